@@ -1,0 +1,46 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap web configure build run test test-web test-native test-asan bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+web: bootstrap
+	@if [ -f web/package.json ]; then cd web && npm run --silent build; fi
+
+configure: bootstrap
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: web configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/holvanta
+
+test-web: bootstrap
+	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
+
+test-native: build
+	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300
+
+# Unit and integration tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: bootstrap
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLVANTA_SANITIZE=ON -DHOLVANTA_GUI=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -LE gui
+
+test: test-web test-native test-asan
+
+bench: bootstrap
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLVANTA_BENCH=ON -DHOLVANTA_GUI=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench web/dist

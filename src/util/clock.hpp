@@ -1,0 +1,60 @@
+// Time as the program sees it.
+//
+// Every thread and command reads time through a `Clock` handed to it, so tests can move time.
+// - wall(): the wall clock (system_clock); it can jump backwards or forwards.
+// - monotonic(): seconds that only grow and that stop while the machine sleeps (CLOCK_MONOTONIC
+//   on Linux); the parent session and the PIN lock-out run on it.
+// - boot_time(): when the machine last started, as wall time.
+// Implementations are thread-safe.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace holvanta {
+
+using WallTime = std::chrono::system_clock::time_point;
+using MonoTime = std::chrono::steady_clock::time_point;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual WallTime wall() const = 0;
+  virtual MonoTime monotonic() const = 0;
+  virtual WallTime boot_time() const = 0;
+};
+
+// The real clocks of the machine.
+class SystemClock final : public Clock {
+ public:
+  WallTime wall() const override;
+  MonoTime monotonic() const override;
+  WallTime boot_time() const override;
+};
+
+std::shared_ptr<Clock> system_clock();
+
+// A clock that moves only when a test moves it.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(WallTime start = WallTime{} + std::chrono::hours(24 * 365 * 56));
+  WallTime wall() const override;
+  MonoTime monotonic() const override;
+  WallTime boot_time() const override;
+
+  void set_wall(WallTime t);
+  void set_boot_time(WallTime t);
+  // Moves wall and monotonic time together.
+  void advance(std::chrono::nanoseconds d);
+  // Moves wall time alone (a clock step, or time passing during sleep).
+  void step_wall(std::chrono::nanoseconds d);
+
+ private:
+  mutable std::mutex mu_;
+  WallTime wall_;       // guarded by mu_
+  MonoTime mono_;       // guarded by mu_
+  WallTime boot_;       // guarded by mu_
+};
+
+}  // namespace holvanta

@@ -1,0 +1,63 @@
+// The program's logger.
+//
+// `init` sets up three targets: standard output and two files in the log directory, "Holvanta.log"
+// and "holvanta.log", each restarted when it reaches 5,000,000 bytes. Each line is
+// "[date][time UTC][target][level] message". Before `init` (and in tests) lines go to standard
+// output only. Thread-safe.
+//
+// `print` and `eprint` write straight to standard output or error and never reach the files; the
+// lines tagged "[Sync]", "[DB]", "[Startup]" and the like use them.
+//
+// Never log a PIN, a secret answer, a device token, a pairing code, an anon key or a request body.
+#pragma once
+
+#include <fmt/core.h>
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace holvanta::log {
+
+enum class Level { Debug, Info, Warn, Error };
+
+inline constexpr size_t kMaxFileBytes = 5'000'000;
+
+// Returns false (and keeps logging to standard output) when the directory cannot be used.
+bool init(const std::filesystem::path& log_dir);
+
+void write(Level level, std::string_view target, std::string_view message);
+void write_stdout(std::string_view line);
+void write_stderr(std::string_view line);
+
+// Every line written through write/print/eprint is also handed to the hook (tests only).
+using Hook = std::function<void(Level, std::string_view target, std::string_view message)>;
+void set_hook(Hook hook);
+
+template <typename... Args>
+void info(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+  write(Level::Info, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void warn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+  write(Level::Warn, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+  write(Level::Error, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void debug(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+  write(Level::Debug, target, fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void print(fmt::format_string<Args...> f, Args&&... args) {
+  write_stdout(fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void eprint(fmt::format_string<Args...> f, Args&&... args) {
+  write_stderr(fmt::format(f, std::forward<Args>(args)...));
+}
+
+}  // namespace holvanta::log

@@ -1,0 +1,49 @@
+#include "util/paths.hpp"
+
+#include <cstdlib>
+
+namespace holvanta::paths {
+namespace {
+
+// XDG asks relative values to be ignored.
+std::optional<std::filesystem::path> absolute_var(const EnvLookup& env, const char* name) {
+  auto v = env(name);
+  if (!v || v->empty() || (*v)[0] != '/') return std::nullopt;
+  return std::filesystem::path(*v);
+}
+
+Result<std::filesystem::path> base(const EnvLookup& env, const char* var, const char* fallback) {
+  if (auto p = absolute_var(env, var)) return *p;
+  auto home = home_dir(env);
+  if (!home) return std::unexpected(home.error());
+  return *home / fallback;
+}
+
+}  // namespace
+
+EnvLookup process_env() {
+  return [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+}
+
+Result<std::filesystem::path> home_dir(const EnvLookup& env) {
+  if (auto p = absolute_var(env, "HOME")) return *p;
+  return fail("Could not resolve the home directory", ErrorKind::Io);
+}
+
+Result<std::filesystem::path> data_dir(const EnvLookup& env) {
+  auto b = base(env, "XDG_DATA_HOME", ".local/share");
+  if (!b) return b;
+  return *b / kBundleId;
+}
+
+Result<std::filesystem::path> log_dir(const EnvLookup& env) {
+  auto b = base(env, "XDG_STATE_HOME", ".local/state");
+  if (!b) return b;
+  return *b / kBundleId / "logs";
+}
+
+}  // namespace holvanta::paths
