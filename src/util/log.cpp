@@ -5,7 +5,9 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -23,12 +25,30 @@ State& state() {
     auto* st = new State;
     st->sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
     for (auto& sink : st->sinks) {
-      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("[%Y-%m-%d][%H:%M:%S][%n][%l] %v",
-                                                                      spdlog::pattern_time_type::utc));
+      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
     }
     return st;
   }();
   return *s;
+}
+
+const char* level_name(Level level) {
+  switch (level) {
+    case Level::Debug: return "DEBUG";
+    case Level::Info: return "INFO";
+    case Level::Warn: return "WARN";
+    case Level::Error: return "ERROR";
+  }
+  return "INFO";
+}
+
+// "[date][time][target][LEVEL] message", the time in UTC.
+std::string format_line(Level level, std::string_view target, std::string_view message) {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  return fmt::format("[{:04}-{:02}-{:02}][{:02}:{:02}:{:02}][{}][{}] {}", tm.tm_year + 1900, tm.tm_mon + 1,
+                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, target, level_name(level), message);
 }
 
 spdlog::level::level_enum to_spd(Level level) {
@@ -61,8 +81,7 @@ bool init(const std::filesystem::path& log_dir) {
     // max_files 0: a full file is truncated and written anew.
     for (const char* name : {"Holvanta.log", "holvanta.log"}) {
       auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((log_dir / name).string(), kMaxFileBytes, 0);
-      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("[%Y-%m-%d][%H:%M:%S][%n][%l] %v",
-                                                                      spdlog::pattern_time_type::utc));
+      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
       files.push_back(std::move(sink));
     }
   } catch (const spdlog::spdlog_ex&) {
@@ -77,8 +96,9 @@ void write(Level level, std::string_view target, std::string_view message) {
   if (level == Level::Debug) return;  // the program logs at level info
   {
     std::lock_guard lock(state().mu);
+    std::string line = format_line(level, target, message);
     spdlog::details::log_msg msg(spdlog::string_view_t(target.data(), target.size()), to_spd(level),
-                                 spdlog::string_view_t(message.data(), message.size()));
+                                 spdlog::string_view_t(line.data(), line.size()));
     for (auto& sink : state().sinks) {
       sink->log(msg);
       sink->flush();

@@ -50,7 +50,7 @@ TEST(Log, WritesBothFilesWithTargetAndLevel) {
   for (const char* name : {"Holvanta.log", "holvanta.log"}) {
     std::ifstream in(dir / name);
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(all.find("[holvanta_lib::session_guard][info] [SessionGuard] tick 7"), std::string::npos) << all;
+    EXPECT_NE(all.find("[holvanta_lib::session_guard][INFO] [SessionGuard] tick 7"), std::string::npos) << all;
   }
   ASSERT_EQ(hooked.size(), 1u);
   EXPECT_EQ(hooked[0], "holvanta_lib::session_guard|[SessionGuard] tick 7");

@@ -1,0 +1,29 @@
+// The application handle: what a command body, a background thread or a task reaches the rest of the
+// program through. Header-only so that every area can take one without linking the app library.
+//
+// Filled by `run` and set-up in start-up order: shell, platform, clock and runtime first; `state`
+// when set-up registers `AppState`; `monitor` when it registers the activity monitor. Readers that
+// can run before set-up has finished check for null. Copies share everything.
+#pragma once
+
+#include <memory>
+
+namespace holvanta {
+
+class Shell;
+class Platform;
+class Clock;
+class AppState;
+class ActivityMonitor;
+class Runtime;
+
+struct AppHandle {
+  std::shared_ptr<Shell> shell;
+  std::shared_ptr<Platform> platform;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Runtime> runtime;
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<ActivityMonitor> monitor;
+};
+
+}  // namespace holvanta
