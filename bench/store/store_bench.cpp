@@ -1,0 +1,113 @@
+// Cost of the per-tick store work as usage-log history grows: computing today's remaining minutes
+// and closing a usage log, with 0, 1,000 and 100,000 rows of history. The second argument drops
+// the indexes that keep these queries off full scans, to show what they buy.
+#include <benchmark/benchmark.h>
+
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "store/daily_state.hpp"
+#include "store/database.hpp"
+#include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "util/clock.hpp"
+#include "util/timefmt.hpp"
+
+using namespace holvanta;
+
+namespace {
+
+struct Store {
+  std::filesystem::path dir;
+  std::shared_ptr<Database> db;
+  std::string profile;
+  FakeClock clock{*timefmt::parse_rfc3339("2025-03-10T12:00:00Z")};
+
+  Store(int64_t history, bool drop_indexes) {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("holvanta-bench-" + std::to_string(rd()));
+    db = *open_database(dir);
+    profile = (*list_profiles(*db))[0].id;
+    auto st = db->transaction([&](sql::Connection& c) -> Status {
+      // Closed, uploaded logs of earlier days, a few per day, like a long-used device.
+      for (int64_t i = 0; i < history; ++i) {
+        std::string date = timefmt::add_days("2025-03-09", -static_cast<int>(i / 8));
+        auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes, synced) "
+                           "VALUES (?1, ?2, ?3, ?3, 7.5, 1)",
+                           profile, date, date + "T10:00:00+00:00");
+        if (!r) return std::unexpected(r.error());
+      }
+      // Today so far: two closed logs.
+      for (int i = 0; i < 2; ++i) {
+        auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) "
+                           "VALUES (?1, '2025-03-10', '2025-03-10T08:00:00+00:00', '2025-03-10T08:10:00+00:00', 10)",
+                           profile);
+        if (!r) return std::unexpected(r.error());
+      }
+      if (drop_indexes) {
+        for (const char* idx : {"usage_logs_profile_date", "usage_logs_open", "usage_logs_unsynced"}) {
+          if (auto s = c.exec_script(std::string("DROP INDEX ") + idx); !s) return s;
+        }
+      }
+      return {};
+    });
+    if (!st) throw std::runtime_error(st.error().message);
+  }
+  ~Store() {
+    db.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// What the budget loader does on every read of today: the day, the used minutes from the logs,
+// the limit and the formula.
+void BM_TodayRemainingMinutes(benchmark::State& state) {
+  Store s(state.range(0), state.range(1) != 0);
+  for (auto _ : state) {
+    auto day = today_daily_state(*s.db, s.clock, s.profile);
+    auto used = used_minutes_for_day(*s.db, s.clock, s.profile, day->date);
+    auto limit = effective_daily_limit(*s.db, s.clock, s.profile);
+    day->used_minutes = *used;
+    benchmark::DoNotOptimize(remaining_minutes_formula(*day, *limit));
+  }
+}
+
+void BM_CloseUsageLog(benchmark::State& state) {
+  Store s(state.range(0), state.range(1) != 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)insert_usage_log(*s.db, s.profile, "2025-03-10", "2025-03-10T11:00:00+00:00");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(close_open_usage_log(*s.db, s.clock.wall()));
+  }
+}
+
+void History(benchmark::internal::Benchmark* b) {
+  for (int64_t rows : {0, 1'000, 100'000}) b->Args({rows, 0});
+  b->Args({100'000, 1});
+  b->ArgNames({"history", "no_index"});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_TodayRemainingMinutes)->Apply(History);
+BENCHMARK(BM_CloseUsageLog)->Apply(History);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The limit lookup prints a line on standard output each time; send the report to standard error
+  // and those lines nowhere.
+  benchmark::ConsoleReporter reporter;
+  reporter.SetOutputStream(&std::cerr);
+  reporter.SetErrorStream(&std::cerr);
+  if (!std::freopen("/dev/null", "w", stdout)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,174 @@
+#include "store/child_requests.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+#include "store/detail.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+namespace {
+
+nlohmann::ordered_json opt(const std::optional<std::string>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
+std::string now_text(const Clock& clock) { return timefmt::to_rfc3339_local(clock.wall()); }
+
+// The engine's UTC text of the first instant of a local day, comparable with datetime(created_at).
+Result<std::string> day_start_utc(std::string_view local_date) {
+  WallTime start;
+  HV_ASSIGN(start, timefmt::start_of_local_day(local_date));
+  return timefmt::to_sqlite_utc(start);
+}
+
+Result<std::vector<ChildRequest>> collect(sql::Statement& stmt) {
+  std::vector<ChildRequest> out;
+  for (;;) {
+    bool row = false;
+    HV_ASSIGN(row, stmt.step());
+    if (!row) break;
+    ChildRequest r;
+    HV_ASSIGN(r, read_child_request_row(stmt));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+template <typename... Args>
+Result<std::vector<ChildRequest>> list(Database& db, std::string_view where_and_order, Args&&... args) {
+  auto hold = db.lock();
+  sql::Statement stmt;
+  HV_ASSIGN(stmt, hold->prepare_bound(fmt::format("SELECT {} FROM child_requests {}", kChildRequestColumns,
+                                                  where_and_order),
+                                      std::forward<Args>(args)...));
+  return collect(stmt);
+}
+
+template <typename... Args>
+Result<std::optional<ChildRequest>> one(Database& db, std::string_view where_and_order, Args&&... args) {
+  auto hold = db.lock();
+  return hold->query_optional<ChildRequest>(
+      fmt::format("SELECT {} FROM child_requests {}", kChildRequestColumns, where_and_order), read_child_request_row,
+      std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+nlohmann::ordered_json child_request_to_json(const ChildRequest& r) {
+  nlohmann::ordered_json j;
+  j["id"] = r.id;
+  j["profileId"] = opt(r.profile_id);
+  j["createdAt"] = r.created_at;
+  j["reason"] = opt(r.reason);
+  j["requestedMinutes"] = r.requested_minutes;
+  j["status"] = r.status;
+  j["respondedAt"] = opt(r.responded_at);
+  j["supabaseId"] = opt(r.supabase_id);
+  return j;
+}
+
+Result<ChildRequest> read_child_request_row(const sql::Statement& s) {
+  ChildRequest r;
+  HV_ASSIGN(r.id, s.int64(0));
+  HV_ASSIGN(r.profile_id, s.opt_text(1));
+  HV_ASSIGN(r.created_at, s.text(2));
+  HV_ASSIGN(r.reason, s.opt_text(3));
+  HV_ASSIGN(r.requested_minutes, s.int32(4));
+  HV_ASSIGN(r.status, s.text(5));
+  HV_ASSIGN(r.responded_at, s.opt_text(6));
+  HV_ASSIGN(r.supabase_id, s.opt_text(7));
+  return r;
+}
+
+std::string string_or_default(const Result<std::string>& value, std::string fallback) {
+  return value ? *value : std::move(fallback);
+}
+
+Result<int64_t> insert_child_request(Database& db, const Clock& clock, std::string_view profile_id,
+                                     const std::optional<std::string>& reason, int32_t requested_minutes) {
+  auto hold = db.lock();
+  HV_CHECK(hold->execute("INSERT INTO child_requests (profile_id, created_at, reason, requested_minutes, status) "
+                         "VALUES (?1, ?2, ?3, ?4, 'pending')",
+                         profile_id, now_text(clock), reason, requested_minutes));
+  return hold->last_insert_rowid();
+}
+
+Result<std::optional<ChildRequest>> find_open_request(Database& db, const Clock& clock, std::string_view profile_id) {
+  std::string window_start = timefmt::to_sqlite_utc(clock.wall() - std::chrono::hours(12));
+  return one(db,
+             "WHERE profile_id = ?1 AND status = 'pending' AND datetime(created_at) >= ?2 "
+             "ORDER BY julianday(created_at) DESC LIMIT 1",
+             profile_id, window_start);
+}
+
+Result<std::optional<ChildRequest>> last_closed_request(Database& db, std::string_view profile_id) {
+  return one(db,
+             "WHERE profile_id = ?1 AND status <> 'pending' AND responded_at IS NOT NULL "
+             "ORDER BY julianday(responded_at) DESC LIMIT 1",
+             profile_id);
+}
+
+Result<std::vector<ChildRequest>> list_pending_requests_today(Database& db, const Clock& clock,
+                                                              std::string_view profile_id) {
+  std::string today = timefmt::local_date(clock.wall());
+  std::string from, to;
+  HV_ASSIGN(from, day_start_utc(today));
+  HV_ASSIGN(to, day_start_utc(timefmt::add_days(today, 1)));
+  return list(db,
+              "WHERE profile_id = ?1 AND status = 'pending' AND datetime(created_at) >= ?2 "
+              "AND datetime(created_at) < ?3 ORDER BY julianday(created_at) DESC, id DESC",
+              profile_id, from, to);
+}
+
+Result<ChildRequest> load_child_request(Database& db, std::string_view profile_id, int64_t id) {
+  std::optional<ChildRequest> row;
+  HV_ASSIGN(row, one(db, "WHERE id = ?1", id));
+  if (!row || row->profile_id != std::optional<std::string>(std::string(profile_id)) || row->status != "pending") {
+    return fail(kRequestNotPendingText);
+  }
+  return std::move(*row);
+}
+
+Result<int64_t> update_request_status(Database& db, const Clock& clock, std::string_view supabase_id,
+                                      std::string_view status) {
+  auto hold = db.lock();
+  return hold->execute("UPDATE child_requests SET status = ?1, responded_at = ?2 WHERE supabase_id = ?3", status,
+                       now_text(clock), supabase_id);
+}
+
+Result<int64_t> set_request_cloud_id(Database& db, int64_t id, std::string_view supabase_id) {
+  auto hold = db.lock();
+  return hold->execute("UPDATE child_requests SET supabase_id = ?1 WHERE id = ?2", supabase_id, id);
+}
+
+Result<int64_t> cancel_local_request(Database& db, const Clock& clock, int64_t id) {
+  auto hold = db.lock();
+  return hold->execute(
+      "UPDATE child_requests SET status = 'cancelled', responded_at = ?1 WHERE id = ?2 AND status = 'pending'",
+      now_text(clock), id);
+}
+
+Result<int64_t> prune_old_child_requests(Database& db, const Clock& clock) {
+  std::string from;
+  HV_ASSIGN(from, day_start_utc(timefmt::local_date(clock.wall())));
+  auto hold = db.lock();
+  return hold->execute("DELETE FROM child_requests WHERE datetime(created_at) < ?1", from);
+}
+
+Result<std::vector<ChildRequest>> unsynced_pending_requests(Database& db, std::string_view profile_id) {
+  return list(db,
+              "WHERE profile_id = ?1 AND status = 'pending' AND supabase_id IS NULL "
+              "ORDER BY julianday(created_at), id",
+              profile_id);
+}
+
+Result<std::vector<ChildRequest>> pending_requests(Database& db, std::string_view profile_id) {
+  return list(db, "WHERE profile_id = ?1 AND status = 'pending' ORDER BY julianday(created_at) DESC, id DESC",
+              profile_id);
+}
+
+}  // namespace holvanta

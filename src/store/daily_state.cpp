@@ -1,0 +1,269 @@
+#include "store/daily_state.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "store/detail.hpp"
+#include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+namespace {
+
+constexpr const char* kStorageTarget = "holvanta_lib::storage::database";
+constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
+
+// A member read as a real number; missing or not a number gives 0.
+double number_or_zero(const nlohmann::json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_number()) return 0.0;
+  return it->get<double>();
+}
+
+struct SharedFigures {
+  double used = 0;
+  double bonus = 0;
+  double adjust = 0;
+};
+
+std::optional<SharedFigures> shared_figures(const nlohmann::json& reply, double limit) {
+  if (!reply.is_object()) return std::nullopt;
+  auto others = reply.find("others");
+  if (others == reply.end() || !others->is_array()) return std::nullopt;
+  SharedFigures f;
+  for (const auto& e : *others) {
+    if (!e.is_object()) continue;
+    f.used += number_or_zero(e, "used_minutes");
+    double bonus = number_or_zero(e, "extra_minutes");
+    auto ml = e.find("manual_limit_minutes");
+    bool other_limit = ml != e.end() && ml->is_number() && std::fabs(ml->get<double>() - limit) >= 0.5;
+    if (!other_limit) bonus += number_or_zero(e, "manual_minutes");
+    f.bonus += bonus;
+  }
+  f.adjust = number_or_zero(reply, "adjust");
+  return f;
+}
+
+Result<DailyState> read_day_row(const sql::Statement& s) {
+  DailyState d;
+  HV_ASSIGN(d.date, s.text(0));
+  HV_ASSIGN(d.remaining_minutes, s.real(1));
+  std::optional<double> v;
+  HV_ASSIGN(v, s.opt_real(2));
+  d.extra_minutes = v.value_or(0.0);
+  HV_ASSIGN(v, s.opt_real(3));
+  d.used_minutes = v.value_or(0.0);
+  HV_ASSIGN(v, s.opt_real(4));
+  d.manual_minutes = v.value_or(0.0);
+  HV_ASSIGN(d.is_active, detail::flag_is_one(s, 5));
+  HV_ASSIGN(d.manual_limit, s.opt_real(6));
+  HV_ASSIGN(d.others_used, s.real(7));
+  HV_ASSIGN(d.others_bonus, s.real(8));
+  HV_ASSIGN(d.day_adjust, s.real(9));
+  return d;
+}
+
+}  // namespace
+
+nlohmann::ordered_json daily_state_to_json(const DailyState& d) {
+  nlohmann::ordered_json j;
+  j["profileId"] = d.profile_id ? nlohmann::ordered_json(*d.profile_id) : nullptr;
+  j["date"] = d.date;
+  j["remainingMinutes"] = d.remaining_minutes;
+  j["extraMinutes"] = d.extra_minutes;
+  j["usedMinutes"] = d.used_minutes;
+  j["manualMinutes"] = d.manual_minutes;
+  j["isActive"] = d.is_active;
+  j["offTimerMinutes"] = d.off_timer_minutes;
+  j["manualLimit"] = d.manual_limit ? nlohmann::ordered_json(*d.manual_limit) : nullptr;
+  j["othersUsed"] = d.others_used;
+  j["othersBonus"] = d.others_bonus;
+  j["dayAdjust"] = d.day_adjust;
+  return j;
+}
+
+double remaining_minutes_formula(const DailyState& d, double limit) {
+  double v = ((((d.day_adjust + limit) + d.manual_minutes) + d.extra_minutes) + d.others_bonus) - d.others_used -
+             d.used_minutes;
+  return v > 0.0 ? v : 0.0;  // NaN compares false and gives 0
+}
+
+Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock, std::string_view profile_id,
+                                                   std::string_view date) {
+  auto hold = db.lock();  // held across the read and the limit-change rewrite
+  WallTime now = clock.wall();
+  std::optional<DailyState> day;
+  HV_ASSIGN(day, hold->query_optional<DailyState>(
+                     "SELECT d.date, d.remaining_minutes, d.extra_minutes, d.used_minutes, d.manual_minutes, "
+                     "d.is_active, d.manual_limit, COALESCE(s.others_used, 0), COALESCE(s.others_bonus, 0), "
+                     "COALESCE(s.day_adjust, 0) FROM daily_state_new d LEFT JOIN shared_budget s "
+                     "ON s.profile_id = d.profile_id AND s.date = d.date WHERE d.profile_id = ?1 AND d.date = ?2",
+                     read_day_row, profile_id, date));
+  if (!day) return day;
+  day->profile_id = std::string(profile_id);
+  HV_ASSIGN(day->off_timer_minutes, off_timer_minutes_for_day(hold.conn(), profile_id, date, now));
+
+  if (day->date == timefmt::local_date(now) && day->manual_limit) {
+    int32_t limit = 0;
+    HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+    if (std::fabs(*day->manual_limit - static_cast<double>(limit)) >= 0.5) {
+      log::info(kStorageTarget, "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
+                *day->manual_limit, limit, day->manual_minutes);
+      day->manual_minutes = 0;
+      day->manual_limit.reset();
+      day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+      HV_CHECK(save_daily_state(db, profile_id, *day));
+    }
+  }
+  return day;
+}
+
+Status save_daily_state(Database& db, std::string_view profile_id, const DailyState& d) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute(
+      "INSERT OR REPLACE INTO daily_state_new (profile_id, date, remaining_minutes, extra_minutes, used_minutes, "
+      "manual_minutes, is_active, manual_limit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      profile_id, d.date, d.remaining_minutes, d.extra_minutes, d.used_minutes, d.manual_minutes, d.is_active,
+      d.manual_limit));
+}
+
+Result<DailyState> today_daily_state(Database& db, const Clock& clock, std::string_view profile_id) {
+  auto hold = db.lock();
+  std::string today = timefmt::local_date(clock.wall());
+  std::optional<DailyState> day;
+  HV_ASSIGN(day, load_daily_state(db, clock, profile_id, today));
+  if (day) return std::move(*day);
+
+  int32_t limit = 0;
+  HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+  DailyState fresh;
+  fresh.profile_id = std::string(profile_id);
+  fresh.date = today;
+  fresh.remaining_minutes = static_cast<double>(limit);
+  HV_CHECK(save_daily_state(db, profile_id, fresh));
+  HV_ASSIGN(fresh.off_timer_minutes, day_off_timer_minutes(db, clock, profile_id, today));
+  return fresh;
+}
+
+Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::string_view profile_id,
+                                    std::string_view date) {
+  auto hold = db.lock();
+  double closed = 0;
+  HV_ASSIGN(closed, hold->query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM usage_logs "
+                                            "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
+                                            [](const sql::Statement& s) { return s.real(0); }, profile_id, date));
+  std::optional<std::string> open_start;
+  HV_ASSIGN(open_start, hold->query_optional<std::string>(
+                            "SELECT start_time FROM usage_logs WHERE profile_id = ?1 AND date = ?2 "
+                            "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
+                            [](const sql::Statement& s) { return s.text(0); }, profile_id, date));
+  double open = 0;
+  if (open_start) {
+    if (auto start = timefmt::parse_rfc3339(*open_start)) {
+      auto secs = std::chrono::duration_cast<std::chrono::seconds>(clock.wall() - *start).count();
+      // A start later than the clock (the wall clock stepped back) counts nothing rather than
+      // handing minutes back.
+      open = secs > 0 ? static_cast<double>(secs) / 60.0 : 0.0;
+    }
+  }
+  return closed + open;
+}
+
+Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id) {
+  auto hold = db.lock();
+  ProfileSettings settings;
+  HV_ASSIGN(settings, load_profile_settings(db, profile_id));
+  int weekday = timefmt::local_weekday(clock.wall());
+  if (settings.use_weekly_schedule) {
+    std::vector<WeeklyScheduleEntry> entries;
+    HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const WeeklyScheduleEntry& e) { return e.day_of_week == weekday && e.enabled; });
+    if (it != entries.end()) {
+      log::print("[DB] Effective limit for profile {} (day={}): {}m (Weekly)", profile_id, weekday, it->limit_minutes);
+      return it->limit_minutes;
+    }
+  }
+  log::print("[DB] Effective limit for profile {} (day={}): {}m (Daily fallback)", profile_id, weekday,
+             settings.daily_limit_minutes);
+  return settings.daily_limit_minutes;
+}
+
+Result<double> day_off_timer_minutes(Database& db, const Clock& clock, std::string_view profile_id,
+                                     std::string_view date) {
+  auto hold = db.lock();
+  return off_timer_minutes_for_day(hold.conn(), profile_id, date, clock.wall());
+}
+
+Result<bool> close_open_usage_log(Database& db, WallTime end) {
+  auto hold = db.lock();
+  std::optional<int64_t> id;
+  HV_ASSIGN(id, open_usage_log_id(db));
+  if (!id) return false;
+  std::optional<std::string> start_text;
+  HV_ASSIGN(start_text, usage_log_start_time(db, *id));
+  if (!start_text) return true;
+  auto start = timefmt::parse_rfc3339(*start_text);
+  if (!start) return fail(fmt::format("Failed to parse start time: {}", start.error().message), ErrorKind::Parse);
+  WallTime at = std::max(end, *start);
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(at - *start).count();
+  double minutes = secs > 0 ? static_cast<double>(secs) / 60.0 : 0.0;
+  HV_CHECK(end_usage_log(db, *id, timefmt::to_rfc3339_local(at), minutes));
+  return true;
+}
+
+bool store_shared_budget(Database& db, const Clock& clock, std::string_view profile_id, std::string_view date,
+                         const nlohmann::json& reply, double limit) {
+  auto figures = shared_figures(reply, limit);
+  if (!figures) return false;
+
+  auto hold = db.lock();  // held through the rewrite of the day
+  auto stored = hold->query_optional<SharedFigures>(
+      "SELECT others_used, others_bonus, day_adjust FROM shared_budget WHERE profile_id = ?1 AND date = ?2",
+      [](const sql::Statement& s) -> Result<SharedFigures> {
+        SharedFigures f;
+        HV_ASSIGN(f.used, s.real(0));
+        HV_ASSIGN(f.bonus, s.real(1));
+        HV_ASSIGN(f.adjust, s.real(2));
+        return f;
+      },
+      profile_id, date);
+  if (stored && *stored) {
+    const SharedFigures& old = **stored;
+    if (std::fabs(old.used - figures->used) < 0.01 && std::fabs(old.bonus - figures->bonus) < 0.01 &&
+        std::fabs(old.adjust - figures->adjust) < 0.01) {
+      return false;
+    }
+  }
+
+  auto written = db.transaction([&](sql::Connection& c) -> Status {
+    HV_CHECK(c.execute("INSERT INTO shared_budget (profile_id, date, others_used, others_bonus, day_adjust) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(profile_id, date) DO UPDATE SET "
+                       "others_used = excluded.others_used, others_bonus = excluded.others_bonus, "
+                       "day_adjust = excluded.day_adjust",
+                       profile_id, date, figures->used, figures->bonus, figures->adjust));
+    HV_CHECK(c.execute("DELETE FROM shared_budget WHERE date < ?1", date));
+    return {};
+  });
+  if (!written) {
+    log::warn(kSyncTarget, "[Sync] could not store shared budget: {}", written.error().message);
+    return false;
+  }
+  log::info(kSyncTarget, "[Sync] child's other devices today: used {:.1f} min, bonus {:.1f} min; borrowed {:+.1f} min",
+            figures->used, figures->bonus, figures->adjust);
+
+  if (auto day = load_daily_state(db, clock, profile_id, date); day && *day) {
+    (*day)->remaining_minutes = remaining_minutes_formula(**day, limit);
+    (void)save_daily_state(db, profile_id, **day);
+  }
+  return true;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,56 @@
+#include "store/database.hpp"
+
+#include <fmt/core.h>
+
+#include <system_error>
+
+#include "store/schema.hpp"
+
+namespace holvanta {
+
+Database::Database(sql::Connection conn) : conn_(std::move(conn)) {}
+
+Status Database::begin() {
+  auto st = tx_depth_ == 0 ? conn_.exec_script("BEGIN IMMEDIATE")
+                           : conn_.exec_script(fmt::format("SAVEPOINT tx{}", tx_depth_));
+  if (st) ++tx_depth_;
+  return st;
+}
+
+Status Database::commit() {
+  --tx_depth_;
+  if (tx_depth_ == 0) {
+    auto st = conn_.exec_script("COMMIT");
+    if (!st) ++tx_depth_;  // still open; rollback() closes it
+    return st;
+  }
+  auto st = conn_.exec_script(fmt::format("RELEASE tx{}", tx_depth_));
+  if (!st) ++tx_depth_;
+  return st;
+}
+
+void Database::rollback() {
+  if (tx_depth_ <= 0) return;
+  --tx_depth_;
+  if (tx_depth_ == 0) {
+    (void)conn_.exec_script("ROLLBACK");
+  } else {
+    (void)conn_.exec_script(fmt::format("ROLLBACK TO tx{0}; RELEASE tx{0}", tx_depth_));
+  }
+}
+
+Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);  // a failure shows in the open below
+
+  auto conn = sql::Connection::open(data_dir / kDatabaseFileName);
+  if (!conn) return std::unexpected(conn.error());
+  if (auto st = conn->set_busy_timeout(5000); !st) return std::unexpected(st.error());
+
+  auto db = std::make_shared<Database>(std::move(*conn));
+  auto st = db->transaction([](sql::Connection& c) { return schema::run_schema_steps(c); });
+  if (!st) return std::unexpected(st.error());
+  return db;
+}
+
+}  // namespace holvanta

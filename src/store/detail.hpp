@@ -1,0 +1,40 @@
+// Small helpers shared by the store's source files (not part of the store's interface).
+#pragma once
+
+#include <utility>
+
+#include "store/sqlite.hpp"
+#include "util/error.hpp"
+
+// Evaluates a Result expression; on error returns it from the enclosing function, else assigns
+// its value to `lhs`.
+#define HV_ASSIGN(lhs, expr)                                            \
+  do {                                                                  \
+    auto hv_result_ = (expr);                                           \
+    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
+    lhs = std::move(*hv_result_);                                       \
+  } while (0)
+
+// Evaluates a Status or Result expression; on error returns it from the enclosing function.
+#define HV_CHECK(expr)                                                  \
+  do {                                                                  \
+    auto hv_result_ = (expr);                                           \
+    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
+  } while (0)
+
+namespace holvanta::detail {
+
+// A stored flag: true only when the integer is exactly 1.
+inline Result<bool> flag_is_one(const sql::Statement& s, int col) {
+  auto v = s.int64(col);
+  if (!v) return std::unexpected(v.error());
+  return *v == 1;
+}
+
+template <typename T>
+Status to_status(const Result<T>& r) {
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+}  // namespace holvanta::detail

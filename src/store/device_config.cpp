@@ -1,0 +1,87 @@
+#include "store/device_config.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "store/detail.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+namespace {
+
+nlohmann::ordered_json opt(const std::optional<std::string>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::ordered_json device_config_to_json(const DeviceConfig& c) {
+  nlohmann::ordered_json j;
+  j["deviceId"] = opt(c.device_id);
+  j["deviceToken"] = opt(c.device_token);
+  j["profileId"] = opt(c.profile_id);
+  j["familyId"] = opt(c.family_id);
+  j["isRegistered"] = c.is_registered;
+  j["supabaseUrl"] = c.supabase_url;
+  j["supabaseAnonKey"] = c.supabase_anon_key;
+  j["lastSyncAt"] = opt(c.last_sync_at);
+  return j;
+}
+
+Result<DeviceConfig> load_device_config(Database& db) {
+  auto hold = db.lock();
+  return hold->query_one<DeviceConfig>(
+      "SELECT device_id, device_token, profile_id, family_id, is_registered, supabase_url, supabase_anon_key, "
+      "last_sync_at FROM device_config WHERE id = 1",
+      [](const sql::Statement& s) -> Result<DeviceConfig> {
+        DeviceConfig c;
+        HV_ASSIGN(c.device_id, s.opt_text(0));
+        HV_ASSIGN(c.device_token, s.opt_text(1));
+        HV_ASSIGN(c.profile_id, s.opt_text(2));
+        HV_ASSIGN(c.family_id, s.opt_text(3));
+        HV_ASSIGN(c.is_registered, detail::flag_is_one(s, 4));
+        std::optional<std::string> text;
+        HV_ASSIGN(text, s.opt_text(5));
+        c.supabase_url = text.value_or("");
+        HV_ASSIGN(text, s.opt_text(6));
+        c.supabase_anon_key = text.value_or("");
+        HV_ASSIGN(c.last_sync_at, s.opt_text(7));
+        return c;
+      });
+}
+
+Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key) {
+  auto hold = db.lock();
+  return detail::to_status(
+      hold->execute("UPDATE device_config SET supabase_url = ?1, supabase_anon_key = ?2, updated_at = ?3 WHERE id = 1",
+                    url, anon_key, timefmt::to_rfc3339_local(clock.wall())));
+}
+
+Status save_device_registration(Database& db, const Clock& clock, std::string_view device_id,
+                                std::string_view device_token, const std::optional<std::string>& profile_id,
+                                std::string_view family_id) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute(
+      "UPDATE device_config SET device_id = ?1, device_token = ?2, profile_id = ?3, family_id = ?4, "
+      "is_registered = 1, updated_at = ?5 WHERE id = 1",
+      device_id, device_token, profile_id, family_id, timefmt::to_rfc3339_local(clock.wall())));
+}
+
+Status set_last_sync_at(Database& db, const Clock& clock) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute("UPDATE device_config SET last_sync_at = ?1, updated_at = ?1 WHERE id = 1",
+                                         timefmt::to_rfc3339_local(clock.wall())));
+}
+
+Status clear_device_registration(Database& db, const Clock& clock) {
+  std::string now = timefmt::to_rfc3339_local(clock.wall());
+  return db.transaction([&](sql::Connection& c) -> Status {
+    HV_CHECK(c.execute("UPDATE device_config SET device_id = NULL, device_token = NULL, profile_id = NULL, "
+                       "family_id = NULL, last_sync_at = NULL, is_registered = 0, updated_at = ?1 WHERE id = 1",
+                       now));
+    HV_CHECK(c.execute("UPDATE settings SET last_active_profile_id = NULL, auto_login_profile_id = NULL WHERE id = 1"));
+    return {};
+  });
+}
+
+}  // namespace holvanta

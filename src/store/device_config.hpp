@@ -1,0 +1,52 @@
+// The device configuration row (`device_config`, id 1): pairing with the family account and the
+// backend credentials.
+//
+// Each function takes the database lock for its whole work; `clear_device_registration` runs its
+// two updates in one transaction, so no reader sees the registration cleared while the settings row
+// still names the old profiles. `updated_at` and `last_sync_at` are local RFC 3339 text from the
+// given clock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "store/database.hpp"
+#include "util/clock.hpp"
+
+namespace holvanta {
+
+struct DeviceConfig {
+  std::optional<std::string> device_id;
+  std::optional<std::string> device_token;
+  std::optional<std::string> profile_id;
+  std::optional<std::string> family_id;
+  bool is_registered = false;     // true only when the stored integer is 1; NULL fails the read
+  std::string supabase_url;       // empty when never set
+  std::string supabase_anon_key;  // empty when never set
+  std::optional<std::string> last_sync_at;
+
+  // Usable for cloud calls: registered with a device id and a device token.
+  bool paired() const { return is_registered && device_id && device_token; }
+  bool operator==(const DeviceConfig&) const = default;
+};
+
+// {"deviceId","deviceToken","profileId","familyId","isRegistered","supabaseUrl","supabaseAnonKey",
+//  "lastSyncAt"}
+nlohmann::ordered_json device_config_to_json(const DeviceConfig& c);
+
+Result<DeviceConfig> load_device_config(Database& db);
+Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url,
+                                 std::string_view anon_key);
+Status save_device_registration(Database& db, const Clock& clock, std::string_view device_id,
+                                std::string_view device_token,
+                                const std::optional<std::string>& profile_id,
+                                std::string_view family_id);
+Status set_last_sync_at(Database& db, const Clock& clock);
+// Clears ids, token, last sync and registered (keeping URL and key), and the settings row's last
+// active and auto-login profile ids.
+Status clear_device_registration(Database& db, const Clock& clock);
+
+}  // namespace holvanta

@@ -1,0 +1,128 @@
+#include "store/messages.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "store/detail.hpp"
+
+namespace holvanta {
+
+namespace {
+
+nlohmann::ordered_json opt(const std::optional<std::string>& v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::ordered_json local_message_to_json(const LocalMessage& m) {
+  nlohmann::ordered_json j;
+  j["id"] = m.id;
+  j["cloudId"] = opt(m.cloud_id);
+  j["clientId"] = m.client_id;
+  j["sender"] = m.sender;
+  j["parentName"] = opt(m.parent_name);
+  j["body"] = m.body;
+  j["createdAt"] = m.created_at;
+  j["readAt"] = opt(m.read_at);
+  j["synced"] = m.synced;
+  j["error"] = opt(m.error);
+  return j;
+}
+
+Result<int64_t> count_unread_parent_messages(Database& db, std::string_view profile_id) {
+  auto hold = db.lock();
+  return hold->query_one<int64_t>(
+      "SELECT COUNT(*) FROM messages WHERE profile_id = ?1 AND sender = 'parent' AND read_at IS NULL",
+      [](const sql::Statement& s) { return s.int64(0); }, profile_id);
+}
+
+Status set_message_error(Database& db, std::string_view client_id, std::string_view error) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute("UPDATE messages SET error = ?1 WHERE client_id = ?2", error, client_id));
+}
+
+Result<bool> merge_cloud_message(Database& db, std::string_view profile_id, const CloudMessage& m) {
+  auto hold = db.lock();
+  if (m.client_id) {
+    int64_t changed = 0;
+    HV_ASSIGN(changed, hold->execute("UPDATE messages SET cloud_id = ?1, created_at = ?2, "
+                                     "read_at = COALESCE(read_at, ?3), synced = 1, error = NULL WHERE client_id = ?4",
+                                     m.id, m.created_at, m.read_at, *m.client_id));
+    if (changed > 0) return false;
+  }
+  std::optional<int64_t> existing;
+  HV_ASSIGN(existing, hold->query_optional<int64_t>("SELECT 1 FROM messages WHERE cloud_id = ?1",
+                                                    [](const sql::Statement& s) { return s.int64(0); }, m.id));
+  if (existing) {
+    HV_CHECK(hold->execute("UPDATE messages SET read_at = COALESCE(read_at, ?1) WHERE cloud_id = ?2", m.read_at, m.id));
+    return false;
+  }
+  HV_CHECK(hold->execute(
+      "INSERT INTO messages (cloud_id, client_id, profile_id, sender, parent_name, body, created_at, read_at, synced) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)",
+      m.id, m.client_id.value_or(m.id), profile_id, m.sender, m.parent_name, m.body, m.created_at, m.read_at));
+  return true;
+}
+
+Result<int64_t> mark_child_messages_read_until(Database& db, std::string_view profile_id, std::string_view read_until) {
+  auto hold = db.lock();
+  return hold->execute(
+      "UPDATE messages SET read_at = ?2 WHERE profile_id = ?1 AND sender = 'child' AND read_at IS NULL "
+      "AND synced = 1 AND created_at <= ?2",
+      profile_id, read_until);
+}
+
+Result<std::optional<std::string>> latest_unsynced_parent_read(Database& db, std::string_view profile_id) {
+  auto hold = db.lock();
+  std::optional<std::string> latest;
+  HV_ASSIGN(latest, hold->query_one<std::optional<std::string>>(
+                        "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND sender = 'parent' "
+                        "AND read_synced = 0",
+                        [](const sql::Statement& s) { return s.opt_text(0); }, profile_id));
+  return latest;
+}
+
+Result<int64_t> mark_parent_reads_synced(Database& db, std::string_view profile_id, std::string_view up_to) {
+  auto hold = db.lock();
+  return hold->execute(
+      "UPDATE messages SET read_synced = 1 WHERE profile_id = ?1 AND sender = 'parent' AND read_synced = 0 "
+      "AND created_at <= ?2",
+      profile_id, up_to);
+}
+
+Result<LocalMessage> read_message_row(const sql::Statement& s) {
+  LocalMessage m;
+  HV_ASSIGN(m.id, s.int64(0));
+  HV_ASSIGN(m.cloud_id, s.opt_text(1));
+  HV_ASSIGN(m.client_id, s.text(2));
+  HV_ASSIGN(m.sender, s.text(3));
+  HV_ASSIGN(m.parent_name, s.opt_text(4));
+  HV_ASSIGN(m.body, s.text(5));
+  HV_ASSIGN(m.created_at, s.text(6));
+  HV_ASSIGN(m.read_at, s.opt_text(7));
+  HV_ASSIGN(m.synced, detail::flag_is_one(s, 8));
+  HV_ASSIGN(m.error, s.opt_text(9));
+  return m;
+}
+
+Result<std::vector<LocalMessage>> collect_message_rows(sql::Statement& query) {
+  std::vector<LocalMessage> out;
+  for (;;) {
+    bool row = false;
+    HV_ASSIGN(row, query.step());
+    if (!row) break;
+    LocalMessage m;
+    HV_ASSIGN(m, read_message_row(query));
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+Result<std::optional<LocalMessage>> load_message_by_client_id(Database& db, std::string_view client_id) {
+  auto hold = db.lock();
+  return hold->query_optional<LocalMessage>(
+      fmt::format("SELECT {} FROM messages WHERE client_id = ?1", kMessageColumns), read_message_row, client_id);
+}
+
+}  // namespace holvanta

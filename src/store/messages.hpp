@@ -1,0 +1,67 @@
+// Child and parent messages (`messages`).
+//
+// Each function holds the database lock for its whole statement sequence. Queries that read whole
+// messages select `kMessageColumns`, so that `read_message_row` serves them all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "store/database.hpp"
+
+namespace holvanta {
+
+struct LocalMessage {
+  int64_t id = 0;
+  std::optional<std::string> cloud_id;
+  std::string client_id;
+  std::string sender;  // "child" or "parent"
+  std::optional<std::string> parent_name;
+  std::string body;
+  std::string created_at;
+  std::optional<std::string> read_at;
+  bool synced = true;  // true only when the stored integer is 1
+  std::optional<std::string> error;
+
+  bool operator==(const LocalMessage&) const = default;
+};
+
+// {"id","cloudId","clientId","sender","parentName","body","createdAt","readAt","synced","error"}
+nlohmann::ordered_json local_message_to_json(const LocalMessage& m);
+
+// A message as the backend's list gives it (the fields the merge uses).
+struct CloudMessage {
+  std::string id;
+  std::optional<std::string> client_id;
+  std::string sender;
+  std::optional<std::string> parent_name;
+  std::string body;
+  std::string created_at;
+  std::optional<std::string> read_at;
+};
+
+inline constexpr const char* kMessageColumns =
+    "id, cloud_id, client_id, sender, parent_name, body, created_at, read_at, synced, error";
+
+Result<int64_t> count_unread_parent_messages(Database& db, std::string_view profile_id);
+Status set_message_error(Database& db, std::string_view client_id, std::string_view error);
+// True when a new row was inserted, false when an existing row was updated.
+Result<bool> merge_cloud_message(Database& db, std::string_view profile_id, const CloudMessage& m);
+// Rows changed.
+Result<int64_t> mark_child_messages_read_until(Database& db, std::string_view profile_id,
+                                               std::string_view read_until);
+Result<std::optional<std::string>> latest_unsynced_parent_read(Database& db, std::string_view profile_id);
+// Rows changed.
+Result<int64_t> mark_parent_reads_synced(Database& db, std::string_view profile_id,
+                                         std::string_view up_to);
+Result<LocalMessage> read_message_row(const sql::Statement& row);
+// Steps a prepared, bound query over kMessageColumns; the first bad row fails the call.
+Result<std::vector<LocalMessage>> collect_message_rows(sql::Statement& query);
+Result<std::optional<LocalMessage>> load_message_by_client_id(Database& db, std::string_view client_id);
+
+}  // namespace holvanta

@@ -1,0 +1,92 @@
+// Profiles (`profiles`), their settings (`profile_settings`) and weekly schedules
+// (`profile_weekly_schedule`).
+//
+// Every function holds the database lock from its first statement to its last. Flags read as true
+// only when the stored integer is exactly 1. `delete_profile_data` runs in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "store/database.hpp"
+
+namespace holvanta {
+
+struct LocalProfile {
+  std::string id;
+  std::string name;
+  std::optional<std::string> avatar_url;
+  std::optional<std::string> pin_hash;
+  std::string created_at;  // the engine's UTC "YYYY-MM-DD HH:MM:SS"
+
+  bool operator==(const LocalProfile&) const = default;
+};
+
+// {"id","name","avatarUrl","pinHash","createdAt"}
+nlohmann::ordered_json local_profile_to_json(const LocalProfile& p);
+
+struct ProfileSettings {
+  std::string profile_id;
+  int32_t daily_limit_minutes = 120;
+  int32_t warning_minutes = 10;
+  std::string time_expired_action = "screen";
+  bool use_weekly_schedule = false;
+  bool auto_login = true;
+  int32_t time_expired_countdown_minutes = 5;
+  bool show_expired_action_buttons = true;
+  bool pause_on_idle = false;
+  int32_t idle_pause_seconds = 300;
+  bool track_sites = false;
+  bool eye_break_reminder = false;
+
+  bool operator==(const ProfileSettings&) const = default;
+};
+
+nlohmann::ordered_json profile_settings_to_json(const ProfileSettings& s);
+// Needs the first ten keys ("missing field `{}`"), ignores other keys; "trackSites" and
+// "eyeBreakReminder" default to false; a value of the wrong type is refused ("invalid type: {},
+// expected {}"). A repeated key ("duplicate field `{}`") must be refused by whoever parses the
+// text (see `find_duplicate_key`), since a parsed object no longer shows it.
+Result<ProfileSettings> profile_settings_from_json(const nlohmann::json& j);
+
+struct WeeklyScheduleEntry {
+  int32_t day_of_week = 0;  // 0 = Sunday .. 6
+  int32_t limit_minutes = 120;
+  bool enabled = true;
+
+  bool operator==(const WeeklyScheduleEntry&) const = default;
+};
+
+nlohmann::ordered_json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e);
+// Needs all three keys, ignores others (repeated keys as above).
+Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const nlohmann::json& j);
+
+// The first key that appears twice in one object of the JSON text, if any (for "duplicate field
+// `{}`"); none also for text that does not parse.
+std::optional<std::string> find_duplicate_key(std::string_view json_text);
+
+// Ordered by name, byte order. One unreadable row fails the whole call.
+Result<std::vector<LocalProfile>> list_profiles(Database& db);
+// Inserts or updates name and avatar (keeping created_at and pin_hash), then makes sure a default
+// settings row exists.
+Status upsert_profile(Database& db, std::string_view id, std::string_view name,
+                      const std::optional<std::string>& avatar_url);
+Status rename_profile(Database& db, std::string_view id, std::string_view name);
+// Deletes the profile's settings, days, requests, schedule and the profile (its usage logs go by
+// the foreign key), all or nothing.
+Status delete_profile_data(Database& db, std::string_view profile_id);
+// The default record with the requested id when the row is missing or unreadable; fails only when
+// the statement cannot be prepared.
+Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id);
+Status save_profile_settings(Database& db, const ProfileSettings& s);
+// Ordered by weekday; a profile without rows reads as seven unstored entries of 120, enabled.
+Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id);
+Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week,
+                                int32_t limit_minutes, int32_t enabled);
+
+}  // namespace holvanta

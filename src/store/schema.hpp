@@ -1,0 +1,24 @@
+// The schema steps that `open_database` runs at every open (internal to the store).
+//
+// The steps are idempotent: CREATE ... IF NOT EXISTS for tables and indexes, ALTER TABLE ... ADD
+// COLUMN whose failure (the column exists, the table does not) is expected and dropped, and the
+// legacy profile migration with the weekly schedule copy. All of it runs in one transaction, so an
+// open that fails half-way leaves the file as it was.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "store/sqlite.hpp"
+
+namespace holvanta::schema {
+
+Status run_schema_steps(sql::Connection& conn);
+
+// Single-row reads used only by the open.
+Result<int32_t> count_profiles(sql::Connection& conn);
+Result<std::optional<std::string>> load_legacy_child_name(sql::Connection& conn);
+Result<std::string> first_profile_id(sql::Connection& conn);
+Result<bool> legacy_weekly_schedule_exists(sql::Connection& conn);
+
+}  // namespace holvanta::schema

@@ -1,0 +1,125 @@
+#include "store/settings.hpp"
+
+#include "store/detail.hpp"
+
+namespace holvanta {
+
+namespace {
+
+using detail::flag_is_one;
+
+Status done(const Result<int64_t>& r) { return detail::to_status(r); }
+
+Result<std::optional<std::string>> optional_column(Database& db, const char* sql) {
+  auto hold = db.lock();
+  return hold->query_one<std::optional<std::string>>(sql, [](const sql::Statement& s) { return s.opt_text(0); });
+}
+
+}  // namespace
+
+Result<SettingsRow> load_settings(Database& db) {
+  auto hold = db.lock();
+  return hold->query_one<SettingsRow>(
+      "SELECT pin_hash, secret_question, secret_answer_hash, hidden_mode, language, onboarding_completed, "
+      "auto_start, COALESCE(pause_requires_pin, 0), COALESCE(auto_start_timer, 0), device_name, "
+      "last_active_profile_id, COALESCE(auto_login_mode, 'last_active'), auto_login_profile_id, "
+      "COALESCE(auto_update, 0), COALESCE(uninstall_protection_enabled, 1) FROM settings WHERE id = 1",
+      [](const sql::Statement& s) -> Result<SettingsRow> {
+        SettingsRow r;
+        HV_ASSIGN(r.pin_hash, s.opt_text(0));
+        HV_ASSIGN(r.secret_question, s.opt_text(1));
+        HV_ASSIGN(r.secret_answer_hash, s.opt_text(2));
+        HV_ASSIGN(r.hidden_mode, flag_is_one(s, 3));
+        HV_ASSIGN(r.language, s.text(4));
+        HV_ASSIGN(r.onboarding_completed, flag_is_one(s, 5));
+        HV_ASSIGN(r.auto_start, flag_is_one(s, 6));
+        HV_ASSIGN(r.pause_requires_pin, flag_is_one(s, 7));
+        HV_ASSIGN(r.auto_start_timer, flag_is_one(s, 8));
+        HV_ASSIGN(r.device_name, s.opt_text(9));
+        HV_ASSIGN(r.last_active_profile_id, s.opt_text(10));
+        HV_ASSIGN(r.auto_login_mode, s.text(11));
+        HV_ASSIGN(r.auto_login_profile_id, s.opt_text(12));
+        HV_ASSIGN(r.auto_update, flag_is_one(s, 13));
+        HV_ASSIGN(r.uninstall_protection_enabled, flag_is_one(s, 14));
+        return r;
+      });
+}
+
+Status save_settings(Database& db, const SettingsRow& r) {
+  auto hold = db.lock();
+  return done(hold->execute(
+      "UPDATE settings SET hidden_mode = ?1, language = ?2, onboarding_completed = ?3, auto_start = ?4, "
+      "pause_requires_pin = ?5, auto_start_timer = ?6, device_name = ?7, last_active_profile_id = ?8, "
+      "auto_login_mode = ?9, auto_login_profile_id = ?10, auto_update = ?11, uninstall_protection_enabled = ?12 "
+      "WHERE id = 1",
+      r.hidden_mode, r.language, r.onboarding_completed, r.auto_start, r.pause_requires_pin, r.auto_start_timer,
+      r.device_name, r.last_active_profile_id, r.auto_login_mode, r.auto_login_profile_id, r.auto_update,
+      r.uninstall_protection_enabled));
+}
+
+Result<bool> has_pin_hash(Database& db) {
+  auto v = load_pin_hash(db);
+  if (!v) return std::unexpected(v.error());
+  return v->has_value();
+}
+
+Status save_pin_hash(Database& db, std::string_view pin_hash) {
+  auto hold = db.lock();
+  return done(hold->execute("UPDATE settings SET pin_hash = ?1 WHERE id = 1", pin_hash));
+}
+
+Status save_secret_question(Database& db, std::string_view question, std::string_view answer_hash) {
+  auto hold = db.lock();
+  return done(hold->execute("UPDATE settings SET secret_question = ?1, secret_answer_hash = ?2 WHERE id = 1",
+                            question, answer_hash));
+}
+
+Status save_pin_and_secret(Database& db, std::string_view pin_hash, std::string_view question,
+                           std::string_view answer_hash) {
+  auto hold = db.lock();
+  return done(hold->execute(
+      "UPDATE settings SET pin_hash = ?1, secret_question = ?2, secret_answer_hash = ?3 WHERE id = 1", pin_hash,
+      question, answer_hash));
+}
+
+Status set_clean_exit(Database& db, int32_t clean) {
+  auto hold = db.lock();
+  return done(hold->execute("UPDATE settings SET clean_exit = ?1 WHERE id = 1", clean));
+}
+
+Status update_heartbeat(Database& db, std::string_view time_text) {
+  auto hold = db.lock();
+  return done(hold->execute("UPDATE settings SET app_heartbeat_at = ?1 WHERE id = 1", time_text));
+}
+
+Result<std::optional<std::string>> load_pin_hash(Database& db) {
+  return optional_column(db, "SELECT pin_hash FROM settings WHERE id = 1");
+}
+
+Result<std::optional<std::string>> load_secret_question(Database& db) {
+  return optional_column(db, "SELECT secret_question FROM settings WHERE id = 1");
+}
+
+Result<std::optional<std::string>> load_secret_answer_hash(Database& db) {
+  return optional_column(db, "SELECT secret_answer_hash FROM settings WHERE id = 1");
+}
+
+Result<std::optional<std::string>> load_last_installed_apps_push_at(Database& db) {
+  return optional_column(db, "SELECT last_installed_apps_push_at FROM settings WHERE id = 1");
+}
+
+Status save_last_installed_apps_push_at(Database& db, std::string_view time_text) {
+  auto hold = db.lock();
+  return done(hold->execute("UPDATE settings SET last_installed_apps_push_at = ?1 WHERE id = 1", time_text));
+}
+
+Result<std::optional<std::string>> load_last_time_requests_cleanup_date(Database& db) {
+  return optional_column(db, "SELECT last_time_requests_cleanup_date FROM settings WHERE id = 1");
+}
+
+Status save_last_time_requests_cleanup_date(Database& db, std::string_view date) {
+  auto hold = db.lock();
+  return done(hold->execute("UPDATE settings SET last_time_requests_cleanup_date = ?1 WHERE id = 1", date));
+}
+
+}  // namespace holvanta

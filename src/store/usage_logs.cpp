@@ -1,0 +1,188 @@
+#include "store/usage_logs.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/core.h>
+
+#include <chrono>
+
+#include "store/daily_state.hpp"
+#include "store/detail.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+namespace {
+
+// Whole milliseconds from start to end, truncated toward zero, as minutes; never negative.
+double minutes_between_ms(WallTime start, WallTime end) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+  return ms > 0 ? static_cast<double>(ms) / 60000.0 : 0.0;
+}
+
+}  // namespace
+
+nlohmann::ordered_json usage_log_to_json(const UsageLog& log) {
+  nlohmann::ordered_json j;
+  j["id"] = log.id;
+  j["profileId"] = log.profile_id ? nlohmann::ordered_json(*log.profile_id) : nullptr;
+  j["date"] = log.date;
+  j["startTime"] = log.start_time;
+  j["endTime"] = log.end_time ? nlohmann::ordered_json(*log.end_time) : nullptr;
+  j["durationMinutes"] = log.duration_minutes ? nlohmann::ordered_json(*log.duration_minutes) : nullptr;
+  j["wasForceStopped"] = log.was_force_stopped;
+  return j;
+}
+
+Result<std::optional<int64_t>> open_usage_log_id(Database& db) {
+  auto hold = db.lock();
+  return hold->query_optional<int64_t>("SELECT id FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1",
+                                       [](const sql::Statement& s) { return s.int64(0); });
+}
+
+Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id) {
+  auto hold = db.lock();
+  return hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE id = ?1",
+                                           [](const sql::Statement& s) { return s.text(0); }, id);
+}
+
+Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
+                                 std::string_view start_time) {
+  auto hold = db.lock();
+  HV_CHECK(hold->execute("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, ?2, ?3)", profile_id,
+                         date, start_time));
+  return hold->last_insert_rowid();
+}
+
+Status end_usage_log(Database& db, int64_t id, std::string_view end_time, double duration_minutes) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute(
+      "UPDATE usage_logs SET end_time = ?1, duration_minutes = ?2, was_force_stopped = ?3 WHERE id = ?4", end_time,
+      duration_minutes, false, id));
+}
+
+Status touch_open_usage_logs(Database& db, std::string_view time_text) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute("UPDATE usage_logs SET last_seen_at = ?1 WHERE end_time IS NULL", time_text));
+}
+
+Result<UsageLog> read_usage_log_row(const sql::Statement& s) {
+  UsageLog log;
+  HV_ASSIGN(log.id, s.int64(0));
+  HV_ASSIGN(log.profile_id, s.opt_text(1));
+  HV_ASSIGN(log.date, s.text(2));
+  HV_ASSIGN(log.start_time, s.text(3));
+  HV_ASSIGN(log.end_time, s.opt_text(4));
+  HV_ASSIGN(log.duration_minutes, s.opt_real(5));
+  int64_t forced = 0;
+  HV_ASSIGN(forced, s.int64(6));
+  log.was_force_stopped = forced != 0;
+  return log;
+}
+
+Result<std::vector<UsageLog>> unsynced_usage_logs(Database& db, std::string_view profile_id, int limit) {
+  auto hold = db.lock();
+  sql::Statement stmt;
+  HV_ASSIGN(stmt, hold->prepare_bound(fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND synced = 0 "
+                                                  "AND end_time IS NOT NULL ORDER BY id LIMIT ?2",
+                                                  kUsageLogColumns),
+                                      profile_id, limit));
+  std::vector<UsageLog> out;
+  for (;;) {
+    bool row = false;
+    HV_ASSIGN(row, stmt.step());
+    if (!row) break;
+    UsageLog log;
+    HV_ASSIGN(log, read_usage_log_row(stmt));
+    out.push_back(std::move(log));
+  }
+  return out;
+}
+
+Status mark_usage_log_synced(Database& db, int64_t id) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute("UPDATE usage_logs SET synced = 1 WHERE id = ?1", id));
+}
+
+Status set_usage_log_aside(Database& db, int64_t id) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute("UPDATE usage_logs SET synced = -1 WHERE id = ?1", id));
+}
+
+Result<std::optional<OffTimerLog>> open_off_timer_log(Database& db) {
+  auto hold = db.lock();
+  return hold->query_optional<OffTimerLog>(
+      "SELECT id, profile_id, date, start_time FROM off_timer_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1",
+      [](const sql::Statement& s) -> Result<OffTimerLog> {
+        OffTimerLog log;
+        HV_ASSIGN(log.id, s.int64(0));
+        HV_ASSIGN(log.profile_id, s.text(1));
+        HV_ASSIGN(log.date, s.text(2));
+        HV_ASSIGN(log.start_time, s.text(3));
+        return log;
+      });
+}
+
+Result<int64_t> insert_off_timer_log(Database& db, std::string_view profile_id, std::string_view date,
+                                     std::string_view start_time) {
+  auto hold = db.lock();
+  HV_CHECK(hold->execute(
+      "INSERT INTO off_timer_logs (profile_id, date, start_time, last_seen_at) VALUES (?1, ?2, ?3, ?3)", profile_id,
+      date, start_time));
+  return hold->last_insert_rowid();
+}
+
+Status close_off_timer_log(Database& db, int64_t id, WallTime at) {
+  auto hold = db.lock();
+  std::string start;
+  HV_ASSIGN(start, hold->query_one<std::string>("SELECT start_time FROM off_timer_logs WHERE id = ?1",
+                                                [](const sql::Statement& s) { return s.text(0); }, id));
+  auto parsed = timefmt::parse_rfc3339(start);
+  double minutes = parsed ? minutes_between_ms(*parsed, at) : 0.0;
+  return detail::to_status(hold->execute(
+      "UPDATE off_timer_logs SET end_time = ?1, duration_minutes = ?2, last_seen_at = ?1 WHERE id = ?3",
+      timefmt::to_rfc3339_local(at), minutes, id));
+}
+
+Status touch_open_off_timer_logs(Database& db, std::string_view time_text) {
+  auto hold = db.lock();
+  return detail::to_status(
+      hold->execute("UPDATE off_timer_logs SET last_seen_at = ?1 WHERE end_time IS NULL", time_text));
+}
+
+Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view profile_id, std::string_view date,
+                                         WallTime now) {
+  double closed = 0;
+  HV_ASSIGN(closed, conn.query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM off_timer_logs "
+                                           "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
+                                           [](const sql::Statement& s) { return s.real(0); }, profile_id, date));
+  std::optional<std::string> open_start;
+  HV_ASSIGN(open_start, conn.query_optional<std::string>(
+                            "SELECT start_time FROM off_timer_logs WHERE profile_id = ?1 AND date = ?2 "
+                            "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
+                            [](const sql::Statement& s) { return s.text(0); }, profile_id, date));
+  double open = 0;
+  if (open_start) {
+    if (auto start = timefmt::parse_rfc3339(*open_start)) open = minutes_between_ms(*start, now);
+  }
+  return closed + open;
+}
+
+Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id) {
+  auto hold = db.lock();  // one hold: no writer comes between the read and the rewrite of the day
+  WallTime now = clock.wall();
+  std::string today = timefmt::local_date(now);
+  HV_CHECK(close_open_usage_log(db, now));
+
+  std::optional<DailyState> day;
+  HV_ASSIGN(day, load_daily_state(db, clock, profile_id, today));
+  if (!day) return {};
+  day->is_active = false;
+  HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, today));
+  int32_t limit = 0;
+  HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+  day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+  return save_daily_state(db, profile_id, *day);
+}
+
+}  // namespace holvanta

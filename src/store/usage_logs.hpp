@@ -1,0 +1,87 @@
+// Usage logs (`usage_logs`: stretches during which the usage timer counted) and off-timer
+// segments (`off_timer_logs`: use while the timer was not running).
+//
+// A row is open while its end_time is NULL; readers take the newest open row (highest id). Times
+// are RFC 3339 local text, dates local "%Y-%m-%d", durations real minutes, never negative.
+// Every function takes the database lock for its statements, except `off_timer_minutes_for_day`,
+// which runs on a connection the caller already holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "store/database.hpp"
+#include "util/clock.hpp"
+
+namespace holvanta {
+
+struct UsageLog {
+  int64_t id = 0;
+  std::optional<std::string> profile_id;
+  std::string date;
+  std::string start_time;
+  std::optional<std::string> end_time;         // absent while open
+  std::optional<double> duration_minutes;      // NULL reads as absent
+  bool was_force_stopped = false;              // true when the column is not 0
+
+  bool operator==(const UsageLog&) const = default;
+};
+
+// {"id","profileId","date","startTime","endTime","durationMinutes","wasForceStopped"}
+nlohmann::ordered_json usage_log_to_json(const UsageLog& log);
+
+// The open off-timer segment.
+struct OffTimerLog {
+  int64_t id = 0;
+  std::string profile_id;
+  std::string date;
+  std::string start_time;
+
+  bool operator==(const OffTimerLog&) const = default;
+};
+
+// Usage logs.
+Result<std::optional<int64_t>> open_usage_log_id(Database& db);
+// None when no row has that id.
+Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id);
+Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
+                                 std::string_view start_time);
+// Writes the end, the duration and was_force_stopped = 0.
+Status end_usage_log(Database& db, int64_t id, std::string_view end_time, double duration_minutes);
+Status touch_open_usage_logs(Database& db, std::string_view time_text);
+// Maps a row of the seven columns id, profile_id, date, start_time, end_time, duration_minutes,
+// was_force_stopped.
+Result<UsageLog> read_usage_log_row(const sql::Statement& row);
+inline constexpr const char* kUsageLogColumns =
+    "id, profile_id, date, start_time, end_time, duration_minutes, was_force_stopped";
+
+// Upload queue of the sync engine: the profile's closed rows with synced = 0, ascending id, at
+// most `limit`.
+Result<std::vector<UsageLog>> unsynced_usage_logs(Database& db, std::string_view profile_id, int limit);
+Status mark_usage_log_synced(Database& db, int64_t id);
+// Sets a row that can never be uploaded (malformed) aside: it leaves the queue for good.
+Status set_usage_log_aside(Database& db, int64_t id);
+
+// Off-timer segments.
+Result<std::optional<OffTimerLog>> open_off_timer_log(Database& db);
+Result<int64_t> insert_off_timer_log(Database& db, std::string_view profile_id, std::string_view date,
+                                     std::string_view start_time);
+// Reads the start and writes end, duration and last_seen_at = end under one hold. No row:
+// "Query returned no rows", nothing written.
+Status close_off_timer_log(Database& db, int64_t id, WallTime at);
+Status touch_open_off_timer_logs(Database& db, std::string_view time_text);
+// Closed minutes of the day plus the open segment's minutes up to `now`; on the caller's held
+// connection. A failed statement is an error; an unparsable start time counts as 0.
+Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view profile_id,
+                                         std::string_view date, WallTime now);
+
+// Closes the open usage log (of any profile) now and rewrites the profile's today as not active,
+// with used and remaining minutes recomputed. No row for today: nothing more is written.
+Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id);
+
+}  // namespace holvanta

@@ -1,0 +1,362 @@
+#include "store/daily_state.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+#include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "store_fixture.hpp"
+#include "util/log.hpp"
+
+using namespace holvanta;
+using holvanta::testing::at;
+
+namespace {
+
+class LogLines {
+ public:
+  LogLines() {
+    log::set_hook([this](log::Level, std::string_view target, std::string_view msg) {
+      lines.push_back(std::string(target) + " " + std::string(msg));
+    });
+  }
+  ~LogLines() { log::set_hook(nullptr); }
+  std::vector<std::string> lines;
+};
+
+// Today is Monday 2025-03-10, 12:00 local (+03:00).
+class DailyStateTest : public holvanta::testing::StoreTest {
+ protected:
+  void usage(const std::string& profile, const char* date, const char* start, const char* end, double minutes) {
+    if (end) {
+      exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES (?1, ?2, ?3, ?4, ?5)",
+           profile, date, start, end, minutes);
+    } else {
+      exec("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, ?2, ?3)", profile, date, start);
+    }
+  }
+  void set_daily_limit(int limit) {
+    ProfileSettings s;
+    s.profile_id = child_;
+    s.daily_limit_minutes = limit;
+    ASSERT_TRUE(save_profile_settings(db(), s));
+  }
+  DailyState day(const char* date) {
+    DailyState d;
+    d.profile_id = child_;
+    d.date = date;
+    return d;
+  }
+};
+
+TEST(RemainingMinutesFormula, AddsTheGrantsSubtractsTheUseAndNeverGoesBelowZero) {
+  struct Case {
+    double adjust, manual, extra, bonus, others_used, used, limit, want;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 120, 120},
+      {5, 10, 15, 20, 30, 40, 120, 100},
+      {-30, 0, 0, 0, 0, 0, 120, 90},
+      {0, 0, 0, 0, 50, 100, 120, 0},
+      {0, 0, 0, 0, 0, 0.25, 1, 0.75},
+      {0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 120, 0},
+  };
+  for (const auto& c : cases) {
+    DailyState d;
+    d.day_adjust = c.adjust;
+    d.manual_minutes = c.manual;
+    d.extra_minutes = c.extra;
+    d.others_bonus = c.bonus;
+    d.others_used = c.others_used;
+    d.used_minutes = c.used;
+    EXPECT_DOUBLE_EQ(remaining_minutes_formula(d, c.limit), c.want);
+  }
+}
+
+TEST_F(DailyStateTest, JsonFormHasTheTwelveKeysInOrder) {
+  DailyState d = day("2025-03-10");
+  d.remaining_minutes = 1.5;
+  d.is_active = true;
+  EXPECT_EQ(daily_state_to_json(d).dump(),
+            R"({"profileId":")" + child_ +
+                R"(","date":"2025-03-10","remainingMinutes":1.5,"extraMinutes":0.0,"usedMinutes":0.0,)"
+                R"("manualMinutes":0.0,"isActive":true,"offTimerMinutes":0.0,"manualLimit":null,"othersUsed":0.0,)"
+                R"("othersBonus":0.0,"dayAdjust":0.0})");
+}
+
+TEST_F(DailyStateTest, UsedMinutesSumClosedLogsAndTheOpenLogUpToNow) {
+  usage(child_, "2025-03-10", "2025-03-10T08:00:00+03:00", "2025-03-10T08:10:30+03:00", 10.5);
+  usage(child_, "2025-03-10", "2025-03-10T09:00:00+03:00", "2025-03-10T09:04:15+03:00", 4.25);
+  usage(child_, "2025-03-09", "2025-03-09T09:00:00+03:00", "2025-03-09T10:00:00+03:00", 60);  // other day
+  exec("INSERT INTO profiles (id, name) VALUES ('other', 'Other')");
+  usage("other", "2025-03-10", "2025-03-10T09:00:00+03:00", "2025-03-10T10:00:00+03:00", 60);  // other profile
+
+  struct Case {
+    const char* open_start;
+    double want;
+  } cases[] = {
+      {nullptr, 14.75},
+      {"2025-03-10T11:58:30+03:00", 16.25},       // 90 s ago
+      {"2025-03-10T08:58:30Z", 16.25},            // the same instant in another offset
+      {"2025-03-10T11:59:00.900+03:00", 14.75 + 59.0 / 60},  // 59.1 s: whole seconds only
+      {"2025-03-10T12:00:30+03:00", 14.75},       // in the future: counts nothing, gives nothing back
+      {"not a time", 14.75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.open_start ? c.open_start : "no open log");
+    exec("DELETE FROM usage_logs WHERE end_time IS NULL");
+    if (c.open_start) usage(child_, "2025-03-10", c.open_start, nullptr, 0);
+    auto used = used_minutes_for_day(db(), clock_, child_, "2025-03-10");
+    ASSERT_TRUE(used) << used.error().message;
+    EXPECT_DOUBLE_EQ(*used, c.want);
+  }
+}
+
+TEST_F(DailyStateTest, AFailedReadIsAnErrorNeverZero) {
+  exec("DROP TABLE usage_logs");
+  auto used = used_minutes_for_day(db(), clock_, child_, "2025-03-10");
+  ASSERT_FALSE(used);
+  EXPECT_EQ(used.error().message, "no such table: usage_logs");
+  exec("DROP TABLE off_timer_logs");
+  EXPECT_FALSE(day_off_timer_minutes(db(), clock_, child_, "2025-03-10"));
+}
+
+TEST_F(DailyStateTest, EffectiveLimitFollowsTheWeeklyScheduleOrFallsBackToTheDailyLimit) {
+  struct Case {
+    const char* name;
+    bool weekly;
+    std::vector<WeeklyScheduleEntry> rows;
+    int32_t want;
+    const char* line_end;
+  } cases[] = {
+      {"weekly off", false, {{1, 45, true}}, 90, "90m (Daily fallback)"},
+      {"today's entry", true, {{0, 200, true}, {1, 45, true}}, 45, "45m (Weekly)"},
+      {"today's entry disabled", true, {{1, 45, false}}, 90, "90m (Daily fallback)"},
+      {"no entry for today", true, {{2, 45, true}}, 90, "90m (Daily fallback)"},
+      {"no rows: seven defaults", true, {}, 120, "120m (Weekly)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM profile_weekly_schedule");
+    ProfileSettings s;
+    s.profile_id = child_;
+    s.daily_limit_minutes = 90;
+    s.use_weekly_schedule = c.weekly;
+    ASSERT_TRUE(save_profile_settings(db(), s));
+    for (const auto& e : c.rows) ASSERT_TRUE(save_weekly_schedule_day(db(), child_, e.day_of_week, e.limit_minutes, e.enabled));
+    LogLines out;
+    auto limit = effective_daily_limit(db(), clock_, child_);
+    ASSERT_TRUE(limit) << limit.error().message;
+    EXPECT_EQ(*limit, c.want);
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_EQ(out.lines[0], "stdout [DB] Effective limit for profile " + child_ + " (day=1): " + c.line_end);
+  }
+}
+
+TEST_F(DailyStateTest, TodayIsCreatedFromTheLimitWithTheOffTimerMinutesAlreadyCounted) {
+  set_daily_limit(90);
+  exec("INSERT INTO off_timer_logs (profile_id, date, start_time, end_time, duration_minutes) "
+       "VALUES (?1, '2025-03-10', '2025-03-10T07:00:00+03:00', '2025-03-10T07:02:00+03:00', 2.0)",
+       child_);
+  auto today = today_daily_state(db(), clock_, child_);
+  ASSERT_TRUE(today) << today.error().message;
+  DailyState want = day("2025-03-10");
+  want.remaining_minutes = 90;
+  want.off_timer_minutes = 2.0;
+  EXPECT_EQ(*today, want);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new WHERE remaining_minutes = 90 AND is_active = 0"), 1);
+
+  // A second call returns the stored day unchanged.
+  exec("UPDATE daily_state_new SET remaining_minutes = 33");
+  EXPECT_EQ(today_daily_state(db(), clock_, child_)->remaining_minutes, 33);
+}
+
+TEST_F(DailyStateTest, LoadJoinsTheSharedBudgetAndReadsNullMinutesAsZero) {
+  EXPECT_FALSE(*load_daily_state(db(), clock_, child_, "2025-03-10"));
+  exec("INSERT INTO daily_state_new (profile_id, date, remaining_minutes, extra_minutes, used_minutes, manual_minutes, "
+       "is_active) VALUES (?1, '2025-03-10', 50, NULL, 12.5, NULL, 2)",
+       child_);
+  auto d = load_daily_state(db(), clock_, child_, "2025-03-10");
+  ASSERT_TRUE(d && *d) << (d ? "no row" : d.error().message);
+  EXPECT_EQ((*d)->extra_minutes, 0);
+  EXPECT_EQ((*d)->used_minutes, 12.5);
+  EXPECT_FALSE((*d)->is_active);  // 2 is not 1
+  EXPECT_EQ((*d)->others_used, 0);
+
+  exec("INSERT INTO shared_budget (profile_id, date, others_used, others_bonus, day_adjust) "
+       "VALUES (?1, '2025-03-10', 7, 3, -5)",
+       child_);
+  d = load_daily_state(db(), clock_, child_, "2025-03-10");
+  EXPECT_EQ((*d)->others_used, 7);
+  EXPECT_EQ((*d)->others_bonus, 3);
+  EXPECT_EQ((*d)->day_adjust, -5);
+
+  exec("UPDATE daily_state_new SET remaining_minutes = NULL WHERE 0");  // NOT NULL column: use a text
+  exec("UPDATE daily_state_new SET remaining_minutes = 'lots'");
+  EXPECT_EQ(load_daily_state(db(), clock_, child_, "2025-03-10").error().kind, ErrorKind::InvalidType);
+}
+
+TEST_F(DailyStateTest, AManualAdjustmentIsDroppedWhenTodaysLimitMovedByHalfAMinuteOrMore) {
+  set_daily_limit(120);
+  struct Case {
+    const char* date;
+    double manual_limit;
+    bool dropped;
+  } cases[] = {
+      {"2025-03-10", 90, true},
+      {"2025-03-10", 120.3, false},
+      {"2025-03-10", 119.5, true},
+      {"2025-03-09", 90, false},  // an earlier day keeps its stale value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + std::to_string(c.manual_limit));
+    exec("DELETE FROM daily_state_new");
+    DailyState d = day(c.date);
+    d.remaining_minutes = 55;
+    d.used_minutes = 100;
+    d.manual_minutes = 30;
+    d.manual_limit = c.manual_limit;
+    ASSERT_TRUE(save_daily_state(db(), child_, d));
+
+    LogLines out;
+    auto loaded = load_daily_state(db(), clock_, child_, c.date);
+    ASSERT_TRUE(loaded && *loaded);
+    auto stored = load_daily_state(db(), clock_, child_, c.date);
+    if (c.dropped) {
+      EXPECT_EQ((*loaded)->manual_minutes, 0);
+      EXPECT_FALSE((*loaded)->manual_limit);
+      EXPECT_EQ((*loaded)->remaining_minutes, 20);  // 120 - 100
+      EXPECT_EQ(**stored, **loaded);
+      bool logged = false;
+      for (const auto& l : out.lines) {
+        logged |= l == fmt::format("holvanta_lib::storage::database [DailyState] limit changed {} -> 120 after a "
+                                   "manual adjustment of 30.0 min; dropping it",
+                                   c.manual_limit);
+      }
+      EXPECT_TRUE(logged);
+    } else {
+      EXPECT_EQ((*loaded)->manual_minutes, 30);
+      EXPECT_EQ((*loaded)->manual_limit, c.manual_limit);
+      EXPECT_EQ((*loaded)->remaining_minutes, 55);
+    }
+  }
+}
+
+TEST_F(DailyStateTest, SaveReplacesTheRowOfTheArgumentsProfile) {
+  DailyState d = day("2025-03-10");
+  d.profile_id = "someone-else";
+  d.remaining_minutes = 10;
+  ASSERT_TRUE(save_daily_state(db(), child_, d));
+  d.remaining_minutes = 20;
+  d.manual_limit = 100;
+  ASSERT_TRUE(save_daily_state(db(), child_, d));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new"), 1);
+  EXPECT_EQ(real("SELECT remaining_minutes FROM daily_state_new WHERE profile_id = '" + child_ + "'"), 20);
+  EXPECT_EQ(real("SELECT manual_limit FROM daily_state_new"), 100);
+}
+
+TEST_F(DailyStateTest, CloseOpenUsageLogEndsTheNewestOpenLogNeverBeforeItsStart) {
+  EXPECT_FALSE(*close_open_usage_log(db(), clock_.wall()));
+
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* want_end;
+    double want_minutes;
+  } cases[] = {
+      {"2025-03-10T11:58:30+03:00", "2025-03-10T12:00:00+03:00", "2025-03-10T12:00:00+03:00", 1.5},
+      {"2025-03-10T11:58:30+03:00", "2025-03-10T09:00:00.250Z", "2025-03-10T12:00:00.250+03:00", 1.5},
+      {"2025-03-10T12:00:00+03:00", "2025-03-10T11:00:00+03:00", "2025-03-10T12:00:00+03:00", 0},
+      {"2025-03-10T11:59:00+03:00", "2025-03-10T11:59:59.999+03:00", "2025-03-10T11:59:59.999+03:00", 59.0 / 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    exec("DELETE FROM usage_logs");
+    exec("INSERT INTO usage_logs (profile_id, date, start_time, was_force_stopped) VALUES (?1, '2025-03-10', ?2, 1)",
+         child_, c.start);
+    auto closed = close_open_usage_log(db(), at(c.end));
+    ASSERT_TRUE(closed) << closed.error().message;
+    EXPECT_TRUE(*closed);
+    EXPECT_EQ(text("SELECT end_time FROM usage_logs"), c.want_end);
+    EXPECT_DOUBLE_EQ(real("SELECT duration_minutes FROM usage_logs"), c.want_minutes);
+    EXPECT_EQ(count("SELECT was_force_stopped FROM usage_logs"), 0);
+  }
+
+  exec("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, '2025-03-10', 'garbage')", child_);
+  auto bad = close_open_usage_log(db(), clock_.wall());
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message.rfind("Failed to parse start time: ", 0), 0u) << bad.error().message;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"), 1);
+}
+
+TEST_F(DailyStateTest, SharedBudgetSumsTheOtherDevicesFromTheReply) {
+  struct Case {
+    const char* reply;
+    bool changed;
+    double used, bonus, adjust;
+  } cases[] = {
+      {R"({"adjust": 5})", false, 0, 0, 0},
+      {R"({"others": {}})", false, 0, 0, 0},
+      {R"([1])", false, 0, 0, 0},
+      {R"({"others": [{"used_minutes": 20, "extra_minutes": 5, "manual_minutes": 10, "manual_limit_minutes": 90}]})",
+       true, 20, 5, 0},
+      {R"({"others": [{"used_minutes": 20, "extra_minutes": 5, "manual_minutes": 10, "manual_limit_minutes": 120.4}]})",
+       true, 20, 15, 0},
+      {R"({"others": [{"used_minutes": "20", "extra_minutes": 5}]})", true, 0, 5, 0},
+      {R"({"others": [{"used_minutes": 1.5}, 7, {"used_minutes": 2, "manual_minutes": 3}], "adjust": -12.5})", true,
+       3.5, 3, -12.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    exec("DELETE FROM shared_budget");
+    bool changed = store_shared_budget(db(), clock_, child_, "2025-03-10", nlohmann::json::parse(c.reply), 120);
+    EXPECT_EQ(changed, c.changed);
+    if (c.changed) {
+      EXPECT_DOUBLE_EQ(real("SELECT others_used FROM shared_budget"), c.used);
+      EXPECT_DOUBLE_EQ(real("SELECT others_bonus FROM shared_budget"), c.bonus);
+      EXPECT_DOUBLE_EQ(real("SELECT day_adjust FROM shared_budget"), c.adjust);
+    } else {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget"), 0);
+    }
+  }
+}
+
+TEST_F(DailyStateTest, SharedBudgetStoresOnlyChangesPrunesEarlierDatesAndRewritesTheDay) {
+  exec("INSERT INTO profiles (id, name) VALUES ('b', 'B')");
+  exec("INSERT INTO shared_budget (profile_id, date) VALUES ('b', '2025-03-09'), ('b', '2025-03-01'), ('b', '2025-03-11')");
+  DailyState d = day("2025-03-10");
+  d.remaining_minutes = 120;
+  d.used_minutes = 10;
+  ASSERT_TRUE(save_daily_state(db(), child_, d));
+
+  auto reply = nlohmann::json::parse(R"({"others": [{"used_minutes": 30, "extra_minutes": 5}], "adjust": 2})");
+  LogLines out;
+  EXPECT_TRUE(store_shared_budget(db(), clock_, child_, "2025-03-10", reply, 120));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget WHERE date < '2025-03-10'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget"), 2);
+  // 2 + 120 + 0 + 0 + 5 - 30 - 10
+  EXPECT_EQ(real("SELECT remaining_minutes FROM daily_state_new"), 87);
+  EXPECT_NE(std::find(out.lines.begin(), out.lines.end(),
+                      "holvanta_lib::supabase::sync [Sync] child's other devices today: used 30.0 min, bonus 5.0 min; "
+                      "borrowed +2.0 min"),
+            out.lines.end());
+
+  exec("INSERT INTO shared_budget (profile_id, date) VALUES ('b', '2025-03-02')");
+  reply["others"][0]["used_minutes"] = 30.005;  // below the 0.01 threshold
+  EXPECT_FALSE(store_shared_budget(db(), clock_, child_, "2025-03-10", reply, 120));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget WHERE date = '2025-03-02'"), 1);  // nothing pruned
+}
+
+TEST_F(DailyStateTest, SharedBudgetWriteFailureIsLoggedAndAnswersFalse) {
+  exec("DROP TABLE shared_budget");
+  exec("CREATE TABLE shared_budget (profile_id TEXT, date TEXT, others_used REAL, others_bonus REAL, day_adjust REAL)");
+  LogLines out;
+  EXPECT_FALSE(store_shared_budget(db(), clock_, child_, "2025-03-10", nlohmann::json::parse(R"({"others": []})"), 120));
+  ASSERT_FALSE(out.lines.empty());
+  EXPECT_EQ(out.lines[0].rfind("holvanta_lib::supabase::sync [Sync] could not store shared budget: ", 0), 0u)
+      << out.lines[0];
+}
+
+}  // namespace
