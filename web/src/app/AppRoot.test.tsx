@@ -1,0 +1,119 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { ada, currentPath, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '../test/appHarness';
+import { useAuthStore } from '../features/auth/stores/authStore';
+import { useScreenLockStore } from '../features/screenLock/stores/screenLockStore';
+
+const usedUp = { remainingMinutes: 0, usedMinutes: 120, isActive: false };
+
+describe('start-up', () => {
+  it('a first run goes to onboarding, offers "first_open" once and reports ready, not expired', async () => {
+    const agent = worldAgent();
+    renderApp('/');
+    await expectPath('/onboarding');
+    await waitFor(() => expect(agent.callsOf('frontend_ready')).toEqual([{ isExpired: false }]));
+    expect(agent.callsOf('record_app_event').map((a) => a.event)).toEqual(['first_open']);
+    expect(screen.getByTestId('not-built').textContent).toContain('This page is not built yet');
+  });
+
+  it('logs the last active profile in automatically and loads its day', async () => {
+    const agent = worldAgent({ ...setUpDevice, activeProfile: null, settings: { ...setUpDevice.settings, lastActiveProfileId: 'p1' } });
+    renderApp('/');
+    await expectPath('/child');
+    expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
+    expect(agent.names()).toContain('get_daily_state');
+  });
+
+  it('a registered device asks the agent for a full sync once', async () => {
+    const agent = worldAgent({ ...setUpDevice, registered: true });
+    renderApp('/child');
+    await waitFor(() => expect(agent.callsOf('request_sync')).toEqual([{ all: true }]));
+  });
+
+  it('shows the settings error page after four failures; "Tekrar Dene" loads again and reports ready', async () => {
+    vi.useFakeTimers();
+    const agent = worldAgent().fail('get_settings', 'Database error: locked');
+    renderApp('/');
+    await act(() => vi.advanceTimersByTimeAsync(3000));
+    expect(screen.getByText('Uygulama verileri yüklenemedi')).toBeTruthy();
+    expect(screen.getByText('Database error: locked')).toBeTruthy();
+    expect(agent.callsOf('frontend_ready')).toEqual([]);
+
+    agent.on('get_settings', { onboardingCompleted: false });
+    fireEvent.click(screen.getByText('Tekrar Dene'));
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    expect(currentPath()).toBe('/onboarding');
+    expect(agent.callsOf('frontend_ready')).toHaveLength(1);
+  });
+});
+
+describe('routes and guards', () => {
+  it.each<[string, string, World, boolean]>([
+    ['/', '/pin-setup', { settings: { onboardingCompleted: true } }, false],
+    ['/', '/profiles', { ...setUpDevice, activeProfile: null, settings: { onboardingCompleted: true, autoLoginMode: 'specific', autoLoginProfileId: null } }, false],
+    ['/', '/child', setUpDevice, false],
+    ['/child', '/profiles', { ...setUpDevice, activeProfile: null, settings: { onboardingCompleted: true, autoLoginMode: 'off' } }, false],
+    ['/parent/settings', '/pin-entry', setUpDevice, false],
+    ['/parent/settings', '/parent/settings', setUpDevice, true],
+    ['/no/such/page', '/child', setUpDevice, false],
+    ['/pin-recovery', '/pin-recovery', setUpDevice, false],
+  ])('%s ends on %s', async (from, to, world, parentMode) => {
+    const agent = worldAgent(world);
+    if (parentMode) useAuthStore.setState({ isParentMode: true });
+    renderApp(from);
+    await expectPath(to);
+    await settle();
+    expect(currentPath()).toBe(to);
+    expect(agent.names()).not.toContain('login_profile');
+  });
+
+  it('a used-up day forces the expiry screen, shows the window and reports ready as expired', async () => {
+    const agent = worldAgent({ ...setUpDevice, day: usedUp });
+    renderApp('/child');
+    await expectPath('/time-expired');
+    expect(agent.names()).toContain('show_window');
+    expect(agent.callsOf('frontend_ready')).toEqual([{ isExpired: true }]);
+  });
+
+  it('the used total reaching the allowed total counts as expired even with minutes left', async () => {
+    worldAgent({ ...setUpDevice, day: { remainingMinutes: 5, usedMinutes: 100, othersUsed: 20 } });
+    renderApp('/child');
+    await expectPath('/time-expired');
+  });
+
+  it('parent mode keeps a parent page in front of a used-up day', async () => {
+    worldAgent({ ...setUpDevice, day: usedUp });
+    useAuthStore.setState({ isParentMode: true });
+    renderApp('/parent');
+    await settle();
+    await settle();
+    expect(currentPath()).toBe('/parent');
+  });
+
+  it("a parent's screen lock wins over the expiry screen", async () => {
+    const agent = worldAgent({ ...setUpDevice, day: usedUp });
+    renderApp('/child');
+    await expectPath('/time-expired');
+    agent.on('get_screen_lock', { locked: true, message: 'Yemek vakti', lockedAt: null });
+    await act(() => useScreenLockStore.getState().refresh());
+    await expectPath('/locked');
+    await settle();
+    expect(currentPath()).toBe('/locked');
+  });
+
+  it('neither guard acts without an active profile', async () => {
+    worldAgent({ ...setUpDevice, activeProfile: null, settings: { onboardingCompleted: true, autoLoginMode: 'off' }, day: usedUp, locked: true });
+    renderApp('/profiles');
+    await settle();
+    await settle();
+    expect(currentPath()).toBe('/profiles');
+  });
+
+  it('the header shows the active profile name as text', async () => {
+    worldAgent({ ...setUpDevice, activeProfile: { ...ada, name: '<img src=x onerror=alert(1)>' }, profiles: [] });
+    renderApp('/child');
+    await expectPath('/child');
+    await waitFor(() => expect(screen.getByText('<img src=x onerror=alert(1)>')).toBeTruthy());
+    expect(document.querySelector('img[src="x"]')).toBeNull();
+  });
+});

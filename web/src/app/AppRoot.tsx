@@ -1,0 +1,126 @@
+/**
+ * Start-up: loads what every page needs, logs a profile in automatically when the settings say
+ * so, reports `frontend_ready` once per page load, and then shows the routes (or the settings
+ * error page when the settings could not be read).
+ */
+import { useEffect, useRef, useState } from 'react';
+import { Navigate, Route, Routes } from 'react-router';
+import { invoke } from '../lib/bridge';
+import { recordFunnelEvent } from '../lib/funnel';
+import { applyLanguage } from '../i18n';
+import { useSettingsStore } from '../features/settings/stores/settingsStore';
+import { useAuthStore } from '../features/auth/stores/authStore';
+import { useTimerStore } from '../features/timer/stores/timerStore';
+import { useCloudStore } from '../features/cloud/stores/cloudStore';
+import { BootSpinner, SettingsErrorPage } from './components/BootScreens';
+import { ErrorScreen } from './components/ErrorScreen';
+import { appRouteElements } from './AppRoutes';
+
+function autoLoginProfileId(): string | null {
+  const { autoLoginMode, lastActiveProfileId, autoLoginProfileId: specific } = useSettingsStore.getState().settings;
+  if (autoLoginMode === 'last_active') return lastActiveProfileId ?? null;
+  if (autoLoginMode === 'specific') return specific ?? null;
+  return null;
+}
+
+async function boot(): Promise<void> {
+  try {
+    const auth = useAuthStore.getState();
+    await Promise.all([
+      useSettingsStore.getState().loadSettings(),
+      auth.checkPinStatus(),
+      auth.checkActiveProfile(),
+      invoke<boolean>('is_session_locked')
+        .then((locked) => useTimerStore.getState().setOsLocked(locked === true))
+        .catch(() => undefined),
+    ]);
+
+    const { settings, settingsLoaded } = useSettingsStore.getState();
+    if (settingsLoaded && !settings.onboardingCompleted) recordFunnelEvent('first_open');
+
+    if (settings.onboardingCompleted && useAuthStore.getState().isPinSet && !useAuthStore.getState().activeProfile) {
+      const id = autoLoginProfileId();
+      if (id && !(await useAuthStore.getState().loginProfile(id))) console.error('Auto login failed');
+    }
+
+    if (useAuthStore.getState().activeProfile) {
+      try {
+        await useTimerStore.getState().loadDailyState();
+      } catch (error) {
+        console.error('loadDailyState failed during boot:', error);
+      }
+    }
+
+    const cloud = useCloudStore.getState();
+    await cloud.loadConfig();
+    if (useCloudStore.getState().config?.isRegistered) useCloudStore.getState().startAutoSync();
+  } catch (error) {
+    console.error('App initialization failed:', error);
+  }
+}
+
+function RootRedirect() {
+  const onboardingCompleted = useSettingsStore((s) => s.settings.onboardingCompleted);
+  const isPinSet = useAuthStore((s) => s.isPinSet);
+  const hasProfile = useAuthStore((s) => s.activeProfile !== null);
+  const target = !onboardingCompleted ? '/onboarding' : !isPinSet ? '/pin-setup' : !hasProfile ? '/profiles' : '/child';
+  return <Navigate to={target} replace />;
+}
+
+export function AppRoot() {
+  const [initialised, setInitialised] = useState(false);
+  const settingsLoaded = useSettingsStore((s) => s.settingsLoaded);
+  const settingsError = useSettingsStore((s) => s.error);
+  const language = useSettingsStore((s) => s.settings.language);
+  const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
+  const bootStarted = useRef(false);
+  const readySent = useRef(false);
+  const profileAtInit = useRef<string | null>(null);
+
+  useEffect(() => {
+    if (bootStarted.current) return;
+    bootStarted.current = true;
+    void boot().finally(() => {
+      profileAtInit.current = useAuthStore.getState().activeProfile?.id ?? null;
+      setInitialised(true);
+    });
+  }, []);
+
+  useEffect(() => {
+    if (!initialised || !profileId || profileId === profileAtInit.current) return;
+    profileAtInit.current = profileId;
+    void useTimerStore.getState().loadDailyState();
+  }, [initialised, profileId]);
+
+  useEffect(() => {
+    if (!initialised || !settingsLoaded || readySent.current) return;
+    readySent.current = true;
+    invoke('frontend_ready', { isExpired: useTimerStore.getState().isExpired }).catch((error: unknown) =>
+      console.error('frontend_ready invoke failed:', error),
+    );
+  }, [initialised, settingsLoaded]);
+
+  useEffect(() => {
+    if (language) applyLanguage(language);
+  }, [language]);
+
+  const retry = () => {
+    readySent.current = false;
+    setInitialised(false);
+    void useSettingsStore
+      .getState()
+      .loadSettings()
+      .finally(() => setInitialised(true));
+  };
+
+  if (!initialised) return <BootSpinner />;
+  if (!settingsLoaded) return <SettingsErrorPage error={settingsError} onRetry={retry} />;
+  return (
+    <ErrorScreen>
+      <Routes>
+        <Route path="/" element={<RootRedirect />} />
+        {appRouteElements()}
+      </Routes>
+    </ErrorScreen>
+  );
+}

@@ -1,0 +1,29 @@
+import { useEffect, type ReactNode } from 'react';
+import { App as AntApp, ConfigProvider } from 'antd';
+import enUS from 'antd/locale/en_US';
+import trTR from 'antd/locale/tr_TR';
+import { useSettingsStore } from '../features/settings/stores/settingsStore';
+import { bindToastApi } from '../lib/toast';
+import { theme } from './theme';
+
+function ToastBinder() {
+  const { message } = AntApp.useApp();
+  useEffect(() => {
+    bindToastApi(message);
+    return () => bindToastApi(null);
+  }, [message]);
+  return null;
+}
+
+/** Theme and the UI kit's own texts, which follow the language setting. */
+export function Providers({ children }: { children: ReactNode }) {
+  const language = useSettingsStore((s) => s.settings.language);
+  return (
+    <ConfigProvider theme={theme} locale={language === 'en' ? enUS : trTR}>
+      <AntApp>
+        <ToastBinder />
+        {children}
+      </AntApp>
+    </ConfigProvider>
+  );
+}

@@ -1,0 +1,50 @@
+import type { ThemeConfig } from 'antd';
+
+export const colors = {
+  primary: '#F26C2A',
+  primaryHover: '#FF8347',
+  primaryActive: '#D9531A',
+  primaryBg: '#FFF5EC',
+  primaryBgStrong: '#FFE8D5',
+  primaryBorder: '#FFD1A8',
+  success: '#2BB673',
+  warning: '#F5A623',
+  error: '#E54B4B',
+  text: '#1A140F',
+  textSecondary: '#5C4A3F',
+  textTertiary: '#8B7563',
+  page: '#FAF6F1',
+  border: '#EFE6DB',
+} as const;
+
+export const theme: ThemeConfig = {
+  token: {
+    colorPrimary: colors.primary,
+    colorPrimaryHover: colors.primaryHover,
+    colorPrimaryActive: colors.primaryActive,
+    colorPrimaryBg: colors.primaryBg,
+    colorPrimaryBgHover: colors.primaryBgStrong,
+    colorPrimaryBorder: colors.primaryBorder,
+    colorLink: colors.primary,
+    colorSuccess: colors.success,
+    colorWarning: colors.warning,
+    colorError: colors.error,
+    colorText: colors.text,
+    colorTextSecondary: colors.textSecondary,
+    colorTextTertiary: colors.textTertiary,
+    colorBgLayout: colors.page,
+    colorBorder: colors.border,
+    colorBorderSecondary: colors.border,
+    fontFamily: "'Plus Jakarta Sans', system-ui, sans-serif",
+    fontSize: 14,
+    borderRadius: 12,
+    borderRadiusLG: 18,
+    controlHeight: 40,
+    controlHeightLG: 48,
+    controlHeightSM: 32,
+  },
+  components: {
+    Card: { borderRadiusLG: 18 },
+    Modal: { borderRadiusLG: 18 },
+  },
+};

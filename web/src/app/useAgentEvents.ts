@@ -1,0 +1,86 @@
+/**
+ * The shell's listeners for the agent's events: subscribed once, in a fixed order, released when
+ * the routes go away. Handlers read the stores at delivery time, never a stale copy.
+ */
+import { useEffect } from 'react';
+import { invoke, listen } from '../lib/bridge';
+import { setManualStop } from '../lib/browserStorage';
+import { pageLoad } from '../lib/pageLoad';
+import { toast } from '../lib/toast';
+import { t } from '../i18n';
+import { useCloudStore } from '../features/cloud/stores/cloudStore';
+import { useTimerStore } from '../features/timer/stores/timerStore';
+import { useAuthStore } from '../features/auth/stores/authStore';
+import { useQuitPromptStore } from './quit/quitPromptStore';
+
+export const DEVICE_UNPAIRED_TEXT = 'Cihaz bağlantısı bulut üzerinden kesildi. Lütfen tekrar eşleştirin.';
+
+const hasActiveProfile = () => useAuthStore.getState().activeProfile !== null;
+const reloadDay = () => void useTimerStore.getState().loadDailyState();
+
+export function useAgentEvents(): void {
+  useEffect(() => {
+    const unlisteners: Array<() => void> = [];
+    const on = <T,>(event: string, handler: (payload: T) => void) => unlisteners.push(listen<T>(event, handler));
+
+    on<{ domains?: string[]; activeProfileId?: string | null }>('cloud-changed', (payload) => {
+      const domains = Array.isArray(payload?.domains) ? payload.domains : [];
+      void useCloudStore.getState().applyCloudChanged(domains, payload?.activeProfileId ?? null);
+    });
+
+    on<{ connected?: boolean }>('realtime-status', (payload) => {
+      useCloudStore.getState().setLiveConnected(payload?.connected === true);
+    });
+    invoke<{ connected?: boolean }>('get_realtime_status')
+      .then((status) => useCloudStore.getState().setLiveConnected(status?.connected === true))
+      .catch(() => undefined);
+
+    on('close-requested', () => {
+      useQuitPromptStore.getState().openClose();
+      invoke('show_window').catch((error: unknown) => console.error('Failed to show window:', error));
+    });
+
+    on<boolean>('request-quit', (wasHidden) => {
+      useQuitPromptStore.getState().openQuit(wasHidden === true);
+    });
+
+    on<string>('remote-timer-state-applied', (command) => {
+      if (command !== 'stop_timer' && command !== 'start_timer') return;
+      setManualStop(command === 'stop_timer');
+      useTimerStore
+        .getState()
+        .applyRemoteTimerState(command)
+        .catch((error: unknown) => console.error('Failed to apply the remote timer state:', error));
+    });
+
+    on<boolean>('session-lock-changed', (locked) => {
+      useTimerStore.getState().setOsLocked(locked === true);
+      if (locked !== true && hasActiveProfile()) reloadDay();
+    });
+    invoke<boolean>('is_session_locked')
+      .then((locked) => useTimerStore.getState().setOsLocked(locked === true))
+      .catch(() => undefined);
+
+    on<boolean>('idle-pause-changed', (paused) => {
+      useTimerStore.getState().setIdlePaused(paused === true);
+      if (hasActiveProfile()) reloadDay();
+    });
+    invoke<boolean>('is_idle_paused')
+      .then((paused) => useTimerStore.getState().setIdlePaused(paused === true))
+      .catch(() => undefined);
+
+    on('update-installing', () => {
+      toast.loading('app-update', t('updater.installing'));
+    });
+
+    on('device-unpaired', () => {
+      toast.warning(DEVICE_UNPAIRED_TEXT);
+      invoke('reset_database').then(
+        () => pageLoad.to('/'),
+        (error: unknown) => console.error('Failed to reset the store after unpairing:', error),
+      );
+    });
+
+    return () => unlisteners.forEach((unlisten) => unlisten());
+  }, []);
+}

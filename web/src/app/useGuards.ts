@@ -1,0 +1,61 @@
+/**
+ * The two guards that force a full-screen page: the parent's screen lock wins over the used-up
+ * day, and parent mode suppresses both. Neither acts without an active profile.
+ */
+import { useEffect } from 'react';
+import { useLocation, useNavigate } from 'react-router';
+import { invoke } from '../lib/bridge';
+import { useScreenLockStore } from '../features/screenLock/stores/screenLockStore';
+import { useAuthStore } from '../features/auth/stores/authStore';
+import { useTimerStore } from '../features/timer/stores/timerStore';
+import { useSettingsStore } from '../features/settings/stores/settingsStore';
+import { isDayExpired, todayLimit } from '../features/timer/budget';
+
+export const SCREEN_LOCK_POLL_MS = 3000;
+
+export function useScreenLockPolling(profileId: string | null): void {
+  useEffect(() => {
+    const refresh = () => void useScreenLockStore.getState().refresh();
+    refresh();
+    const interval = setInterval(refresh, SCREEN_LOCK_POLL_MS);
+    return () => clearInterval(interval);
+  }, [profileId]);
+}
+
+export function useForcedScreens(): void {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const locked = useScreenLockStore((s) => s.locked);
+  const hasProfile = useAuthStore((s) => s.activeProfile !== null);
+  const parentMode = useAuthStore((s) => s.isParentMode);
+  const isExpired = useTimerStore((s) => s.isExpired);
+  const dailyState = useTimerStore((s) => s.dailyState);
+  const limitRead = useTimerStore((s) => s.todayLimitMinutes);
+  const dailyLimit = useSettingsStore((s) => s.settings.dailyLimitMinutes);
+  const expired = isDayExpired(isExpired, dailyState, todayLimit(limitRead, dailyLimit));
+
+  useEffect(() => {
+    if (locked && hasProfile && !parentMode && pathname !== '/locked') {
+      navigate('/locked', { replace: true });
+      invoke('show_window').catch(() => undefined);
+    }
+  }, [locked, hasProfile, parentMode, pathname, navigate]);
+
+  useEffect(() => {
+    if (expired && !locked && hasProfile && !parentMode && pathname !== '/time-expired') {
+      console.info('[ExpiredGuard] navigating to /time-expired');
+      navigate('/time-expired', { replace: true });
+      invoke('show_window').catch((error: unknown) => console.error('Failed to show window for time-expired overlay:', error));
+    }
+  }, [expired, locked, hasProfile, parentMode, pathname, navigate]);
+}
+
+/** Exactly one one-second interval drives the timer store while it runs. */
+export function useTimerDriver(): void {
+  const running = useTimerStore((s) => s.isRunning);
+  useEffect(() => {
+    if (!running) return;
+    const interval = setInterval(() => useTimerStore.getState().tick(), 1000);
+    return () => clearInterval(interval);
+  }, [running]);
+}

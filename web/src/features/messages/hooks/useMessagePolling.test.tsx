@@ -1,0 +1,122 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, renderHook } from '@testing-library/react';
+import { useMessagePolling, MESSAGE_POLL_INTERVAL_MS } from './useMessagePolling';
+import { useMessagesStore } from '../stores/messagesStore';
+import { useCloudStore } from '../../cloud/stores/cloudStore';
+import { FakeAgent } from '../../../test/fakeAgent';
+
+const parentMessage = (body: string, parentName: string | null = 'Anne') => ({ parentName, body });
+
+function agentWith(incoming: Array<{ parentName: string | null; body: string }> = []) {
+  return new FakeAgent()
+    .on('get_messages', { messages: [], unread: incoming.length })
+    .on('poll_messages', { unread: incoming.length, incoming })
+    .on('mark_messages_read', null)
+    .on('show_overlay_notification', null);
+}
+
+const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+
+describe('message poller', () => {
+  it.each([
+    [true, 1],
+    [false, 3],
+  ])('with the live connection %s polls at set-up only, else also every minute', async (live, polls) => {
+    vi.useFakeTimers();
+    const agent = agentWith();
+    useCloudStore.setState({ liveConnected: live });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    await act(() => vi.advanceTimersByTimeAsync(2 * MESSAGE_POLL_INTERVAL_MS));
+    expect(agent.callsOf('poll_messages')).toHaveLength(polls);
+  });
+
+  it('polls on "cloud-changed" naming messages, and not on other domains', async () => {
+    vi.useFakeTimers();
+    const agent = agentWith();
+    useCloudStore.setState({ liveConnected: true });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    agent.emit('cloud-changed', { domains: ['settings'], activeProfileId: null });
+    agent.emit('cloud-changed', { domains: ['messages'], activeProfileId: null });
+    await settle();
+    expect(agent.callsOf('poll_messages')).toHaveLength(2);
+  });
+
+  it('drops a pass while another one is running', async () => {
+    vi.useFakeTimers();
+    let release: () => void = () => {};
+    const agent = agentWith().on(
+      'poll_messages',
+      () => new Promise((resolve) => (release = () => resolve({ unread: 0, incoming: [] }))),
+    );
+    useCloudStore.setState({ liveConnected: true });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    agent.emit('cloud-changed', { domains: ['messages'] });
+    await settle();
+    expect(agent.callsOf('poll_messages')).toHaveLength(1);
+    release();
+    await settle();
+    agent.emit('cloud-changed', { domains: ['messages'] });
+    await settle();
+    expect(agent.callsOf('poll_messages')).toHaveLength(2);
+  });
+
+  it('two new parent messages with the panel closed: one notice, many-text, titled with the last sender', async () => {
+    vi.useFakeTimers();
+    const agent = agentWith([parentMessage('ilk', 'Anne'), parentMessage('ikinci', 'Baba')]);
+    useCloudStore.setState({ liveConnected: true });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    expect(agent.callsOf('show_overlay_notification')).toEqual([
+      { title: 'Baba mesaj gönderdi', body: '2 yeni mesajın var', lang: 'tr' },
+    ]);
+    expect(agent.callsOf('mark_messages_read')).toEqual([]);
+  });
+
+  it('one new message without a sender name uses the default title and its own body', async () => {
+    vi.useFakeTimers();
+    const agent = agentWith([parentMessage('<i>hemen gel</i>', null)]);
+    useCloudStore.setState({ liveConnected: true });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    expect(agent.callsOf('show_overlay_notification')).toEqual([
+      { title: 'Ebeveyninden yeni mesaj', body: '<i>hemen gel</i>', lang: 'tr' },
+    ]);
+  });
+
+  it('with the panel open in the focused window: marks read and shows no notice', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+    let unread = 1;
+    const agent = agentWith([parentMessage('selam')])
+      .on('get_messages', () => ({ messages: [], unread }))
+      .on('mark_messages_read', () => {
+        unread = 0;
+        return null;
+      });
+    useCloudStore.setState({ liveConnected: true });
+    useMessagesStore.setState({ open: true });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    expect(agent.callsOf('mark_messages_read')).toHaveLength(1);
+    expect(agent.callsOf('show_overlay_notification')).toEqual([]);
+    expect(useMessagesStore.getState().unread).toBe(0);
+  });
+
+  it('empties the conversation when the profile changes and stops polling without a profile', async () => {
+    vi.useFakeTimers();
+    const agent = agentWith();
+    useCloudStore.setState({ liveConnected: false });
+    const { rerender } = renderHook(({ id }) => useMessagePolling(id), { initialProps: { id: 'p1' as string | null } });
+    await settle();
+    useMessagesStore.setState({ messages: [{ clientId: 'c' } as never], unread: 3 });
+    rerender({ id: null });
+    await settle();
+    expect(useMessagesStore.getState()).toMatchObject({ messages: [], unread: 0 });
+    const before = agent.callsOf('poll_messages').length;
+    await act(() => vi.advanceTimersByTimeAsync(3 * MESSAGE_POLL_INTERVAL_MS));
+    expect(agent.callsOf('poll_messages')).toHaveLength(before);
+  });
+});

@@ -1,0 +1,75 @@
+/**
+ * Keeps the active profile's conversation current. Polls at set-up, on "cloud-changed" naming
+ * "messages", and every minute while the live connection is down; tells the child about new
+ * parent messages with an overlay notice unless the open panel is in front of them.
+ */
+import { useEffect, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
+import { listen } from '../../../lib/bridge';
+import { useMessagesStore } from '../stores/messagesStore';
+import { useCloudStore } from '../../cloud/stores/cloudStore';
+import { notifyOverlay } from '../api/overlayNotice';
+import type { IncomingMessage } from '../api/messagesApi';
+
+export const MESSAGE_POLL_INTERVAL_MS = 60_000;
+
+function noticeFor(incoming: IncomingMessage[], t: (key: string, options?: Record<string, unknown>) => string) {
+  const last = incoming[incoming.length - 1];
+  const title = last.parentName
+    ? t('child.messages.toastTitle', { name: last.parentName })
+    : t('child.messages.toastTitleDefault');
+  const body = incoming.length > 1 ? t('child.messages.toastMany', { count: incoming.length }) : last.body;
+  return { title, body };
+}
+
+export function useMessagePolling(profileId: string | null): void {
+  const open = useMessagesStore((s) => s.open);
+  const liveConnected = useCloudStore((s) => s.liveConnected);
+  const { t, i18n } = useTranslation();
+  const language = i18n.language;
+
+  const shownProfile = useRef(profileId);
+  useEffect(() => {
+    if (shownProfile.current === profileId) return;
+    shownProfile.current = profileId;
+    useMessagesStore.getState().reset();
+  }, [profileId]);
+
+  useEffect(() => {
+    if (!profileId) return;
+    let alive = true;
+    let inFlight = false;
+    const store = () => useMessagesStore.getState();
+
+    const pass = async () => {
+      if (inFlight) return;
+      inFlight = true;
+      try {
+        const incoming = await store().poll();
+        if (!alive) return;
+        if (store().open) await store().markRead();
+        if (!alive) return;
+        const inView = store().open && document.hasFocus();
+        if (incoming.length > 0 && !inView) {
+          const { title, body } = noticeFor(incoming, t);
+          await notifyOverlay(title, body, language);
+        }
+      } finally {
+        inFlight = false;
+      }
+    };
+
+    const unlisten = listen<{ domains?: string[] }>('cloud-changed', (payload) => {
+      if (Array.isArray(payload?.domains) && payload.domains.includes('messages')) void pass();
+    });
+    void store().load();
+    void pass();
+    const interval = liveConnected ? null : setInterval(() => void pass(), MESSAGE_POLL_INTERVAL_MS);
+
+    return () => {
+      alive = false;
+      unlisten();
+      if (interval !== null) clearInterval(interval);
+    };
+  }, [profileId, open, liveConnected, language, t]);
+}

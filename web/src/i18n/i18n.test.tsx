@@ -1,0 +1,74 @@
+import { describe, expect, it } from 'vitest';
+import { render, screen } from '@testing-library/react';
+import { useTranslation } from 'react-i18next';
+import { tr } from './tr';
+import { en } from './en';
+import { applyLanguage, i18n, t } from './index';
+
+type Tree = { [key: string]: string | Tree };
+
+function leaves(tree: Tree, prefix = ''): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const [name, value] of Object.entries(tree)) {
+    const key = prefix + name;
+    if (typeof value === 'string') out.set(key, value);
+    else for (const [k, v] of leaves(value, `${key}.`)) out.set(k, v);
+  }
+  return out;
+}
+
+const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
+
+describe('language trees', () => {
+  const trLeaves = leaves(tr);
+  const enLeaves = leaves(en);
+
+  it('have the same keys, no empty text and the same placeholders in both languages', () => {
+    expect([...enLeaves.keys()].sort()).toEqual([...trLeaves.keys()].sort());
+    for (const [key, text] of trLeaves) {
+      expect(text.trim(), key).not.toBe('');
+      expect(enLeaves.get(key)!.trim(), key).not.toBe('');
+      expect(placeholders(enLeaves.get(key)!), key).toEqual(placeholders(text));
+    }
+  });
+
+  it('nest at most four names deep below the namespace', () => {
+    for (const key of trLeaves.keys()) expect(key.split('.').length, key).toBeLessThanOrEqual(5);
+  });
+
+  it.each([
+    ['tr', 'pin.entry.locked', { seconds: 90 }, 'Çok fazla yanlış deneme. 90 saniye sonra tekrar dene.'],
+    ['en', 'pin.entry.locked', { seconds: 90 }, 'Too many wrong tries. Try again in 90 seconds.'],
+    ['en', 'child.request.approved', { count: 15 }, 'Great! 15 minutes were added 🎉'],
+    ['tr', 'parent.timeSettings.days.0', {}, 'Pazar'],
+    ['en', 'pin.entry.sixDigitHint', {}, 'PINs are now 6 digits. If your old PIN is shorter, set a new one with "Forgot PIN" or in the web panel under Settings > Parent PIN Code.'],
+    ['tr', 'format.h', {}, 'sa'],
+  ])('in %s, %s reads as specified', (lang, key, values, expected) => {
+    applyLanguage(lang);
+    expect(t(key, values)).toBe(expected);
+  });
+
+  it('falls back to Turkish, then to the caller default, then to the key', () => {
+    i18n.addResource('tr', 'translation', 'testOnly.trOnly', 'Sadece Türkçe');
+    applyLanguage('en');
+    expect(t('testOnly.trOnly')).toBe('Sadece Türkçe');
+    expect(t('activity.title', { defaultValue: 'Aktivite & Uygulamalar' })).toBe('Aktivite & Uygulamalar');
+    expect(t('no.such.key')).toBe('no.such.key');
+  });
+
+  it('keeps the line breaks of the pairing how-to', () => {
+    expect(tr.cloud.pairing.howToGetDesc.split('\n')).toHaveLength(5);
+    expect(en.cloud.pairing.howToGetDesc.split('\n')[1]).toBe('2. Log in to your account');
+  });
+
+  it('inserts values as they are and the page renders them as text', () => {
+    function Greeting() {
+      const { t: translate } = useTranslation();
+      return <p data-testid="greeting">{translate('child.dashboard.greeting', { name: '<b>Ada</b>' })}</p>;
+    }
+    render(<Greeting />);
+    const node = screen.getByTestId('greeting');
+    expect(node.textContent).toContain('<b>Ada</b>');
+    expect(node.querySelector('b')).toBeNull();
+  });
+});

@@ -1,0 +1,75 @@
+import { describe, expect, it, vi } from 'vitest';
+import { invoke, listen } from './bridge';
+import { FakeAgent } from '../test/fakeAgent';
+
+describe('invoke', () => {
+  it('posts the command with its arguments (an absent object is {}) and resolves with the reply', async () => {
+    const agent = new FakeAgent().on('get_daily_state', { remainingMinutes: 30 }).on('is_pin_set', true);
+    await expect(invoke('get_daily_state')).resolves.toEqual({ remainingMinutes: 30 });
+    await expect(invoke('is_pin_set', { x: 1 })).resolves.toBe(true);
+    expect(agent.calls).toEqual([
+      { cmd: 'get_daily_state', args: {} },
+      { cmd: 'is_pin_set', args: { x: 1 } },
+    ]);
+  });
+
+  it.each([
+    ['a string', 'pin_locked:42', 'pin_locked:42'],
+    ['an Error', new Error('Database error: locked'), 'Database error: locked'],
+    ['an object with message', { message: 'No active profile' }, 'No active profile'],
+    ['another object', { code: 7 }, '{"code":7}'],
+    ['nothing', undefined, 'Unknown error'],
+  ])('rejects with a plain string when the shell rejects with %s', async (_label, reason, text) => {
+    window.webkit = { messageHandlers: { holvanta: { postMessage: vi.fn(() => Promise.reject(reason)) } } };
+    await expect(invoke('anything')).rejects.toBe(text);
+  });
+
+  it('rejects unknown commands with the dispatcher text, as a string', async () => {
+    new FakeAgent();
+    await expect(invoke('no_such_command')).rejects.toBe('Command no_such_command not found');
+  });
+
+  it('rejects with a string when no shell is present', async () => {
+    await expect(invoke('get_settings')).rejects.toBeTypeOf('string');
+  });
+});
+
+describe('listen', () => {
+  it('delivers emitted payloads until unlistened; unlisten works at once and twice', () => {
+    const agent = new FakeAgent();
+    const seen: unknown[] = [];
+    const unlisten = listen('cloud-changed', (p) => seen.push(p));
+    agent.emit('cloud-changed', { domains: ['settings'] });
+    agent.emit('other-event', 1);
+    unlisten();
+    unlisten();
+    agent.emit('cloud-changed', { domains: ['profiles'] });
+    expect(seen).toEqual([{ domains: ['settings'] }]);
+  });
+
+  it('keeps two registrations of one handler apart and survives a throwing handler', () => {
+    const agent = new FakeAgent();
+    const handler = vi.fn();
+    const first = listen('x', handler);
+    listen('x', handler);
+    listen('x', () => {
+      throw new Error('boom');
+    });
+    const after = vi.fn();
+    listen('x', after);
+    first();
+    agent.emit('x', 5);
+    expect(handler).toHaveBeenCalledTimes(1);
+    expect(after).toHaveBeenCalledWith(5);
+  });
+
+  it('does not call a handler that an earlier handler unlistened during the same event', () => {
+    const agent = new FakeAgent();
+    const second = vi.fn();
+    let stopSecond = () => {};
+    listen('x', () => stopSecond());
+    stopSecond = listen('x', second);
+    agent.emit('x');
+    expect(second).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,5 @@
+import '../fonts.css';
+import '../toast.css';
+import { mountOverlayToast } from '../overlayToast';
+
+mountOverlayToast();

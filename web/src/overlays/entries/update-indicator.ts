@@ -1,0 +1,5 @@
+import '../fonts.css';
+import '../pill.css';
+import { mountUpdateIndicator } from '../updateIndicator';
+
+mountUpdateIndicator();

@@ -1,0 +1,54 @@
+/**
+ * A fake agent behind the real bridge: it answers `postMessage` the way the native shell does,
+ * from handlers the test sets per command, and rejects unknown commands like the dispatcher.
+ */
+import { vi } from 'vitest';
+
+export type Handler = (args: Record<string, unknown>) => unknown;
+
+export interface Call {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export class FakeAgent {
+  readonly calls: Call[] = [];
+  private handlers = new Map<string, Handler>();
+
+  constructor() {
+    const postMessage = vi.fn(async ({ cmd, args }: Call) => {
+      this.calls.push({ cmd, args });
+      const handler = this.handlers.get(cmd);
+      if (!handler) throw `Command ${cmd} not found`;
+      return handler(args);
+    });
+    window.webkit = { messageHandlers: { holvanta: { postMessage } } };
+  }
+
+  /** Answers `cmd` with a value, or with what the function returns or throws. */
+  on(cmd: string, reply: unknown): this {
+    this.handlers.set(cmd, typeof reply === 'function' ? (reply as Handler) : () => reply);
+    return this;
+  }
+
+  /** Makes `cmd` fail with an error text. */
+  fail(cmd: string, text: string): this {
+    this.handlers.set(cmd, () => {
+      throw text;
+    });
+    return this;
+  }
+
+  callsOf(cmd: string): Array<Record<string, unknown>> {
+    return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
+  }
+
+  names(): string[] {
+    return this.calls.map((call) => call.cmd);
+  }
+
+  /** Delivers an event the way the shell does. */
+  emit(event: string, payload: unknown = null): void {
+    window.__holvantaEmit?.(event, payload);
+  }
+}

@@ -1,0 +1,37 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import { resolve } from 'node:path';
+
+const page = (name: string) => resolve(__dirname, name);
+
+export default defineConfig({
+  // Relative asset URLs: the pages are served by the agent's own URL scheme.
+  base: './',
+  plugins: [react()],
+  server: { port: 1420, strictPort: true },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2020',
+    chunkSizeWarningLimit: 2500,
+    // No module-preload polyfill: it would be an inline script in the pages.
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      input: {
+        index: page('index.html'),
+        'overlay-toast': page('overlay-toast.html'),
+        'idle-indicator': page('idle-indicator.html'),
+        'eye-break': page('eye-break.html'),
+        'update-indicator': page('update-indicator.html'),
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['./src/test/setup.ts'],
+    include: ['src/**/*.test.{ts,tsx}'],
+    restoreMocks: true,
+    testTimeout: 20000,
+  },
+});
