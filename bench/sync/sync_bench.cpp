@@ -1,0 +1,97 @@
+// The sync engine against the fake backend on 127.0.0.1:
+// - RingToPass: from a ring sent on the fake's websocket to the start of the pass it causes
+//   (doorbell and scheduler on their own threads, real clock).
+// - FullPass: one pass of every job for a paired device with an active profile; the requests and
+//   the bytes it sends (request line, headers and body as the fake received them).
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "fake_backend/backend_fixture.hpp"
+#include "fake_backend/test_app.hpp"
+#include "store/profiles.hpp"
+#include "sync/doorbell.hpp"
+#include "sync/scheduler.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+void quiet() {
+  log::set_hook(nullptr);
+}
+
+void BM_RingToPass(benchmark::State& state) {
+  quiet();
+  testing::BackendFixture env;
+  testing::TestApp t(system_clock(), false);
+  t.pair_with(env.backend, "tok", "p1");
+  (void)upsert_profile(t.db(), "p1", "Ada", std::nullopt);
+  SyncSignal signal;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<std::chrono::steady_clock::time_point> pass_at;
+  SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+  scheduler.set_pass_observer([&](uint32_t bits) {
+    if (!(bits & JOB_BUDGET)) return;
+    std::lock_guard lock(mu);
+    pass_at = std::chrono::steady_clock::now();
+    cv.notify_all();
+  });
+  RealtimeDoorbell doorbell(t.app, signal);
+  scheduler.start();
+  doorbell.start();
+  env.backend.wait_ws_joined(1, 5s);
+  {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, 5s, [&] { return pass_at.has_value(); });  // the first pass runs every job
+  }
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(mu);
+      pass_at.reset();
+    }
+    auto rang = std::chrono::steady_clock::now();
+    env.backend.ring("budget");
+    std::unique_lock lock(mu);
+    if (!cv.wait_for(lock, 5s, [&] { return pass_at.has_value(); })) {
+      state.SkipWithError("no pass after the ring");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*pass_at - rang).count());
+  }
+  doorbell.stop();
+  scheduler.stop();
+}
+BENCHMARK(BM_RingToPass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+void BM_FullPass(benchmark::State& state) {
+  quiet();
+  testing::BackendFixture env;
+  testing::TestApp t(system_clock());
+  t.pair_with(env.backend, "tok", "p1");
+  (void)upsert_profile(t.db(), "p1", "Ada", std::nullopt);
+  t.app.state->active_profile_id->set("p1");
+  SyncSignal signal;
+  size_t requests = 0, bytes = 0;
+  for (auto _ : state) {
+    env.backend.clear_requests();
+    SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+    (void)scheduler.tick();  // the first tick runs 0x1ff
+    auto sent = env.backend.requests();
+    requests = sent.size();
+    bytes = 0;
+    for (const auto& r : sent) bytes += r.wire_bytes;
+  }
+  state.counters["requests"] = static_cast<double>(requests);
+  state.counters["bytes_sent"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullPass)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+}  // namespace holvanta
+
+BENCHMARK_MAIN();

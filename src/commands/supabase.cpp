@@ -1,0 +1,156 @@
+#include "commands/supabase.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_call.hpp"
+#include "commands/cloud_calls.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "sync/daily_state_push.hpp"
+#include "sync/scheduler.hpp"
+#include "sync/sync_events.hpp"
+#include "sync/sync_signal.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+struct SyncOutcome {
+  bool success = true;
+  bool settings_updated = false;
+  uint32_t schedule_entries = 0;
+  int64_t time_added = 0;
+  std::optional<std::string> error;
+  std::optional<std::string> active_profile_id;
+};
+
+json to_json(const SyncOutcome& o) {
+  json j;
+  j["success"] = o.success;
+  j["settingsUpdated"] = o.settings_updated;
+  j["scheduleEntries"] = o.schedule_entries;
+  j["timeAdded"] = o.time_added;
+  j["error"] = o.error ? json(*o.error) : json(nullptr);
+  j["activeProfileId"] = o.active_profile_id ? json(*o.active_profile_id) : json(nullptr);
+  return j;
+}
+
+struct Guarded {
+  SyncService service;
+  ProfileId profile;
+};
+
+// Takes the flag; on success the caller owns it until `release` runs.
+Result<Guarded> take_guards(AppState& state) {
+  bool expected = false;
+  if (!state.sync_in_progress->compare_exchange_strong(expected, true)) return fail("Sync already in progress");
+  auto release_on_error = [&](Error e) -> Result<Guarded> {
+    state.sync_in_progress->store(false);
+    return std::unexpected(std::move(e));
+  };
+  auto config = load_device_config(*state.db);
+  if (!config) return release_on_error(config.error());
+  if (!config->is_registered) return release_on_error(Error("Device not registered"));
+  if (!config->device_id || !config->device_token) return release_on_error(Error("Missing device configuration"));
+  ProfileId profile = state.active_profile_id->get();
+  if (!profile) profile = config->profile_id;
+  auto client = with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+  return Guarded{new_sync_service(std::move(client), *config->device_id), profile};
+}
+
+struct Release {
+  AppState& state;
+  ~Release() { state.sync_in_progress->store(false); }
+};
+
+}  // namespace
+
+Result<json> periodic_sync_with(const AppHandle& app) {
+  AppState& state = *app.state;
+  auto guards = take_guards(state);
+  if (!guards) return std::unexpected(guards.error());
+  Release release{state};
+  const SchedulerSteps steps = built_sync_steps();
+  SyncService& service = guards->service;
+  ProfileId profile = guards->profile;
+  SyncOutcome out;
+
+  if (steps.pull_config) {
+    if (auto pulled = steps.pull_config(service, app, profile)) {
+      out.settings_updated = pulled->applied;
+      out.schedule_entries = pulled->schedule_entries;
+      if (pulled->new_active_profile_id && pulled->new_active_profile_id != profile) {
+        profile = pulled->new_active_profile_id;
+        out.active_profile_id = profile;
+      }
+    }
+  }
+  if (profile) {
+    if (steps.sync_time_requests) {
+      if (auto minutes = steps.sync_time_requests(service, app, *profile)) out.time_added = static_cast<int64_t>(*minutes);
+    }
+    if (steps.sync_daily_state) (void)steps.sync_daily_state(service, app, *profile);
+  }
+  // The usage-log upload of this pass joins `upload_activity` when it is built.
+  if (steps.send_heartbeat) steps.send_heartbeat(service, app);
+  if (steps.report_os_account) steps.report_os_account(service, app, guards->profile);
+  (void)set_last_sync_at(*state.db, *app.clock);
+  if (steps.run_remote_commands) steps.run_remote_commands(service, app);
+  if (steps.pull_restrictions) steps.pull_restrictions(service, app);
+  if (steps.report_active_apps) steps.report_active_apps(service, app);
+  return to_json(out);
+}
+
+Result<json> sync_with_cloud_with(const AppHandle& app) {
+  AppState& state = *app.state;
+  auto guards = take_guards(state);
+  if (!guards) return std::unexpected(guards.error());
+  Release release{state};
+  const SchedulerSteps steps = built_sync_steps();
+  SyncService& service = guards->service;
+  ProfileId profile = guards->profile;
+  SyncOutcome out;
+
+  auto stopped = [&](const SyncError& e) -> Result<json> {
+    std::string text = e.display();
+    if (text.find("Device not found") != std::string::npos || text.find("NotRegistered") != std::string::npos) {
+      log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");
+      (void)clear_device_registration(*state.db, *app.clock);
+      emit_device_unpaired(app);
+    }
+    SyncOutcome failed;
+    failed.success = false;
+    failed.error = text;
+    return to_json(failed);
+  };
+
+  if (auto pushed = push_profiles(service.client, *state.db); !pushed)
+    log::print("Error pushing profiles: {}", pushed.error().display());
+  if (profile) {
+    log::print("[Sync] full_sync: Syncing for active profile {}", *profile);
+    if (auto day = sync_daily_state(service, *state.db, *app.clock, *profile); !day) return stopped(day.error());
+  }
+  (void)send_heartbeat(service.client);
+  (void)set_last_sync_at(*state.db, *app.clock);
+  if (steps.run_remote_commands) steps.run_remote_commands(service, app);
+  if (steps.pull_restrictions) steps.pull_restrictions(service, app);
+  return to_json(out);
+}
+
+Result<json> periodic_sync(const CommandCall& call) { return periodic_sync_with(call.app()); }
+Result<json> sync_with_cloud(const CommandCall& call) { return sync_with_cloud_with(call.app()); }
+
+Result<json> request_sync(const CommandCall& call) {
+  auto all = call.opt_bool("all");
+  sync_signal().raise(all.has_value() && !*all ? JOB_PARENT_CHANGES : JOB_ALL);
+  return json(nullptr);
+}
+
+Result<json> get_realtime_status(const CommandCall&) {
+  return json{{"connected", sync_signal().connected.load(std::memory_order_acquire)}};
+}
+
+}  // namespace holvanta

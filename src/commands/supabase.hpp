@@ -1,0 +1,37 @@
+// Command bodies of the sync commands and of pairing (the web interface's cloud commands).
+//
+// - `periodic_sync`, `sync_with_cloud`: one full pass now, under AppState's sync-in-progress flag
+//   (taken by compare-and-swap; "Sync already in progress" when taken). Guard errors: the store's
+//   text, "Device not registered", "Missing device configuration". They answer a SyncResult
+//   {"success","settingsUpdated","scheduleEntries","timeAdded","error","activeProfileId"}.
+//   `sync_with_cloud` reports a failed step inside the result and unpairs (clearing the
+//   registration, "device-unpaired") when the failure names "Device not found" or "NotRegistered".
+//   Both run the steps that exist (see `built_sync_steps`).
+// - `request_sync`: raises 0x01f ("all" false) or 0x1ff; answers null.
+// - `get_realtime_status`: {"connected": bool}.
+// - `pair_device`: refuses a backend URL that is not https (plain http only to a loopback host)
+//   with a failed PairingResult, then pairs (family/pairing.hpp).
+// - `unpair_device`: needs parent authorisation ("parent_auth_required"), then unpairs.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+class CommandCall;
+struct AppHandle;
+
+Result<nlohmann::json> periodic_sync(const CommandCall& call);
+Result<nlohmann::json> sync_with_cloud(const CommandCall& call);
+Result<nlohmann::json> request_sync(const CommandCall& call);
+Result<nlohmann::json> get_realtime_status(const CommandCall& call);
+Result<nlohmann::json> pair_device(const CommandCall& call);
+Result<nlohmann::json> unpair_device(const CommandCall& call);
+
+// The bodies without the dispatcher's call object (tests, other callers).
+Result<nlohmann::json> periodic_sync_with(const AppHandle& app);
+Result<nlohmann::json> sync_with_cloud_with(const AppHandle& app);
+
+}  // namespace holvanta

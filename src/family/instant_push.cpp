@@ -1,0 +1,90 @@
+#include "family/instant_push.hpp"
+
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "app/handle.hpp"
+#include "store/app_state.hpp"
+#include "store/daily_state.hpp"
+#include "store/device_config.hpp"
+#include "sync/daily_state_push.hpp"
+#include "sync/sync_events.hpp"
+#include "util/log.hpp"
+#include "util/runtime.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr const char* kTimedOut = "Timed out while pushing daily state";
+
+std::timed_mutex g_push_mu;  // one push in flight at a time
+
+std::mutex g_spawn_mu;
+bool g_spawned = false;  // guarded by g_spawn_mu: a task is queued or running
+bool g_again = false;    // guarded by g_spawn_mu: another push was asked for meanwhile
+
+}  // namespace
+
+Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock flight(g_push_mu, std::defer_lock);
+  if (!flight.try_lock_until(deadline)) return fail(kTimedOut);
+  if (!app.state || !app.clock) return fail("App state not available");
+  AppState& state = *app.state;
+
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (!config->is_registered) return fail("Device not registered");
+  if (!config->device_id || !config->device_token) return fail("Missing device configuration");
+  auto profile = state.active_profile_id->get();
+  if (!profile) profile = config->profile_id;
+  if (!profile) return {};
+
+  auto day = today_daily_state(*state.db, *app.clock, *profile);
+  if (!day) return std::unexpected(day.error());
+  auto client = with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+  client.set_deadline(deadline);
+  auto reply = push_daily_state(client, *day, *profile);
+  if (!reply) {
+    const auto& e = reply.error();
+    if (e.kind == SyncError::Kind::Supabase && e.supabase.timed_out) return fail(kTimedOut);
+    return fail(reply.error().display());
+  }
+  auto limit_minutes = effective_daily_limit(*state.db, *app.clock, *profile);
+  if (!limit_minutes) return std::unexpected(limit_minutes.error());
+  if (store_shared_budget(*state.db, *app.clock, *profile, day->date, *reply, static_cast<double>(*limit_minutes)))
+    emit_cloud_changed(app, {"daily_state"}, std::nullopt);
+  return {};
+}
+
+void instant_daily_state_push(const AppHandle& app) {
+  auto r = push_daily_state_now(app);
+  if (r) log::print("[InstantSync] Daily state pushed successfully");
+  else log::print("[InstantSync] Daily state push failed: {}", r.error().message);
+}
+
+void spawn_instant_daily_state_push(const AppHandle& app) {
+  if (!app.runtime) return;
+  {
+    std::lock_guard lock(g_spawn_mu);
+    if (g_spawned) {
+      g_again = true;
+      return;
+    }
+    g_spawned = true;
+  }
+  app.runtime->spawn([app] {
+    for (;;) {
+      instant_daily_state_push(app);
+      std::lock_guard lock(g_spawn_mu);
+      if (!g_again) {
+        g_spawned = false;
+        return;
+      }
+      g_again = false;
+    }
+  });
+}
+
+}  // namespace holvanta

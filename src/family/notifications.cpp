@@ -1,0 +1,54 @@
+#include "family/notifications.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/handle.hpp"
+#include "store/app_state.hpp"
+#include "store/profiles.hpp"
+#include "sync/sync_service.hpp"
+#include "util/log.hpp"
+#include "util/runtime.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+void notify_parent(const AppHandle& app, std::string_view kind, const json& params) {
+  if (!app.state || !app.runtime) return;
+  auto service = sync_service_from_config(*app.state->db);
+  if (!service) return;
+  json sent = params;
+  std::optional<std::string> child_name;
+  if (auto active = app.state->active_profile_id->get()) {
+    if (auto profiles = list_profiles(*app.state->db)) {
+      for (const auto& p : *profiles)
+        if (p.id == *active) child_name = p.name;
+    }
+    if (sent.is_object()) sent["child_id"] = *active;
+  }
+  app.runtime->spawn([service = std::move(*service), kind = std::string(kind), sent = std::move(sent),
+                      child_name = std::move(child_name)] {
+    enqueue_parent_notification(service, kind, sent, child_name, kNotificationClickUrl);
+  });
+}
+
+void enqueue_parent_notification(const SyncService& service, std::string_view kind, const json& params,
+                                 const std::optional<std::string>& child_name, std::string_view click_url) {
+  json merged = json::object();
+  if (child_name) merged["child_name"] = *child_name;
+  if (params.is_object())
+    for (const auto& [k, v] : params.items()) merged[k] = v;
+  auto r = enqueue_notification(service.client, kind, merged, click_url);
+  if (r) log::print("[Notification] Enqueued: {}", kind);
+  else log::eprint("[Notification] Failed to enqueue '{}': {}", kind, r.error().display());
+}
+
+SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const json& params,
+                                    std::string_view click_url) {
+  json body = {{"p_type", kind}, {"p_params", params}, {"p_click_url", click_url}};
+  auto r = client.device_rpc("device_enqueue_notification", std::move(body), ReadRule::StatusOnly);
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+}  // namespace holvanta

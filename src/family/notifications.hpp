@@ -1,0 +1,34 @@
+// Notifications for the parent, queued in the backend with "device_enqueue_notification".
+//
+// - `notify_parent`: what commands call. Returns at once; does nothing while the device is not
+//   paired; adds "child_id" (the active profile) to an object of parameters and sends in a task on
+//   the runtime, which adds "child_name" under the given parameters and uses the click target "/app".
+// - `enqueue_parent_notification`: builds {"child_name"?} overlaid by the parameters, sends, and
+//   prints "[Notification] Enqueued: {}" or, to the error stream, "[Notification] Failed to
+//   enqueue '{}': {}". Never retried.
+// - `enqueue_notification`: the RPC; any 2xx is delivered, the body is not read; NotRegistered
+//   without a token, before sending.
+// Thread-safe; no lock is held across the network call.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sync/supabase_client.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+
+inline constexpr const char* kNotificationClickUrl = "/app";
+
+void notify_parent(const AppHandle& app, std::string_view kind, const nlohmann::json& params);
+void enqueue_parent_notification(const SyncService& service, std::string_view kind, const nlohmann::json& params,
+                                 const std::optional<std::string>& child_name, std::string_view click_url);
+SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const nlohmann::json& params,
+                                    std::string_view click_url);
+
+}  // namespace holvanta

@@ -1,0 +1,170 @@
+#include "family/pairing.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include <fmt/core.h>
+#include <vector>
+
+#include "app/handle.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+#include "sync/supabase_client.hpp"
+#include "util/ids.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::string> text_member(const json& j, const char* key) {
+  if (!j.is_object()) return std::nullopt;
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+
+// Replaces each invalid UTF-8 sequence by U+FFFD.
+std::string valid_utf8(const std::string& in) {
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    unsigned char c = in[i];
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    bool ok = len > 0 && i + len <= in.size();
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) >> 6) == 0x2;
+    if (ok) {
+      out.append(in, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+PairingResult PairingResult::failure(std::string text) {
+  PairingResult r;
+  r.error = std::move(text);
+  return r;
+}
+
+nlohmann::ordered_json pairing_result_to_json(const PairingResult& r) {
+  nlohmann::ordered_json j;
+  j["success"] = r.success;
+  j["deviceId"] = opt(r.device_id);
+  j["profileId"] = opt(r.profile_id);
+  j["familyId"] = opt(r.family_id);
+  j["childName"] = opt(r.child_name);
+  j["error"] = opt(r.error);
+  return j;
+}
+
+Result<PairingRequest> pairing_request_from_json(const json& j) {
+  static const char* keys[] = {"code", "supabaseUrl", "supabaseAnonKey"};
+  std::string values[3];
+  if (j.is_array()) {
+    if (j.size() != 3) return fail(fmt::format("invalid length {}, expected struct PairingRequest with 3 elements", j.size()));
+    for (size_t i = 0; i < 3; ++i) {
+      if (!j[i].is_string()) return fail(fmt::format("invalid type: {}, expected a string", j[i].type_name()));
+      values[i] = j[i].get<std::string>();
+    }
+  } else if (j.is_object()) {
+    for (size_t i = 0; i < 3; ++i) {
+      auto it = j.find(keys[i]);
+      if (it == j.end()) return fail(fmt::format("missing field `{}`", keys[i]));
+      if (!it->is_string()) return fail(fmt::format("invalid type: {}, expected a string", it->type_name()));
+      values[i] = it->get<std::string>();
+    }
+  } else {
+    return fail(fmt::format("invalid type: {}, expected struct PairingRequest", j.type_name()));
+  }
+  return PairingRequest{values[0], values[1], values[2]};
+}
+
+std::string device_host_name() {
+  long max = sysconf(_SC_HOST_NAME_MAX);
+  size_t n = (max < 0 || max < 256) ? 255 : static_cast<size_t>(max);
+  std::vector<char> buf(n + 1, '\0');
+  if (gethostname(buf.data(), n) != 0) return "Unknown Device";
+  return valid_utf8(std::string(buf.data()));
+}
+
+Result<PairingResult> pair_device(const AppHandle& app, const PairingRequest& request) {
+  if (!app.state || !app.clock) return fail("App state not available");
+  Database& db = *app.state->db;
+  auto client = new_supabase_client(request.supabase_url, request.supabase_anon_key);
+
+  std::optional<std::string> local_child;
+  if (auto profiles = list_profiles(db); profiles && !profiles->empty()) local_child = profiles->front().name;
+  const std::string token = new_uuid_v4();
+  json body = {{"pairing_code", request.code},
+               {"p_device_name", device_host_name()},
+               {"p_os_type", "macos"},
+               {"p_device_token", token},
+               {"p_local_child_name", opt(local_child)}};
+
+  auto reply = client.rpc("register_device_with_code", body, ReadRule::Plain);
+  if (!reply) {
+    std::string text = reply.error().display();
+    if (text.find("Invalid or expired") != std::string::npos) return PairingResult::failure("Invalid pairing code");
+    return PairingResult::failure("Registration failed: " + text);
+  }
+  const json& r = *reply;
+  bool accepted = r.is_object() && r.contains("success") && r["success"].is_boolean() && r["success"].get<bool>();
+  if (!accepted) return PairingResult::failure("Registration failed: " + text_member(r, "error").value_or("Unknown error"));
+
+  PairingResult result;
+  result.success = true;
+  result.device_id = text_member(r, "device_id");
+  result.profile_id = text_member(r, "profile_id");
+  result.family_id = text_member(r, "family_id");
+  result.child_name = text_member(r, "child_name");
+  if (!result.device_id || !result.family_id) return PairingResult::failure("Registration failed: incomplete reply");
+
+  auto stored = db.transaction([&](sql::Connection&) -> Status {
+    if (auto st = save_supabase_credentials(db, *app.clock, request.supabase_url, request.supabase_anon_key); !st) return st;
+    return save_device_registration(db, *app.clock, *result.device_id, token, result.profile_id, *result.family_id);
+  });
+  if (!stored) return std::unexpected(stored.error());
+
+  if (result.child_name) {
+    auto hold = db.lock();
+    auto settings = load_settings(db);
+    if (!settings) return std::unexpected(settings.error());
+    settings->device_name = result.child_name;
+    settings->onboarding_completed = true;
+    if (auto st = save_settings(db, *settings); !st) return std::unexpected(st.error());
+  }
+  if (result.profile_id) {
+    if (auto st = upsert_profile(db, *result.profile_id, result.child_name.value_or("Child"), std::nullopt); !st)
+      return std::unexpected(st.error());
+  }
+  return result;
+}
+
+Status unpair_device(const AppHandle& app) {
+  if (!app.state || !app.clock) return fail("App state not available");
+  Database& db = *app.state->db;
+  auto config = load_device_config(db);
+  if (!config) return std::unexpected(config.error());
+  if (config->paired()) {
+    auto client = with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+    (void)client.device_rpc("device_unregister", json::object(), ReadRule::StatusOnly);
+  }
+  app.state->active_profile_id->set(std::nullopt);
+  if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
+  return clear_device_registration(db, *app.clock);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,63 @@
+// Pairing with a family account and leaving it.
+//
+// `pair_device`: registers this device with the backend ("register_device_with_code") using a new
+// device token, and only when the backend accepts the code and answers a device id and a family id
+// stores, in one transaction, the backend URL and key with the registration. A failed attempt of
+// any kind stores nothing, so a paired device stays paired as it was; it answers a PairingResult
+// with "success" false and the failure text:
+//   "Invalid pairing code"                          (the backend's text names "Invalid or expired")
+//   "Registration failed: {client error text}"      (transport, non-2xx, non-JSON)
+//   "Registration failed: {reply error | Unknown error}"
+//   "Registration failed: incomplete reply"         (accepted, but no device id or family id)
+// The backend URL must already have passed `check_backend_url` (the command body checks it).
+// After the registration: the child name (when the reply has one) becomes the settings' device
+// name and completes onboarding; the reply's profile is created or renamed. A store failure there
+// is the command's error text; what was written before stays.
+//
+// `unpair_device`: tells the backend when the device is registered (its answer ignored), clears
+// the active profile and the monitor's profile, then clears the registration (URL and key stay).
+// The parent-authorisation check is the command body's.
+//
+// Both run on a runtime worker; no lock is held across a backend call.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+
+struct PairingRequest {
+  std::string code;
+  std::string supabase_url;
+  std::string supabase_anon_key;
+};
+
+struct PairingResult {
+  bool success = false;
+  std::optional<std::string> device_id;
+  std::optional<std::string> profile_id;
+  std::optional<std::string> family_id;
+  std::optional<std::string> child_name;
+  std::optional<std::string> error;
+
+  static PairingResult failure(std::string text);
+};
+
+// {"success","deviceId","profileId","familyId","childName","error"}, nulls where absent.
+nlohmann::ordered_json pairing_result_to_json(const PairingResult& r);
+// An object with exactly the three string members, or an array of the three strings in order.
+Result<PairingRequest> pairing_request_from_json(const nlohmann::json& j);
+
+// The host name as the device name ("Unknown Device" when it cannot be read).
+std::string device_host_name();
+
+Result<PairingResult> pair_device(const AppHandle& app, const PairingRequest& request);
+Status unpair_device(const AppHandle& app);
+
+}  // namespace holvanta

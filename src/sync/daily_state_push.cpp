@@ -1,0 +1,100 @@
+#include "sync/daily_state_push.hpp"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "config/app_config.hpp"
+#include "monitor/session_flags.hpp"
+#include "store/daily_state.hpp"
+#include "store/profiles.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+json minutes(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+constexpr const char* kNewerParams[] = {"p_off_timer_minutes", "p_manual_limit_minutes", "p_is_counting", "p_app_version"};
+
+SyncExpected<json> read_push_reply(const HttpResponse& reply) {
+  auto r = read_reply(reply, ReadRule::Success);
+  if (!r) return std::unexpected(SyncError::from(r.error()));
+  return std::move(*r);
+}
+
+}  // namespace
+
+bool timer_is_counting(const DailyState& day) {
+  return day.is_active && !os_session_locked().load(std::memory_order_seq_cst);
+}
+
+json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting) {
+  json body = {
+      {"p_date", day.date},
+      {"p_remaining_minutes", minutes(day.remaining_minutes)},
+      {"p_extra_minutes", minutes(day.extra_minutes)},
+      {"p_used_minutes", minutes(day.used_minutes)},
+      {"p_manual_minutes", minutes(day.manual_minutes)},
+      {"p_is_active", day.is_active},
+      {"p_child_id", child_id ? json(*child_id) : json(nullptr)},
+      {"p_is_counting", is_counting},
+      {"p_app_version", std::string(config::kVersion)},
+      {"p_off_timer_minutes", minutes(day.off_timer_minutes)},
+  };
+  if (day.manual_limit) body["p_manual_limit_minutes"] = minutes(*day.manual_limit);
+  return body;
+}
+
+SyncExpected<json> push_daily_state(const SupabaseClient& client, const DailyState& day,
+                                    const std::optional<std::string>& child_id) {
+  if (!client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
+  json body = daily_state_push_body(day, child_id, timer_is_counting(day));
+  auto first = client.device_rpc_raw("device_upsert_daily_state", body);
+  if (!first) return std::unexpected(SyncError::from(first.error()));
+  if (is_2xx(first->status)) return read_push_reply(*first);
+
+  const std::string& text = first->body;
+  bool older = text.find("PGRST202") != std::string::npos;
+  for (const char* p : kNewerParams) older = older || text.find(p) != std::string::npos;
+  if (!older) return std::unexpected(SyncError::from(SupabaseError::api(text)));
+
+  log::warn(kClientLogTarget,
+            "[Supabase] device_upsert_daily_state lacks newer parameters (migrations 087/110/112), retrying without them");
+  for (const char* p : kNewerParams) body.erase(p);
+  auto second = client.device_rpc_raw("device_upsert_daily_state", body);
+  if (!second) return std::unexpected(SyncError::from(second.error()));
+  return read_push_reply(*second);
+}
+
+SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
+                                    std::string_view profile_id) {
+  DailyState day;
+  double limit = 0;
+  {
+    // Read, recompute and write the day under one hold so a concurrent writer's change is not lost.
+    auto hold = db.lock();
+    auto today = today_daily_state(db, clock, profile_id);
+    if (!today) return std::unexpected(SyncError::db(today.error().message));
+    day = std::move(*today);
+    if (auto used = used_minutes_for_day(db, clock, profile_id, day.date)) day.used_minutes = *used;
+    auto settings = load_profile_settings(db, profile_id);
+    if (!settings) return std::unexpected(SyncError::db(settings.error().message));
+    auto effective = effective_daily_limit(db, clock, profile_id);
+    limit = effective ? static_cast<double>(*effective) : static_cast<double>(settings->daily_limit_minutes);
+    day.remaining_minutes = remaining_minutes_formula(day, limit);
+    (void)save_daily_state(db, profile_id, day);
+  }
+  auto reply = push_daily_state(service.client, day, std::string(profile_id));
+  if (!reply) return std::unexpected(reply.error());
+  return store_shared_budget(db, clock, profile_id, day.date, *reply, limit);
+}
+
+SbResult<json> send_heartbeat(const SupabaseClient& client) {
+  return client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,41 @@
+// The daily-state push: today's budget of one profile to the backend, and the other devices'
+// share of the day that comes back.
+//
+// - `daily_state_push_body`: the RPC body (without the token, which the client adds). Minutes that
+//   are not finite go out as null; "p_manual_limit_minutes" is left out when the day has none.
+// - `push_daily_state`: RPC "device_upsert_daily_state", read by the Success rule. A non-2xx reply
+//   that names "PGRST202" or one of the four newer parameters is sent once more without them (an
+//   older backend). Every failure is SyncError kind Supabase.
+// - `sync_daily_state`: the JOB_BUDGET step: recomputes today's used and remaining minutes, saves
+//   the day (the read-recompute-write under one hold of the database lock), pushes it, and stores
+//   the shared budget of the reply. Answers whether the shared budget changed.
+// - `send_heartbeat`: RPC "device_heartbeat"; callers ignore the result.
+// All run on the caller's thread; no lock is held across a network call.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sync/supabase_client.hpp"
+
+namespace holvanta {
+
+class Clock;
+class Database;
+struct DailyState;
+
+nlohmann::json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id,
+                                     bool is_counting);
+// True unless the session is locked or the idle pause is in force (read once per call).
+bool timer_is_counting(const DailyState& day);
+
+SyncExpected<nlohmann::json> push_daily_state(const SupabaseClient& client, const DailyState& day,
+                                              const std::optional<std::string>& child_id);
+SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
+                                    std::string_view profile_id);
+SbResult<nlohmann::json> send_heartbeat(const SupabaseClient& client);
+
+}  // namespace holvanta

@@ -1,0 +1,385 @@
+#include "sync/doorbell.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "sync/realtime_protocol.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::awaitable;
+using tcp = asio::ip::tcp;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+struct SocketUrl {
+  bool tls = false;
+  std::string host;  // without brackets
+  std::string port;
+  std::string host_header;
+  std::string target;
+};
+
+std::optional<SocketUrl> parse_socket_url(const std::string& url) {
+  SocketUrl u;
+  std::string rest;
+  if (url.starts_with("wss://")) {
+    u.tls = true;
+    rest = url.substr(6);
+  } else if (url.starts_with("ws://")) {
+    rest = url.substr(5);
+  } else {
+    return std::nullopt;
+  }
+  auto slash = rest.find_first_of("/?");
+  std::string authority = rest.substr(0, slash);
+  u.target = slash == std::string::npos ? "/" : rest.substr(slash);
+  if (u.target.front() == '?') u.target = "/" + u.target;
+  u.host_header = authority;
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    u.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size() && authority[close + 1] == ':') u.port = authority.substr(close + 2);
+  } else {
+    auto colon = authority.rfind(':');
+    u.host = authority.substr(0, colon);
+    if (colon != std::string::npos) u.port = authority.substr(colon + 1);
+  }
+  if (u.port.empty()) u.port = u.tls ? "443" : "80";
+  if (u.host.empty()) return std::nullopt;
+  return u;
+}
+
+// Closes the connection when a phase overruns its limit; re-armed for each phase.
+class Watchdog {
+ public:
+  explicit Watchdog(asio::any_io_executor ex) : timer_(ex) {}
+  void arm(milliseconds limit, std::function<void()> on_expiry) {
+    auto gen = ++*gen_;
+    *fired_ = false;
+    timer_.expires_after(limit);
+    timer_.async_wait([gen, g = gen_, fired = fired_, on_expiry = std::move(on_expiry)](beast::error_code ec) {
+      if (ec || *g != gen) return;
+      *fired = true;
+      on_expiry();
+    });
+  }
+  // Answers whether the limit ran out.
+  bool disarm() {
+    ++*gen_;
+    timer_.cancel();
+    return *fired_;
+  }
+
+ private:
+  asio::steady_timer timer_;
+  std::shared_ptr<uint64_t> gen_ = std::make_shared<uint64_t>(0);
+  std::shared_ptr<bool> fired_ = std::make_shared<bool>(false);
+};
+
+}  // namespace
+
+std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app) {
+  if (!app.state) return std::nullopt;
+  auto config = load_device_config(*app.state->db);
+  if (!config || !config->is_registered || config->supabase_url.empty() || config->supabase_anon_key.empty() ||
+      !config->device_token)
+    return std::nullopt;
+  return RealtimeCredentials{config->supabase_url, config->supabase_anon_key, *config->device_token};
+}
+
+void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connected) {
+  if (signal.connected.exchange(connected) == connected) return;
+  signal.notify();
+  log::info(kRealtimeLogTarget, "[Doorbell] {}", connected ? "connected" : "disconnected, polling");
+  if (app.shell) app.shell->emit("realtime-status", nlohmann::json{{"connected", connected}});
+}
+
+struct RealtimeDoorbell::Impl {
+  AppHandle app;
+  SyncSignal& signal;
+  DoorbellOptions options;
+  asio::io_context ioc;
+  std::thread thread;
+  mutable std::mutex mu;
+  std::vector<milliseconds> waits;            // guarded by mu
+  std::function<void(uint32_t)> ring_observer;  // guarded by mu
+
+  Impl(AppHandle a, SyncSignal& s, DoorbellOptions o) : app(std::move(a)), signal(s), options(std::move(o)) {}
+
+  const DoorbellTiming& timing() const { return options.timing; }
+  MonoTime now() const { return app.clock->monotonic(); }
+
+  awaitable<void> sleep(milliseconds d) {
+    asio::steady_timer t(co_await asio::this_coro::executor, d);
+    co_await t.async_wait(kTuple);
+  }
+
+  awaitable<void> supervisor() {
+    Backoff backoff(timing().backoff_base, timing().backoff_max, timing().long_connection);
+    for (;;) {
+      auto creds = realtime_credentials(app);
+      if (!creds) {
+        set_realtime_status(app, signal, false);
+        co_await sleep(timing().no_credentials_wait);
+        continue;
+      }
+      MonoTime started = now();
+      std::optional<std::string> error = co_await session(*creds);
+      set_realtime_status(app, signal, false);
+      if (error) log::warn(kRealtimeLogTarget, "[Doorbell] {}", *error);
+      milliseconds wait = backoff.after_session(error.has_value(), now() - started);
+      if (timing().jitter) wait += jitter(app.clock->wall());
+      {
+        std::lock_guard lock(mu);
+        waits.push_back(wait);
+      }
+      co_await sleep(wait);
+    }
+  }
+
+  awaitable<std::optional<std::string>> session(const RealtimeCredentials& creds) {
+    auto url = parse_socket_url(realtime_socket_url(creds.url, creds.anon_key));
+    if (!url) co_return std::string("connect failed: unsupported backend URL");
+    if (url->tls) {
+      asio::ssl::context ctx(asio::ssl::context::tls_client);
+      ctx.set_verify_mode(asio::ssl::verify_peer);
+      if (options.ca_file.empty()) ctx.set_default_verify_paths();
+      else ctx.load_verify_file(options.ca_file);
+      auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(co_await asio::this_coro::executor, ctx);
+      co_return co_await connection(ws, *url, creds);
+    }
+    auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(co_await asio::this_coro::executor);
+    co_return co_await connection(ws, *url, creds);
+  }
+
+  template <class WS>
+  struct Joined {
+    std::shared_ptr<WS> ws;
+    RealtimeCredentials creds;
+    MonoTime last_life;
+    uint64_t counter = 2;
+    bool ended = false;
+    std::optional<std::optional<std::string>> end;  // decided end: an error text, or none for a clean end
+    asio::steady_timer tick;
+    Watchdog watchdog;
+    Joined(std::shared_ptr<WS> w, RealtimeCredentials c, MonoTime t, asio::any_io_executor ex)
+        : ws(std::move(w)), creds(std::move(c)), last_life(t), tick(ex), watchdog(ex) {}
+  };
+
+  template <class WS>
+  static void drop(WS& ws) {
+    beast::error_code ec;
+    beast::get_lowest_layer(ws).socket().close(ec);
+  }
+
+  template <class WS>
+  awaitable<std::optional<std::string>> connection(std::shared_ptr<WS> ws, const SocketUrl& url,
+                                                   const RealtimeCredentials& creds) {
+    auto ex = co_await asio::this_coro::executor;
+    Watchdog watchdog(ex);
+    auto resolver = std::make_shared<tcp::resolver>(ex);
+
+    // 1. Connect: name resolution, TCP, TLS, websocket handshake.
+    watchdog.arm(timing().connect, [ws, resolver] {
+      resolver->cancel();
+      drop(*ws);
+    });
+    auto connect_failed = [&](const beast::error_code& ec) -> std::optional<std::string> {
+      if (watchdog.disarm()) return std::string("connect timed out");
+      return "connect failed: " + ec.message();
+    };
+    auto [rec, endpoints] = co_await resolver->async_resolve(url.host, url.port, kTuple);
+    if (rec) co_return connect_failed(rec);
+    auto [cec, ep] = co_await beast::get_lowest_layer(*ws).async_connect(endpoints, kTuple);
+    if (cec) co_return connect_failed(cec);
+    if constexpr (!std::is_same_v<WS, websocket::stream<beast::tcp_stream>>) {
+      auto& tls = ws->next_layer();
+      if (!SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str()))
+        co_return connect_failed(beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
+      tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
+      auto [hec] = co_await tls.async_handshake(asio::ssl::stream_base::client, kTuple);
+      if (hec) co_return connect_failed(hec);
+    }
+    // Only the headers the handshake needs: no user agent.
+    ws->set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& req) { req.erase(beast::http::field::user_agent); }));
+    auto [wec] = co_await ws->async_handshake(url.host_header, url.target, kTuple);
+    if (wec) co_return connect_failed(wec);
+    watchdog.disarm();
+
+    // 2. The join.
+    const std::string topic = device_topic(creds.device_token);
+    ws->text(true);
+    watchdog.arm(timing().send, [ws] { drop(*ws); });
+    auto [jec, jn] = co_await ws->async_write(asio::buffer(join_frame(topic)), kTuple);
+    if (watchdog.disarm()) co_return std::string("join send timed out");
+    if (jec) co_return "join send failed: " + jec.message();
+
+    // 3. Its reply; everything else before it is dropped.
+    beast::flat_buffer buffer;
+    watchdog.arm(timing().join_reply, [ws] { drop(*ws); });
+    for (;;) {
+      auto [rec2, n] = co_await ws->async_read(buffer, kTuple);
+      if (rec2) {
+        if (watchdog.disarm()) co_return std::string("join timed out");
+        co_return std::string("closed before join");
+      }
+      if (ws->got_text()) {
+        auto frame = classify_realtime_message(beast::buffers_to_string(buffer.data()));
+        buffer.consume(buffer.size());
+        if (frame.kind == ClassifiedFrame::Kind::Joined) break;
+        if (frame.kind == ClassifiedFrame::Kind::JoinRefused) {
+          watchdog.disarm();
+          co_return "join refused: " + frame.text;
+        }
+      } else {
+        buffer.consume(buffer.size());
+      }
+    }
+    watchdog.disarm();
+
+    // 4. Joined.
+    set_realtime_status(app, signal, true);
+    signal.raise(JOB_PARENT_CHANGES);
+    auto joined = std::make_shared<Joined<WS>>(ws, creds, now(), ex);
+    ws->control_callback([this, j = joined.get()](websocket::frame_type kind, beast::string_view) {
+      if (kind != websocket::frame_type::close) j->last_life = now();
+    });
+    asio::co_spawn(ex, ticker(joined), asio::detached);
+
+    for (;;) {
+      auto [ec, n] = co_await ws->async_read(buffer, kTuple);
+      if (joined->end) break;
+      if (ec) {
+        if (ec == websocket::error::closed || ec == asio::error::eof || ec == beast::error::timeout)
+          joined->end = std::string("socket closed");
+        else
+          joined->end = "socket error: " + ec.message();
+        break;
+      }
+      if (ws->got_text()) {
+        joined->last_life = now();
+        auto frame = classify_realtime_message(beast::buffers_to_string(buffer.data()));
+        if (frame.kind == ClassifiedFrame::Kind::Ring) {
+          uint32_t bits = ring_bits(frame.text);
+          log::info(kRealtimeLogTarget, "[Doorbell] ring kind={}", frame.text);
+          signal.raise(bits);
+          std::function<void(uint32_t)> observer;
+          {
+            std::lock_guard lock(mu);
+            observer = ring_observer;
+          }
+          if (observer) observer(bits);
+        } else if (frame.kind == ClassifiedFrame::Kind::ChannelClosed) {
+          joined->end = std::string("channel closed by server");
+          drop(*ws);
+          break;
+        }
+      }
+      buffer.consume(buffer.size());
+    }
+    joined->ended = true;
+    joined->tick.cancel();
+    ws->control_callback();
+    co_return *joined->end;
+  }
+
+  template <class WS>
+  awaitable<void> ticker(std::shared_ptr<Joined<WS>> j) {
+    using clock = std::chrono::steady_clock;
+    auto next_heartbeat = clock::now() + timing().heartbeat;
+    auto next_recheck = clock::now() + timing().recheck;
+    while (!j->ended && !j->end) {
+      bool heartbeat = next_heartbeat <= next_recheck;
+      j->tick.expires_at(heartbeat ? next_heartbeat : next_recheck);
+      auto [ec] = co_await j->tick.async_wait(kTuple);
+      if (j->ended || j->end || ec) co_return;
+      if (heartbeat) {
+        next_heartbeat += timing().heartbeat;
+        if (now() - j->last_life > timing().silence) {
+          j->end = std::string("no reply from server, reconnecting");
+          drop(*j->ws);
+          co_return;
+        }
+        j->watchdog.arm(timing().send, [ws = j->ws] { drop(*ws); });
+        auto [wec, n] = co_await j->ws->async_write(asio::buffer(heartbeat_frame(j->counter)), kTuple);
+        bool late = j->watchdog.disarm();
+        if (j->ended || j->end) co_return;
+        if (wec || late) {
+          j->end = late ? std::string("heartbeat send timed out") : "heartbeat failed: " + wec.message();
+          drop(*j->ws);
+          co_return;
+        }
+        ++j->counter;
+      } else {
+        next_recheck += timing().recheck;
+        auto current = realtime_credentials(app);
+        if (current && *current == j->creds) continue;
+        j->end = std::optional<std::string>();  // a clean end
+        j->watchdog.arm(timing().send, [ws = j->ws] { drop(*ws); });
+        co_await j->ws->async_close(websocket::close_reason(), kTuple);
+        j->watchdog.disarm();
+        drop(*j->ws);
+        co_return;
+      }
+    }
+  }
+};
+
+RealtimeDoorbell::RealtimeDoorbell(AppHandle app, SyncSignal& signal, DoorbellOptions options)
+    : impl_(std::make_unique<Impl>(std::move(app), signal, std::move(options))) {}
+
+RealtimeDoorbell::~RealtimeDoorbell() { stop(); }
+
+void RealtimeDoorbell::start() {
+  asio::co_spawn(impl_->ioc, impl_->supervisor(), asio::detached);
+  impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
+}
+
+void RealtimeDoorbell::stop() {
+  impl_->ioc.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::vector<milliseconds> RealtimeDoorbell::waits() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->waits;
+}
+
+void RealtimeDoorbell::set_ring_observer(std::function<void(uint32_t)> observer) {
+  std::lock_guard lock(impl_->mu);
+  impl_->ring_observer = std::move(observer);
+}
+
+std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app) {
+  auto doorbell = std::make_unique<RealtimeDoorbell>(app);
+  doorbell->start();
+  return doorbell;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,89 @@
+// The realtime doorbell: one websocket from a paired device to the backend's realtime service,
+// joined to the device's channel. The backend only rings; each ring raises the job bits of its
+// kind in the sync signal and wakes the scheduler. The joined state is published as the signal's
+// `connected` flag and the event "realtime-status" {"connected": bool}.
+//
+// The supervisor reads the credentials (`realtime_credentials`), runs one connection until it
+// ends, publishes "not joined", and waits the back-off plus jitter (see realtime_protocol.hpp);
+// without credentials it waits `no_credentials_wait` and looks again. A connection: connect within
+// 15 s (TLS with certificate and host-name checks for wss), send the join within 10 s, wait at most
+// 10 s for its reply (rings before it are dropped), then heartbeat every 25 s, end after more than
+// 70 s without a sign of life, and re-check the credentials every 30 s (gone or changed: a Close
+// frame and a clean end). Error ends are logged at warn level as "[Doorbell] {}".
+//
+// Runs on a thread of its own (an Asio io_context); `stop()` ends it promptly from any thread.
+// The only shared state is the sync signal. Times are on the monotonic clock except the jitter.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/handle.hpp"
+#include "sync/sync_signal.hpp"
+
+namespace holvanta {
+
+struct RealtimeCredentials {
+  std::string url;
+  std::string anon_key;
+  std::string device_token;
+  bool operator==(const RealtimeCredentials&) const = default;
+};
+
+// None when the configuration cannot be read, is not registered, lacks the URL or key, or has no
+// token (an empty token passes).
+std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app);
+
+struct DoorbellTiming {
+  std::chrono::milliseconds connect{15'000};
+  std::chrono::milliseconds send{10'000};
+  std::chrono::milliseconds join_reply{10'000};
+  std::chrono::milliseconds heartbeat{25'000};
+  std::chrono::milliseconds recheck{30'000};
+  std::chrono::milliseconds silence{70'000};
+  std::chrono::milliseconds no_credentials_wait{30'000};
+  std::chrono::milliseconds backoff_base{1'000};
+  std::chrono::milliseconds backoff_max{60'000};
+  std::chrono::milliseconds long_connection{120'000};
+  bool jitter = true;
+};
+
+struct DoorbellOptions {
+  DoorbellTiming timing;
+  std::string ca_file;  // tests only: trust this CA instead of the system's roots
+};
+
+inline constexpr const char* kRealtimeLogTarget = "holvanta_lib::realtime";
+
+// Publishes a change of the joined state: swaps the flag; on a real change wakes the scheduler,
+// logs "[Doorbell] connected" / "[Doorbell] disconnected, polling" and emits "realtime-status".
+void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connected);
+
+class RealtimeDoorbell {
+ public:
+  RealtimeDoorbell(AppHandle app, SyncSignal& signal = sync_signal(), DoorbellOptions options = {});
+  ~RealtimeDoorbell();
+  RealtimeDoorbell(const RealtimeDoorbell&) = delete;
+  RealtimeDoorbell& operator=(const RealtimeDoorbell&) = delete;
+
+  void start();
+  void stop();  // idempotent
+
+  // The waits the supervisor took between connections, in order (tests).
+  std::vector<std::chrono::milliseconds> waits() const;
+  // Called on the doorbell's thread with each ring's bits right after they were raised.
+  void set_ring_observer(std::function<void(uint32_t)> observer);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app);
+
+}  // namespace holvanta

@@ -1,0 +1,87 @@
+#include "sync/realtime_protocol.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "sync/sync_signal.hpp"
+#include "util/ids.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+std::string realtime_socket_url(std::string_view url, std::string_view anon_key) {
+  std::string u;
+  if (url.starts_with("https://")) u = "wss://" + std::string(url.substr(8));
+  else if (url.starts_with("http://")) u = "ws://" + std::string(url.substr(7));
+  else u = std::string(url);
+  while (!u.empty() && u.back() == '/') u.pop_back();
+  return u + "/realtime/v1/websocket?apikey=" + std::string(anon_key) + "&vsn=1.0.0";
+}
+
+std::string device_topic(std::string_view token) { return "device:" + sha256_hex(token); }
+
+std::string join_frame(std::string_view topic) {
+  json frame = {{"event", "phx_join"},
+                {"join_ref", "1"},
+                {"payload", {{"config", {{"broadcast", {{"ack", false}, {"self", false}}}, {"presence", {{"key", ""}}}, {"private", false}}}}},
+                {"ref", "1"},
+                {"topic", "realtime:" + std::string(topic)}};
+  return frame.dump();  // std::map keys: ascending byte order at every level
+}
+
+std::string heartbeat_frame(uint64_t counter) {
+  return json{{"event", "heartbeat"}, {"payload", json::object()}, {"ref", std::to_string(counter)}, {"topic", "phoenix"}}.dump();
+}
+
+std::string realtime_status_json(bool connected) { return json{{"connected", connected}}.dump(); }
+
+ClassifiedFrame classify_realtime_message(std::string_view text) {
+  using K = ClassifiedFrame::Kind;
+  json frame = json::parse(text, nullptr, false);
+  if (!frame.is_object()) return {};
+  auto ev = frame.find("event");
+  if (ev == frame.end() || !ev->is_string() || ev->get_ref<const std::string&>().size() != 9) return {};
+  const std::string& event = ev->get_ref<const std::string&>();
+  if (event == "phx_reply") {
+    auto ref = frame.find("ref");
+    if (ref == frame.end() || !ref->is_string() || *ref != "1") return {K::OtherReply, {}};
+    auto status = frame.value(json::json_pointer("/payload/status"), json());
+    if (status.is_string() && status == "ok") return {K::Joined, {}};
+    auto response = json::json_pointer("/payload/response");
+    return {K::JoinRefused, frame.contains(response) ? frame[response].dump() : std::string()};
+  }
+  if (event == "broadcast") {
+    auto inner = frame.value(json::json_pointer("/payload/event"), json());
+    if (!inner.is_string() || inner != "doorbell") return {};
+    auto kind = frame.value(json::json_pointer("/payload/payload/kind"), json());
+    return {K::Ring, kind.is_string() ? kind.get<std::string>() : std::string()};
+  }
+  if (event == "phx_close" || event == "phx_error") return {K::ChannelClosed, {}};
+  return {};
+}
+
+uint32_t ring_bits(std::string_view kind) {
+  if (kind == "settings") return JOB_CONFIG;
+  if (kind == "requests") return JOB_REQUESTS;
+  if (kind == "commands") return JOB_COMMANDS;
+  if (kind == "restrictions") return JOB_RESTRICTIONS;
+  if (kind == "messages") return JOB_MESSAGES;
+  if (kind == "budget") return JOB_BUDGET;
+  return JOB_PARENT_CHANGES;
+}
+
+std::chrono::milliseconds jitter(WallTime now) {
+  auto since = now.time_since_epoch();
+  if (since.count() < 0) return std::chrono::milliseconds(0);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() % 1'000'000'000;
+  return std::chrono::milliseconds(nanos % 1000);
+}
+
+std::chrono::milliseconds Backoff::after_session(bool ended_with_error, std::chrono::nanoseconds lasted) {
+  if (!ended_with_error || lasted > long_) current_ = base_;
+  auto wait = current_;
+  current_ = std::min(current_ * 2, max_);
+  return wait;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,223 @@
+#include "sync/scheduler.hpp"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/usage_logs.hpp"
+#include "sync/sync_events.hpp"
+#include "sync/sync_service.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using std::chrono::seconds;
+
+const std::array<ScheduleRow, 6>& job_schedule() {
+  static const std::array<ScheduleRow, 6> rows{{
+      {0x01f, {seconds(600), seconds(60), seconds(60)}},
+      {0x00c, {std::nullopt, std::nullopt, seconds(10)}},
+      {0x020, {seconds(60), seconds(60), seconds(60)}},
+      {0x040, {seconds(120), seconds(120), seconds(120)}},
+      {0x080, {seconds(3), seconds(3), seconds(3)}},
+      {0x100, {seconds(21600), seconds(21600), seconds(21600)}},
+  }};
+  return rows;
+}
+
+DuePlan plan_due(const LastRuns& last, MonoTime now, PollColumn column) {
+  DuePlan plan;
+  const auto& rows = job_schedule();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& interval = rows[i].interval[static_cast<size_t>(column)];
+    if (!interval) continue;
+    if (!last[i] || *last[i] + *interval <= now) {
+      plan.bits |= rows[i].bits;
+    } else {
+      MonoTime due = *last[i] + *interval;
+      if (!plan.next_due || due < *plan.next_due) plan.next_due = due;
+    }
+  }
+  return plan;
+}
+
+std::chrono::nanoseconds idle_wait(const DuePlan& plan, MonoTime now) {
+  if (!plan.next_due) return seconds(60);
+  return std::max(std::chrono::nanoseconds(0), std::chrono::nanoseconds(*plan.next_due - now));
+}
+
+void renew_rows(LastRuns& last, uint32_t bits, MonoTime at) {
+  const auto& rows = job_schedule();
+  for (size_t i = 0; i < rows.size(); ++i)
+    if ((rows[i].bits & bits) == rows[i].bits) last[i] = at;
+}
+
+namespace {
+
+std::string domain_list(const std::vector<std::string>& domains) {
+  std::string out = "[";
+  for (size_t i = 0; i < domains.size(); ++i) out += (i ? ", \"" : "\"") + domains[i] + "\"";
+  return out + "]";
+}
+
+// Releases the sync-in-progress flag however the pass ends.
+struct FlagRelease {
+  std::atomic<bool>& flag;
+  ~FlagRelease() { flag.store(false); }
+};
+
+}  // namespace
+
+SyncScheduler::SyncScheduler(AppHandle app, SchedulerSteps steps, SyncSignal& signal)
+    : app_(std::move(app)), steps_(std::move(steps)), signal_(signal) {}
+
+SyncScheduler::~SyncScheduler() { stop(); }
+
+SyncScheduler::Tick SyncScheduler::tick() {
+  Tick out;
+  const MonoTime now = app_.clock->monotonic();
+  const bool joined = signal_.connected.load(std::memory_order_acquire);
+  bool timer_running = false;
+  if (app_.state) {
+    auto open = open_usage_log_id(*app_.state->db);
+    timer_running = open && open->has_value();
+  }
+  PollColumn column = joined ? PollColumn::Joined : timer_running ? PollColumn::NotJoinedTimerRunning : PollColumn::NotJoinedIdle;
+  DuePlan plan = plan_due(last_, now, column);
+  uint32_t bits = plan.bits | signal_.take();
+  if (!bits) {
+    out.wait = idle_wait(plan, now);
+    return out;
+  }
+  bool expected = false;
+  if (!app_.state || !app_.state->sync_in_progress->compare_exchange_strong(expected, true)) {
+    signal_.pending.fetch_or(bits);
+    signal_.notify();
+    out.busy = true;
+    out.wait = seconds(2);
+    return out;
+  }
+  {
+    FlagRelease release{*app_.state->sync_in_progress};
+    if (observer_) observer_(bits);
+    run_pass(bits);
+  }
+  renew_rows(last_, bits, now);
+  out.bits = bits;
+  return out;
+}
+
+void SyncScheduler::run_pass(uint32_t started) {
+  AppState& state = *app_.state;
+  auto service = sync_service_from_config(*state.db);
+  if (!service) return;
+  service->client.set_cancel(cancel_);
+
+  ProfileId profile = state.active_profile_id->get();
+  if (!profile) {
+    if (auto config = load_device_config(*state.db)) profile = config->profile_id;
+  }
+  uint32_t bits = started;
+  std::vector<std::string> domains;
+  ProfileId adopted;
+
+  if ((bits & JOB_CONFIG) && steps_.pull_config) {
+    auto outcome = steps_.pull_config(*service, app_, profile);
+    if (!outcome) {
+      log::warn(kSchedulerLogTarget, "[Scheduler] Config pull failed: {}", outcome.error().display());
+    } else if (outcome->device_not_found) {
+      log::warn(kSchedulerLogTarget, "[Scheduler] Device no longer exists in the cloud, unpairing");
+      (void)clear_device_registration(*state.db, *app_.clock);
+      emit_device_unpaired(app_);
+      return;
+    } else if (outcome->applied) {
+      if (signal_.config_fingerprint.exchange(outcome->fingerprint) != outcome->fingerprint) {
+        domains.insert(domains.end(), {"settings", "profiles", "screen_lock"});
+      }
+      if (outcome->new_active_profile_id && outcome->new_active_profile_id != profile) {
+        profile = outcome->new_active_profile_id;
+        adopted = profile;
+      }
+    }
+  }
+  if ((bits & JOB_REQUESTS) && profile && steps_.sync_time_requests) {
+    domains.push_back("requests");
+    auto minutes = steps_.sync_time_requests(*service, app_, *profile);
+    if (minutes && *minutes != 0) {
+      domains.push_back("daily_state");
+      bits |= JOB_BUDGET;
+    }
+  }
+  if ((bits & JOB_COMMANDS) && steps_.run_remote_commands) steps_.run_remote_commands(*service, app_);
+  if ((bits & JOB_RESTRICTIONS) && steps_.pull_restrictions) steps_.pull_restrictions(*service, app_);
+  if (bits & JOB_MESSAGES) domains.push_back("messages");
+  if (bits & JOB_BUDGET) {
+    bool pushed = false;
+    if (profile && steps_.sync_daily_state) {
+      auto changed = steps_.sync_daily_state(*service, app_, *profile);
+      if (changed) {
+        pushed = true;
+        if (*changed) domains.push_back("daily_state");
+      }
+    }
+    if (!pushed && steps_.send_heartbeat) steps_.send_heartbeat(*service, app_);
+    if (steps_.cleanup_time_requests_daily) steps_.cleanup_time_requests_daily(*service, app_);
+  }
+  if ((bits & JOB_ACTIVITY) && steps_.upload_activity) steps_.upload_activity(*service, app_, profile);
+  if ((bits & JOB_ACTIVE_APP) && steps_.report_active_apps) steps_.report_active_apps(*service, app_);
+  if ((bits & JOB_OS_ACCOUNT) && steps_.report_os_account)
+    steps_.report_os_account(*service, app_, state.active_profile_id->get());
+
+  if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
+  if (!domains.empty() || adopted) {
+    log::info(kSchedulerLogTarget, "[Scheduler] ran {}, changed {}", format_job_bits(bits), domain_list(domains));
+    if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && steps_.apply_dock_policy)
+      steps_.apply_dock_policy(app_);
+    emit_cloud_changed(app_, domains, adopted);
+  } else if (bits & ~JOB_ACTIVE_APP) {
+    log::debug(kSchedulerLogTarget, "[Scheduler] ran {}", format_job_bits(bits));
+  }
+}
+
+void SyncScheduler::run() {
+  for (;;) {
+    {
+      std::lock_guard lock(stop_mu_);
+      if (stopping_) return;
+    }
+    Tick t = tick();
+    if (t.busy) {
+      // Not cut short by notifications: the command holding the flag runs for a while.
+      std::unique_lock lock(stop_mu_);
+      stop_cv_.wait_for(lock, t.wait, [&] { return stopping_; });
+    } else if (t.wait.count() > 0) {
+      signal_.wait_for(t.wait);
+    }
+  }
+}
+
+void SyncScheduler::start() {
+  thread_ = std::thread([this] { run(); });
+}
+
+void SyncScheduler::stop() {
+  {
+    std::lock_guard lock(stop_mu_);
+    stopping_ = true;
+  }
+  cancel_->store(true);
+  stop_cv_.notify_all();
+  signal_.notify();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps) {
+  auto scheduler = std::make_unique<SyncScheduler>(app, std::move(steps));
+  scheduler->start();
+  return scheduler;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,148 @@
+// The sync scheduler: decides when each group of sync steps is due, takes the job bits others
+// raised in the sync signal, and runs the due groups in a fixed order as one pass.
+//
+// Planning is pure (`plan_due`): six rows of (bits, interval per polling column); a row is due
+// when it never ran or its interval has passed on the monotonic clock; the earliest not-due row
+// gives the next wake-up (60 s when none). The column is "realtime joined", else "not joined with
+// a usage log open", else "not joined".
+//
+// `SyncScheduler::tick()` is one loop iteration on the injected clock: plan, OR in the pending
+// bits, and when there are bits run one pass. A pass takes AppState's `sync_in_progress` by
+// compare-and-swap; when a sync command holds it, the bits go back to the signal and the loop
+// retries after 2 s without renewing any row. A pass without a paired configuration runs nothing
+// but still renews its rows. A row is renewed only when the pass started with all of its bits.
+// When the backend no longer knows the device (the configuration pull says so) the pass clears the
+// registration, emits "device-unpaired" and ends. Otherwise it may set the last-sync time, log, and
+// emit "cloud-changed" with the changed domains and the adopted profile id.
+//
+// The steps are `SchedulerSteps`: a slot per group, empty while that group's step is not built
+// (its bits are then taken and renewed but nothing runs). `built_sync_steps()` gives the steps that
+// exist. `run()` loops around `tick()` with an interruptible wait until `stop()`, which also
+// abandons a request in flight. Thread-safe: `stop()` from any thread; `tick()` from one thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/handle.hpp"
+#include "sync/supabase_client.hpp"
+#include "sync/sync_signal.hpp"
+#include "util/clock.hpp"
+
+namespace holvanta {
+
+class Database;
+
+enum class PollColumn { Joined, NotJoinedIdle, NotJoinedTimerRunning };
+
+struct ScheduleRow {
+  uint32_t bits;
+  std::array<std::optional<std::chrono::seconds>, 3> interval;  // by PollColumn; none = never
+};
+
+// The six rows: 0x01f, 0x00c, 0x020, 0x040, 0x080, 0x100.
+const std::array<ScheduleRow, 6>& job_schedule();
+
+using LastRuns = std::array<std::optional<MonoTime>, 6>;
+
+struct DuePlan {
+  uint32_t bits = 0;
+  std::optional<MonoTime> next_due;  // the earliest time a not-due row falls due
+};
+
+DuePlan plan_due(const LastRuns& last, MonoTime now, PollColumn column);
+// How long to wait when nothing is due: until next_due (0 when past), or 60 s without one.
+std::chrono::nanoseconds idle_wait(const DuePlan& plan, MonoTime now);
+// Rows renewed by a pass that started with `bits` (all of a row's bits must be among them).
+void renew_rows(LastRuns& last, uint32_t bits, MonoTime at);
+
+// The outcome of the configuration pull, as the scheduler and the sync commands read it.
+struct ConfigPullOutcome {
+  std::optional<std::string> new_active_profile_id;
+  uint64_t fingerprint = 0;
+  uint32_t schedule_entries = 0;
+  bool applied = false;
+  bool device_not_found = false;
+};
+
+using ProfileId = std::optional<std::string>;
+
+struct SchedulerSteps {
+  // 0x001
+  std::function<SyncExpected<ConfigPullOutcome>(const SyncService&, const AppHandle&, const ProfileId&)> pull_config;
+  // 0x002, with a profile: the minutes applied from approved requests (non-zero adds 0x020)
+  std::function<SyncExpected<double>(const SyncService&, const AppHandle&, const std::string&)> sync_time_requests;
+  // 0x004, 0x008
+  std::function<void(const SyncService&, const AppHandle&)> run_remote_commands;
+  std::function<void(const SyncService&, const AppHandle&)> pull_restrictions;
+  // 0x020, with a profile: whether the other devices' shared budget changed
+  std::function<SyncExpected<bool>(const SyncService&, const AppHandle&, const std::string&)> sync_daily_state;
+  std::function<void(const SyncService&, const AppHandle&)> send_heartbeat;
+  std::function<void(const SyncService&, const AppHandle&)> cleanup_time_requests_daily;
+  // 0x040: the activity flush, the site-visit upload, the usage-log upload (with a profile)
+  std::function<void(const SyncService&, const AppHandle&, const ProfileId&)> upload_activity;
+  // 0x080
+  std::function<void(const SyncService&, const AppHandle&)> report_active_apps;
+  // 0x100, with the active profile only
+  std::function<void(const SyncService&, const AppHandle&, const ProfileId&)> report_os_account;
+  // After a pass whose changed domains hold "settings".
+  std::function<void(const AppHandle&)> apply_dock_policy;
+};
+
+// The steps built so far: the daily-state push with its heartbeat.
+SchedulerSteps built_sync_steps();
+
+inline constexpr const char* kSchedulerLogTarget = "holvanta_lib::sync_scheduler";
+
+class SyncScheduler {
+ public:
+  SyncScheduler(AppHandle app, SchedulerSteps steps, SyncSignal& signal = sync_signal());
+  ~SyncScheduler();
+  SyncScheduler(const SyncScheduler&) = delete;
+  SyncScheduler& operator=(const SyncScheduler&) = delete;
+
+  struct Tick {
+    uint32_t bits = 0;           // the bits of the pass that ran (0: none)
+    bool busy = false;           // a sync command held the flag; retry after 2 s
+    std::chrono::nanoseconds wait{0};  // how long the loop may wait before the next tick
+  };
+  Tick tick();
+
+  // Called at the start of each pass with its bits (benchmarks and tests observe passes here).
+  void set_pass_observer(std::function<void(uint32_t)> observer) { observer_ = std::move(observer); }
+
+  void run();   // the loop; returns after stop()
+  void start(); // run() on a thread of its own
+  void stop();  // ends the loop and joins the thread; idempotent
+
+  const LastRuns& last_runs() const { return last_; }
+
+ private:
+  void run_pass(uint32_t bits);
+
+  AppHandle app_;
+  SchedulerSteps steps_;
+  SyncSignal& signal_;
+  LastRuns last_{};  // touched by the ticking thread only
+  std::function<void(uint32_t)> observer_;
+  std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+  std::mutex stop_mu_;
+  std::condition_variable stop_cv_;
+  bool stopping_ = false;  // guarded by stop_mu_
+  std::thread thread_;
+};
+
+// Starts the scheduler on a thread of its own; the returned object stops it when destroyed.
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps = built_sync_steps());
+
+}  // namespace holvanta

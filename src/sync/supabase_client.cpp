@@ -1,0 +1,140 @@
+#include "sync/supabase_client.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+SupabaseClient::SupabaseClient(std::string url, std::string anon_key, std::shared_ptr<Transport> http)
+    : url_(std::move(url)), anon_key_(std::move(anon_key)), http_(std::move(http)) {}
+
+std::vector<std::pair<std::string, std::string>> SupabaseClient::headers(bool prefer_representation) const {
+  std::vector<std::pair<std::string, std::string>> h{
+      {"apikey", anon_key_},
+      {"Authorization", "Bearer " + anon_key_},
+      {"Content-Type", "application/json"},
+  };
+  if (device_token_) h.emplace_back("x-device-token", *device_token_);
+  if (prefer_representation) h.emplace_back("Prefer", "return=representation");
+  return h;
+}
+
+SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url, std::string body, bool prefer) const {
+  HttpRequest req;
+  req.method = std::move(method);
+  req.url = std::move(url);
+  req.headers = headers(prefer);
+  req.body = std::move(body);
+  req.cancel = cancel_;
+  if (deadline_) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      auto e = SupabaseError::request("Timeout was reached");
+      e.timed_out = true;
+      return std::unexpected(e);
+    }
+    req.timeout = left;
+  }
+  auto reply = http_->send(req);
+  if (!reply) {
+    auto e = SupabaseError::request(reply.error().message);
+    e.timed_out = reply.error().code == kTransportTimedOut;
+    return std::unexpected(e);
+  }
+  return std::move(*reply);
+}
+
+SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const json& body) const {
+  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), body.dump(), false);
+}
+
+SbResult<json> SupabaseClient::rpc(std::string_view name, const json& body, ReadRule rule) const {
+  auto reply = rpc_raw(name, body);
+  if (!reply) return std::unexpected(reply.error());
+  return read_reply(*reply, rule);
+}
+
+SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, json params) const {
+  if (!device_token_) return std::unexpected(SupabaseError::not_registered());
+  if (!params.is_object()) params = json::object();
+  params["p_device_token"] = *device_token_;
+  return rpc_raw(name, params);
+}
+
+SbResult<json> SupabaseClient::device_rpc(std::string_view name, json params, ReadRule rule) const {
+  auto reply = device_rpc_raw(name, std::move(params));
+  if (!reply) return std::unexpected(reply.error());
+  return read_reply(*reply, rule);
+}
+
+SbResult<json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
+                                    const json* body, ReadRule rule) const {
+  std::string url = url_ + "/rest/v1/" + std::string(table);
+  if (!query.empty()) url += "?" + std::string(query);
+  bool prefer = method == "POST" || method == "PATCH";
+  auto reply = send(std::string(method), std::move(url), body ? body->dump() : std::string(), prefer);
+  if (!reply) return std::unexpected(reply.error());
+  return read_reply(*reply, rule);
+}
+
+SbResult<json> read_reply(const HttpResponse& reply, ReadRule rule) {
+  if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
+  if (rule == ReadRule::StatusOnly) return json(nullptr);
+  json value = json::parse(reply.body, nullptr, false);
+  if (value.is_discarded()) return std::unexpected(SupabaseError::request("error decoding response body"));
+  switch (rule) {
+    case ReadRule::Plain:
+    case ReadRule::StatusOnly:
+      return value;
+    case ReadRule::Success: {
+      if (value.is_object()) {
+        auto it = value.find("success");
+        if (it != value.end() && it->is_boolean() && it->get<bool>()) return value;
+        auto err = value.find("error");
+        if (err != value.end() && err->is_string()) return std::unexpected(SupabaseError::api(err->get<std::string>()));
+      }
+      return std::unexpected(SupabaseError::api("Unknown error"));
+    }
+    case ReadRule::SingleRow:
+      if (!value.is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+      if (value.empty()) return std::unexpected(SupabaseError::api("No data returned"));
+      return value.front();
+  }
+  return value;
+}
+
+SupabaseClient new_supabase_client(std::string url, std::string anon_key) {
+  return SupabaseClient(std::move(url), std::move(anon_key), make_transport());
+}
+
+SupabaseClient with_device_token(SupabaseClient client, std::optional<std::string> token) {
+  client.set_device_token(std::move(token));
+  return client;
+}
+
+SyncService new_sync_service(SupabaseClient client, std::string device_id) {
+  return SyncService{std::move(client), std::move(device_id)};
+}
+
+SbResult<json> call_rpc_with_child_id(const SupabaseClient& client, std::string_view name, json body,
+                                      const std::optional<std::string>& child_id) {
+  if (!body.is_object()) body = json::object();
+  if (child_id) body["p_child_id"] = *child_id;
+  auto first = client.device_rpc_raw(name, body);
+  if (!first) return std::unexpected(first.error());
+  if (is_2xx(first->status)) return read_reply(*first, ReadRule::Plain);
+  const std::string& text = first->body;
+  if (child_id && (text.find("PGRST202") != std::string::npos || text.find("p_child_id") != std::string::npos)) {
+    log::warn(kClientLogTarget, "[Supabase] {} has no p_child_id yet (migration 077), retrying legacy call", name);
+    body.erase("p_child_id");
+    auto second = client.device_rpc_raw(name, body);
+    if (!second) return std::unexpected(second.error());
+    return read_reply(*second, ReadRule::Plain);
+  }
+  return std::unexpected(SupabaseError::api(text));
+}
+
+}  // namespace holvanta

@@ -1,0 +1,26 @@
+#include "sync/sync_service.hpp"
+
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+
+namespace holvanta {
+
+std::optional<SyncService> service_from(const DeviceConfig& config) {
+  if (!config.paired()) return std::nullopt;
+  auto client = with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key), config.device_token);
+  return new_sync_service(std::move(client), *config.device_id);
+}
+
+Result<std::optional<SyncService>> load_sync_service(AppState& state) {
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  return service_from(*config);
+}
+
+std::optional<SyncService> sync_service_from_config(Database& db) {
+  auto config = load_device_config(db);
+  if (!config) return std::nullopt;
+  return service_from(*config);
+}
+
+}  // namespace holvanta

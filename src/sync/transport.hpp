@@ -1,0 +1,94 @@
+// The HTTP transport under the backend client.
+//
+// `Transport::send` performs one request and returns the status and body, or an `Error` of kind
+// Network whose message is the transport's own text (connection refused, TLS failure, time-out,
+// cancelled; a time-out carries the code kTransportTimedOut). A status outside 200..299 is not an error here: the client's reading rules decide.
+//
+// `CurlTransport` is the product's transport: TLS certificates and host names are checked, redirects
+// are never followed (a redirect would carry the device token to another host), only http and https
+// are spoken, and every request has a connect and a total time limit. It keeps one connection handle
+// for reuse; `send` is thread-safe (requests on one transport run one at a time).
+//
+// `make_transport()` builds the transport that new backend clients get. Tests replace it for the
+// whole process with `ScopedTransportFactory` (a fault-injecting wrapper, short limits, a test CA);
+// the product never reads any setting for it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct HttpRequest {
+  std::string method = "POST";  // GET, POST or PATCH
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // in sending order
+  std::string body;
+  // A tighter total limit than the transport's own (the 3 s instant push, the 2 s exit flush).
+  std::optional<std::chrono::milliseconds> timeout;
+  // Set to true by the owner to abandon the request in flight (shutdown).
+  std::shared_ptr<const std::atomic<bool>> cancel;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The `Error::code` of a request that ran out of time (a transport's own limit or the request's).
+inline constexpr int kTransportTimedOut = 28;
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
+};
+
+struct TransportOptions {
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds total_timeout{30'000};
+  size_t max_body_bytes = 16u << 20;  // a larger reply is cut off as an error
+  std::string ca_file;                // tests only: trust this CA instead of the system's roots
+};
+
+class CurlTransport final : public Transport {
+ public:
+  explicit CurlTransport(TransportOptions options = {});
+  ~CurlTransport() override;
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+
+  Result<HttpResponse> send(const HttpRequest& request) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+using TransportFactory = std::function<std::shared_ptr<Transport>()>;
+
+// The transport a new backend client gets (a fresh CurlTransport unless a test replaced the factory).
+std::shared_ptr<Transport> make_transport();
+
+// Replaces the process-wide factory for the life of the object (tests).
+class ScopedTransportFactory {
+ public:
+  explicit ScopedTransportFactory(TransportFactory factory);
+  ~ScopedTransportFactory();
+  ScopedTransportFactory(const ScopedTransportFactory&) = delete;
+  ScopedTransportFactory& operator=(const ScopedTransportFactory&) = delete;
+
+ private:
+  TransportFactory previous_;
+};
+
+}  // namespace holvanta

@@ -1,0 +1,201 @@
+// The sync engine end to end against the fake backend: the scheduler and the doorbell on their own
+// threads, the sync commands through the dispatcher's table.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+#include "app/command_call.hpp"
+#include "app/command_table.hpp"
+#include "commands/supabase.hpp"
+#include "fake_backend/backend_fixture.hpp"
+#include "fake_backend/test_app.hpp"
+#include "store/device_config.hpp"
+#include "store/profiles.hpp"
+#include "sync/doorbell.hpp"
+#include "sync/scheduler.hpp"
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::BackendFixture;
+using testing::RouteScript;
+using testing::TestApp;
+
+const char* kDaily = "/rest/v1/rpc/device_upsert_daily_state";
+
+Result<json> call(const AppHandle& app, const char* name, const json& args = json::object()) {
+  const CommandSpec* spec = find_command(name);
+  if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
+  if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
+  CommandCall c(*spec, app, args);
+  return spec->body(c);
+}
+
+TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {
+  BackendFixture env;  // 1.5 s total per request
+  TestApp t(system_clock());
+  t.pair_with(env.backend, "tok", "p1");
+  ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+  env.backend.script(kDaily, {.hang = true});
+  env.backend.script("/rest/v1/rpc/device_heartbeat", {.hang = true});
+  SyncSignal signal;
+  SyncScheduler s(t.app, built_sync_steps(), signal);
+  auto start = std::chrono::steady_clock::now();
+  auto tick = s.tick();
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(tick.bits, 0x1ffu);
+  EXPECT_LT(took, 5s);  // the push and the heartbeat that replaces it, each cut at its limit
+  EXPECT_FALSE(t.app.state->sync_in_progress->load());
+  EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_heartbeat").size(), 1u);
+}
+
+TEST(SyncEngine, StoppingTheSchedulerAbandonsARequestInFlight) {
+  BackendFixture env(testing::BackendFixture::short_limits());
+  TestApp t(system_clock());
+  t.pair_with(env.backend, "tok", "p1");
+  ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+  env.backend.script(kDaily, {.hang = true});
+  SyncSignal signal;
+  SyncScheduler s(t.app, built_sync_steps(), signal);
+  s.start();
+  ASSERT_TRUE(env.backend.wait_for_requests(kDaily, 1, 3s));
+  auto start = std::chrono::steady_clock::now();
+  s.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_FALSE(t.app.state->sync_in_progress->load());
+}
+
+TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
+  BackendFixture env;
+  TestApp t(system_clock(), /*inline_runtime=*/false);
+  t.pair_with(env.backend, "tok", "p1");
+  ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+  SyncSignal signal;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> passes;
+  SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+  scheduler.set_pass_observer([&](uint32_t bits) {
+    std::lock_guard lock(mu);
+    passes.emplace_back(bits, std::chrono::steady_clock::now());
+    cv.notify_all();
+  });
+  RealtimeDoorbell doorbell(t.app, signal);
+  scheduler.start();
+  doorbell.start();
+  ASSERT_TRUE(env.backend.wait_ws_joined(1, 5s));
+  {
+    // The join itself raises 0x01f; wait until that pass has run.
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] {
+      return std::any_of(passes.begin(), passes.end(), [](auto& p) { return p.first == JOB_PARENT_CHANGES; });
+    }));
+  }
+  auto rang = std::chrono::steady_clock::now();
+  env.backend.ring("budget");
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, 2s, [&] {
+    return std::any_of(passes.begin(), passes.end(), [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
+  }));
+  auto reached = std::find_if(passes.begin(), passes.end(), [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
+  EXPECT_LT(reached->second - rang, 500ms);
+  lock.unlock();
+  doorbell.stop();
+  scheduler.stop();
+}
+
+TEST(SyncCommands, SyncWithCloudUnpairsOnlyWhenTheBackendNoLongerKnowsTheDevice) {
+  struct Case {
+    const char* name;
+    RouteScript daily;
+    bool unpaired;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"device not found", {200, R"({"success":false,"error":"Device not found"})"}, true,
+       "Supabase error: API error: Device not found"},
+      {"a 401", {401, R"({"message":"JWT expired"})"}, false, R"(Supabase error: API error: {"message":"JWT expired"})"},
+  };
+  for (const auto& c : cases) {
+    BackendFixture env;
+    TestApp t;
+    t.pair_with(env.backend, "tok", "p1");
+    ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+    env.backend.script(kDaily, c.daily);
+    auto r = call(t.app, "sync_with_cloud");
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ((*r)["success"], false) << c.name;
+    EXPECT_EQ((*r)["error"], c.error) << c.name;
+    EXPECT_EQ(load_device_config(t.db())->is_registered, !c.unpaired) << c.name;
+    EXPECT_EQ(t.events("device-unpaired").size(), c.unpaired ? 1u : 0u) << c.name;
+    EXPECT_FALSE(t.app.state->sync_in_progress->load()) << c.name;
+  }
+}
+
+TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
+  BackendFixture env;
+  TestApp t;
+  auto unpaired = call(t.app, "periodic_sync");
+  ASSERT_FALSE(unpaired);
+  EXPECT_EQ(unpaired.error().message, "Device not registered");
+  EXPECT_FALSE(t.app.state->sync_in_progress->load());
+
+  t.pair_with(env.backend, "tok", std::nullopt);
+  t.app.state->sync_in_progress->store(true);
+  auto busy = call(t.app, "periodic_sync");
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error().message, "Sync already in progress");
+  EXPECT_TRUE(t.app.state->sync_in_progress->load());  // the holder keeps it
+  t.app.state->sync_in_progress->store(false);
+
+  // No profile anywhere: no daily state, but the heartbeat still goes.
+  auto r = call(t.app, "periodic_sync");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, json::parse(R"({"success":true,"settingsUpdated":false,"scheduleEntries":0,"timeAdded":0,
+                               "error":null,"activeProfileId":null})"));
+  EXPECT_TRUE(env.backend.requests_to(kDaily).empty());
+  EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_heartbeat").size(), 1u);
+  EXPECT_TRUE(load_device_config(t.db())->last_sync_at.has_value());
+}
+
+TEST(SyncCommands, RequestSyncAndRealtimeStatus) {
+  TestApp t;
+  (void)sync_signal().take();
+  ASSERT_TRUE(call(t.app, "request_sync", json::object()));
+  EXPECT_EQ(sync_signal().take(), 0x1ffu);
+  ASSERT_TRUE(call(t.app, "request_sync", json{{"all", false}}));
+  EXPECT_EQ(sync_signal().take(), 0x01fu);
+  auto status = call(t.app, "get_realtime_status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, json::parse(R"({"connected":false})"));
+}
+
+TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
+  BackendFixture env;
+  TestApp t;
+  auto r = call(t.app, "pair_device",
+                json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)["success"], false);
+  EXPECT_TRUE((*r)["error"].get<std::string>().starts_with("Invalid backend URL: ")) << r->dump();
+  EXPECT_TRUE(load_device_config(t.db())->supabase_url.empty());
+
+  env.backend.add_pairing_code("ABC", {"family-1", "child-1", "Ada"});
+  auto ok = call(t.app, "pair_device",
+                 json{{"request", {{"code", "ABC"}, {"supabaseUrl", env.backend.url()}, {"supabaseAnonKey", env.backend.anon_key()}}}});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ((*ok)["success"], true) << ok->dump();
+
+  t.app.state->db->lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1");
+  auto refused = call(t.app, "unpair_device");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "parent_auth_required");
+  EXPECT_TRUE(load_device_config(t.db())->is_registered);
+}
+
+}  // namespace
+}  // namespace holvanta

@@ -1,0 +1,76 @@
+// Inside of the fake backend: shared state and the route handler. Private to the fake.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "fake_backend/fake_backend.hpp"
+
+namespace holvanta::testing {
+
+struct HttpAnswer {
+  int status = 200;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::chrono::milliseconds delay{0};
+  bool hang = false;
+  bool drop = false;
+};
+
+// One websocket session as the rest of the fake sees it; every call runs on the server thread.
+struct WsSession {
+  virtual ~WsSession() = default;
+  virtual void send(std::string text) = 0;
+  virtual void close() = 0;
+  virtual void drop() = 0;
+  bool joined = false;
+};
+
+struct FakeBackend::Impl {
+  FakeBackendOptions options;
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor acceptor{ioc};
+  std::unique_ptr<boost::asio::ssl::context> ssl;
+  std::thread thread;
+  uint16_t port = 0;
+
+  mutable std::mutex mu;
+  mutable std::condition_variable cv;
+  // Everything below is guarded by mu.
+  std::map<std::string, std::deque<RouteScript>> scripts;
+  std::vector<RecordedRequest> requests;
+  std::map<std::string, PairingGrant> pairing_codes;
+  std::vector<FakeDevice> devices;
+  std::map<std::pair<std::string, std::string>, nlohmann::json> daily_states;
+  std::map<std::string, std::pair<nlohmann::json, double>> budgets;
+  std::vector<FakeNotification> notifications;
+  WsMode ws_mode = WsMode::Normal;
+  size_t ws_connections = 0;
+  std::vector<nlohmann::json> ws_frames;
+  std::vector<std::string> ws_targets;
+  size_t joined_now = 0;
+  // Only touched on the server thread.
+  std::vector<std::shared_ptr<WsSession>> sessions;
+
+  void start();
+  void stop();
+
+  // Records the request (unless it is a control route) and decides the answer.
+  HttpAnswer handle(RecordedRequest request);
+  HttpAnswer control(const RecordedRequest& request);
+  HttpAnswer rpc(const std::string& name, const RecordedRequest& request);
+  // A websocket text frame arrived; answers the frames to send back.
+  std::vector<std::string> on_ws_text(WsSession& session, const std::string& text);
+  void post(std::function<void()> fn);
+};
+
+std::string new_fake_id();
+
+}  // namespace holvanta::testing

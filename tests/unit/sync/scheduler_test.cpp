@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "fake_backend/backend_fixture.hpp"
+#include "fake_backend/test_app.hpp"
+#include "store/daily_state.hpp"
+#include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "sync/scheduler.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::BackendFixture;
+using testing::TestApp;
+
+MonoTime t0() { return MonoTime{} + 1h; }
+
+TEST(SyncSignalTest, NotificationsLeaveOnePermitAndBitsMerge) {
+  SyncSignal s;
+  s.raise(JOB_BUDGET);
+  s.raise(JOB_REQUESTS);
+  EXPECT_TRUE(s.wait_for(0ns));     // the stored permit ends the wait at once
+  EXPECT_FALSE(s.wait_for(1ms));    // several notifications left only one permit
+  EXPECT_EQ(s.take(), 0x022u);
+  EXPECT_EQ(s.take(), 0u);
+  std::thread waker([&] { s.raise(JOB_CONFIG); });
+  EXPECT_TRUE(s.wait_for(10s));
+  waker.join();
+}
+
+TEST(JobBitsTest, FormatsFiveCharacters) {
+  EXPECT_EQ(format_job_bits(0x003), "0x003");
+  EXPECT_EQ(format_job_bits(0x01f), "0x01f");
+  EXPECT_EQ(format_job_bits(0x1ff), "0x1ff");
+}
+
+TEST(PlanningTest, DueRowsAndNextWakeUpFollowTheIntervalTable) {
+  struct Case {
+    const char* name;
+    PollColumn column;
+    std::chrono::seconds since_all_ran;  // every row last ran this long ago
+    uint32_t due;
+    std::chrono::nanoseconds wait;
+  };
+  const Case cases[] = {
+      {"just ran, not joined: the 3 s row is next", PollColumn::NotJoinedIdle, 0s, 0, 3s},
+      {"after 3 s only the active-app row", PollColumn::NotJoinedIdle, 3s, 0x080, 0s},
+      {"timer running: commands and restrictions every 10 s", PollColumn::NotJoinedTimerRunning, 10s, 0x08c, 50s},
+      {"joined: no 10 s row, and row 1 waits 600 s", PollColumn::Joined, 60s, 0x0a0, 60s},
+      {"not joined: row 1 after 60 s", PollColumn::NotJoinedIdle, 60s, 0x0bf, 60s},
+      {"six hours: everything", PollColumn::Joined, 21600s, 0x1ff, 60s},
+  };
+  for (const auto& c : cases) {
+    LastRuns last;
+    last.fill(t0());
+    MonoTime now = t0() + c.since_all_ran;
+    DuePlan plan = plan_due(last, now, c.column);
+    EXPECT_EQ(plan.bits, c.due) << c.name;
+    if (plan.bits == 0) EXPECT_EQ(idle_wait(plan, now), c.wait) << c.name;
+  }
+  LastRuns never{};
+  EXPECT_EQ(plan_due(never, t0(), PollColumn::NotJoinedIdle).bits, 0x1ffu);
+  EXPECT_EQ(idle_wait(DuePlan{}, t0()), 60s);
+}
+
+TEST(PlanningTest, ARowIsRenewedOnlyByAPassWithAllItsBits) {
+  LastRuns last{};
+  renew_rows(last, 0x00f | 0x080, t0());
+  EXPECT_FALSE(last[0]);  // 0x01f needs all five bits
+  EXPECT_TRUE(last[1]);   // 0x00c
+  EXPECT_FALSE(last[2]);
+  EXPECT_TRUE(last[4]);   // 0x080
+}
+
+struct SchedulerEnv {
+  BackendFixture env;
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  TestApp t{clock};
+  SyncSignal signal;
+};
+
+TEST(SchedulerTest, FirstTickRunsEveryJobAndAnUnpairedPassStillRenewsItsRows) {
+  SchedulerEnv e;
+  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  auto first = s.tick();
+  EXPECT_EQ(first.bits, 0x1ffu);
+  EXPECT_TRUE(e.env.backend.requests().empty());
+  EXPECT_FALSE(e.t.app.state->sync_in_progress->load());
+  auto second = s.tick();
+  EXPECT_EQ(second.bits, 0u);
+  EXPECT_EQ(second.wait, 3s);
+  e.clock->advance(3s);
+  EXPECT_EQ(s.tick().bits, 0x080u);
+}
+
+TEST(SchedulerTest, ABusyFlagPutsTheBitsBackAndRenewsNothing) {
+  SchedulerEnv e;
+  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  e.t.app.state->sync_in_progress->store(true);
+  auto t = s.tick();
+  EXPECT_TRUE(t.busy);
+  EXPECT_EQ(t.wait, 2s);
+  EXPECT_EQ(e.signal.pending.load(), 0x1ffu);
+  for (const auto& last : s.last_runs()) EXPECT_FALSE(last);
+  EXPECT_TRUE(e.t.app.state->sync_in_progress->load());  // the command's flag is left alone
+}
+
+TEST(SchedulerTest, BudgetPassPushesTheDayAndFallsBackToAHeartbeat) {
+  SchedulerEnv e;
+  e.t.pair_with(e.env.backend, "tok", "child-1");
+  ASSERT_TRUE(upsert_profile(e.t.db(), "child-1", "Ada", std::nullopt));
+  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  (void)s.tick();
+  EXPECT_EQ(e.env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").size(), 1u);
+  EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/rpc/device_heartbeat").empty());
+  auto changed = e.t.events("cloud-changed");
+  // 0x01f reports "messages" every time; the first shared budget stored counts as a change.
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].payload, json::parse(R"({"activeProfileId":null,"domains":["messages","daily_state"]})"));
+
+  e.env.backend.script("/rest/v1/rpc/device_upsert_daily_state", {500, "down"});
+  e.signal.raise(JOB_BUDGET);
+  EXPECT_EQ(s.tick().bits, JOB_BUDGET);
+  EXPECT_EQ(e.env.backend.requests_to("/rest/v1/rpc/device_heartbeat").size(), 1u);
+}
+
+// The configuration pull is its own step; a stand-in answer shows what the scheduler does with it.
+TEST(SchedulerTest, DeviceNotFoundUnpairsAndEndsThePass) {
+  SchedulerEnv e;
+  e.t.pair_with(e.env.backend, "tok", "child-1");
+  SchedulerSteps steps = built_sync_steps();
+  steps.pull_config = [](const SyncService&, const AppHandle&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+    ConfigPullOutcome o;
+    o.device_not_found = true;
+    return o;
+  };
+  SyncScheduler s(e.t.app, steps, e.signal);
+  EXPECT_EQ(s.tick().bits, 0x1ffu);
+  auto config = load_device_config(e.t.db());
+  ASSERT_TRUE(config);
+  EXPECT_FALSE(config->is_registered);
+  EXPECT_FALSE(config->last_sync_at);
+  EXPECT_EQ(e.t.events("device-unpaired").size(), 1u);
+  EXPECT_TRUE(e.t.events("cloud-changed").empty());
+  EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").empty());
+  EXPECT_TRUE(s.last_runs()[0]);  // the rows of the pass are still renewed
+}
+
+TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
+  SchedulerEnv e;
+  e.t.pair_with(e.env.backend, "tok", std::nullopt);
+  SchedulerSteps steps = built_sync_steps();
+  bool dock = false;
+  steps.pull_config = [](const SyncService&, const AppHandle&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+    ConfigPullOutcome o;
+    o.applied = true;
+    o.fingerprint = 42;
+    o.new_active_profile_id = "cloud-child";
+    return o;
+  };
+  steps.apply_dock_policy = [&](const AppHandle&) { dock = true; };
+  SyncScheduler s(e.t.app, steps, e.signal);
+  (void)s.tick();
+  e.signal.raise(JOB_CONFIG);
+  (void)s.tick();
+  auto changed = e.t.events("cloud-changed");
+  ASSERT_EQ(changed.size(), 2u);
+  EXPECT_EQ(changed[0].payload["domains"],
+            json::parse(R"(["settings","profiles","screen_lock","messages","daily_state"])"));
+  EXPECT_EQ(changed[0].payload["activeProfileId"], "cloud-child");
+  EXPECT_EQ(changed[1].payload["domains"], json::array());
+  EXPECT_TRUE(dock);
+  EXPECT_TRUE(load_device_config(e.t.db())->last_sync_at.has_value());
+}
+
+TEST(SchedulerTest, AnOpenUsageLogMakesCommandsAndRestrictionsDueEveryTenSeconds) {
+  SchedulerEnv e;
+  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  (void)s.tick();
+  ASSERT_TRUE(upsert_profile(e.t.db(), "p", "Ada", std::nullopt));
+  ASSERT_TRUE(insert_usage_log(e.t.db(), "p", timefmt::local_date(e.clock->wall()), timefmt::to_rfc3339_local(e.clock->wall())));
+  e.clock->advance(10s);
+  EXPECT_EQ(s.tick().bits, 0x08cu);
+  e.signal.connected = true;
+  e.clock->advance(10s);
+  EXPECT_EQ(s.tick().bits, 0x080u);
+}
+
+TEST(SchedulerTest, StopEndsTheLoopPromptly) {
+  SchedulerEnv e;
+  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  s.start();
+  auto start = std::chrono::steady_clock::now();
+  s.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+}  // namespace
+}  // namespace holvanta
