@@ -89,7 +89,8 @@ struct InvokeRequest {
   std::string window_label;
   std::string command;
   Json* args = nullptr;  // the call's argument object (owned by the shell for the duration of the call)
-  bool args_are_bytes = false;  // the page sent a binary payload instead of a JSON object
+  bool args_are_bytes = false;  // the page sent a binary payload instead of a JSON object; `args`
+                                // then holds its bytes as an array of numbers
 };
 
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized };
@@ -175,7 +176,18 @@ class Shell {
   virtual void restart() = 0;
 };
 
-// Builds the JS that delivers one event to a page: both the name and the payload are JSON-encoded.
+// Builds the JS that delivers one event to a page: both the name and the payload are JSON-encoded
+// (ASCII only; invalid UTF-8 in a text becomes U+FFFD), so no value can change what the script does.
 std::string event_script(const std::string& event, const Json& payload);
+
+// Operations of the shell itself that a page may call through the same bridge. Their names start
+// with "shell:"; a shell answers them itself, before the invoke handler, once the built-in
+// capability allows the calling window (only "main", only the program's own pages):
+//   "shell:app_version" -> the program's version text, e.g. "1.0.37".
+// Answers nullopt when `command` is not a shell operation (the invoke handler gets it); an unknown
+// shell operation is "Command {} not found", a refused one "{} not allowed in window `{}`".
+inline constexpr const char* kShellCommandPrefix = "shell:";
+std::optional<Result<Json>> answer_shell_command(const std::string& window_label, bool local_page,
+                                                 const std::string& command);
 
 }  // namespace holvanta

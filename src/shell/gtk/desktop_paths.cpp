@@ -1,0 +1,40 @@
+#include "shell/gtk/desktop_paths.hpp"
+
+namespace holvanta::desktop {
+namespace {
+
+std::optional<std::filesystem::path> absolute_var(const paths::EnvLookup& env, const char* name) {
+  auto v = env(name);
+  if (!v || v->empty() || (*v)[0] != '/') return std::nullopt;  // XDG: relative values are ignored
+  return std::filesystem::path(*v);
+}
+
+Result<std::filesystem::path> base(const paths::EnvLookup& env, const char* var, const char* fallback) {
+  if (auto p = absolute_var(env, var)) return *p;
+  auto home = paths::home_dir(env);
+  if (!home) return std::unexpected(home.error());
+  return *home / fallback;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> autostart_entry_path(const paths::EnvLookup& env) {
+  auto b = base(env, "XDG_CONFIG_HOME", ".config");
+  if (!b) return b;
+  return *b / "autostart" / (std::string(paths::kBundleId) + ".desktop");
+}
+
+Result<std::filesystem::path> cache_dir(const paths::EnvLookup& env) {
+  auto b = base(env, "XDG_CACHE_HOME", ".cache");
+  if (!b) return b;
+  return *b / paths::kBundleId;
+}
+
+Result<std::filesystem::path> runtime_dir(const paths::EnvLookup& env) {
+  if (auto p = absolute_var(env, "XDG_RUNTIME_DIR")) return *p / paths::kBundleId;
+  auto c = cache_dir(env);
+  if (!c) return c;
+  return *c / "run";
+}
+
+}  // namespace holvanta::desktop

@@ -1,0 +1,61 @@
+// The desktop shell on Linux: GTK 3 windows with WebKitGTK web views, an AppIndicator tray icon.
+//
+// What it adds to the `Shell` contract (src/shell/shell.hpp):
+// - `run` first claims the single instance (desktop/single_instance.hpp). A later launch hands over
+//   to the running one (whose second-instance handler then runs) and `run` returns 0 at once, before
+//   any display is opened; when the running one does not answer, `run` returns 1 and starts nothing;
+//   when the runtime folder cannot be used at all, the agent runs unguarded rather than not at all.
+//   It then opens the display, creates `initial_windows` ("main", hidden), runs `setup` (an error
+//   is fatal: `run` returns 1), delivers Ready and runs the GTK main loop.
+// - Pages are served from `assets` under holvanta://localhost/ (config/asset_resolver.hpp), HTML with
+//   the Content-Security-Policy header. Navigation to anything else is refused; a link click on an
+//   http, https, mailto or tel URL (the opener's schemes) opens in the default application instead.
+// - The bridge: script message handler "holvanta" with replies. Messages from pages that are not
+//   the program's own are refused. A reply never sent (every copy of the InvokeReply dropped) is
+//   answered with an error, so a page's promise never hangs.
+// - SIGTERM, SIGINT and SIGHUP end the loop like a session log-out: Exit is delivered, no
+//   ExitRequested.
+// - The activation policy: Accessory keeps "main" out of the task bar, Regular puts it back.
+// - Start at login: an XDG autostart entry starting this executable with `autostart_args`.
+// - `restart` ends the loop (ExitRequested with the restart code, which cannot be refused, then
+//   Exit), releases the single instance and starts the executable anew; `run` then returns 0.
+//
+// `make_gtk_shell` touches no toolkit state; the shell is used on the thread that calls `run`.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/csp.hpp"
+#include "shell/shell.hpp"
+#include "util/paths.hpp"
+
+namespace holvanta {
+
+struct AssetTable;
+
+struct GtkShellOptions {
+  std::string app_id;        // names the single-instance files, the tray and the autostart entry
+  std::string product_name;  // the autostart entry's name
+  const AssetTable* assets = nullptr;
+  ContentSecurityPolicy csp;                // the base policy of every served page
+  std::vector<std::string> opener_schemes;  // link schemes handed to the default application
+  std::string icon_png;                     // window and tray icon (PNG bytes); may be empty
+  std::vector<WindowSpec> initial_windows;  // created before `setup`
+  std::filesystem::path web_data_dir;       // the pages' storage (local storage, …)
+  std::filesystem::path web_cache_dir;
+  std::filesystem::path runtime_dir;        // single-instance lock and socket, the tray icon file
+  std::filesystem::path autostart_entry;    // the .desktop file of start at login
+  std::vector<std::string> autostart_args{"--minimized"};
+  bool developer_extras = false;            // WebKit's inspector; off in the product
+};
+
+// The product's options: the built-in configuration (config/app_config.hpp), the embedded web
+// interface and icon, and XDG directories from `env`. Errors: no usable home directory.
+Result<GtkShellOptions> default_gtk_shell_options(const paths::EnvLookup& env);
+
+std::shared_ptr<Shell> make_gtk_shell(GtkShellOptions options);
+
+}  // namespace holvanta

@@ -1,0 +1,144 @@
+// GtkShell's class, shared by its source files. Toolkit headers appear here and nowhere outside
+// src/shell/gtk. Everything but `post`, `emit`, `emit_to` and the reply callbacks runs on the main
+// thread (the thread that built the shell), so the fields below need no lock unless marked.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/single_instance.hpp"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace holvanta {
+
+class GtkShell;
+
+struct GtkShellWindow {
+  GtkShell* shell = nullptr;
+  std::string label;
+  WindowSpec spec;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool skip_taskbar = false;
+  bool ignore_cursor = false;
+  int x = 0, y = 0, width = 0, height = 0;  // last configure event
+};
+
+class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShell> {
+ public:
+  explicit GtkShell(GtkShellOptions options);
+  ~GtkShell() override;
+
+  void post(std::function<void()> fn) override;
+  bool on_main_thread() const override;
+
+  void set_invoke_handler(std::function<void(InvokeRequest&, InvokeReply)> handler) override;
+  void set_window_event_handler(std::function<void(WindowEvent&)> handler) override;
+  void set_run_event_handler(std::function<void(RunEvent&)> handler) override;
+  void set_second_instance_handler(std::function<void()> handler) override;
+  void set_tray_handler(std::function<void(const std::string&)> handler) override;
+
+  Status create_window(const WindowSpec& spec) override;
+  bool has_window(const std::string& label) const override;
+  std::vector<std::string> window_labels() const override;
+  Status show_window(const std::string& label) override;
+  Status hide_window(const std::string& label) override;
+  Status focus_window(const std::string& label) override;
+  Status unminimize_window(const std::string& label) override;
+  Status close_window(const std::string& label) override;
+  Result<bool> is_window_visible(const std::string& label) const override;
+  Status set_always_on_top(const std::string& label, bool on) override;
+  Status set_fullscreen(const std::string& label, bool on) override;
+  Status set_resizable(const std::string& label, bool on) override;
+  Status set_closable(const std::string& label, bool on) override;
+  Status set_minimizable(const std::string& label, bool on) override;
+  Status set_skip_taskbar(const std::string& label, bool on) override;
+  Status set_ignore_cursor_events(const std::string& label, bool on) override;
+  Status set_physical_position(const std::string& label, int32_t x, int32_t y) override;
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<MonitorInfo> primary_monitor() const override;
+
+  Status eval_script(const std::string& label, const std::string& script) override;
+  void emit(const std::string& event, const Json& payload) override;
+  void emit_to(const std::string& label, const std::string& event, const Json& payload) override;
+
+  Status set_tray(const std::string& tooltip, const std::vector<TrayItem>& items) override;
+  Status set_activation_policy(ActivationPolicy policy) override;
+  Status set_autostart(bool enabled) override;
+  Result<bool> autostart_enabled() const override;
+
+  int run(std::function<Status()> setup) override;
+  void request_exit(int code) override;
+  void exit(int code) override;
+  void restart() override;
+
+  // --- used by the signal callbacks ---
+  void drain_posted();
+  void handle_script_message(GtkShellWindow* w, JSCValue* message, WebKitScriptMessageReply* reply);
+  void serve_scheme_request(WebKitURISchemeRequest* request);
+  bool decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  bool window_delete_requested(GtkShellWindow* w);
+  void window_destroyed(GtkShellWindow* w);
+  void window_configured(GtkShellWindow* w, int x, int y, int width, int height);
+  void window_focus_changed(GtkShellWindow* w, bool focused);
+  void window_realized(GtkShellWindow* w);
+  void second_instance_arrived();
+  void terminate_from_os();
+  void tray_item_chosen(const std::string& id);
+  const GtkShellOptions& options() const { return options_; }
+
+ private:
+  Result<GtkShellWindow*> find(const std::string& label) const;
+  Status require_main_thread() const;
+  Status init_web_context();
+  void apply_window_functions(GtkShellWindow* w);
+  void apply_skip_taskbar(GtkShellWindow* w);
+  void apply_input_shape(GtkShellWindow* w);
+  void present(GtkShellWindow* w);
+  void deliver_exit(int code);
+  void quit_loop(int code);
+  void teardown();
+  void spawn_replacement();
+
+  GtkShellOptions options_;
+  const std::thread::id main_thread_;
+  std::filesystem::path exe_path_;
+
+  std::mutex post_mu_;
+  std::deque<std::function<void()>> posted_;  // guarded by post_mu_
+  guint post_source_ = 0;                     // guarded by post_mu_
+
+  std::function<void(InvokeRequest&, InvokeReply)> invoke_handler_;
+  std::function<void(WindowEvent&)> window_event_handler_;
+  std::function<void(RunEvent&)> run_event_handler_;
+  std::function<void()> second_instance_handler_;
+  std::function<void(const std::string&)> tray_handler_;
+
+  std::map<std::string, std::unique_ptr<GtkShellWindow>> windows_;
+  WebKitWebContext* web_context_ = nullptr;
+  GdkPixbuf* icon_ = nullptr;
+  AppIndicator* indicator_ = nullptr;
+  GtkWidget* tray_menu_ = nullptr;
+  ActivationPolicy policy_ = ActivationPolicy::Regular;
+
+  std::unique_ptr<desktop::InstanceGuard> instance_;
+  std::vector<guint> sources_;  // fd and signal watches removed at teardown
+  GMainLoop* loop_ = nullptr;
+  bool running_ = false;
+  bool quit_requested_ = false;
+  bool exit_delivered_ = false;
+  bool restart_pending_ = false;
+  bool shutting_down_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace holvanta

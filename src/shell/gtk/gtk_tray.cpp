@@ -1,0 +1,70 @@
+// GtkShell: the tray icon and its menu (AppIndicator / StatusNotifierItem).
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <fmt/core.h>
+
+#include <fstream>
+
+#include "shell/gtk/gtk_shell_impl.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr std::string_view kTarget = "holvanta_lib::shell";
+
+void on_item_activated(GtkMenuItem*, gpointer data) {
+  auto* chosen = static_cast<std::pair<GtkShell*, std::string>*>(data);
+  chosen->first->tray_item_chosen(chosen->second);
+}
+
+void free_item_data(gpointer data, GClosure*) { delete static_cast<std::pair<GtkShell*, std::string>*>(data); }
+
+}  // namespace
+
+void GtkShell::tray_item_chosen(const std::string& id) {
+  if (tray_handler_) tray_handler_(id);
+}
+
+Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem>& items) {
+  if (auto s = require_main_thread(); !s) return s;
+  if (!indicator_) {
+    // The indicator protocol takes icons by name from a folder, so the embedded icon is written out.
+    const std::string icon_name = options_.app_id + "-tray";
+    std::string icon_dir;
+    if (!options_.icon_png.empty() && !options_.runtime_dir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options_.runtime_dir, ec);
+      const auto file = options_.runtime_dir / (icon_name + ".png");
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << options_.icon_png;
+      if (out) icon_dir = options_.runtime_dir.string();
+      else log::warn(kTarget, "[Shell] cannot write the tray icon to {}", file.string());
+    }
+    indicator_ = icon_dir.empty()
+                     ? app_indicator_new(options_.app_id.c_str(), "application-x-executable",
+                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
+                     : app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
+                                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str());
+    if (!indicator_) return fail("the tray icon cannot be created");
+  }
+
+  GtkWidget* menu = gtk_menu_new();
+  for (const auto& item : items) {
+    GtkWidget* entry = item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
+    gtk_widget_set_sensitive(entry, item.enabled);
+    if (!item.id.empty())
+      g_signal_connect_data(entry, "activate", G_CALLBACK(on_item_activated), new std::pair<GtkShell*, std::string>(this, item.id),
+                            free_item_data, GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  }
+  gtk_widget_show_all(menu);
+  app_indicator_set_menu(indicator_, GTK_MENU(menu));
+  if (tray_menu_) gtk_widget_destroy(tray_menu_);
+  tray_menu_ = menu;
+  app_indicator_set_title(indicator_, tooltip.c_str());
+  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  return {};
+}
+
+}  // namespace holvanta

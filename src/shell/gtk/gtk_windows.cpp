@@ -1,0 +1,384 @@
+// GtkShell: windows by label, their flags and events, monitors.
+#include <fmt/core.h>
+
+#include "shell/gtk/gtk_shell_impl.hpp"
+#include "shell/gtk/x11_time.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+// Defined in gtk_webview.cpp.
+WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebContext* context);
+std::string page_uri(const std::string& url);
+
+namespace {
+
+constexpr std::string_view kTarget = "holvanta_lib::shell";
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  return w->shell->window_delete_requested(w) ? FALSE : TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_destroyed(w);
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* ev, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_configured(w, ev->x, ev->y, ev->width, ev->height);
+  return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_focus_changed(w, true);
+  return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_focus_changed(w, false);
+  return FALSE;
+}
+
+void on_realize(GtkWidget*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_realized(w);
+}
+
+MonitorInfo monitor_info(GdkMonitor* m, int index) {
+  GdkRectangle g;
+  gdk_monitor_get_geometry(m, &g);
+  int scale = gdk_monitor_get_scale_factor(m);
+  MonitorInfo info;
+  const char* model = gdk_monitor_get_model(m);
+  info.name = model && *model ? model : fmt::format("monitor-{}", index);
+  info.x = g.x * scale;
+  info.y = g.y * scale;
+  info.width = static_cast<uint32_t>(g.width * scale);
+  info.height = static_cast<uint32_t>(g.height * scale);
+  info.scale_factor = scale;
+  return info;
+}
+
+}  // namespace
+
+Result<GtkShellWindow*> GtkShell::find(const std::string& label) const {
+  if (auto s = require_main_thread(); !s) return std::unexpected(s.error());
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return fail(fmt::format("window `{}` not found", label));
+  return it->second.get();
+}
+
+Status GtkShell::create_window(const WindowSpec& spec) {
+  if (auto s = require_main_thread(); !s) return s;
+  if (!web_context_) return fail("the shell is not running");
+  if (windows_.contains(spec.label)) return fail(fmt::format("a window with label `{}` already exists", spec.label));
+
+  auto owned = std::make_unique<GtkShellWindow>();
+  GtkShellWindow* w = owned.get();
+  w->shell = this;
+  w->label = spec.label;
+  w->spec = spec;
+  w->skip_taskbar = spec.skip_taskbar;
+  w->ignore_cursor = spec.ignore_cursor_events;
+
+  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* win = w->window;
+  gtk_window_set_title(win, spec.title.c_str());
+  gtk_window_set_role(win, spec.label.c_str());
+  if (icon_) gtk_window_set_icon(win, icon_);
+  gtk_window_set_decorated(win, spec.decorations);
+  gtk_window_set_deletable(win, spec.closable);
+  gtk_window_set_keep_above(win, spec.always_on_top);
+  gtk_window_set_accept_focus(win, spec.focus);
+  gtk_window_set_focus_on_map(win, spec.focus);
+
+  w->view = create_web_view(this, w, web_context_);
+  if (spec.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(win));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(win), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(win), TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view));
+  gtk_widget_show(GTK_WIDGET(w->view));
+
+  const int width = static_cast<int>(spec.width), height = static_cast<int>(spec.height);
+  gtk_window_set_default_size(win, width, height);
+  if (spec.min_width || spec.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(spec.min_width.value_or(1));
+    geometry.min_height = static_cast<int>(spec.min_height.value_or(1));
+    gtk_window_set_geometry_hints(win, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (!spec.resizable) {
+    // A fixed-size window takes its child's request as its size.
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), width, height);
+    gtk_window_set_resizable(win, FALSE);
+  }
+  if (spec.x && spec.y)
+    gtk_window_move(win, static_cast<int>(*spec.x), static_cast<int>(*spec.y));
+  else
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (spec.fullscreen) gtk_window_fullscreen(win);
+
+  g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w);
+  g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w);
+  g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), w);
+  g_signal_connect(win, "focus-in-event", G_CALLBACK(on_focus_in), w);
+  g_signal_connect(win, "focus-out-event", G_CALLBACK(on_focus_out), w);
+  g_signal_connect_after(win, "realize", G_CALLBACK(on_realize), w);
+
+  windows_.emplace(spec.label, std::move(owned));
+  apply_skip_taskbar(w);
+  webkit_web_view_load_uri(w->view, page_uri(spec.url).c_str());
+  if (spec.visible) present(w);
+  return {};
+}
+
+void GtkShell::window_realized(GtkShellWindow* w) {
+  apply_window_functions(w);
+  apply_input_shape(w);
+}
+
+void GtkShell::apply_window_functions(GtkShellWindow* w) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
+  if (!gdk) return;
+  int functions = GDK_FUNC_MOVE;
+  if (w->spec.resizable) functions |= GDK_FUNC_RESIZE;
+  if (w->spec.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (w->spec.maximizable && w->spec.resizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (w->spec.closable) functions |= GDK_FUNC_CLOSE;
+  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+}
+
+void GtkShell::apply_skip_taskbar(GtkShellWindow* w) {
+  bool skip = w->skip_taskbar || (w->label == "main" && policy_ == ActivationPolicy::Accessory);
+  gtk_window_set_skip_taskbar_hint(w->window, skip);
+  gtk_window_set_skip_pager_hint(w->window, skip);
+}
+
+void GtkShell::apply_input_shape(GtkShellWindow* w) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
+  if (!gdk) return;
+  if (w->ignore_cursor) {
+    cairo_region_t* empty = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
+    cairo_region_destroy(empty);
+  } else {
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  }
+}
+
+void GtkShell::present(GtkShellWindow* w) {
+  if (!w->spec.focus) {
+    gtk_widget_show(GTK_WIDGET(w->window));
+    return;
+  }
+  gtk_widget_show(GTK_WIDGET(w->window));
+  // Window managers refuse focus requests that carry no time as focus stealing.
+  gtk_window_present_with_time(w->window, window_server_time(gtk_widget_get_window(GTK_WIDGET(w->window))));
+}
+
+bool GtkShell::window_delete_requested(GtkShellWindow* w) {
+  if (shutting_down_ || !window_event_handler_) return true;
+  bool prevent = false;
+  WindowEvent ev{w->label, WindowEventKind::CloseRequested, &prevent};
+  window_event_handler_(ev);
+  return !prevent;
+}
+
+void GtkShell::window_destroyed(GtkShellWindow* w) {
+  std::string label = w->label;
+  g_signal_handlers_disconnect_by_data(w->window, w);
+  if (w->view) g_signal_handlers_disconnect_by_data(w->view, w);
+  if (w->content) {
+    g_signal_handlers_disconnect_by_data(w->content, w);
+    g_object_unref(w->content);
+    w->content = nullptr;
+  }
+  auto it = windows_.find(label);
+  if (it != windows_.end() && it->second.get() == w) windows_.erase(it);  // frees w
+  if (!shutting_down_ && window_event_handler_) {
+    WindowEvent ev{label, WindowEventKind::Destroyed};
+    window_event_handler_(ev);
+  }
+}
+
+void GtkShell::window_configured(GtkShellWindow* w, int x, int y, int width, int height) {
+  bool moved = x != w->x || y != w->y;
+  bool resized = width != w->width || height != w->height;
+  w->x = x, w->y = y, w->width = width, w->height = height;
+  if (shutting_down_ || !window_event_handler_) return;
+  if (moved) {
+    WindowEvent ev{w->label, WindowEventKind::Moved};
+    window_event_handler_(ev);
+  }
+  if (resized) {
+    WindowEvent ev{w->label, WindowEventKind::Resized};
+    window_event_handler_(ev);
+  }
+}
+
+void GtkShell::window_focus_changed(GtkShellWindow* w, bool focused) {
+  if (shutting_down_ || !window_event_handler_) return;
+  WindowEvent ev{w->label, focused ? WindowEventKind::Focused : WindowEventKind::Unfocused};
+  window_event_handler_(ev);
+}
+
+bool GtkShell::has_window(const std::string& label) const { return on_main_thread() && windows_.contains(label); }
+
+std::vector<std::string> GtkShell::window_labels() const {
+  std::vector<std::string> out;
+  if (!on_main_thread()) return out;
+  for (const auto& [label, w] : windows_) out.push_back(label);
+  return out;
+}
+
+Status GtkShell::show_window(const std::string& label) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  gtk_widget_show(GTK_WIDGET((*w)->window));
+  return {};
+}
+
+Status GtkShell::hide_window(const std::string& label) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  gtk_widget_hide(GTK_WIDGET((*w)->window));
+  return {};
+}
+
+Status GtkShell::focus_window(const std::string& label) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  present(*w);
+  return {};
+}
+
+Status GtkShell::unminimize_window(const std::string& label) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  gtk_window_deiconify((*w)->window);
+  return {};
+}
+
+Status GtkShell::close_window(const std::string& label) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  gtk_widget_destroy(GTK_WIDGET((*w)->window));
+  return {};
+}
+
+Result<bool> GtkShell::is_window_visible(const std::string& label) const {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
+}
+
+Status GtkShell::set_always_on_top(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->spec.always_on_top = on;
+  gtk_window_set_keep_above((*w)->window, on);
+  return {};
+}
+
+Status GtkShell::set_fullscreen(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->spec.fullscreen = on;
+  if (on)
+    gtk_window_fullscreen((*w)->window);
+  else
+    gtk_window_unfullscreen((*w)->window);
+  return {};
+}
+
+Status GtkShell::set_resizable(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->spec.resizable = on;
+  if (!on) {
+    int width = 0, height = 0;
+    gtk_window_get_size((*w)->window, &width, &height);
+    gtk_widget_set_size_request(GTK_WIDGET((*w)->view), width, height);
+  } else {
+    gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);
+  }
+  gtk_window_set_resizable((*w)->window, on);
+  apply_window_functions(*w);
+  return {};
+}
+
+Status GtkShell::set_closable(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->spec.closable = on;
+  gtk_window_set_deletable((*w)->window, on);
+  apply_window_functions(*w);
+  return {};
+}
+
+Status GtkShell::set_minimizable(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->spec.minimizable = on;
+  apply_window_functions(*w);
+  return {};
+}
+
+Status GtkShell::set_skip_taskbar(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->skip_taskbar = on;
+  apply_skip_taskbar(*w);
+  return {};
+}
+
+Status GtkShell::set_ignore_cursor_events(const std::string& label, bool on) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  (*w)->ignore_cursor = on;
+  apply_input_shape(*w);  // again on realize when the window is not realized yet
+  return {};
+}
+
+Status GtkShell::set_physical_position(const std::string& label, int32_t x, int32_t y) {
+  auto w = find(label);
+  if (!w) return std::unexpected(w.error());
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET((*w)->window));
+  if (scale < 1) scale = 1;
+  gtk_window_move((*w)->window, x / scale, y / scale);
+  return {};
+}
+
+std::vector<MonitorInfo> GtkShell::monitors() const {
+  std::vector<MonitorInfo> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !on_main_thread()) return out;
+  int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) out.push_back(monitor_info(gdk_display_get_monitor(display, i), i));
+  return out;
+}
+
+std::optional<MonitorInfo> GtkShell::primary_monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !on_main_thread()) return std::nullopt;
+  GdkMonitor* m = gdk_display_get_primary_monitor(display);
+  int index = 0;
+  if (!m) {
+    if (gdk_display_get_n_monitors(display) == 0) return std::nullopt;
+    m = gdk_display_get_monitor(display, 0);
+  } else {
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+      if (gdk_display_get_monitor(display, i) == m) index = i;
+  }
+  return monitor_info(m, index);
+}
+
+}  // namespace holvanta

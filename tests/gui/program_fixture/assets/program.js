@@ -1,0 +1,17 @@
+// Stands in for the web interface in the whole-program test. Each step leaves a trace the test can
+// see from outside: window "main" shown by frontend_ready, a toast window once that reply arrived,
+// window "main" hidden again when "close-requested" reaches the page.
+const bridge = window.webkit.messageHandlers.holvanta;
+
+window.__holvantaEmit = (event) => {
+  if (event === 'close-requested') bridge.postMessage({ cmd: 'hide_window', args: {} });
+};
+
+(async () => {
+  const response = await fetch('/index.html');
+  const policy = response.headers.get('content-security-policy') || '';
+  if (!policy.startsWith("default-src 'self'; script-src 'self' 'sha256-")) return;
+  const ready = await bridge.postMessage({ cmd: 'frontend_ready', args: { isExpired: false } });
+  if (ready !== null) return;
+  await bridge.postMessage({ cmd: 'show_overlay_notification', args: { title: 'ready', body: 'ok' } });
+})();

@@ -1,0 +1,129 @@
+#include "x11_support.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <vector>
+
+namespace holvanta::guitest {
+namespace {
+
+std::optional<std::string> role_of(Display* d, Window w, Atom role_atom) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(d, w, role_atom, 0, 64, False, XA_STRING, &type, &format, &count, &after, &value) != Success ||
+      !value)
+    return std::nullopt;
+  std::string role(reinterpret_cast<char*>(value));
+  XFree(value);
+  return role;
+}
+
+void collect(Display* d, Window w, Atom role_atom, std::vector<std::pair<Window, std::string>>& out) {
+  if (auto role = role_of(d, w, role_atom)) out.emplace_back(w, *role);
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n; ++i) collect(d, children[i], role_atom, out);
+    if (children) XFree(children);
+  }
+}
+
+std::vector<std::pair<Window, std::string>> windows_with_roles(Display* d) {
+  std::vector<std::pair<Window, std::string>> out;
+  collect(d, DefaultRootWindow(d), XInternAtom(d, "WM_WINDOW_ROLE", False), out);
+  return out;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }  // a window may vanish while we look
+
+}  // namespace
+
+bool send_close_request(const std::string& role) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Window target = 0;
+  for (const auto& [w, r] : windows_with_roles(d))
+    if (r == role) target = w;
+  if (target) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, target, False, NoEventMask, &ev);
+    XFlush(d);
+  }
+  XCloseDisplay(d);
+  return target != 0;
+}
+
+struct DisplayWatch::Impl {
+  Display* display = nullptr;
+};
+
+DisplayWatch::DisplayWatch() : impl_(std::make_unique<Impl>()) {
+  XSetErrorHandler(ignore_errors);
+  impl_->display = XOpenDisplay(nullptr);
+  if (impl_->display) {
+    XSelectInput(impl_->display, DefaultRootWindow(impl_->display), SubstructureNotifyMask);
+    XFlush(impl_->display);
+  }
+}
+
+DisplayWatch::~DisplayWatch() {
+  if (impl_->display) XCloseDisplay(impl_->display);
+}
+
+bool DisplayWatch::ok() const { return impl_->display != nullptr; }
+
+std::optional<bool> DisplayWatch::mapped(const std::string& role) {
+  for (const auto& [w, r] : windows_with_roles(impl_->display)) {
+    if (r != role) continue;
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(impl_->display, w, &attr)) return std::nullopt;
+    return attr.map_state == IsViewable;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> DisplayWatch::size(const std::string& role) {
+  for (const auto& [w, r] : windows_with_roles(impl_->display)) {
+    if (r != role) continue;
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(impl_->display, w, &attr)) return std::nullopt;
+    return std::pair{attr.width, attr.height};
+  }
+  return std::nullopt;
+}
+
+bool DisplayWatch::exists_with_role_prefix(const std::string& prefix) {
+  for (const auto& [w, r] : windows_with_roles(impl_->display))
+    if (r.starts_with(prefix)) return true;
+  return false;
+}
+
+bool DisplayWatch::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  Display* d = impl_->display;
+  for (;;) {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+    }
+    if (done()) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Wakes on the next change of a top-level window; the bound also covers changes the root
+    // does not report (a role set after mapping), re-checked on the next turn.
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 250)));
+  }
+}
+
+}  // namespace holvanta::guitest

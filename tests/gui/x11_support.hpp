@@ -1,0 +1,40 @@
+// What the window tests need of the display, seen from outside the program: find top-level windows
+// by role (GtkShell sets a window's role to its label), read whether they are mapped, wait for
+// changes, and send the close request a window manager would. Kept apart because Xlib's headers
+// define macros (Status, None, …) that clash with ours.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace holvanta::guitest {
+
+// What a window manager sends when the user clicks the close button. False when no window has
+// this role.
+bool send_close_request(const std::string& role);
+
+class DisplayWatch {
+ public:
+  DisplayWatch();  // opens $DISPLAY; `ok()` tells whether that worked
+  ~DisplayWatch();
+  bool ok() const;
+
+  // Whether the window with this role is mapped; nullopt when there is none.
+  std::optional<bool> mapped(const std::string& role);
+  // The size of the window with this role (width, height); nullopt when there is none.
+  std::optional<std::pair<int, int>> size(const std::string& role);
+  // Whether a window whose role starts with `prefix` exists.
+  bool exists_with_role_prefix(const std::string& prefix);
+  // Re-checks `done` after every change of the top-level windows, until it holds or `timeout`.
+  bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace holvanta::guitest
