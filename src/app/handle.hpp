@@ -6,7 +6,10 @@
 // can run before set-up has finished check for null. Copies share everything.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace holvanta {
 
@@ -24,6 +27,18 @@ struct AppHandle {
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<AppState> state;
   std::shared_ptr<ActivityMonitor> monitor;
+  // How a task or thread waits out a fixed delay (the fallback show, the Dock re-application, a
+  // toast's lifetime). Empty: really sleep. Tests set it to record the delays without waiting.
+  std::function<void(std::chrono::nanoseconds)> sleep_for;
 };
+
+// Waits `d` the way the handle says.
+inline void app_sleep(const AppHandle& app, std::chrono::nanoseconds d) {
+  if (app.sleep_for) {
+    app.sleep_for(d);
+  } else {
+    std::this_thread::sleep_for(d);
+  }
+}
 
 }  // namespace holvanta

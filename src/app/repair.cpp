@@ -1,0 +1,298 @@
+#include "app/repair.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "store/daily_state.hpp"
+#include "store/database.hpp"
+#include "store/settings.hpp"
+#include "store/usage_logs.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr const char* kLibTarget = "holvanta_lib";
+constexpr const char* kTimerTarget = "holvanta_lib::commands::timer";
+constexpr const char* kSessionGuardTarget = "holvanta_lib::session_guard";
+constexpr const char* kAutoUpdateTarget = "holvanta_lib::auto_update";
+
+template <typename T, typename Read>
+Result<std::vector<T>> query_all(sql::Connection& conn, std::string_view sql, Read read) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<T> rows;
+  for (;;) {
+    auto has = stmt->step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) return rows;
+    auto row = read(static_cast<const sql::Statement&>(*stmt));
+    if (!row) return std::unexpected(row.error());
+    rows.push_back(std::move(*row));
+  }
+}
+
+// The first column of every row, as text; `arg`, when given, is bound to ?1.
+Result<std::vector<std::string>> texts(sql::Connection& conn, std::string_view sql,
+                                       std::optional<std::string_view> arg = std::nullopt) {
+  auto stmt = arg ? conn.prepare_bound(sql, *arg) : conn.prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  std::vector<std::string> out;
+  for (;;) {
+    auto has = stmt->step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) return out;
+    auto v = stmt->text(0);
+    if (!v) return std::unexpected(v.error());
+    out.push_back(std::move(*v));
+  }
+}
+
+Status remove_profile(Database& db, const std::string& id) {
+  return db.transaction([&](sql::Connection& c) -> Status {
+    auto legacy = c.query_optional<int64_t>(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
+        [](const sql::Statement& s) { return s.int64(0); });
+    if (!legacy) return std::unexpected(legacy.error());
+    std::vector<std::string_view> tables = {"profile_settings"};
+    if (legacy->has_value()) tables.push_back("daily_state");
+    for (auto t : {"daily_state_new", "usage_logs", "child_requests", "profile_weekly_schedule"}) tables.push_back(t);
+    for (auto table : tables) {
+      if (auto r = c.execute(fmt::format("DELETE FROM {} WHERE profile_id = ?1", table), id); !r) {
+        return std::unexpected(r.error());
+      }
+    }
+    if (auto r = c.execute("DELETE FROM profiles WHERE id = ?1", id); !r) return std::unexpected(r.error());
+    return {};
+  });
+}
+
+Result<int> cleanup_duplicates_inner(Database& db) {
+  auto hold = db.lock();
+  auto names = texts(hold.conn(), "SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1");
+  if (!names) return std::unexpected(names.error());
+  int removed = 0;
+  for (const auto& name : *names) {
+    auto ids = texts(hold.conn(), "SELECT id FROM profiles WHERE name = ?1 ORDER BY created_at ASC", name);
+    if (!ids) return std::unexpected(ids.error());
+    for (size_t i = 1; i < ids->size(); ++i) {
+      log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, (*ids)[i]);
+      if (auto st = remove_profile(db, (*ids)[i]); !st) return std::unexpected(st.error());
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+// The UTC offset written in an RFC 3339 text, in seconds east of UTC.
+int offset_of(std::string_view text) {
+  if (text.empty()) return 0;
+  char last = text.back();
+  if (last == 'Z' || last == 'z' || text.size() < 6) return 0;
+  std::string_view tail = text.substr(text.size() - 6);
+  if ((tail[0] != '+' && tail[0] != '-') || tail[3] != ':') return 0;
+  int hours = (tail[1] - '0') * 10 + (tail[2] - '0');
+  int minutes = (tail[4] - '0') * 10 + (tail[5] - '0');
+  int secs = hours * 3600 + minutes * 60;
+  return tail[0] == '-' ? -secs : secs;
+}
+
+struct OpenUsageRow {
+  int64_t id = 0;
+  std::optional<std::string> profile_id;
+  std::string date;
+  std::string start_time;
+  std::optional<std::string> last_seen_at;
+};
+
+// Rewrites the day of an interrupted log: used minutes from the logs, not active, and for today the
+// remaining minutes. The day is read, recomputed and written under one hold.
+Status roll_up_day(Database& db, const Clock& clock, const std::string& profile, const std::string& date,
+                   const std::string& today) {
+  auto hold = db.lock();
+  auto day = load_daily_state(db, clock, profile, date);
+  if (!day) return std::unexpected(day.error());
+  if (!*day) return {};
+  DailyState d = **day;
+  auto used = used_minutes_for_day(db, clock, profile, date);
+  if (!used) return std::unexpected(used.error());
+  d.used_minutes = *used;
+  d.is_active = false;
+  if (date == today) {
+    auto limit = effective_daily_limit(db, clock, profile);
+    if (!limit) return std::unexpected(limit.error());
+    d.remaining_minutes = remaining_minutes_formula(d, *limit);
+  }
+  return save_daily_state(db, profile, d);
+}
+
+Result<int> recover_usage_inner(Database& db, const Clock& clock) {
+  std::string today = timefmt::local_date(clock.wall());
+  std::vector<OpenUsageRow> rows;
+  {
+    auto hold = db.lock();
+    auto read = query_all<OpenUsageRow>(
+        hold.conn(), "SELECT id, profile_id, date, start_time, last_seen_at FROM usage_logs WHERE end_time IS NULL",
+        [](const sql::Statement& s) -> Result<OpenUsageRow> {
+          OpenUsageRow r;
+          auto id = s.int64(0);
+          if (!id) return std::unexpected(id.error());
+          auto profile = s.opt_text(1);
+          if (!profile) return std::unexpected(profile.error());
+          auto date = s.text(2);
+          if (!date) return std::unexpected(date.error());
+          auto start = s.text(3);
+          if (!start) return std::unexpected(start.error());
+          auto seen = s.opt_text(4);
+          if (!seen) return std::unexpected(seen.error());
+          r.id = *id;
+          r.profile_id = std::move(*profile);
+          r.date = std::move(*date);
+          r.start_time = std::move(*start);
+          r.last_seen_at = std::move(*seen);
+          return r;
+        });
+    if (!read) return std::unexpected(read.error());
+    rows = std::move(*read);
+  }
+  int closed = 0;
+  for (const auto& row : rows) {
+    auto start = timefmt::parse_rfc3339(row.start_time);
+    if (!start) continue;
+    WallTime close = *start;
+    std::string close_text = row.start_time;
+    if (row.last_seen_at) {
+      if (auto seen = timefmt::parse_rfc3339(*row.last_seen_at); seen && *seen >= *start) {
+        close = *seen;
+        close_text = *row.last_seen_at;
+      }
+    }
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(close - *start).count();
+    double minutes = static_cast<double>(seconds) / 60.0;
+    std::string end_text = timefmt::to_rfc3339(close, offset_of(close_text));
+    if (auto st = end_usage_log(db, row.id, end_text, minutes); !st) return std::unexpected(st.error());
+    ++closed;
+    log::info(kTimerTarget, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)", row.id,
+              minutes);
+    if (row.profile_id) {
+      if (auto st = roll_up_day(db, clock, *row.profile_id, row.date, today); !st) return std::unexpected(st.error());
+    }
+  }
+  return closed;
+}
+
+struct OpenOffTimerRow {
+  int64_t id = 0;
+  std::string start_time;
+  std::optional<std::string> last_seen_at;
+};
+
+Result<int> recover_off_timer_inner(Database& db, const Clock& clock) {
+  std::vector<OpenOffTimerRow> rows;
+  {
+    auto hold = db.lock();
+    auto read = query_all<OpenOffTimerRow>(
+        hold.conn(), "SELECT id, start_time, last_seen_at FROM off_timer_logs WHERE end_time IS NULL",
+        [](const sql::Statement& s) -> Result<OpenOffTimerRow> {
+          auto id = s.int64(0);
+          if (!id) return std::unexpected(id.error());
+          auto start = s.text(1);
+          if (!start) return std::unexpected(start.error());
+          auto seen = s.opt_text(2);
+          if (!seen) return std::unexpected(seen.error());
+          return OpenOffTimerRow{*id, std::move(*start), std::move(*seen)};
+        });
+    if (!read) return std::unexpected(read.error());
+    rows = std::move(*read);
+  }
+  int closed = 0;
+  for (const auto& row : rows) {
+    auto end = timefmt::parse_rfc3339(row.last_seen_at.value_or(row.start_time));
+    if (auto st = close_off_timer_log(db, row.id, end ? *end : clock.wall()); !st) return std::unexpected(st.error());
+    ++closed;
+  }
+  return closed;
+}
+
+}  // namespace
+
+int cleanup_duplicate_profiles(Database& db) {
+  auto removed = cleanup_duplicates_inner(db);
+  if (!removed) {
+    log::print("[Startup] Warning: Failed to cleanup duplicates: {}", removed.error().message);
+    return 0;
+  }
+  if (*removed > 0) log::print("[Startup] Cleaned up {} duplicate profile(s)", *removed);
+  return *removed;
+}
+
+int recover_interrupted_usage_logs(Database& db, const Clock& clock) {
+  auto closed = recover_usage_inner(db, clock);
+  if (!closed) {
+    log::error(kLibTarget, "[Startup] Failed to recover interrupted sessions: {}", closed.error().message);
+    return 0;
+  }
+  return *closed;
+}
+
+int recover_interrupted_off_timer(Database& db, const Clock& clock) {
+  auto closed = recover_off_timer_inner(db, clock);
+  if (!closed) {
+    log::error(kLibTarget, "[OffTimer] Recovery failed: {}", closed.error().message);
+    return 0;
+  }
+  if (*closed > 0) log::info(kLibTarget, "[OffTimer] Closed {} interrupted segment(s) at their last heartbeat", *closed);
+  return *closed;
+}
+
+std::optional<int64_t> detect_unclean_exit(Database& db, WallTime now, std::optional<WallTime> boot_time) {
+  struct Mark {
+    std::optional<std::string> heartbeat;
+    int64_t clean = 1;
+  };
+  Result<Mark> mark = [&]() -> Result<Mark> {
+    auto hold = db.lock();
+    return hold->query_one<Mark>("SELECT app_heartbeat_at, COALESCE(clean_exit, 1) FROM settings WHERE id = 1",
+                                 [](const sql::Statement& s) -> Result<Mark> {
+                                   auto hb = s.opt_text(0);
+                                   if (!hb) return std::unexpected(hb.error());
+                                   auto clean = s.int64(1);
+                                   if (!clean) return std::unexpected(clean.error());
+                                   return Mark{std::move(*hb), *clean};
+                                 });
+  }();
+  if (!mark || mark->clean != 0 || !mark->heartbeat) return std::nullopt;
+  auto heartbeat = timefmt::parse_rfc3339(*mark->heartbeat);
+  if (!heartbeat) return std::nullopt;
+  // A machine that restarted since the heartbeat was shut down, not the agent alone.
+  if (!boot_time || *boot_time <= WallTime{} || *boot_time >= *heartbeat) return std::nullopt;
+  int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *heartbeat).count();
+  int64_t minutes = std::max<int64_t>(seconds, 60) / 60;
+  log::info(kSessionGuardTarget, "[SessionGuard] Previous run was closed unexpectedly, down for {} min", minutes);
+  return minutes;
+}
+
+void mark_run_started(Database& db, WallTime now) {
+  (void)set_clean_exit(db, 0);
+  (void)update_heartbeat(db, timefmt::to_rfc3339_local(now));
+}
+
+bool record_run_version(Database& db, std::string_view version) {
+  auto hold = db.lock();
+  auto previous = hold->query_optional<std::optional<std::string>>(
+      "SELECT run_version FROM settings WHERE id = 1", [](const sql::Statement& s) { return s.opt_text(0); });
+  std::optional<std::string> prev;
+  if (previous && *previous) prev = **previous;
+  if (auto r = hold->execute("UPDATE settings SET run_version = ?1 WHERE id = 1", version); !r) {
+    log::warn(kAutoUpdateTarget, "[AutoUpdate] run version not stored: {}", r.error().message);
+    return false;
+  }
+  if (!prev || *prev == version) return false;
+  log::info(kAutoUpdateTarget, "[AutoUpdate] Now running {}", version);
+  return true;
+}
+
+}  // namespace holvanta

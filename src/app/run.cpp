@@ -1,0 +1,70 @@
+#include "app/run.hpp"
+
+#include <pthread.h>
+
+#include <memory>
+
+#include "app/startup.hpp"
+#include "config/app_config.hpp"
+#include "platform/linux/logind_requests.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "util/clock.hpp"
+#include "util/log.hpp"
+#include "util/paths.hpp"
+#include "util/runtime.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr size_t kConfigStackBytes = 8u * 1024 * 1024;
+
+void* build_config(void*) {
+  (void)app_config();
+  return nullptr;
+}
+
+// The configuration is built once, on a thread with a large stack, before the application exists.
+bool build_config_on_own_thread() {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  bool ok = pthread_attr_setstacksize(&attr, kConfigStackBytes) == 0 &&
+            pthread_create(&thread, &attr, &build_config, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+  return ok && pthread_join(thread, nullptr) == 0;
+}
+
+}  // namespace
+
+int run() {
+  auto platform = make_linux_platform(make_logind_session_requests());
+  if (auto dir = platform->log_dir()) log::init(*dir);
+
+  if (!build_config_on_own_thread()) {
+    log::eprint("fatal: the configuration thread could not be started");
+    return 1;
+  }
+
+  auto options = default_gtk_shell_options(paths::process_env());
+  if (!options) {
+    log::eprint("fatal: {}", options.error().message);
+    return 1;
+  }
+
+  auto app = std::make_shared<AppHandle>();
+  app->shell = make_gtk_shell(std::move(*options));
+  app->platform = platform;
+  app->clock = system_clock();
+  // Four workers for tasks; four blocking threads for enumeration and the timed waits of toasts and
+  // the Dock re-application.
+  app->runtime = std::make_shared<Runtime>(4, 4);
+  install_handlers(app);
+
+  return app->shell->run([app] {
+    auto st = setup(*app, default_setup_options());
+    if (!st) log::eprint("fatal: start-up failed: {}", st.error().message);
+    return st;
+  });
+}
+
+}  // namespace holvanta

@@ -1,0 +1,49 @@
+#include "app/run_events.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/dock.hpp"
+#include "app/shutdown.hpp"
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "util/runtime.hpp"
+
+namespace holvanta {
+namespace {
+bool quit_allowed(const AppHandle& app) { return app.state && app.state->quit_allowed->get(); }
+}  // namespace
+
+bool exit_request_allowed(bool allowed, std::optional<int> exit_code) {
+  return allowed || (exit_code && *exit_code == Shell::kRestartExitCode);
+}
+
+void on_run_event(const AppHandle& app, RunEvent& event) {
+  switch (event.kind) {
+    case RunEventKind::Exit:
+      on_app_exit(app);
+      break;
+    case RunEventKind::ExitRequested:
+      if (!exit_request_allowed(quit_allowed(app), event.exit_code) && event.prevent_exit) *event.prevent_exit = true;
+      break;
+    case RunEventKind::Reopen: {
+      show_main_window(app);
+      auto handle = app;
+      // Its waits run on the blocking pool so that they never hold a command worker.
+      if (app.runtime) app.runtime->spawn_blocking([handle] { dock_reapply_task(handle); });
+      break;
+    }
+    case RunEventKind::Ready:
+      break;
+  }
+}
+
+void on_window_event(const AppHandle& app, WindowEvent& event) {
+  if (event.label != "main" || event.kind != WindowEventKind::CloseRequested) return;
+  if (quit_allowed(app)) return;
+  if (event.prevent_close) *event.prevent_close = true;
+  app.shell->emit("close-requested", Json());
+}
+
+void on_second_instance(const AppHandle& app) { show_main_window(app); }
+
+}  // namespace holvanta

@@ -1,0 +1,21 @@
+// The shutdown routine `on_app_exit`: runs once per process (the `exit_started` swap), whoever
+// calls it (the quit command, then the event loop's exit).
+//
+// Local steps, in order, each logging its own failure and going on:
+//   1. marks a clean exit in the settings row;
+//   2. closes the activity monitor's open segment (when the monitor can do so);
+//   3. closes the newest open off-timer segment at the current time;
+//   4. under the active-profile lock, closes the active profile's open usage log and rolls up its
+//      day (`close_active_session`).
+// The bounded exit flush to the backend follows these steps once the sync engine provides it.
+//
+// Blocks the caller (the main thread) for the local steps. Thread-safe.
+#pragma once
+
+#include "app/handle.hpp"
+
+namespace holvanta {
+
+void on_app_exit(const AppHandle& app);
+
+}  // namespace holvanta

@@ -1,0 +1,163 @@
+#include "app/startup.hpp"
+
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "app/dispatcher.hpp"
+#include "app/dock.hpp"
+#include "app/main_thread.hpp"
+#include "app/process_values.hpp"
+#include "app/repair.hpp"
+#include "app/run_events.hpp"
+#include "app/tray.hpp"
+#include "config/app_config.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "platform/platform.hpp"
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "store/database.hpp"
+#include "sync/doorbell.hpp"
+#include "sync/scheduler.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+namespace {
+
+Result<std::shared_ptr<Database>> open_with_retry(const AppHandle& app, const SetupOptions& options,
+                                                  const std::filesystem::path& dir) {
+  auto db = options.open_store(dir);
+  if (db) return db;
+  app_sleep(app, std::chrono::milliseconds(300));
+  return options.open_store(dir);
+}
+
+Status start_fallback_show(const AppHandle& app) {
+  try {
+    std::thread([app] {
+      app_sleep(app, std::chrono::seconds(10));
+      delayed_startup_show(app);
+    }).detach();
+  } catch (const std::system_error& e) {
+    return fail(e.what());
+  }
+  return {};
+}
+
+// The cloud tasks live as long as the process; they stop when the program's statics are torn down.
+struct CloudTasks {
+  std::mutex mu;
+  std::unique_ptr<SyncScheduler> scheduler;     // guarded by mu
+  std::unique_ptr<RealtimeDoorbell> doorbell;   // guarded by mu
+};
+
+CloudTasks& cloud_tasks() {
+  static CloudTasks tasks;
+  return tasks;
+}
+
+void start_product_cloud_tasks(const AppHandle& app) {
+  auto scheduler = start_sync_scheduler(app);
+  auto doorbell = start_realtime_doorbell(app);
+  auto& tasks = cloud_tasks();
+  std::lock_guard lock(tasks.mu);
+  tasks.scheduler = std::move(scheduler);
+  tasks.doorbell = std::move(doorbell);
+}
+
+}  // namespace
+
+SetupOptions default_setup_options() {
+  SetupOptions o;
+  o.running_version = std::string(config::kVersion);
+  o.open_store = [](const std::filesystem::path& dir) { return open_database(dir); };
+  o.start_cloud_tasks = start_product_cloud_tasks;
+  return o;
+}
+
+Status setup(AppHandle& app, const SetupOptions& options) {
+  // 1. The launch agent of older versions.
+  app.platform->remove_legacy_launch_agent();
+
+  // 2-3. The store.
+  auto dir = app.platform->data_dir();
+  if (!dir) {
+    log::eprint("[Setup] Failed to resolve app_data_dir: {}", dir.error().message);
+    return std::unexpected(dir.error());
+  }
+  auto db = open_with_retry(app, options, *dir);
+  if (!db) {
+    log::eprint("[Setup] Failed to initialize database: {}", db.error().message);
+    return fail("Database init failed: " + db.error().message, db.error().kind, db.error().code);
+  }
+
+  // 4-8. Repair what an interrupted run left, then mark this run.
+  cleanup_duplicate_profiles(**db);
+  recover_interrupted_usage_logs(**db, *app.clock);
+  recover_interrupted_off_timer(**db, *app.clock);
+  WallTime now = app.clock->wall();
+  if (auto minutes = detect_unclean_exit(**db, now, app.platform->boot_time())) {
+    store_unexpected_close_minutes(*minutes);
+  }
+  mark_run_started(**db, now);
+
+  // 9. Shared state.
+  app.state = std::make_shared<AppState>(*db);
+
+  // 10. The session guard ("session-guard" thread, after probing the OS session lock) starts here
+  //     once the monitoring code provides it.
+
+  // 11. Dock and quit handling. There is no application delegate to extend on Linux: quit requests
+  //     reach the agent as the shell's exit requests and as `quit_request_handler` decisions.
+  set_app_handle_cell(app);
+  apply_dock_policy(app);
+
+  // 12. The activity monitor, the second managed state. Its "activity-monitor" thread starts here
+  //     once the monitoring code provides it.
+  app.monitor = std::make_shared<ActivityMonitor>();
+
+  // 13. The sync scheduler, then the realtime doorbell.
+  if (options.start_cloud_tasks) options.start_cloud_tasks(app);
+
+  // 14. The running version. The post-update notice starts here (when `record_run_version` answers
+  //     true) once self-update is built.
+  (void)record_run_version(**db, options.running_version);
+
+  // 15-16. The automatic-update loop and the "site-visits" thread start here once built.
+
+  // 17. Tray.
+  if (auto st = build_tray(app); !st) return st;
+
+  // 18. The fallback show.
+  return start_fallback_show(app);
+}
+
+void delayed_startup_show(const AppHandle& app) {
+  if (app.state && app.state->frontend_is_ready->get()) return;
+  to_main(app, [shell = app.shell] {
+    if (!shell->has_window("main")) return;
+    (void)shell->show_window("main");
+    (void)shell->focus_window("main");
+  });
+}
+
+void install_handlers(const std::shared_ptr<AppHandle>& app) {
+  // The handlers hold the handle weakly: the shell they are registered with belongs to the handle.
+  std::weak_ptr<AppHandle> weak = app;
+  Shell& shell = *app->shell;
+  shell.set_invoke_handler(make_invoke_handler(app));
+  shell.set_window_event_handler([weak](WindowEvent& ev) {
+    if (auto a = weak.lock()) on_window_event(*a, ev);
+  });
+  shell.set_run_event_handler([weak](RunEvent& ev) {
+    if (auto a = weak.lock()) on_run_event(*a, ev);
+  });
+  shell.set_second_instance_handler([weak] {
+    if (auto a = weak.lock()) on_second_instance(*a);
+  });
+  shell.set_tray_handler([weak](const std::string& id) {
+    if (auto a = weak.lock()) tray_menu_handler(*a, id);
+  });
+}
+
+}  // namespace holvanta

@@ -1,0 +1,53 @@
+// Start-up: the set-up hook and the handlers the shell calls.
+//
+// `setup` runs once on the main thread when the shell's event loop is ready, before any event is
+// delivered. In order:
+//    1. removes the launch-agent file of older versions;
+//    2. resolves the data directory ("[Setup] Failed to resolve app_data_dir: {}" and fail);
+//    3. opens the store, once more after 300 ms when the first attempt fails ("[Setup] Failed to
+//       initialize database: {}" and fail with "Database init failed: {}");
+//    4-6. removes duplicate profiles and closes the usage logs and off-timer segments an interrupted
+//       run left open (src/app/repair.hpp);
+//    7-8. detects an unclean previous exit (`unexpected_close_minutes`), then marks this run unclean
+//       with a fresh heartbeat;
+//    9. registers `AppState` in the handle;
+//   10-16. starts what runs for the life of the process (see startup.cpp for the order and the
+//       places of the parts that come later), applies the Dock policy, registers the activity
+//       monitor and records the running version;
+//   17. builds the tray (its failure fails start-up);
+//   18. starts the ten-second fallback show on a thread of its own (its failure fails start-up).
+//
+// `delayed_startup_show`: the fallback's body after its wait: unless the interface has reported
+// ready, shows and focuses "main" (without restoring it or touching the Dock).
+//
+// `install_handlers`: registers the dispatcher, the window-event, run-event, second-instance and
+// tray handlers with the shell.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/handle.hpp"
+#include "util/error.hpp"
+
+namespace holvanta {
+
+class Database;
+
+struct SetupOptions {
+  std::string running_version;
+  // Opens the store in a data directory; `open_database` in the product.
+  std::function<Result<std::shared_ptr<Database>>(const std::filesystem::path&)> open_store;
+  // Starts the sync scheduler, then the realtime doorbell, for the life of the process.
+  std::function<void(const AppHandle&)> start_cloud_tasks;
+};
+
+SetupOptions default_setup_options();
+
+Status setup(AppHandle& app, const SetupOptions& options);
+void delayed_startup_show(const AppHandle& app);
+void install_handlers(const std::shared_ptr<AppHandle>& app);
+
+}  // namespace holvanta

@@ -1,0 +1,159 @@
+#include "app/system_commands.hpp"
+
+#include "app/backend_url.hpp"
+#include "app/command_call.hpp"
+#include "app/dock.hpp"
+#include "app/os_ops.hpp"
+#include "app/shutdown.hpp"
+#include "commands/parent_auth.hpp"
+#include "family/notifications.hpp"
+#include "platform/platform.hpp"
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr const char* kMain = "main";
+
+Result<Json> null_or(const Status& st) {
+  if (!st) return std::unexpected(st.error());
+  return Json();
+}
+
+Result<Json> not_found() { return fail(kMainWindowNotFound); }
+
+}  // namespace
+
+Result<Json> quit_app(const CommandCall& call) {
+  AppState& state = call.state();
+  if (auto st = require_parent_auth(state, *call.app().clock); !st) return std::unexpected(st.error());
+  state.quit_allowed->set(true);
+  on_app_exit(call.app());
+  call.app().shell->request_exit(0);
+  return Json();
+}
+
+Result<Json> allow_quit(const CommandCall& call) {
+  AppState& state = call.state();
+  if (auto st = require_parent_auth(state, *call.app().clock); !st) return std::unexpected(st.error());
+  state.quit_allowed->set(true);
+  return Json();
+}
+
+Result<Json> mark_planned_exit(const CommandCall& call) {
+  return null_or(set_clean_exit(*call.state().db, call.boolean("planned") ? 1 : 0));
+}
+
+Result<Json> hide_window(const CommandCall& call) {
+  Shell& shell = *call.app().shell;
+  if (!shell.has_window(kMain)) return not_found();
+  return null_or(shell.hide_window(kMain));
+}
+
+Result<Json> show_window(const CommandCall& call) {
+  show_main_window(call.app());
+  Shell& shell = *call.app().shell;
+  if (!shell.has_window(kMain)) return not_found();
+  if (auto st = shell.unminimize_window(kMain); !st) return std::unexpected(st.error());
+  if (auto st = shell.show_window(kMain); !st) return std::unexpected(st.error());
+  return null_or(shell.focus_window(kMain));
+}
+
+Result<Json> system_shutdown(const CommandCall& call) {
+  run_os_shutdown(call.app());
+  return Json();
+}
+
+Result<Json> system_logout(const CommandCall& call) {
+  run_os_logout(call.app());
+  return Json();
+}
+
+Result<Json> is_site_tracking_on(const CommandCall& call) {
+  const AppHandle& app = call.app();
+  if (!app.state) return false;
+  auto profile = app.state->active_profile_id->get();
+  if (!profile) return false;
+  auto settings = load_profile_settings(*app.state->db, *profile);
+  return settings && settings->track_sites;
+}
+
+Result<Json> frontend_ready(const CommandCall& call) {
+  AppState& state = call.state();
+  Shell& shell = *call.app().shell;
+  state.frontend_is_ready->set(true);
+  auto settings = load_settings(*state.db);
+  if (!settings) return std::unexpected(settings.error());
+  auto pin = has_pin_hash(*state.db);
+  bool hidden_start = settings->hidden_mode && settings->onboarding_completed && pin && *pin;
+  if (shell.has_window(kMain)) {
+    if (hidden_start && !call.boolean("isExpired")) {
+      if (auto st = shell.hide_window(kMain); !st) return std::unexpected(st.error());
+    } else {
+      if (auto st = shell.show_window(kMain); !st) return std::unexpected(st.error());
+      if (auto st = shell.focus_window(kMain); !st) return std::unexpected(st.error());
+    }
+  }
+  notify_parent(call.app(), "child_app_started", Json::object());
+  return Json();
+}
+
+Result<Json> set_overlay_mode(const CommandCall& call) {
+  bool enable = call.boolean("enable");
+  call.state().overlay_mode->set(enable);
+  apply_dock_policy(call.app());
+  Shell& shell = *call.app().shell;
+  if (!shell.has_window(kMain)) return not_found();
+  // Each step is sent whatever became of the one before.
+  if (enable) {
+    (void)shell.show_window(kMain);
+    (void)shell.focus_window(kMain);
+    (void)shell.set_resizable(kMain, false);
+    (void)shell.set_always_on_top(kMain, true);
+    (void)shell.set_fullscreen(kMain, true);
+    (void)shell.focus_window(kMain);
+  } else {
+    (void)shell.set_always_on_top(kMain, false);
+    (void)shell.set_fullscreen(kMain, false);
+    (void)shell.set_resizable(kMain, true);
+    (void)shell.set_closable(kMain, true);
+    (void)shell.set_minimizable(kMain, true);
+    (void)shell.set_skip_taskbar(kMain, false);
+    (void)shell.show_window(kMain);
+    (void)shell.focus_window(kMain);
+  }
+  return Json();
+}
+
+Result<Json> is_os_user_admin(const CommandCall& call) {
+  auto admin = detect_os_user_admin(call.app());
+  if (!admin) return Json();
+  return *admin;
+}
+
+Result<Json> check_macos_accessibility_permission(const CommandCall& call) {
+  return Json{{"trusted", call.app().platform->accessibility_trusted()}};
+}
+
+Result<Json> request_macos_accessibility_permission(const CommandCall& call) {
+  Platform& platform = *call.app().platform;
+  platform.prompt_accessibility_trust();
+  if (auto st = platform.open_accessibility_settings(); !st) {
+    return fail("Failed to open System Settings: " + st.error().message);
+  }
+  return Json();
+}
+
+Result<Json> set_supabase_credentials(const CommandCall& call) {
+  AppState& state = call.state();
+  if (auto st = require_parent_auth(state, *call.app().clock); !st) return std::unexpected(st.error());
+  std::string url = call.text("url");
+  if (auto st = check_backend_url(url); !st) return std::unexpected(st.error());
+  return null_or(save_supabase_credentials(*state.db, *call.app().clock, url, call.text("anonKey")));
+}
+
+}  // namespace holvanta

@@ -1,0 +1,86 @@
+// FakePlatform: a `Platform` whose every answer a test sets and whose every request is recorded.
+//
+// Answers live in `Answers` (defaults: nothing in front, no processes, an unlocked session on the
+// console, idle 0 s, no assertions, trusted, host "test-host", boot time none, admin none, no
+// installed applications, no home, data and log directories unresolvable). A test changes them with
+// `set(fn)`. Requests ("logout", "shutdown", "kill <pid>", "force_terminate <pid>",
+// "prompt_accessibility", "open_accessibility_settings", "remove_legacy_launch_agent") are kept in
+// order in `requests()`. `remove_legacy_launch_agent` really deletes the file under the fake home,
+// so start-up's clean-up can be checked on disk.
+//
+// Thread safety: every method may be called from any thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "platform/platform.hpp"
+
+namespace holvanta {
+
+class FakePlatform final : public Platform {
+ public:
+  struct Answers {
+    std::optional<FrontmostApp> frontmost;
+    std::vector<FrontmostApp> running;
+    std::vector<ProcessEntry> processes;
+    std::map<std::string, std::vector<int32_t>> bundle_pids;
+    Status force_terminate_result;
+    Status kill_result;
+    int32_t own_pid = 4242;
+    std::optional<double> idle_seconds = 0.0;
+    std::optional<SessionState> session = SessionState{};
+    std::optional<std::vector<PowerAssertionHolder>> assertion_holders = std::vector<PowerAssertionHolder>{};
+    bool accessibility_trusted = true;
+    Status open_settings_result;
+    std::map<int32_t, std::string> address_fields;
+    std::string host_name = "test-host";
+    std::optional<WallTime> boot_time;
+    std::optional<bool> admin;
+    std::vector<InstalledAppEntry> installed;
+    std::optional<std::filesystem::path> home;
+    Result<std::filesystem::path> data_dir = fail("data directory not set", ErrorKind::Io);
+    Result<std::filesystem::path> log_dir = fail("log directory not set", ErrorKind::Io);
+  };
+
+  FakePlatform() = default;
+
+  void set(const std::function<void(Answers&)>& change);
+  std::vector<std::string> requests() const;
+  void clear_requests();
+
+  std::optional<FrontmostApp> frontmost_app() override;
+  std::vector<FrontmostApp> running_apps() override;
+  std::vector<ProcessEntry> processes() override;
+  std::vector<int32_t> pids_for_bundle_id(const std::string& bundle_id) override;
+  Status force_terminate(int32_t pid) override;
+  Status kill_process(int32_t pid) override;
+  int32_t own_pid() const override;
+  std::optional<double> idle_seconds() override;
+  std::optional<SessionState> session_state() override;
+  std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() override;
+  bool accessibility_trusted() override;
+  void prompt_accessibility_trust() override;
+  Status open_accessibility_settings() override;
+  std::optional<std::string> browser_address_field(int32_t pid) override;
+  void request_logout() override;
+  void request_shutdown() override;
+  std::string host_name() override;
+  std::optional<WallTime> boot_time() override;
+  std::optional<bool> user_is_admin() override;
+  std::vector<InstalledAppEntry> installed_apps() override;
+  std::optional<std::filesystem::path> home_dir() override;
+  Result<std::filesystem::path> data_dir() override;
+  Result<std::filesystem::path> log_dir() override;
+  void remove_legacy_launch_agent() override;
+
+ private:
+  void record(std::string request);
+
+  mutable std::mutex mu_;
+  Answers answers_;                 // guarded by mu_
+  std::vector<std::string> requests_;  // guarded by mu_
+};
+
+}  // namespace holvanta

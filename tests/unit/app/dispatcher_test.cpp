@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <set>
+
+#include "app/command_call.hpp"
+#include "app/command_table.hpp"
+#include "app/dispatcher.hpp"
+#include "app/startup.hpp"
+#include "app_fixture.hpp"
+#include "store/settings.hpp"
+
+namespace holvanta {
+namespace {
+
+using testing::AppFixture;
+
+TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
+  const auto& table = command_table();
+  ASSERT_EQ(table.size(), 92u);
+  std::regex snake("^[a-z]+(_[a-z]+)*$"), camel("^[a-z]+([A-Z][a-z]*)*$");
+  int main_rows = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto& row = table[i];
+    if (i > 0) EXPECT_LT(table[i - 1].name, row.name) << "sorted and unique";
+    EXPECT_TRUE(std::regex_match(std::string(row.name), snake)) << row.name;
+    EXPECT_EQ(find_command(row.name), &row);
+    main_rows += row.runs == Runs::Main;
+    std::set<std::string_view> keys;
+    for (const auto& a : row.args) {
+      EXPECT_TRUE(std::regex_match(std::string(a.key), camel)) << row.name << " " << a.key;
+      EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
+      bool is_record = a.type == ArgType::Record || a.type == ArgType::RecordList;
+      EXPECT_EQ(is_record, !a.record.empty()) << row.name << " " << a.key;
+    }
+  }
+  EXPECT_EQ(main_rows, 55);
+  EXPECT_EQ(table.size() - main_rows, 37u);
+}
+
+struct DecodeCase {
+  std::string command;
+  std::string args;
+  std::string error;  // empty: accepted
+};
+
+TEST(DecodeArgs, EachTypeAcceptsWhatItShouldAndNamesTheMismatch) {
+  const DecodeCase cases[] = {
+      // text
+      {"delete_profile", R"({"profileId":"p1"})", ""},
+      {"delete_profile", R"({"profileId":5})",
+       "invalid args `profileId` for command `delete_profile`: invalid type: integer `5`, expected a string"},
+      {"delete_profile", R"({"profileId":null})",
+       "invalid args `profileId` for command `delete_profile`: invalid type: null, expected a string"},
+      {"delete_profile", R"({})", "command delete_profile missing required key profileId"},
+      {"delete_profile", R"({"profileid":"p1"})", "command delete_profile missing required key profileId"},
+      // optional text
+      {"show_overlay_notification", R"({"title":"t","body":"b"})", ""},
+      {"show_overlay_notification", R"({"title":"t","body":"b","lang":null})", ""},
+      {"show_overlay_notification", R"({"title":"t","body":"b","lang":3})",
+       "invalid args `lang` for command `show_overlay_notification`: invalid type: integer `3`, expected a string"},
+      // boolean
+      {"frontend_ready", R"({"isExpired":false})", ""},
+      {"frontend_ready", R"({"isExpired":"true"})",
+       "invalid args `isExpired` for command `frontend_ready`: invalid type: string \"true\", expected a boolean"},
+      {"frontend_ready", R"({"isExpired":1})",
+       "invalid args `isExpired` for command `frontend_ready`: invalid type: integer `1`, expected a boolean"},
+      // optional boolean
+      {"request_sync", R"({})", ""},
+      {"request_sync", R"({"all":null})", ""},
+      {"request_sync", R"({"all":"yes"})",
+       "invalid args `all` for command `request_sync`: invalid type: string \"yes\", expected a boolean"},
+      // 32-bit integer
+      {"add_time", R"({"minutes":-2147483648})", ""},
+      {"add_time", R"({"minutes":2147483647})", ""},
+      {"add_time", R"({"minutes":2147483648})",
+       "invalid args `minutes` for command `add_time`: invalid value: integer `2147483648`, expected i32"},
+      {"add_time", R"({"minutes":1.5})",
+       "invalid args `minutes` for command `add_time`: invalid type: floating point `1.5`, expected i32"},
+      {"add_time", R"({"minutes":"5"})",
+       "invalid args `minutes` for command `add_time`: invalid type: string \"5\", expected i32"},
+      // 64-bit integer
+      {"respond_to_request", R"({"id":-1,"approved":true})", ""},
+      {"respond_to_request", R"({"id":9223372036854775807,"approved":true})", ""},
+      {"respond_to_request", R"({"id":3.5,"approved":true})",
+       "invalid args `id` for command `respond_to_request`: invalid type: floating point `3.5`, expected i64"},
+      {"respond_to_request", R"({"id":18446744073709551615,"approved":true})",
+       "invalid args `id` for command `respond_to_request`: invalid value: integer `18446744073709551615`, expected "
+       "i64"},
+      // optional 16-bit integer
+      {"send_feedback", R"({"category":"c","message":"m","email":"e"})", ""},
+      {"send_feedback", R"({"category":"c","message":"m","email":"e","rating":-32768})", ""},
+      {"send_feedback", R"({"category":"c","message":"m","email":"e","rating":40000})",
+       "invalid args `rating` for command `send_feedback`: invalid value: integer `40000`, expected i16"},
+      // real number
+      {"update_remaining_time", R"({"remainingMinutes":12,"usedMinutes":0.5})", ""},
+      {"update_remaining_time", R"({"remainingMinutes":"12","usedMinutes":0.5})",
+       "invalid args `remainingMinutes` for command `update_remaining_time`: invalid type: string \"12\", expected "
+       "f64"},
+      // records
+      {"kill_app", R"({"spec":{"name":"x"}})", ""},
+      {"kill_app", R"({"spec":[]})",
+       "invalid args `spec` for command `kill_app`: invalid type: sequence, expected struct KillSpec"},
+      {"apply_restrictions", R"({"rules":[]})", ""},
+      {"apply_restrictions", R"({"rules":[{},1]})",
+       "invalid args `rules` for command `apply_restrictions`: invalid type: integer `1`, expected struct "
+       "Restriction"},
+      {"apply_restrictions", R"({"rules":{}})",
+       "invalid args `rules` for command `apply_restrictions`: invalid type: map, expected a sequence"},
+      // the first failing parameter in the row's order wins; unknown keys are ignored
+      {"respond_to_request", R"({"approved":"x","extra":1})", "command respond_to_request missing required key id"},
+      {"update_weekly_schedule", R"({"day":1,"minutes":true,"enabled":"x"})",
+       "invalid args `minutes` for command `update_weekly_schedule`: invalid type: boolean `true`, expected i32"},
+  };
+  for (const auto& c : cases) {
+    const CommandSpec* row = find_command(c.command);
+    ASSERT_NE(row, nullptr) << c.command;
+    auto st = decode_args(*row, Json::parse(c.args), false);
+    if (c.error.empty()) {
+      EXPECT_TRUE(st) << c.command << " " << c.args << ": " << st.error().message;
+    } else {
+      ASSERT_FALSE(st) << c.command << " " << c.args;
+      EXPECT_EQ(st.error().message, c.error) << c.args;
+    }
+  }
+}
+
+TEST(DecodeArgs, BytesPayloadIsRefusedOnlyWhereAKeyIsRead) {
+  auto st = decode_args(*find_command("delete_profile"), Json(), true);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message,
+            "command delete_profile expected a value for key profileId but the IPC call used a bytes payload");
+  EXPECT_TRUE(decode_args(*find_command("show_window"), Json(), true));
+}
+
+TEST(CommandCall, ReadsDecodedValuesWithOptionalsAbsentForNull) {
+  const CommandSpec& sync = *find_command("request_sync");
+  Json absent = Json::object(), null_all = {{"all", nullptr}}, no = {{"all", false}};
+  EXPECT_EQ(CommandCall(sync, {}, absent).opt_bool("all"), std::nullopt);
+  EXPECT_EQ(CommandCall(sync, {}, null_all).opt_bool("all"), std::nullopt);
+  EXPECT_EQ(CommandCall(sync, {}, no).opt_bool("all"), false);
+
+  Json minutes = {{"remainingMinutes", 12}, {"usedMinutes", 0.25}};
+  CommandCall call(*find_command("update_remaining_time"), {}, minutes);
+  EXPECT_DOUBLE_EQ(call.real("remainingMinutes"), 12.0);
+  EXPECT_THROW((void)call.text("remainingMinutes"), std::logic_error);
+}
+
+class DispatchTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    open_state();
+    handle = std::make_shared<AppHandle>(app);
+    install_handlers(handle);
+  }
+  std::shared_ptr<AppHandle> handle;
+};
+
+TEST_F(DispatchTest, NamesOutsideTheTableAndUnbuiltRowsAreNotFound) {
+  for (std::string name : {"Show_Window", "show_window ", "no_such_command", ""}) {
+    auto out = shell->invoke(name, Json::object());
+    ASSERT_TRUE(out->err) << name;
+    EXPECT_EQ(*out->err, "Command " + name + " not found");
+    EXPECT_EQ(out->replies, 1);
+  }
+}
+
+TEST_F(DispatchTest, AnUnbuiltRowAnswersLikeAnUnknownName) {
+  const CommandSpec* unbuilt = nullptr;
+  for (const auto& row : command_table()) {
+    if (!row.body) {
+      unbuilt = &row;
+      break;
+    }
+  }
+  if (!unbuilt) GTEST_SKIP() << "every body is built";
+  auto out = shell->invoke(std::string(unbuilt->name), Json::object());
+  ASSERT_TRUE(out->err);
+  EXPECT_EQ(*out->err, "Command " + std::string(unbuilt->name) + " not found");
+}
+
+TEST_F(DispatchTest, MainCommandRunsInsideTheCall) {
+  auto out = shell->invoke("mark_planned_exit", {{"planned", false}});
+  ASSERT_TRUE(out->ok) << out->err.value_or("");
+  EXPECT_TRUE(out->ok->is_null());
+  auto hold = db().lock();
+  auto clean = hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
+                                        [](const sql::Statement& s) { return s.int64(0); });
+  EXPECT_EQ(*clean, 0);
+}
+
+TEST_F(DispatchTest, ArgumentErrorStopsTheBodyAndChangesNothing) {
+  auto out = shell->invoke("set_overlay_mode", {{"enable", "yes"}});
+  ASSERT_TRUE(out->err);
+  EXPECT_EQ(*out->err,
+            "invalid args `enable` for command `set_overlay_mode`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_FALSE(app.state->overlay_mode->get());
+  EXPECT_TRUE(shell->activation_policies().empty());
+}
+
+TEST_F(DispatchTest, MissingSharedStateIsNamed) {
+  handle->state.reset();
+  auto out = shell->invoke("mark_planned_exit", {{"planned", true}});
+  ASSERT_TRUE(out->err);
+  EXPECT_EQ(*out->err, "state not managed for field `state` on command `mark_planned_exit`");
+}
+
+TEST_F(DispatchTest, TaskCommandRunsOnTheRuntimeAndAnswersOnceEvenWhenDecodingFails) {
+  auto runtime = std::make_shared<Runtime>(2, 1);
+  handle->runtime = runtime;
+  auto bad = shell->invoke("show_overlay_notification", {{"body", "b"}});
+  runtime->drain();
+  ASSERT_TRUE(bad->err);
+  EXPECT_EQ(*bad->err, "command show_overlay_notification missing required key title");
+  EXPECT_EQ(bad->replies, 1);
+  runtime->shutdown();
+}
+
+}  // namespace
+}  // namespace holvanta

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "app/dock.hpp"
+#include "app/run_events.hpp"
+#include "app/tray.hpp"
+#include "app_fixture.hpp"
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AppFixture;
+using P = ActivationPolicy;
+
+TEST(DockDecision, WantedIconFromItsInputs) {
+  struct Case {
+    DockInputs in;
+    DockIcon want;
+  } cases[] = {
+      {{}, DockIcon::Shown},
+      {{.kept_in_menu_bar = true}, DockIcon::Hidden},
+      {{.hidden_mode = true, .onboarding_completed = true, .pin_stored = true}, DockIcon::Hidden},
+      {{.hidden_mode = true, .onboarding_completed = true, .pin_stored = false}, DockIcon::Shown},
+      {{.hidden_mode = true, .onboarding_completed = false, .pin_stored = true}, DockIcon::Shown},
+      {{.overlay_mode = true, .hidden_mode = true, .onboarding_completed = true, .pin_stored = true,
+        .kept_in_menu_bar = true},
+       DockIcon::Shown},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(wanted_dock_icon(cases[i].in), cases[i].want) << i;
+}
+
+class DockTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    open_state();
+    set_app_handle_cell(app);
+  }
+  void hidden_mode_with_pin() {
+    set_hidden_mode(true, true);
+    set_pin();
+  }
+};
+
+TEST_F(DockTest, SamePolicyIsSentOnceAndAVisibleMainWindowComesBack) {
+  ASSERT_TRUE(shell->show_window("main"));
+  apply_dock_policy(app);
+  apply_dock_policy(app);
+  EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
+
+  hidden_mode_with_pin();
+  shell->clear_calls();
+  apply_dock_policy(app);
+  EXPECT_EQ(shell->activation_policies(), (std::vector<P>{P::Regular, P::Accessory}));
+  EXPECT_EQ(shell->calls(), (std::vector<std::string>{"policy accessory", "show main", "focus main"}));
+}
+
+TEST_F(DockTest, RefusedPolicyIsLoggedAndTriedAgainNextTime) {
+  shell->inject_failure("activation_policy");
+  apply_dock_policy(app);
+  EXPECT_TRUE(logged("[Dock] could not change the Dock icon: injected failure: activation_policy"));
+  shell->clear_failures();
+  apply_dock_policy(app);
+  EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
+}
+
+TEST_F(DockTest, QueuedPolicyOvertakenByANewerDecisionIsDropped) {
+  kept_in_menu_bar() = true;
+  std::thread([&] { apply_dock_policy(app); }).join();  // queued: hidden
+  EXPECT_TRUE(shell->activation_policies().empty());
+  kept_in_menu_bar() = false;
+  apply_dock_policy(app);  // on the main thread: shown, at once
+  shell->run_pending();
+  EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
+}
+
+TEST_F(DockTest, QuitRequestDecisions) {
+  struct Case {
+    const char* name;
+    bool pin;
+    bool allowed;
+    QuitReason reason;
+    QuitAnswer answer;
+  } cases[] = {
+      {"no PIN quits at once", false, false, QuitReason::UserQuit, QuitAnswer::TerminateNow},
+      {"allowed quits", true, true, QuitReason::UserQuit, QuitAnswer::TerminateNow},
+      {"log-out is never held up", true, false, QuitReason::LogOut, QuitAnswer::TerminateNow},
+      {"log-out without confirmation", true, false, QuitReason::ReallyLogOut, QuitAnswer::TerminateNow},
+      {"restart", true, false, QuitReason::Restart, QuitAnswer::TerminateNow},
+      {"shut-down", true, false, QuitReason::ShutDown, QuitAnswer::TerminateNow},
+      {"the child's quit is refused", true, false, QuitReason::UserQuit, QuitAnswer::TerminateCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(c.pin ? "UPDATE settings SET pin_hash = 'x' WHERE id = 1" : "UPDATE settings SET pin_hash = NULL WHERE id = 1");
+    app.state->quit_allowed->set(c.allowed);
+    EXPECT_EQ(quit_request_handler(c.reason), c.answer);
+  }
+}
+
+TEST_F(DockTest, QuitBeforeStartUpHasFilledTheHandleGoesAhead) {
+  reset_process_values_for_tests();
+  set_pin();
+  EXPECT_EQ(quit_request_handler(QuitReason::UserQuit), QuitAnswer::TerminateNow);
+}
+
+TEST_F(DockTest, RefusedQuitKeepsTheAgentInTheMenuBarUntilTheTrayShowsIt) {
+  set_pin();
+  ASSERT_TRUE(shell->show_window("main"));
+  apply_dock_policy(app);
+  ASSERT_EQ(quit_request_handler(QuitReason::UserQuit), QuitAnswer::TerminateCancel);
+  EXPECT_FALSE(shell->window("main")->visible);
+  EXPECT_TRUE(kept_in_menu_bar());
+  EXPECT_EQ(shell->activation_policies().back(), P::Accessory);
+  EXPECT_TRUE(logged("[Dock] Quit request: keeping the app in the menu bar"));
+
+  // The tray's quit item brings the window forward but leaves the Dock as it is.
+  tray_menu_handler(app, "quit");
+  EXPECT_TRUE(shell->window("main")->visible);
+  EXPECT_EQ(shell->activation_policies().back(), P::Accessory);
+  EXPECT_TRUE(kept_in_menu_bar());
+
+  tray_menu_handler(app, "show");
+  EXPECT_FALSE(kept_in_menu_bar());
+  EXPECT_EQ(shell->activation_policies().back(), P::Regular);
+}
+
+TEST_F(DockTest, RefusedQuitInOverlayModeLeavesTheFullScreenWindowAlone) {
+  set_pin();
+  app.state->overlay_mode->set(true);
+  ASSERT_TRUE(shell->show_window("main"));
+  ASSERT_EQ(quit_request_handler(QuitReason::UserQuit), QuitAnswer::TerminateCancel);
+  EXPECT_TRUE(shell->window("main")->visible);
+  EXPECT_FALSE(kept_in_menu_bar());
+}
+
+TEST_F(DockTest, ReopenInHiddenModeShowsTheWindowAndResendsTheHiddenPolicyThreeTimes) {
+  hidden_mode_with_pin();
+  apply_dock_policy(app);
+  shell->set_minimized("main", true);
+  RunEvent reopen{RunEventKind::Reopen};
+  on_run_event(app, reopen);
+  auto w = shell->window("main");
+  EXPECT_TRUE(w->visible && w->focused && !w->minimized);
+  EXPECT_EQ(shell->activation_policies(), (std::vector<P>(4, P::Accessory)));
+  EXPECT_EQ(delays->delays(), (std::vector<std::chrono::milliseconds>{150ms, 500ms, 1500ms}));
+}
+
+TEST_F(DockTest, ReapplyStopsOnceTheIconIsNoLongerHidden) {
+  apply_dock_policy(app);  // shown
+  dock_reapply_task(app);
+  EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
+  EXPECT_EQ(delays->delays(), std::vector<std::chrono::milliseconds>{150ms});
+}
+
+TEST_F(DockTest, ExitRequestsGoAheadOnlyWhenAllowedOrRestarting) {
+  struct Case {
+    bool allowed;
+    std::optional<int> code;
+    bool refused;
+  } cases[] = {{false, 0, true}, {false, std::nullopt, true}, {false, 2147483647, false}, {true, 0, false}};
+  for (const auto& c : cases) {
+    app.state->quit_allowed->set(c.allowed);
+    bool prevent = false;
+    RunEvent ev{RunEventKind::ExitRequested, c.code, &prevent};
+    on_run_event(app, ev);
+    EXPECT_EQ(prevent, c.refused) << c.allowed << " " << c.code.value_or(-1);
+  }
+}
+
+TEST_F(DockTest, ClosingMainIsRefusedWithCloseRequestedUnlessQuitIsAllowed) {
+  std::function<void(WindowEvent&)> handler = [&](WindowEvent& ev) { on_window_event(app, ev); };
+  shell->set_window_event_handler(handler);
+  EXPECT_TRUE(shell->window_event("main", WindowEventKind::CloseRequested));
+  auto emitted = shell->emitted();
+  ASSERT_EQ(emitted.size(), 1u);
+  EXPECT_EQ(emitted[0].event, "close-requested");
+  EXPECT_FALSE(emitted[0].target);
+  EXPECT_TRUE(emitted[0].payload.is_null());
+
+  WindowSpec other;
+  other.label = "eye-break";
+  shell->add_window(other, true);
+  EXPECT_FALSE(shell->window_event("eye-break", WindowEventKind::CloseRequested));
+
+  app.state->quit_allowed->set(true);
+  EXPECT_FALSE(shell->window_event("main", WindowEventKind::CloseRequested));
+  EXPECT_FALSE(shell->has_window("main"));
+  EXPECT_EQ(shell->emitted().size(), 1u);
+}
+
+TEST_F(DockTest, TrayIgnoresEveryChoiceInOverlayModeAndQuitTellsWhetherTheWindowWasHidden) {
+  app.state->overlay_mode->set(true);
+  for (auto id : {"show", "parent", "quit"}) tray_menu_handler(app, id);
+  EXPECT_TRUE(shell->calls().empty());
+  EXPECT_TRUE(shell->emitted().empty());
+
+  app.state->overlay_mode->set(false);
+  tray_menu_handler(app, "quit");  // hidden before
+  ASSERT_TRUE(shell->window("main")->visible);
+  tray_menu_handler(app, "quit");  // visible before
+  auto emitted = shell->emitted();
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0].event, "request-quit");
+  EXPECT_EQ(emitted[0].payload, Json(true));
+  EXPECT_EQ(emitted[1].payload, Json(false));
+
+  // A failed visibility read counts as visible.
+  shell->inject_failure("visible", "main");
+  tray_menu_handler(app, "quit");
+  EXPECT_EQ(shell->emitted().back().payload, Json(false));
+}
+
+TEST_F(DockTest, TrayParentItemTakesTheWindowToThePinEntry) {
+  tray_menu_handler(app, "parent");
+  EXPECT_TRUE(shell->window("main")->visible);
+  EXPECT_EQ(shell->scripts(),
+            (std::vector<std::pair<std::string, std::string>>{{"main", "window.location.href = '/pin-entry'"}}));
+}
+
+}  // namespace
+}  // namespace holvanta

@@ -1,0 +1,161 @@
+// One contract, two platforms: what every Platform must do, run against LinuxPlatform (with
+// recording session requests, never the real ones) and FakePlatform.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "platform/fake/fake_platform.hpp"
+#include "platform/linux/linux_platform.hpp"
+
+namespace holvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingRequests final : public SessionRequests {
+ public:
+  void logout() override { ++logouts; }
+  void shutdown() override { ++shutdowns; }
+  int logouts = 0;
+  int shutdowns = 0;
+};
+
+// Sets HOME and the XDG variables to a temporary tree for one test, restoring them afterwards.
+class TempHome {
+ public:
+  TempHome() {
+    root_ = fs::temp_directory_path() / ("holvanta-platform-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::create_directories(root_);
+    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      const char* v = std::getenv(var);
+      saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("HOME", root_.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_STATE_HOME");
+  }
+  ~TempHome() {
+    for (auto& [var, value] : saved_) {
+      if (value) setenv(var.c_str(), value->c_str(), 1);
+      else unsetenv(var.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& path() const { return root_; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct Subject {
+  std::shared_ptr<Platform> platform;
+  std::function<int()> logouts;
+  std::function<int()> shutdowns;
+};
+
+struct Maker {
+  std::string name;
+  std::function<Subject(const fs::path& home)> make;
+};
+
+Subject make_linux(const fs::path&) {
+  auto requests = std::make_shared<RecordingRequests>();
+  return {make_linux_platform(requests), [requests] { return requests->logouts; },
+          [requests] { return requests->shutdowns; }};
+}
+
+Subject make_fake(const fs::path& home) {
+  auto fake = std::make_shared<FakePlatform>();
+  fake->set([&](FakePlatform::Answers& a) {
+    a.home = home;
+    a.data_dir = home / ".local/share/com.quarnivel.holvanta";
+    a.log_dir = home / ".local/state/com.quarnivel.holvanta/logs";
+    a.boot_time = std::chrono::system_clock::now() - std::chrono::hours(2);
+    a.own_pid = static_cast<int32_t>(::getpid());
+  });
+  auto count = [fake](const std::string& what) {
+    int n = 0;
+    for (const auto& r : fake->requests()) n += r == what;
+    return n;
+  };
+  return {fake, [count] { return count("logout"); }, [count] { return count("shutdown"); }};
+}
+
+class PlatformContract : public ::testing::TestWithParam<Maker> {
+ protected:
+  TempHome home;
+  Subject subject = GetParam().make(home.path());
+  Platform& p = *subject.platform;
+};
+
+TEST_P(PlatformContract, DirectoriesLieUnderTheHomeAndNameTheBundle) {
+  ASSERT_EQ(p.home_dir(), home.path());
+  auto data = p.data_dir();
+  auto logs = p.log_dir();
+  ASSERT_TRUE(data) << data.error().message;
+  ASSERT_TRUE(logs) << logs.error().message;
+  EXPECT_EQ(data->filename(), "com.quarnivel.holvanta");
+  EXPECT_EQ(data->string().rfind(home.path().string(), 0), 0u);
+  EXPECT_NE(logs->string().find("com.quarnivel.holvanta"), std::string::npos);
+  EXPECT_NE(*data, *logs);
+}
+
+TEST_P(PlatformContract, LegacyLaunchAgentIsRemovedAndNothingElse) {
+  fs::path agents = home.path() / "Library/LaunchAgents";
+  fs::create_directories(agents);
+  std::ofstream(agents / "com.quarnivel.holvanta.plist") << "<plist/>";
+  std::ofstream(agents / "com.other.app.plist") << "<plist/>";
+
+  p.remove_legacy_launch_agent();
+  EXPECT_FALSE(fs::exists(agents / "com.quarnivel.holvanta.plist"));
+  EXPECT_TRUE(fs::exists(agents / "com.other.app.plist"));
+
+  p.remove_legacy_launch_agent();  // nothing left to remove: still silent
+  EXPECT_TRUE(fs::exists(agents / "com.other.app.plist"));
+}
+
+TEST_P(PlatformContract, SessionRequestsAreHandedOnOnceAndReturnAtOnce) {
+  p.request_logout();
+  p.request_shutdown();
+  p.request_shutdown();
+  EXPECT_EQ(subject.logouts(), 1);
+  EXPECT_EQ(subject.shutdowns(), 2);
+}
+
+TEST_P(PlatformContract, HostFactsAreSane) {
+  EXPECT_EQ(p.own_pid(), static_cast<int32_t>(::getpid()));
+  EXPECT_FALSE(p.host_name().empty());
+  auto boot = p.boot_time();
+  ASSERT_TRUE(boot.has_value());
+  EXPECT_LT(*boot, std::chrono::system_clock::now());
+  EXPECT_GT(*boot, std::chrono::system_clock::time_point{});
+}
+
+TEST_P(PlatformContract, UnavailableReadsAnswerWithoutBlocking) {
+  // Whatever a platform can read, these answer promptly with a value or "cannot be determined".
+  auto start = std::chrono::steady_clock::now();
+  (void)p.frontmost_app();
+  (void)p.running_apps();
+  (void)p.idle_seconds();
+  (void)p.session_state();
+  (void)p.display_sleep_assertion_holders();
+  (void)p.browser_address_field(p.own_pid());
+  (void)p.installed_apps();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, PlatformContract,
+                         ::testing::Values(Maker{"Linux", make_linux}, Maker{"Fake", make_fake}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace holvanta

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+#include "shell/shell.hpp"
+
+namespace holvanta {
+namespace {
+
+TEST(EventScript, NameAndPayloadAreJsonEncodedNeverSpliced) {
+  struct Case {
+    std::string event;
+    Json payload;
+    std::string script;
+  };
+  const std::vector<Case> cases = {
+      {"cloud-changed", Json{{"domains", {"requests"}}, {"activeProfileId", nullptr}},
+       R"(window.__holvantaEmit && window.__holvantaEmit("cloud-changed", {"activeProfileId":null,"domains":["requests"]}))"},
+      {"request-quit", true, R"(window.__holvantaEmit && window.__holvantaEmit("request-quit", true))"},
+      {"close-requested", nullptr, R"(window.__holvantaEmit && window.__holvantaEmit("close-requested", null))"},
+      // Quotes, backslashes and line breaks stay inside the string literals.
+      {"x\"); alert(1); (\"", "a\\\"b\n</script>",
+       R"(window.__holvantaEmit && window.__holvantaEmit("x\"); alert(1); (\"", "a\\\"b\n</script>"))"},
+      // Non-ASCII text is escaped, so U+2028 cannot end a line of the script.
+      {"m", "S\xC3\xBCre \xE2\x80\xA8", R"(window.__holvantaEmit && window.__holvantaEmit("m", "S\u00fcre \u2028"))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(event_script(c.event, c.payload), c.script);
+}
+
+TEST(EventScript, InvalidUtf8IsReplacedNotThrown) {
+  std::string script;
+  ASSERT_NO_THROW(script = event_script("e", Json("bad \xFF byte")));
+  EXPECT_EQ(script, R"(window.__holvantaEmit && window.__holvantaEmit("e", "bad \ufffd byte"))");
+}
+
+TEST(ShellCommands, AppVersionOnlyForTheMainWindowsOwnPages) {
+  auto version = answer_shell_command("main", true, "shell:app_version");
+  ASSERT_TRUE(version.has_value());
+  ASSERT_TRUE(version->has_value());
+  EXPECT_EQ(**version, Json("1.0.37"));
+
+  auto overlay = answer_shell_command("eye-break", true, "shell:app_version");
+  ASSERT_TRUE(overlay.has_value());
+  ASSERT_FALSE(overlay->has_value());
+  EXPECT_EQ(overlay->error().message, "shell:app_version not allowed in window `eye-break`");
+
+  auto foreign = answer_shell_command("main", false, "shell:app_version");
+  ASSERT_TRUE(foreign.has_value());
+  EXPECT_FALSE(foreign->has_value());
+
+  auto unknown = answer_shell_command("main", true, "shell:exit");
+  ASSERT_TRUE(unknown.has_value());
+  ASSERT_FALSE(unknown->has_value());
+  EXPECT_EQ(unknown->error().message, "Command shell:exit not found");
+
+  // The agent's own commands are not the shell's.
+  EXPECT_FALSE(answer_shell_command("main", true, "get_daily_state").has_value());
+}
+
+}  // namespace
+}  // namespace holvanta
