@@ -1,0 +1,109 @@
+#include "commands/auth.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/handle.hpp"
+#include "commands/cloud_calls.hpp"
+#include "commands/parent_auth.hpp"
+#include "commands/pin_policy.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/settings.hpp"
+#include "util/ids.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+Result<json> is_pin_set(const AppHandle& app) {
+  auto has = has_pin_hash(*app.state->db);
+  if (!has) return std::unexpected(has.error());
+  return json(*has);
+}
+
+Result<json> verify_pin_cmd(const AppHandle& app, std::string_view pin) {
+  auto ok = verify_pin(*app.state, *app.clock, pin, /*open_session=*/true);
+  if (!ok) return std::unexpected(ok.error());
+  return json(*ok);
+}
+
+Result<json> get_secret_question(const AppHandle& app) {
+  auto question = load_secret_question(*app.state->db);
+  if (!question) return std::unexpected(question.error());
+  if (!*question) return json(nullptr);
+  return json(**question);
+}
+
+Result<json> verify_secret_answer(const AppHandle& app, std::string_view answer) {
+  AppState& state = *app.state;
+  if (auto st = check_pin_lockout(state, *app.clock); !st) return std::unexpected(st.error());
+  auto hash = load_secret_answer_hash(*state.db);
+  if (!hash) return std::unexpected(hash.error());
+  if (!*hash) {
+    record_pin_attempt(state, *app.clock, false, true);
+    return json(false);
+  }
+  auto matched = bcrypt_verify(pin_policy::normalise_secret_answer(answer), **hash);
+  if (!matched) return std::unexpected(matched.error());
+  record_pin_attempt(state, *app.clock, *matched, true);
+  if (*matched) state.parent_auth->with([&](ParentAuth& auth) { auth.recovery_answer = std::string(answer); });
+  return json(*matched);
+}
+
+Result<json> end_parent_session(const AppHandle& app) {
+  app.state->parent_auth->with([](ParentAuth& auth) {
+    auth.session_until.reset();
+    auth.recovery_answer.reset();
+  });
+  return json(nullptr);
+}
+
+Result<json> setup_pin(const AppHandle& app, std::string_view pin, std::string_view secret_question,
+                       std::string_view secret_answer) {
+  AppState& state = *app.state;
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  if (!pin_policy::is_valid_pin(pin)) return fail(kInvalidPinLengthText);
+  // An empty answer would let anyone who leaves the field blank reset the PIN.
+  if (pin_policy::normalise_secret_answer(secret_answer).empty()) return fail(kInvalidSecretAnswerText);
+  auto pin_hash = bcrypt_hash(pin, pin_policy::kBcryptCost);
+  if (!pin_hash) return std::unexpected(pin_hash.error());
+  auto answer_hash = hash_secret_answer(secret_answer);
+  if (!answer_hash) return std::unexpected(answer_hash.error());
+  if (auto st = save_pin_and_secret(*state.db, *pin_hash, secret_question, *answer_hash); !st) {
+    return std::unexpected(st.error());
+  }
+  record_pin_attempt(state, *app.clock, true, /*open_session=*/true);
+
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (auto client = paired_client(*config)) {
+    auto sent = set_parent_pin_in_cloud(*client, pin, std::string(secret_question), std::string(secret_answer),
+                                        PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
+    if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
+  }
+  return json(nullptr);
+}
+
+Result<json> reset_pin(const AppHandle& app, std::string_view new_pin) {
+  AppState& state = *app.state;
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  if (!pin_policy::is_valid_pin(new_pin)) return fail(kInvalidPinLengthText);
+  auto pin_hash = bcrypt_hash(new_pin, pin_policy::kBcryptCost);
+  if (!pin_hash) return std::unexpected(pin_hash.error());
+  if (auto st = save_pin_hash(*state.db, *pin_hash); !st) return std::unexpected(st.error());
+  std::optional<std::string> recovery =
+      state.parent_auth->with([](ParentAuth& auth) { return std::exchange(auth.recovery_answer, std::nullopt); });
+
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (auto client = paired_client(*config)) {
+    std::optional<PinProof> proof;
+    if (recovery) proof = PinProof{PinProof::Kind::RecoveryAnswer, *recovery};
+    auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);
+    if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push new PIN to cloud: {}", sent.error().display());
+  }
+  return json(nullptr);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,132 @@
+#include "commands/cloud_calls.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "store/profiles.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+std::optional<SupabaseClient> paired_client(const DeviceConfig& config) {
+  if (!config.is_registered || !config.device_token) return std::nullopt;
+  return with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key), config.device_token);
+}
+
+namespace {
+
+SbResult<json> read_plain(const SbResult<HttpResponse>& reply) {
+  if (!reply) return std::unexpected(reply.error());
+  return read_reply(*reply, ReadRule::Plain);
+}
+
+}  // namespace
+
+SbResult<json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string_view pin,
+                                       const std::optional<std::string>& secret_question,
+                                       const std::optional<std::string>& secret_answer,
+                                       const std::optional<PinProof>& proof) {
+  if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
+  json body = json::object();
+  body["p_pin"] = std::string(pin);
+  if (secret_question && secret_answer) {
+    body["p_secret_question"] = *secret_question;
+    body["p_secret_answer"] = *secret_answer;
+  }
+  const json short_body = body;
+  if (proof) {
+    body[proof->kind == PinProof::Kind::CurrentPin ? "p_current_pin" : "p_recovery_answer"] = proof->value;
+  }
+  auto reply = client.device_rpc_raw("device_set_parent_pin", body);
+  if (reply && reply->status == 404 && proof) reply = client.device_rpc_raw("device_set_parent_pin", short_body);
+  auto value = read_plain(reply);
+  if (!value) return value;
+  if (value->is_object()) {
+    auto ok = value->find("success");
+    if (ok != value->end() && ok->is_boolean() && !ok->get<bool>()) {
+      auto err = value->find("error");
+      return std::unexpected(SupabaseError::api(err != value->end() && err->is_string() ? err->get<std::string>()
+                                                                                       : std::string("unknown")));
+    }
+  }
+  return value;
+}
+
+SbResult<json> clear_screen_lock_in_cloud(const SupabaseClient& client, std::string_view profile_id) {
+  return client.device_rpc("device_clear_screen_lock", json{{"p_child_id", std::string(profile_id)}}, ReadRule::Plain);
+}
+
+SbResult<json> delete_profile_in_cloud(const SupabaseClient& client, std::string_view profile_id) {
+  return client.device_rpc("device_delete_profile", json{{"p_id", std::string(profile_id)}}, ReadRule::Plain);
+}
+
+SbResult<json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id,
+                                        std::string_view from, std::string_view to) {
+  json params = {{"p_child_id", std::string(child_id)}, {"p_from", std::string(from)}, {"p_to", std::string(to)}};
+  return client.device_rpc("device_get_child_usage", std::move(params), ReadRule::Plain);
+}
+
+SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
+  auto config = load_device_config(db);
+  if (!config) return std::unexpected(SyncError::db(config.error().message));
+  if (!config->family_id) {
+    log::print("[Sync] push_profiles: No family_id, skipping");
+    return {};
+  }
+  const std::string& family = *config->family_id;
+
+  std::set<std::string> cloud_ids;
+  auto rows = client.rest("GET", "profiles", "family_id=eq." + family + "&role=eq.child", nullptr, ReadRule::Plain);
+  bool fetched = rows && rows->is_array();
+  if (fetched) {
+    for (const auto& row : *rows) {
+      const bool complete = row.is_object() && row.contains("id") && row["id"].is_string() && row.contains("name") &&
+                            row.contains("role") && row.contains("created_at");
+      if (!complete) {
+        fetched = false;
+        break;
+      }
+      cloud_ids.insert(row["id"].get<std::string>());
+    }
+  }
+  if (!fetched) {
+    log::print("[Sync] push_profiles: Could not fetch cloud profiles, will push all");
+    cloud_ids.clear();
+  }
+
+  auto locals = list_profiles(db);
+  if (!locals) return std::unexpected(SyncError::db(locals.error().message));
+  log::print("[Sync] push_profiles: Found {} local profiles, {} already in cloud", locals->size(), cloud_ids.size());
+
+  int pushed = 0;
+  int skipped = 0;
+  for (const auto& p : *locals) {
+    if (p.name == "Parent") {
+      log::print("[Sync] Skipping 'Parent' profile: {}", p.id);
+      ++skipped;
+    } else if (p.name == "Child") {
+      log::print("[Sync] Skipping default 'Child' profile: {}", p.id);
+      ++skipped;
+    } else if (cloud_ids.contains(p.id)) {
+      log::print("[Sync] Skipping cloud profile: {} ({})", p.name, p.id);
+      ++skipped;
+    } else {
+      json params = {{"p_id", p.id}, {"p_family_id", family}, {"p_name", p.name}};
+      params["p_avatar_url"] = p.avatar_url ? json(*p.avatar_url) : json(nullptr);
+      auto sent = client.device_rpc("device_upsert_profile", std::move(params), ReadRule::Plain);
+      if (!sent) {
+        log::print("[Sync] ERROR: {}", fmt::format("Failed to push profile {}: {}", p.name, sent.error().display()));
+        return std::unexpected(SyncError::from(sent.error()));
+      }
+      log::print("[Sync] Successfully pushed profile: {} ({})", p.name, p.id);
+      ++pushed;
+    }
+  }
+  log::print("[Sync] push_profiles completed: {} success, {} errors, {} skipped", pushed, 0, skipped);
+  return {};
+}
+
+}  // namespace holvanta

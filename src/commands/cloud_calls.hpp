@@ -1,0 +1,58 @@
+// Backend calls that the commands of this area make through the backend client.
+//
+// These are the client calls of the cloud PIN, screen-lock, profile and usage-history RPCs and the
+// profile push. They belong with the sync engine's other steps; they live here until that area
+// grows them, with the same names and contracts.
+//
+// `paired_client` builds the client of one command from the device configuration: none when the
+// device is not registered or has no device token (nothing may be sent then). Not thread-safe per
+// client; each command builds its own.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/device_config.hpp"
+#include "sync/supabase_client.hpp"
+#include "sync/supabase_error.hpp"
+
+namespace holvanta {
+
+class Database;
+
+// A client with the device token when the configuration is registered and holds a token.
+std::optional<SupabaseClient> paired_client(const DeviceConfig& config);
+
+// The proof that may accompany a PIN change.
+struct PinProof {
+  enum class Kind { CurrentPin, RecoveryAnswer };
+  Kind kind = Kind::CurrentPin;
+  std::string value;
+};
+
+// RPC device_set_parent_pin. The question and answer are sent only together; on HTTP 404 a call
+// that carried a proof is sent once more without it. A 2xx object with "success" false fails with
+// ApiError(its "error" or "unknown").
+SbResult<nlohmann::json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string_view pin,
+                                                 const std::optional<std::string>& secret_question,
+                                                 const std::optional<std::string>& secret_answer,
+                                                 const std::optional<PinProof>& proof);
+
+// RPC device_clear_screen_lock {p_device_token, p_child_id}; plain reading rule.
+SbResult<nlohmann::json> clear_screen_lock_in_cloud(const SupabaseClient& client, std::string_view profile_id);
+
+// RPC device_delete_profile {p_device_token, p_id}; any 2xx JSON reply is success.
+SbResult<nlohmann::json> delete_profile_in_cloud(const SupabaseClient& client, std::string_view profile_id);
+
+// RPC device_get_child_usage {p_device_token, p_child_id, p_from, p_to}; plain reading rule.
+SbResult<nlohmann::json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id,
+                                                  std::string_view from, std::string_view to);
+
+// Creates in the backend every local profile whose id the family's child profiles lack, skipping
+// the names "Parent" and "Child". Prints its "[Sync] ..." lines to standard output.
+SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db);
+
+}  // namespace holvanta

@@ -1,0 +1,36 @@
+#include "commands/effects.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/handle.hpp"
+#include "family/instant_push.hpp"
+#include "family/notifications.hpp"
+#include "store/profiles.hpp"
+#include "sync/sync_signal.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+void push_state_and_nudge(const AppHandle& app) {
+  spawn_instant_daily_state_push(app);
+  nudge_sync(app);
+}
+
+void raise_budget_job() { sync_signal().raise(JOB_BUDGET); }
+
+void send_parent_notification(const AppHandle& app, std::string_view kind, const json& params) {
+  notify_parent(app, kind, params);
+}
+
+json child_name_params(Database& db, std::string_view profile_id) {
+  auto profiles = list_profiles(db);
+  if (profiles) {
+    for (const auto& p : *profiles) {
+      if (p.id == profile_id) return json{{"child_name", p.name}};
+    }
+  }
+  return json::object();
+}
+
+}  // namespace holvanta

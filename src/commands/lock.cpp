@@ -1,0 +1,67 @@
+#include "commands/lock.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/handle.hpp"
+#include "commands/cloud_calls.hpp"
+#include "commands/parent_auth.hpp"
+#include "monitor/session_flags.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/screen_lock.hpp"
+#include "sync/sync_signal.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+json optional_text(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+
+}  // namespace
+
+std::optional<std::string> peek_active_profile_id(const AppState& state) { return state.active_profile_id->get(); }
+
+Result<json> get_screen_lock(const AppHandle& app) {
+  nlohmann::ordered_json reply;
+  auto profile = peek_active_profile_id(*app.state);
+  if (!profile) {
+    reply["locked"] = false;
+    reply["message"] = nullptr;
+    reply["lockedAt"] = nullptr;
+    return json(reply);
+  }
+  auto lock = load_screen_lock(*app.state->db, *profile);
+  if (!lock) return std::unexpected(lock.error());
+  reply["locked"] = lock->locked;
+  reply["message"] = optional_text(lock->message);
+  reply["lockedAt"] = optional_text(lock->locked_at);
+  return json(reply);
+}
+
+Result<json> is_session_locked() { return json(os_session_locked().load()); }
+
+Result<json> unlock_screen_with_pin(const AppHandle& app, std::string_view pin) {
+  AppState& state = *app.state;
+  auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/false);
+  if (!ok) return std::unexpected(ok.error());
+  if (!*ok) return json(false);
+  auto profile = peek_active_profile_id(state);
+  if (!profile) return fail(kNoActiveProfileText);
+  if (auto st = mark_screen_unlocked(*state.db, *profile, timefmt::to_rfc3339_utc(app.clock->wall())); !st) {
+    return std::unexpected(st.error());
+  }
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (auto client = paired_client(*config)) {
+    auto sent = clear_screen_lock_in_cloud(*client, *profile);
+    if (!sent) log::warn(kLockLogTarget, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
+  }
+  nudge_sync(app);
+  return json(true);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,32 @@
+// The screen-lock commands: the parent's lock of the active profile, the operating system's own
+// session lock, and lifting the parent's lock on the device with the parent PIN.
+//
+// `unlock_screen_with_pin` checks the PIN through the lock-out but opens no parent session; a
+// correct PIN always unlocks locally before any network step, and a backend that cannot be reached
+// is logged ("[Lock] Cloud unlock deferred to next sync: {}") and caught up by the next
+// configuration pull. Errors: "pin_locked:{}", "No active profile", the store's text.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+class AppState;
+
+inline constexpr const char* kLockLogTarget = "holvanta_lib::commands::lock";
+
+// A copy of the active profile id; none when no profile is active.
+std::optional<std::string> peek_active_profile_id(const AppState& state);
+
+Result<nlohmann::json> get_screen_lock(const AppHandle& app);
+Result<nlohmann::json> is_session_locked();
+Result<nlohmann::json> unlock_screen_with_pin(const AppHandle& app, std::string_view pin);
+
+}  // namespace holvanta

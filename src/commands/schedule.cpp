@@ -1,0 +1,99 @@
+#include "commands/schedule.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/handle.hpp"
+#include "commands/parent_auth.hpp"
+#include "commands/settings.hpp"
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "store/profiles.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+Result<std::string> schedule_profile(AppState& state) {
+  auto profile = settings_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  if (!*profile) return fail(kNoActiveProfileText);
+  return **profile;
+}
+
+}  // namespace
+
+Result<json> get_weekly_schedule(const AppHandle& app) {
+  auto profile = schedule_profile(*app.state);
+  if (!profile) return std::unexpected(profile.error());
+  auto entries = load_weekly_schedule(*app.state->db, *profile);
+  if (!entries) return std::unexpected(entries.error());
+  json out = json::array();
+  for (const auto& e : *entries) out.push_back(json(weekly_schedule_entry_to_json(e)));
+  return out;
+}
+
+Result<json> update_weekly_schedule(const AppHandle& app, int32_t day, int32_t minutes, bool enabled) {
+  auto profile = schedule_profile(*app.state);
+  if (!profile) return std::unexpected(profile.error());
+  if (auto st = save_weekly_schedule_day(*app.state->db, *profile, day, minutes, enabled ? 1 : 0); !st) {
+    return std::unexpected(st.error());
+  }
+  return json(nullptr);
+}
+
+Result<json> reset_database(const AppHandle& app) {
+  Status st = app.state->db->transaction([](sql::Connection& c) -> Status {
+    if (auto r = c.execute("DELETE FROM usage_logs"); !r) return std::unexpected(r.error());
+    if (auto r = c.execute("DELETE FROM child_requests"); !r) return std::unexpected(r.error());
+    // Only databases of older versions still have the legacy day table.
+    auto legacy = c.query_optional<int64_t>(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
+        [](const sql::Statement& s) { return s.int64(0); });
+    if (!legacy) return std::unexpected(legacy.error());
+    if (*legacy) {
+      if (auto r = c.execute("DELETE FROM daily_state"); !r) return std::unexpected(r.error());
+    }
+    auto r = c.execute(
+        "UPDATE settings SET pin_hash = NULL, secret_question = NULL, secret_answer_hash = NULL, "
+        "hidden_mode = 0, language = 'tr', onboarding_completed = 0, auto_start = 0, pause_requires_pin = 0, "
+        "auto_start_timer = 0, uninstall_protection_enabled = 1, background_mode = 0, daily_limit_minutes = 120, "
+        "warning_minutes = 5, time_expired_action = 'screen', child_name = NULL");
+    if (!r) return std::unexpected(r.error());
+    return {};
+  });
+  if (!st) return std::unexpected(st.error());
+  return json(nullptr);
+}
+
+Result<json> clear_usage_history(const AppHandle& app) {
+  AppState& state = *app.state;
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  Status st = state.db->transaction([&](sql::Connection& c) -> Status {
+    if (auto r = c.execute("DELETE FROM usage_logs WHERE profile_id = ?1", *profile); !r) {
+      return std::unexpected(r.error());
+    }
+    if (auto r = c.execute("DELETE FROM child_requests WHERE profile_id = ?1", *profile); !r) {
+      return std::unexpected(r.error());
+    }
+    return {};
+  });
+  if (!st) return std::unexpected(st.error());
+  return json(nullptr);
+}
+
+Result<json> set_autostart(const AppHandle& app, bool enable) {
+  if (auto st = app.shell->set_autostart(enable); !st) return std::unexpected(st.error());
+  return json(nullptr);
+}
+
+Result<json> is_autostart_enabled(const AppHandle& app) {
+  auto on = app.shell->autostart_enabled();
+  if (!on) return std::unexpected(on.error());
+  return json(*on);
+}
+
+}  // namespace holvanta

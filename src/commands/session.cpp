@@ -1,0 +1,179 @@
+#include "commands/session.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/core.h>
+
+#include "app/handle.hpp"
+#include "commands/cloud_calls.hpp"
+#include "commands/effects.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "store/app_state.hpp"
+#include "store/daily_state.hpp"
+#include "store/device_config.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+#include "store/usage_logs.hpp"
+#include "util/ids.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::string> name_of(Database& db, std::string_view profile_id) {
+  auto profiles = list_profiles(db);
+  if (!profiles) return std::nullopt;
+  for (const auto& p : *profiles) {
+    if (p.id == profile_id) return p.name;
+  }
+  return std::nullopt;
+}
+
+// Ends the login of `profile_id` (closes its usage, clears the active profile when it is still
+// that one, stops attributing activity to it).
+void end_login(const AppHandle& app, const std::string& profile_id, std::string_view warning) {
+  AppState& state = *app.state;
+  if (auto st = close_active_session(*state.db, *app.clock, profile_id); !st) {
+    log::print("[Session] Warning: {}: {}", warning, st.error().message);
+  }
+  state.active_profile_id->with([&](std::optional<std::string>& id) {
+    if (id == profile_id) id.reset();
+  });
+  if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
+}
+
+}  // namespace
+
+Result<std::string> random_uuid_v4() {
+  auto bytes = random_bytes(16);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto& b = *bytes;
+  b[6] = static_cast<char>((static_cast<unsigned char>(b[6]) & 0x0F) | 0x40);
+  b[8] = static_cast<char>((static_cast<unsigned char>(b[8]) & 0x3F) | 0x80);
+  std::string out;
+  out.reserve(36);
+  for (size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += fmt::format("{:02x}", static_cast<unsigned char>(b[i]));
+  }
+  return out;
+}
+
+Result<json> get_profiles(const AppHandle& app) {
+  auto profiles = list_profiles(*app.state->db);
+  if (!profiles) return std::unexpected(profiles.error());
+  json out = json::array();
+  for (const auto& p : *profiles) out.push_back(json(local_profile_to_json(p)));
+  return out;
+}
+
+Result<json> get_active_profile(const AppHandle& app) {
+  AppState& state = *app.state;
+  return state.active_profile_id->with([&](std::optional<std::string>& id) -> Result<json> {
+    if (!id) return json(nullptr);
+    auto profiles = list_profiles(*state.db);
+    if (!profiles) return std::unexpected(profiles.error());
+    for (const auto& p : *profiles) {
+      if (p.id == *id) return json(local_profile_to_json(p));
+    }
+    return json(nullptr);
+  });
+}
+
+Result<json> create_profile(const AppHandle& app, std::string_view name, const std::optional<std::string>& avatar_url) {
+  auto id = random_uuid_v4();
+  if (!id) return std::unexpected(id.error());
+  Database& db = *app.state->db;
+  auto hold = db.lock();
+  // Two profiles of one name would lose one of them, with its history, at the next start-up.
+  auto taken = hold->query_optional<int64_t>(
+      "SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", [](const sql::Statement& s) { return s.int64(0); }, name);
+  if (!taken) return std::unexpected(taken.error());
+  if (*taken) return fail(kProfileNameTakenText);
+  auto inserted = hold->execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3)", *id, name, avatar_url);
+  if (!inserted) return std::unexpected(inserted.error());
+  auto settings = hold->execute("INSERT INTO profile_settings (profile_id) VALUES (?1)", *id);
+  if (!settings) return std::unexpected(settings.error());
+  return json(*id);
+}
+
+Result<json> delete_profile(const AppHandle& app, std::string_view profile_id) {
+  AppState& state = *app.state;
+  if (auto st = delete_profile_data(*state.db, profile_id); !st) return std::unexpected(st.error());
+  const std::string id(profile_id);
+  if (state.active_profile_id->get() == id) end_login(app, id, "failed to close deleted profile session");
+
+  auto config = load_device_config(*state.db);
+  if (!config || !config->paired()) return json(nullptr);
+  if (auto client = paired_client(*config)) {
+    auto sent = delete_profile_in_cloud(*client, profile_id);
+    if (!sent) log::print("[Sync] Warning: Failed to delete profile from cloud: {}", sent.error().display());
+  }
+  return json(nullptr);
+}
+
+Result<json> login_profile(const AppHandle& app, std::string_view profile_id) {
+  AppState& state = *app.state;
+  Database& db = *state.db;
+  const std::string id(profile_id);
+  const std::optional<std::string> previous = state.active_profile_id->get();
+  if (previous && *previous != id) {
+    if (auto st = close_active_session(db, *app.clock, *previous); !st) {
+      log::print("[Session] Warning: failed to close previous profile session: {}", st.error().message);
+    }
+  }
+  state.active_profile_id->set(id);
+  if (app.monitor) set_monitor_profile(*app.monitor, id);
+  {
+    auto hold = db.lock();
+    if (auto settings = load_settings(db)) {
+      settings->last_active_profile_id = id;
+      (void)save_settings(db, *settings);
+    }
+  }
+  auto config = load_device_config(db);
+  if (!config) return std::unexpected(config.error());
+  if (config->paired() && config->family_id) {
+    if (auto st = save_device_registration(db, *app.clock, *config->device_id, *config->device_token, id,
+                                           *config->family_id);
+        !st) {
+      return std::unexpected(st.error());
+    }
+  }
+  (void)today_daily_state(db, *app.clock, id);
+  raise_budget_job();
+  return json(true);
+}
+
+Result<json> logout_profile(const AppHandle& app) {
+  AppState& state = *app.state;
+  std::optional<std::string> name;
+  if (auto active = state.active_profile_id->get()) {
+    name = name_of(*state.db, *active);
+    if (auto st = close_active_session(*state.db, *app.clock, *active); !st) {
+      log::print("[Session] Warning: failed to close profile session on logout: {}", st.error().message);
+    }
+  }
+  state.active_profile_id->set(std::nullopt);
+  if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
+  send_parent_notification(app, "session_logout", name ? json{{"child_name", *name}} : json::object());
+  return json(nullptr);
+}
+
+Result<json> get_profile_settings(const AppHandle& app, std::string_view profile_id) {
+  auto settings = load_profile_settings(*app.state->db, profile_id);
+  if (!settings) return std::unexpected(settings.error());
+  return json(profile_settings_to_json(*settings));
+}
+
+Result<json> update_profile_settings(const AppHandle& app, const json& settings) {
+  auto decoded = profile_settings_from_json(settings);
+  if (!decoded) return std::unexpected(decoded.error());
+  if (auto st = save_profile_settings(*app.state->db, *decoded); !st) return std::unexpected(st.error());
+  return json(nullptr);
+}
+
+}  // namespace holvanta

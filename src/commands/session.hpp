@@ -1,0 +1,46 @@
+// Profiles and profile login, and the per-profile settings commands.
+//
+// Logging in makes a profile the active profile of `AppState` (the one every timer, budget and
+// request command works on), attributes later activity to it, remembers it in the settings row
+// and, on a paired device, in the registration. Logging out closes its usage, clears the active
+// profile and tells the parent. Deleting the active profile ends its login the same way, without
+// the notification. A profile name that an existing profile has exactly is refused.
+//
+// Errors: the store's text; "poisoned lock: another task failed inside" is never produced here
+// (locks release on unwind); `create_profile` answers "profile_name_taken" for a duplicate name and
+// the random source's error when no id can be made (nothing is written in both cases).
+// All run as tasks; they take the active-profile lock only to copy or set the id, never across a
+// store call, except `get_active_profile`, which holds it while it lists (lock order: active
+// profile, then database). Messages go straight to standard output ("[Session] ...").
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+
+inline constexpr const char* kProfileNameTakenText = "profile_name_taken";
+
+Result<nlohmann::json> get_profiles(const AppHandle& app);
+Result<nlohmann::json> get_active_profile(const AppHandle& app);
+Result<nlohmann::json> create_profile(const AppHandle& app, std::string_view name,
+                                      const std::optional<std::string>& avatar_url);
+Result<nlohmann::json> delete_profile(const AppHandle& app, std::string_view profile_id);
+Result<nlohmann::json> login_profile(const AppHandle& app, std::string_view profile_id);
+Result<nlohmann::json> logout_profile(const AppHandle& app);
+
+Result<nlohmann::json> get_profile_settings(const AppHandle& app, std::string_view profile_id);
+// `settings`: the JSON form of ProfileSettings, already checked by the dispatcher.
+Result<nlohmann::json> update_profile_settings(const AppHandle& app, const nlohmann::json& settings);
+
+// A version 4 UUID from 16 bytes of the operating system's random source, lower-case hyphenated.
+Result<std::string> random_uuid_v4();
+
+}  // namespace holvanta

@@ -1,0 +1,75 @@
+// The device settings as one flat object: the settings row, the settings profile's settings and
+// weekly schedule, and that profile's name.
+//
+// The settings profile is the active profile; when none is active, the only profile when exactly
+// one exists; otherwise there is none.
+//
+// - `get_settings`: the 18-key reply; profile-side failures fall back to the defaults.
+// - `update_settings`: writes each submitted member where it belongs (whole-row writes under one
+//   hold of the database lock, so a concurrent writer's change is not lost), re-applies the Dock
+//   policy and, on a paired device, pushes the settings and the weekly schedule, awaited in turn;
+//   push failures are logged as warnings ("[Settings] ..."), never answered.
+// Errors: the store's text. `update_settings` runs as a task and never holds a lock across a push.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/profiles.hpp"
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+class AppState;
+
+inline constexpr const char* kSettingsLogTarget = "holvanta_lib::commands::settings";
+
+// The argument "settings" of update_settings: every member optional; absent or null leaves the
+// target unchanged.
+struct SettingsUpdate {
+  std::optional<std::string> language;
+  std::optional<bool> hidden_mode;
+  std::optional<bool> onboarding_completed;
+  std::optional<bool> auto_start;
+  std::optional<bool> pause_requires_pin;
+  std::optional<bool> auto_start_timer;
+  std::optional<std::string> auto_login_mode;
+  std::optional<std::string> auto_login_profile_id;
+  std::optional<std::string> last_active_profile_id;
+  std::optional<bool> auto_update;
+  std::optional<bool> uninstall_protection_enabled;
+  std::optional<int32_t> daily_limit_minutes;
+  std::optional<int32_t> warning_minutes;
+  std::optional<std::string> time_expired_action;
+  std::optional<bool> use_weekly_schedule;
+  std::optional<int32_t> time_expired_countdown_minutes;
+  std::optional<bool> show_expired_action_buttons;
+  std::optional<std::vector<WeeklyScheduleEntry>> weekly_schedule;
+  std::optional<std::string> child_name;
+
+  // Whether a member with a backend parameter was submitted (the settings push runs then).
+  bool has_pushed_member() const;
+};
+
+// Decodes the JSON object; a value of the wrong type or a 32-bit overflow answers the reader's
+// description ("invalid type: {}, expected {}"), a weekly entry its own ("missing field `{}`").
+// Other members are ignored.
+Result<SettingsUpdate> settings_update_from_json(const nlohmann::json& j);
+// The dispatcher's record check of the "settings" argument.
+Status check_settings_update(const nlohmann::json& j);
+// The dispatcher's record check of the ProfileSettings argument of update_profile_settings.
+Status check_profile_settings(const nlohmann::json& j);
+
+// The active profile, else the only profile; none otherwise. Fails only when the profile list has
+// to be read and cannot be.
+Result<std::optional<std::string>> settings_profile(AppState& state);
+
+Result<nlohmann::json> get_settings(const AppHandle& app);
+Result<nlohmann::json> update_settings(const AppHandle& app, const SettingsUpdate& update);
+
+}  // namespace holvanta

@@ -1,0 +1,74 @@
+#include "commands/stats.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/core.h>
+
+#include "app/handle.hpp"
+#include "commands/cloud_calls.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/usage_logs.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+Result<json> get_usage_stats(const AppHandle& app, std::string_view start_date, std::string_view end_date) {
+  auto profile = require_active_profile(*app.state);
+  if (!profile) return std::unexpected(profile.error());
+  Database& db = *app.state->db;
+  auto hold = db.lock();
+  auto stmt = hold->prepare_bound(
+      fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND date >= ?2 AND date <= ?3 "
+                  "ORDER BY start_time DESC",
+                  kUsageLogColumns),
+      *profile, start_date, end_date);
+  if (!stmt) return std::unexpected(stmt.error());
+  json rows = json::array();
+  while (true) {
+    auto has = stmt->step();
+    if (!has) return std::unexpected(has.error());
+    if (!*has) break;
+    auto log = read_usage_log_row(*stmt);
+    if (!log) return std::unexpected(log.error());
+    rows.push_back(json(usage_log_to_json(*log)));
+  }
+  return rows;
+}
+
+Result<json> usage_days_from_reply(const json& reply) {
+  const bool success = reply.is_object() && reply.contains("success") && reply["success"].is_boolean() &&
+                       reply["success"].get<bool>();
+  if (!success) {
+    if (reply.is_object() && reply.contains("error") && reply["error"].is_string()) {
+      return fail(reply["error"].get<std::string>());
+    }
+    return fail("usage_history_failed");
+  }
+  json days = json::array();
+  auto it = reply.find("days");
+  if (it == reply.end() || !it->is_array()) return days;
+  for (const auto& d : *it) {
+    if (!d.is_object()) continue;
+    auto date = d.find("date");
+    auto minutes = d.find("minutes");
+    if (date == d.end() || !date->is_string() || minutes == d.end() || !minutes->is_number()) continue;
+    days.push_back({{"date", date->get<std::string>()}, {"minutes", minutes->get<double>()}});
+  }
+  return days;
+}
+
+Result<json> get_usage_history(const AppHandle& app, std::string_view start_date, std::string_view end_date) {
+  auto profile = require_active_profile(*app.state);
+  if (!profile) return std::unexpected(profile.error());
+  auto config = load_device_config(*app.state->db);
+  if (!config) return std::unexpected(config.error());
+  auto client = paired_client(*config);
+  if (!client) return fail("not_registered");
+  auto reply = get_child_usage_in_cloud(*client, *profile, start_date, end_date);
+  if (!reply) return fail(reply.error().display());
+  return usage_days_from_reply(*reply);
+}
+
+}  // namespace holvanta

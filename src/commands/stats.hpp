@@ -1,0 +1,30 @@
+// Usage statistics for the parent's statistics pages, over a range of "%Y-%m-%d" dates (both
+// included, compared as text) for the active profile.
+//
+// - `get_usage_stats`: this device's usage logs dated within the range, newest start first; an open
+//   log is included with "endTime" null. Main thread; one statement under the database lock.
+// - `get_usage_history`: the backend's minutes per day (all the child's devices), as
+//   [{"date","minutes"}]; malformed day entries are left out. Runs as a task; no lock is held
+//   while the backend answers.
+// Errors: "No active profile", the store's text, "not_registered" (unpaired; nothing is sent), the
+// backend client's texts, the backend's own "error" text or "usage_history_failed".
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+
+Result<nlohmann::json> get_usage_stats(const AppHandle& app, std::string_view start_date, std::string_view end_date);
+Result<nlohmann::json> get_usage_history(const AppHandle& app, std::string_view start_date,
+                                         std::string_view end_date);
+
+// The list of {"date","minutes"} of a successful reply of device_get_child_usage, or the failure.
+Result<nlohmann::json> usage_days_from_reply(const nlohmann::json& reply);
+
+}  // namespace holvanta

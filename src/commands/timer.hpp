@@ -1,0 +1,55 @@
+// The daily time budget and the usage timer: the commands through which the web interface reads
+// the day, starts, stops, pauses and resumes the timer, changes the budget on the parent's behalf,
+// reports its countdown and ends an expired day, and the cores the remote commands share.
+//
+// Every body works on the active profile of `AppState` and today's local date of the handle's
+// clock. A read-modify-write of today's row runs under one hold of the database lock, so a
+// concurrent writer (the session guard, a sync step, another command) never loses its change;
+// `parent_auth` is checked before that hold is taken. Bodies that change the budget end with
+// `push_state_and_nudge`.
+//
+// Errors are the reply's text: "No active profile", "parent_auth_required", or the store's text.
+// The handle must carry `state`, `clock` and (for the pushes and notifications) `runtime`;
+// `execute_time_expired_action` also uses `shell` and `platform`. Main-thread bodies.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string_view>
+
+#include "store/daily_state.hpp"
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+class AppState;
+
+// Today's day of the active profile with the used minutes re-derived from the usage logs and the
+// remaining minutes from the formula; created from the effective limit when missing; saved.
+Result<DailyState> load_today_state(AppState& state, const Clock& clock);
+
+Status start_timer_core(const AppHandle& app);
+Status stop_timer_core(const AppHandle& app);
+// Closes the active profile's session under the active-profile lock, then pushes and nudges in
+// every case (also without a profile).
+Status close_expired_session(const AppHandle& app);
+
+// Typed bodies.
+Result<nlohmann::json> get_daily_state(const AppHandle& app);
+Result<nlohmann::json> start_timer(const AppHandle& app);
+Result<nlohmann::json> stop_timer(const AppHandle& app);
+Result<nlohmann::json> pause_timer(const AppHandle& app);
+Result<nlohmann::json> resume_timer(const AppHandle& app);
+Result<nlohmann::json> add_time(const AppHandle& app, int32_t minutes);
+Result<nlohmann::json> reduce_time(const AppHandle& app, int32_t minutes);
+Result<nlohmann::json> set_manual_time(const AppHandle& app, int32_t minutes);
+Result<nlohmann::json> reset_daily_state(const AppHandle& app);
+Result<nlohmann::json> update_remaining_time(const AppHandle& app, double remaining_minutes, double used_minutes);
+Result<nlohmann::json> get_today_limit_minutes(const AppHandle& app);
+Result<nlohmann::json> get_current_session_start(const AppHandle& app);
+Result<nlohmann::json> mark_time_expired(const AppHandle& app);
+Result<nlohmann::json> execute_time_expired_action(const AppHandle& app, std::string_view action);
+
+}  // namespace holvanta

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/process_values.hpp"
+#include "commands/schedule.hpp"
+#include "commands/settings.hpp"
+#include "commands_fixture.hpp"
+
+namespace holvanta::testing {
+namespace {
+
+class SettingsTest : public CommandsTest {
+ public:
+  Result<json> update(const json& j) {
+    auto u = settings_update_from_json(j);
+    if (!u) return std::unexpected(u.error());
+    return update_settings(app_, *u);
+  }
+  SettingsRow row() { return load_settings(db()).value(); }
+  ProfileSettings ps() { return load_profile_settings(db(), child_).value(); }
+};
+
+TEST_F(SettingsTest, GetSettingsFallsBackToDefaultsAndTheDeviceName) {
+  SettingsRow r = row();
+  r.device_name = "Kid's laptop";
+  ASSERT_TRUE(save_settings(db(), r).has_value());
+  ProfileSettings custom = ps();
+  custom.daily_limit_minutes = 45;
+  ASSERT_TRUE(save_profile_settings(db(), custom).has_value());
+
+  json one = get_settings(app_).value();  // the only profile stands in for an active one
+  EXPECT_EQ(one.size(), 18u);
+  EXPECT_EQ(one["dailyLimitMinutes"], 45);
+  EXPECT_EQ(one["childName"], "Child");
+  EXPECT_EQ(one["language"], "tr");
+  EXPECT_EQ(one["uninstallProtectionEnabled"], true);
+
+  add_profile("ben", "Ben");
+  json two = get_settings(app_).value();
+  EXPECT_EQ(two["dailyLimitMinutes"], 120);
+  EXPECT_EQ(two["childName"], "Kid's laptop");
+  EXPECT_EQ(two["showExpiredActionButtons"], true);
+
+  login("ben");
+  EXPECT_EQ(get_settings(app_).value()["childName"], "Ben");
+}
+
+// Each member alone: where it is written, and which pushes a paired device makes.
+TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
+  login(child_);
+  pair();
+  struct Case {
+    json member;
+    std::function<bool(SettingsTest&)> written;
+    bool settings_push;
+  };
+  const std::vector<Case> cases = {
+      {{{"language", "en"}}, [](auto& t) { return t.row().language == "en"; }, false},
+      {{{"hiddenMode", true}}, [](auto& t) { return t.row().hidden_mode; }, true},
+      {{{"onboardingCompleted", true}}, [](auto& t) { return t.row().onboarding_completed; }, false},
+      {{{"autoStart", true}}, [](auto& t) { return t.row().auto_start; }, true},
+      {{{"pauseRequiresPin", true}}, [](auto& t) { return t.row().pause_requires_pin; }, true},
+      {{{"autoStartTimer", true}}, [](auto& t) { return t.row().auto_start_timer; }, true},
+      {{{"autoLoginMode", "fixed"}}, [](auto& t) { return t.row().auto_login_mode == "fixed"; }, false},
+      {{{"autoLoginProfileId", "p9"}}, [](auto& t) { return t.row().auto_login_profile_id == "p9"; }, false},
+      {{{"lastActiveProfileId", "p8"}}, [](auto& t) { return t.row().last_active_profile_id == "p8"; }, false},
+      {{{"autoUpdate", true}}, [](auto& t) { return t.row().auto_update; }, true},
+      {{{"uninstallProtectionEnabled", false}}, [](auto& t) { return !t.row().uninstall_protection_enabled; }, true},
+      {{{"dailyLimitMinutes", 75}}, [](auto& t) { return t.ps().daily_limit_minutes == 75; }, true},
+      {{{"warningMinutes", 3}}, [](auto& t) { return t.ps().warning_minutes == 3; }, true},
+      {{{"timeExpiredAction", "nap"}}, [](auto& t) { return t.ps().time_expired_action == "nap"; }, true},
+      {{{"useWeeklySchedule", true}}, [](auto& t) { return t.ps().use_weekly_schedule; }, true},
+      {{{"timeExpiredCountdownMinutes", 9}}, [](auto& t) { return t.ps().time_expired_countdown_minutes == 9; }, true},
+      {{{"showExpiredActionButtons", false}}, [](auto& t) { return !t.ps().show_expired_action_buttons; }, true},
+      {{{"weeklySchedule", {{{"dayOfWeek", 3}, {"limitMinutes", 50}, {"enabled", false}}}}},
+       [](auto& t) {
+         auto w = load_weekly_schedule(t.db(), t.child_).value();
+         return w.size() == 1 && w[0] == WeeklyScheduleEntry{3, 50, false};
+       },
+       false},
+      {{{"childName", "Mia"}}, [](auto& t) { return list_profiles(t.db()).value()[0].name == "Mia"; }, false},
+  };
+  for (const auto& c : cases) {
+    const std::string key = c.member.begin().key();
+    SCOPED_TRACE(key);
+    const size_t sent_before = transport_->sent().size();
+    auto r = update(c.member);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_TRUE(c.written(*this));
+
+    const auto sent = transport_->sent();
+    std::vector<std::string> names;
+    for (size_t i = sent_before; i < sent.size(); ++i) names.push_back(sent[i].name);
+    std::vector<std::string> expected;
+    if (key == "weeklySchedule") expected.push_back("device_update_weekly_schedule");
+    if (c.settings_push) expected.push_back("device_update_settings");
+    if (key == "childName") expected = {"profiles", "device_upsert_profile"};
+    EXPECT_EQ(names, expected);
+    if (c.settings_push) {
+      // Token, child id and the twelve parameters; only the submitted one is not null.
+      const json body = sent.back().body;
+      EXPECT_EQ(body.size(), 14u);
+      EXPECT_EQ(body["p_child_id"], child_);
+      int given = 0;
+      for (const auto& [k, v] : body.items()) {
+        if (k == "p_device_token" || k == "p_child_id" || v.is_null()) continue;
+        ++given;
+        EXPECT_EQ(v, c.member.begin().value()) << k;
+      }
+      EXPECT_EQ(given, 1);
+    }
+    // Undo the use of the weekly schedule so the next member starts alike.
+    ProfileSettings reset = ps();
+    reset.use_weekly_schedule = false;
+    ASSERT_TRUE(save_profile_settings(db(), reset).has_value());
+  }
+}
+
+TEST_F(SettingsTest, WeeklyScheduleIsFilledInOnlyWhileInUse) {
+  login(child_);
+  pair();
+  const json monday = {{"weeklySchedule", {{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}}};
+  ASSERT_TRUE(update(monday).has_value());
+  EXPECT_EQ(load_weekly_schedule(db(), child_)->size(), 1u);
+  EXPECT_EQ(transport_->sent("device_update_weekly_schedule").back().body["p_schedule"],
+            (json{{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}));
+
+  json on = monday;
+  on["useWeeklySchedule"] = true;
+  on["weeklySchedule"][0]["limitMinutes"] = 80;
+  ASSERT_TRUE(update(on).has_value());
+  const auto week = load_weekly_schedule(db(), child_).value();
+  ASSERT_EQ(week.size(), 7u);
+  EXPECT_EQ(week[1], (WeeklyScheduleEntry{1, 80, true}));
+  EXPECT_EQ(week[5], (WeeklyScheduleEntry{5, 120, true}));
+  EXPECT_EQ(transport_->sent("device_update_weekly_schedule").back().body["p_schedule"].size(), 7u);
+}
+
+TEST_F(SettingsTest, NoSettingsProfileSavesTheRowOnly) {
+  add_profile("ben", "Ben");
+  pair();
+  reset_process_values_for_tests();  // the Dock state of earlier tests
+  ASSERT_TRUE(update({{"hiddenMode", true}, {"dailyLimitMinutes", 30}, {"childName", "X"}}).has_value());
+  EXPECT_TRUE(row().hidden_mode);
+  EXPECT_EQ(ps().daily_limit_minutes, 120);
+  EXPECT_TRUE(transport_->sent().empty());
+  EXPECT_FALSE(shell_->activation_policies().empty());  // the Dock policy was applied
+}
+
+TEST_F(SettingsTest, PairedWithoutATokenLogsEachPushAsNotRegistered) {
+  login(child_);
+  pair(/*with_token=*/false);
+  std::vector<std::string> warnings;
+  log::set_hook([&](log::Level level, std::string_view, std::string_view message) {
+    if (level == log::Level::Warn) warnings.emplace_back(message);
+  });
+  auto r = update({{"autoUpdate", true}, {"weeklySchedule", json::array()}});
+  log::set_hook(nullptr);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(warnings, (std::vector<std::string>{"[Settings] Weekly schedule push failed: Not registered",
+                                                "[Settings] Settings push failed: Not registered"}));
+  EXPECT_TRUE(transport_->sent().empty());
+}
+
+TEST_F(SettingsTest, DecodingRefusesWrongTypes) {
+  const std::vector<std::pair<json, std::string>> bad = {
+      {{{"dailyLimitMinutes", 90.5}}, "invalid type: floating point `90.5`, expected i32"},
+      {{{"dailyLimitMinutes", 3000000000LL}}, "invalid value: integer `3000000000`, expected i32"},
+      {{{"hiddenMode", 1}}, "invalid type: integer `1`, expected a boolean"},
+      {{{"language", false}}, "invalid type: boolean `false`, expected a string"},
+      {{{"weeklySchedule", {{{"dayOfWeek", 1}, {"enabled", true}}}}}, "missing field `limitMinutes`"},
+  };
+  for (const auto& [j, text] : bad) {
+    auto s = check_settings_update(j);
+    ASSERT_FALSE(s.has_value()) << j.dump();
+    EXPECT_EQ(s.error().message, text);
+  }
+  EXPECT_TRUE(check_settings_update({{"language", nullptr}, {"unknown", 1}}).has_value());
+}
+
+TEST_F(SettingsTest, WeeklyScheduleCommandsUseTheSettingsProfile) {
+  EXPECT_EQ(get_weekly_schedule(app_).value().size(), 7u);  // the only profile, seven defaults
+  ASSERT_TRUE(update_weekly_schedule(app_, 1, 60, true).has_value());
+  ASSERT_TRUE(update_weekly_schedule(app_, 5, 30, false).has_value());
+  ASSERT_TRUE(update_weekly_schedule(app_, 5, 40, true).has_value());  // replaces
+  EXPECT_EQ(get_weekly_schedule(app_).value(),
+            (json{{{"dayOfWeek", 1}, {"limitMinutes", 60}, {"enabled", true}},
+                  {{"dayOfWeek", 5}, {"limitMinutes", 40}, {"enabled", true}}}));
+  EXPECT_FALSE(update_weekly_schedule(app_, 7, 60, true).has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profile_weekly_schedule"), 2);
+
+  add_profile("ben", "Ben");
+  EXPECT_EQ(get_weekly_schedule(app_).error().message, "No active profile");
+  EXPECT_EQ(update_weekly_schedule(app_, 1, 1, true).error().message, "No active profile");
+}
+
+TEST_F(SettingsTest, ResetDatabaseKeepsProfilesAndPairing) {
+  login(child_);
+  pair();
+  store_pin("123456");
+  add_closed_log(child_, "2025-03-10", 10);
+  ASSERT_TRUE(update({{"onboardingCompleted", true}, {"language", "en"}, {"autoUpdate", true}}).has_value());
+  open_parent_session();
+
+  EXPECT_EQ(reset_database(app_).value(), nullptr);
+  const SettingsRow r = row();
+  EXPECT_FALSE(r.onboarding_completed);
+  EXPECT_EQ(r.language, "tr");
+  EXPECT_TRUE(r.auto_update);  // kept
+  EXPECT_FALSE(has_pin_hash(db()).value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles"), 1);
+  EXPECT_TRUE(load_device_config(db())->paired());
+  EXPECT_EQ(count("SELECT warning_minutes FROM settings"), 5);
+}
+
+TEST_F(SettingsTest, ClearUsageHistoryTouchesOnlyTheActiveProfile) {
+  const std::string ben = add_profile("ben", "Ben");
+  add_closed_log(child_, "2025-03-10", 10);
+  add_closed_log(ben, "2025-03-10", 20);
+  EXPECT_EQ(clear_usage_history(app_).error().message, "No active profile");
+  login(child_);
+  EXPECT_EQ(clear_usage_history(app_).value(), nullptr);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE profile_id = 'ben'"), 1);
+}
+
+TEST_F(SettingsTest, AutostartGoesThroughTheShell) {
+  EXPECT_EQ(is_autostart_enabled(app_).value(), false);
+  ASSERT_TRUE(set_autostart(app_, true).has_value());
+  EXPECT_EQ(is_autostart_enabled(app_).value(), true);
+  shell_->inject_failure("autostart");
+  EXPECT_EQ(set_autostart(app_, false).error().message, "injected failure: autostart");
+}
+
+}  // namespace
+}  // namespace holvanta::testing

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "commands/timer.hpp"
+#include "commands_fixture.hpp"
+
+namespace holvanta::testing {
+namespace {
+
+constexpr const char* kToday = "2025-03-10";
+
+class TimerTest : public CommandsTest {
+ public:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    login(child_);
+  }
+  json day() {
+    auto d = get_daily_state(app_);
+    EXPECT_TRUE(d.has_value()) << d.error().message;
+    return d.value_or(json());
+  }
+  std::optional<int64_t> open_log() {
+    auto id = open_usage_log_id(db());
+    EXPECT_TRUE(id.has_value());
+    return id.value_or(std::nullopt);
+  }
+};
+
+TEST_F(TimerTest, DailyStateDerivesUsedAndRemainingFromTheLogs) {
+  add_closed_log(child_, kToday, 30);
+  add_closed_log(child_, kToday, 30);
+  add_closed_log(child_, "2025-03-09", 45);  // another day does not count
+  const json d = day();
+  EXPECT_EQ(d["profileId"], child_);
+  EXPECT_EQ(d["date"], kToday);
+  EXPECT_DOUBLE_EQ(d["usedMinutes"].get<double>(), 60);
+  EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 60);
+  EXPECT_EQ(d["isActive"], false);
+  EXPECT_TRUE(d["manualLimit"].is_null());
+  EXPECT_DOUBLE_EQ(stored_day(child_, kToday).remaining_minutes, 60);  // saved, not only answered
+}
+
+// Each budget change from the same start (limit 120), what it stores, and what the next load shows.
+TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
+  struct Case {
+    const char* name;
+    double used;
+    double extra;
+    std::function<Result<json>(const AppHandle&)> change;
+    double remaining, stored_extra, manual, reloaded;
+  };
+  const std::vector<Case> cases = {
+      {"add 15 to 10 left", 110, 0, [](auto& a) { return add_time(a, 15); }, 25, 15, 0, 25},
+      {"reduce 30 of 30 left", 90, 0, [](auto& a) { return reduce_time(a, 30); }, 0, -30, 0, 0},
+      {"reduce 10 of 30 left", 90, 0, [](auto& a) { return reduce_time(a, 10); }, 20, -10, 0, 20},
+      {"manual 45 with 100 used, 10 extra", 100, 10, [](auto& a) { return set_manual_time(a, 45); }, 45, 10, 15, 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db().lock()->execute("DELETE FROM usage_logs").has_value());
+    ASSERT_TRUE(db().lock()->execute("DELETE FROM daily_state_new").has_value());
+    add_closed_log(child_, kToday, c.used);
+    DailyState start = load_today_state(*state_, *clock_).value();
+    start.extra_minutes = c.extra;
+    ASSERT_TRUE(save_daily_state(db(), child_, start).has_value());
+    sync_signal().take();
+
+    auto r = c.change(app_);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_TRUE(r->is_null());
+    const DailyState saved = stored_day(child_, kToday);
+    EXPECT_DOUBLE_EQ(saved.remaining_minutes, c.remaining);
+    EXPECT_DOUBLE_EQ(saved.extra_minutes, c.stored_extra);
+    EXPECT_DOUBLE_EQ(saved.manual_minutes, c.manual);
+    EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+    EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), c.reloaded);
+  }
+}
+
+TEST_F(TimerTest, ManualTimeFollowsUseAndDropsWhenTodaysLimitMoves) {
+  add_closed_log(child_, kToday, 100);
+  ASSERT_TRUE(set_manual_time(app_, 45).has_value());
+  EXPECT_EQ(day()["manualLimit"], 120.0);
+  add_closed_log(child_, kToday, 1);
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 44);
+
+  // The weekly schedule now gives Monday 90: the adjustment no longer holds.
+  auto ps = load_profile_settings(db(), child_);
+  ps->use_weekly_schedule = true;
+  ASSERT_TRUE(save_profile_settings(db(), *ps).has_value());
+  ASSERT_TRUE(save_weekly_schedule_day(db(), child_, 1, 90, 1).has_value());
+  const json d = day();
+  EXPECT_DOUBLE_EQ(d["manualMinutes"].get<double>(), 0);
+  EXPECT_TRUE(d["manualLimit"].is_null());
+  EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 0);  // 90 - 101 clamps
+  auto limit = get_today_limit_minutes(app_);
+  ASSERT_TRUE(limit.has_value());
+  EXPECT_EQ(*limit, 90);
+}
+
+TEST_F(TimerTest, ResetDailyStateWritesTheLimitUntilTheNextLoad) {
+  add_closed_log(child_, kToday, 40);
+  ASSERT_TRUE(add_time(app_, 10).has_value());
+  ASSERT_TRUE(reset_daily_state(app_).has_value());
+  const DailyState saved = stored_day(child_, kToday);
+  EXPECT_DOUBLE_EQ(saved.remaining_minutes, 120);
+  EXPECT_DOUBLE_EQ(saved.extra_minutes, 0);
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 80);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 1);  // the logs are untouched
+}
+
+TEST_F(TimerTest, StartOpensOneLogUnlessLockedOrAlreadyOpen) {
+  ASSERT_TRUE(start_timer(app_).has_value());
+  EXPECT_TRUE(day()["isActive"].get<bool>());
+  ASSERT_TRUE(open_log().has_value());
+  auto start = get_current_session_start(app_);
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(*start, "2025-03-10T10:00:00+03:00");
+  EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+
+  // Another profile logs in while this log is still open: no second log.
+  const std::string ben = add_profile("ben", "Ben");
+  login(ben);
+  ASSERT_TRUE(start_timer(app_).has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"), 1);
+
+  // With the screen locked the day is marked active but nothing is opened.
+  ASSERT_TRUE(stop_timer(app_).has_value());
+  os_session_locked().store(true);
+  ASSERT_TRUE(start_timer(app_).has_value());
+  EXPECT_TRUE(day()["isActive"].get<bool>());
+  EXPECT_FALSE(open_log().has_value());
+  auto none = get_current_session_start(app_);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->is_null());
+}
+
+TEST_F(TimerTest, StopClosesTheLogAndCountsTheMinutes) {
+  ASSERT_TRUE(start_timer(app_).has_value());
+  clock_->advance(std::chrono::minutes(25));
+  ASSERT_TRUE(stop_timer(app_).has_value());
+  EXPECT_FALSE(open_log().has_value());
+  const DailyState saved = stored_day(child_, kToday);
+  EXPECT_FALSE(saved.is_active);
+  EXPECT_DOUBLE_EQ(saved.used_minutes, 25);
+  EXPECT_DOUBLE_EQ(saved.remaining_minutes, 95);
+}
+
+TEST_F(TimerTest, WithoutAProfileStopAndPauseDoNothingOthersRefuse) {
+  state_->active_profile_id->set(std::nullopt);
+  sync_signal().take();
+  for (auto body : {&stop_timer, &pause_timer}) {
+    auto r = body(app_);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->is_null());
+  }
+  EXPECT_EQ(sync_signal().take(), 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new"), 0);
+  for (auto body : {&get_daily_state, &start_timer, &resume_timer, &get_today_limit_minutes,
+                    &get_current_session_start}) {
+    auto r = body(app_);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "No active profile");
+  }
+  // Closing an expired session without a profile still pushes and nudges.
+  ASSERT_TRUE(mark_time_expired(app_).has_value());
+  EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+}
+
+TEST_F(TimerTest, UpdateRemainingTimeWritesOnlyWhileCounting) {
+  auto stopped = update_remaining_time(app_, 50, 70);
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_EQ(*stopped, false);
+
+  os_session_locked().store(true);
+  ASSERT_TRUE(start_timer(app_).has_value());
+  const DailyState held = stored_day(child_, kToday);
+  auto no_log = update_remaining_time(app_, 50, 70);
+  ASSERT_TRUE(no_log.has_value());
+  EXPECT_EQ(*no_log, true);
+  EXPECT_EQ(stored_day(child_, kToday), held);
+
+  os_session_locked().store(false);
+  ASSERT_TRUE(stop_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_).has_value());
+  clock_->advance(std::chrono::minutes(3));
+  sync_signal().take();
+  auto counting = update_remaining_time(app_, 116.5, 99);
+  ASSERT_TRUE(counting.has_value());
+  EXPECT_EQ(*counting, true);
+  const DailyState saved = stored_day(child_, kToday);
+  EXPECT_DOUBLE_EQ(saved.remaining_minutes, 116.5);
+  EXPECT_DOUBLE_EQ(saved.used_minutes, 3);  // from the logs, not the argument
+  EXPECT_EQ(sync_signal().take(), 0u);
+}
+
+TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {
+  shell_->add_window({.label = "main"}, true);
+  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(execute_time_expired_action(app_, "screen").has_value());
+  EXPECT_FALSE(open_log().has_value());
+  EXPECT_FALSE(stored_day(child_, kToday).is_active);
+  ASSERT_TRUE(shell_->window("main").has_value());
+  EXPECT_TRUE(shell_->window("main")->fullscreen);
+  EXPECT_TRUE(shell_->window("main")->always_on_top);
+  EXPECT_TRUE(platform_->requests().empty());
+
+  for (const auto& [action, request] : std::vector<std::pair<std::string, std::string>>{{"logout", "logout"},
+                                                                                        {"shutdown", "shutdown"}}) {
+    platform_->clear_requests();
+    shell_->clear_calls();
+    ASSERT_TRUE(start_timer(app_).has_value());
+    ASSERT_TRUE(execute_time_expired_action(app_, action).has_value());
+    EXPECT_FALSE(open_log().has_value());
+    EXPECT_EQ(platform_->requests(), std::vector<std::string>{request});
+    EXPECT_TRUE(shell_->calls().empty());
+  }
+  // No window "main": the screen action is still no error.
+  ASSERT_TRUE(shell_->close_window("main").has_value());
+  EXPECT_TRUE(execute_time_expired_action(app_, "screen").has_value());
+}
+
+TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
+  pair();
+  auto notices = [&] {
+    std::vector<std::pair<std::string, json>> out;
+    for (const auto& s : transport_->sent("device_enqueue_notification")) {
+      out.emplace_back(s.body["p_type"].get<std::string>(), s.body["p_params"]);
+    }
+    return out;
+  };
+  ASSERT_TRUE(resume_timer(app_).has_value());
+  ASSERT_TRUE(pause_timer(app_).has_value());
+  ASSERT_EQ(notices().size(), 2u);
+  EXPECT_EQ(notices()[0].first, "time_resumed");
+  EXPECT_EQ(notices()[1].first, "time_paused");
+  EXPECT_EQ(notices()[1].second["child_name"], "Child");
+  EXPECT_FALSE(stored_day(child_, kToday).is_active);
+
+  // The active profile is missing from the list: "time_paused" goes out all the same, without a name.
+  login("ghost");
+  ASSERT_TRUE(pause_timer(app_).has_value());
+  ASSERT_EQ(notices().size(), 3u);
+  EXPECT_FALSE(notices()[2].second.contains("child_name"));
+
+  login(child_);
+  ASSERT_TRUE(execute_time_expired_action(app_, "logout").has_value());
+  EXPECT_EQ(notices().size(), 3u);
+  ASSERT_TRUE(execute_time_expired_action(app_, "screen").has_value());
+  ASSERT_EQ(notices().size(), 4u);
+  EXPECT_EQ(notices()[3].first, "screen_locked");
+}
+
+TEST_F(TimerTest, NewDayStartsFromTheLimitAndTheOpenLogStaysWithItsDay) {
+  clock_->set_wall(at("2025-03-10T23:50:00+03:00"));
+  add_closed_log(child_, kToday, 100);
+  ASSERT_TRUE(start_timer(app_).has_value());
+  clock_->advance(std::chrono::minutes(20));  // 00:10 on the 11th
+
+  const json d = day();
+  EXPECT_EQ(d["date"], "2025-03-11");
+  EXPECT_DOUBLE_EQ(d["usedMinutes"].get<double>(), 0);
+  EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 120);
+
+  ASSERT_TRUE(stop_timer(app_).has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE date = '2025-03-10' AND duration_minutes = 20"), 1);
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120);
+}
+
+TEST_F(TimerTest, ABackwardsClockStepNeverCountsNegativeTime) {
+  ASSERT_TRUE(start_timer(app_).has_value());
+  clock_->step_wall(-std::chrono::minutes(10));
+  const json d = day();
+  EXPECT_GE(d["usedMinutes"].get<double>(), 0);
+  EXPECT_LE(d["remainingMinutes"].get<double>(), 120);
+  ASSERT_TRUE(stop_timer(app_).has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE duration_minutes = 0 AND end_time IS NOT NULL"), 1);
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120);
+}
+
+TEST_F(TimerTest, ConcurrentAddTimeAndCountdownReportsLoseNoChange) {
+  ASSERT_TRUE(start_timer(app_).has_value());
+  constexpr int kAdds = 150;
+  std::atomic<bool> done{false};
+  std::thread ticker([&] {
+    while (!done.load()) ASSERT_TRUE(update_remaining_time(app_, 1, 0).has_value());
+  });
+  for (int i = 0; i < kAdds; ++i) ASSERT_TRUE(add_time(app_, 1).has_value());
+  done.store(true);
+  ticker.join();
+  EXPECT_DOUBLE_EQ(stored_day(child_, kToday).extra_minutes, kAdds);
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120 + kAdds);
+}
+
+}  // namespace
+}  // namespace holvanta::testing
