@@ -61,7 +61,7 @@ Result<DailyState> load_today_locked(Database& db, const Clock& clock, const std
   day.used_minutes = *used;
   auto limit = effective_daily_limit(db, clock, profile);
   if (!limit) return std::unexpected(limit.error());
-  day.remaining_minutes = budget::remaining_minutes(figures_of(day), *limit);
+  day.remaining_minutes = remaining_minutes_formula(day, *limit);
   if (auto st = save_daily_state(db, profile, day); !st) return std::unexpected(st.error());
   return day;
 }
@@ -95,7 +95,7 @@ Status stop_counting(Database& db, const Clock& clock, const std::string& profil
   auto limit = effective_daily_limit(db, clock, profile);
   if (!limit) return as_status(limit.error());
   DailyState day = std::move(**row);
-  day.remaining_minutes = budget::remaining_minutes(figures_of(day), *limit);
+  day.remaining_minutes = remaining_minutes_formula(day, *limit);
   return save_daily_state(db, profile, day);
 }
 

@@ -17,10 +17,6 @@ double granted_minutes(const DayFigures& d, int32_t limit) {
          d.others_used;
 }
 
-double remaining_minutes(const DayFigures& d, int32_t limit) {
-  return at_least_zero(granted_minutes(d, limit) - d.used_minutes);
-}
-
 LimitChoice effective_limit(int32_t daily_limit, bool use_weekly_schedule,
                             std::span<const ScheduleDay> schedule, int weekday) {
   if (use_weekly_schedule) {

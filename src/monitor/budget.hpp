@@ -20,11 +20,10 @@ struct DayFigures {
   double used_minutes = 0;    // counted on this device
 };
 
-// max(((((day_adjust + limit) + manual) + extra) + others_bonus) - others_used - used, 0),
-// evaluated in that order. A NaN difference gives 0, so a corrupt figure never grants time.
-double remaining_minutes(const DayFigures& day, int32_t limit);
+// The remaining minutes themselves come from the store's `remaining_minutes_formula`.
 
-// The budget before this device's use: the formula above without `used_minutes` and unclamped.
+// The budget before this device's use: the remaining-minutes formula without `used_minutes` and
+// unclamped.
 double granted_minutes(const DayFigures& day, int32_t limit);
 
 struct ScheduleDay {
