@@ -2,8 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace holvanta::guitest {
@@ -124,6 +127,32 @@ bool DisplayWatch::wait_until(const std::function<bool()>& done, std::chrono::mi
     pollfd p{ConnectionNumber(d), POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 250)));
   }
+}
+
+std::optional<ScreenColours> sample_screen() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return std::nullopt;
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes attrs;
+  XGetWindowAttributes(d, root, &attrs);
+  XImage* img = XGetImage(d, root, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  if (!img) {
+    XCloseDisplay(d);
+    return std::nullopt;
+  }
+  std::map<unsigned long, size_t> counts;
+  size_t total = 0;
+  for (int y = 0; y < attrs.height; y += 4) {
+    for (int x = 0; x < attrs.width; x += 4) {
+      ++counts[XGetPixel(img, x, y)];
+      ++total;
+    }
+  }
+  XDestroyImage(img);
+  XCloseDisplay(d);
+  size_t top = 0;
+  for (const auto& [pixel, n] : counts) top = std::max(top, n);
+  return ScreenColours{static_cast<double>(top) / static_cast<double>(total), counts.size()};
 }
 
 }  // namespace holvanta::guitest

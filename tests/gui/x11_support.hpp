@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,14 @@ namespace holvanta::guitest {
 // What a window manager sends when the user clicks the close button. False when no window has
 // this role.
 bool send_close_request(const std::string& role);
+
+// The colours of the whole screen, sampled on a grid: the share of the most common colour and how
+// many colours there are. nullopt when the display cannot be read.
+struct ScreenColours {
+  double top_share = 1.0;
+  size_t distinct = 0;
+};
+std::optional<ScreenColours> sample_screen();
 
 class DisplayWatch {
  public:

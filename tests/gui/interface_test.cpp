@@ -1,0 +1,112 @@
+// The real program with its real embedded web interface under a real display.
+//
+// The store is prepared in hidden mode (onboarding done, a parent PIN set). Then only the
+// interface's own "frontend_ready" keeps window "main" hidden past the ten-second fallback show:
+// a page that never loaded, or never reported, would be shown by the fallback. A second launch
+// then shows the window, and a screenshot shows the interface drawn, not a blank window.
+//
+//   holvanta_interface_test <path of holvanta>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "store/database.hpp"
+#include "store/settings.hpp"
+#include "temp_home.hpp"
+#include "util/ids.hpp"
+#include "x11_support.hpp"
+
+namespace {
+
+using namespace holvanta;
+using namespace holvanta::guitest;
+using namespace std::chrono_literals;
+
+int g_failures = 0;
+
+void check(bool ok, const std::string& what) {
+  std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
+  if (!ok) ++g_failures;
+}
+
+pid_t start(const std::string& program) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+bool prepare_hidden_mode(const fs::path& data_dir) {
+  auto db = open_database(data_dir);
+  if (!db) return false;
+  auto hold = (*db)->lock();
+  auto settings = load_settings(**db);
+  if (!settings) return false;
+  settings->hidden_mode = true;
+  settings->onboarding_completed = true;
+  auto hash = bcrypt_hash("482913", 4);
+  return hash && save_settings(**db, *settings) && save_pin_hash(**db, *hash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: holvanta_interface_test <program>\n";
+    return 2;
+  }
+  const std::string program = argv[1];
+  {
+    TempHome temp;
+    DisplayWatch display;
+    if (!display.ok()) {
+      std::cout << "FAIL no display" << std::endl;
+      return 1;
+    }
+    check(prepare_hidden_mode(temp.root / "data/com.quarnivel.holvanta"), "the store is prepared in hidden mode");
+    auto blank = sample_screen();
+
+    pid_t agent = start(program);
+    // Past the fallback show: only a reported frontend_ready keeps the window hidden now.
+    std::this_thread::sleep_for(13s);
+    check(waitpid(agent, nullptr, WNOHANG) == 0, "the program is still running");
+    check(display.mapped("main") != true,
+          "the interface loaded and reported frontend_ready, so hidden mode kept main hidden past the fallback show");
+
+    pid_t second = start(program);
+    check(wait_exit(second, 30s) == 0, "a second launch hands over and exits");
+    check(display.wait_until([&] { return display.mapped("main") == true; }, 30s), "the second launch shows main");
+    std::this_thread::sleep_for(2s);  // let the page paint after the window is mapped
+    auto shown = sample_screen();
+    check(blank && shown && shown->distinct > blank->distinct + 8 && shown->top_share < 0.97,
+          "the window shows the drawn interface, not a blank screen");
+
+    kill(agent, SIGTERM);
+    check(wait_exit(agent, 30s) == 0, "SIGTERM ends the program with status 0");
+  }
+  std::cout << (g_failures == 0 ? "all checks passed" : std::to_string(g_failures) + " checks failed") << std::endl;
+  return g_failures > 0 ? 1 : 0;
+}
