@@ -20,6 +20,7 @@
 #include "store/settings.hpp"
 #include "temp_home.hpp"
 #include "util/ids.hpp"
+#include "process_support.hpp"
 #include "x11_support.hpp"
 
 namespace {
@@ -27,37 +28,6 @@ namespace {
 using namespace holvanta;
 using namespace holvanta::guitest;
 using namespace std::chrono_literals;
-
-int g_failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
-  if (!ok) ++g_failures;
-}
-
-pid_t start(const std::string& program) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-}
 
 bool prepare_hidden_mode(const fs::path& data_dir) {
   auto db = open_database(data_dir);
@@ -79,6 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string program = argv[1];
+  Checks check;
   {
     TempHome temp;
     DisplayWatch display;
@@ -89,14 +60,14 @@ int main(int argc, char** argv) {
     check(prepare_hidden_mode(temp.root / "data/com.quarnivel.holvanta"), "the store is prepared in hidden mode");
     auto blank = sample_screen();
 
-    pid_t agent = start(program);
+    pid_t agent = start_program(program);
     // Past the fallback show: only a reported frontend_ready keeps the window hidden now.
     std::this_thread::sleep_for(13s);
     check(waitpid(agent, nullptr, WNOHANG) == 0, "the program is still running");
     check(display.mapped("main") != true,
           "the interface loaded and reported frontend_ready, so hidden mode kept main hidden past the fallback show");
 
-    pid_t second = start(program);
+    pid_t second = start_program(program);
     check(wait_exit(second, 30s) == 0, "a second launch hands over and exits");
     check(display.wait_until([&] { return display.mapped("main") == true; }, 30s), "the second launch shows main");
     std::this_thread::sleep_for(2s);  // let the page paint after the window is mapped
@@ -107,6 +78,5 @@ int main(int argc, char** argv) {
     kill(agent, SIGTERM);
     check(wait_exit(agent, 30s) == 0, "SIGTERM ends the program with status 0");
   }
-  std::cout << (g_failures == 0 ? "all checks passed" : std::to_string(g_failures) + " checks failed") << std::endl;
-  return g_failures > 0 ? 1 : 0;
+  return check.finish();
 }

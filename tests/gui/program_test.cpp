@@ -14,47 +14,11 @@
 #include <string>
 
 #include "temp_home.hpp"
+#include "process_support.hpp"
 #include "x11_support.hpp"
-
-namespace {
 
 using namespace holvanta::guitest;
 using namespace std::chrono_literals;
-
-int g_failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
-  if (!ok) ++g_failures;
-}
-
-pid_t start(const std::string& program) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit status of `pid` once it ended within `timeout`; nullopt (and the process killed) if not.
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  DisplayWatch idle;  // an event source to wait on between looks
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    idle.wait_until([] { return false; }, 100ms);
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -65,6 +29,7 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   const fs::path real_home = home ? home : "/root";
   const auto since = fs::file_time_type::clock::now();
+  Checks check;
   {
     TempHome temp;
     DisplayWatch display;
@@ -72,7 +37,7 @@ int main(int argc, char** argv) {
       std::cout << "FAIL no display" << std::endl;
       return 1;
     }
-    pid_t agent = start(program);
+    pid_t agent = start_program(program);
 
     check(display.wait_until([&] { return display.mapped("main") == true; }, 60s),
           "the program starts and its page's frontend_ready shows window main");
@@ -84,7 +49,7 @@ int main(int argc, char** argv) {
     check(display.wait_until([&] { return display.mapped("main") == false; }, 30s),
           "closing main is refused: the window stays and close-requested reaches the page, which hides it");
 
-    pid_t second = start(program);
+    pid_t second = start_program(program);
     auto second_status = wait_exit(second, 30s);
     check(second_status == 0, "a second launch hands over and exits with status 0");
     check(display.wait_until([&] { return display.mapped("main") == true; }, 30s),
@@ -97,6 +62,5 @@ int main(int argc, char** argv) {
   auto outside = written_outside(real_home, since);
   for (const auto& p : outside) std::cout << "written outside the temporary home: " << p << std::endl;
   check(outside.empty(), "nothing was written outside the temporary home");
-  std::cout << (g_failures == 0 ? "all checks passed" : std::to_string(g_failures) + " checks failed") << std::endl;
-  return g_failures > 0 ? 1 : 0;
+  return check.finish();
 }

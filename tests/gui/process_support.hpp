@@ -1,0 +1,58 @@
+// Starting the program under test and waiting for it, for the whole-program window tests.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace holvanta::guitest {
+
+// Prints one PASS or FAIL line a check and counts the failures.
+class Checks {
+ public:
+  void operator()(bool ok, const std::string& what) {
+    std::cout << (ok ? "PASS " : "FAIL ") << what << std::endl;
+    if (!ok) ++failures_;
+  }
+  int finish() const {
+    std::cout << (failures_ == 0 ? "all checks passed" : std::to_string(failures_) + " checks failed") << std::endl;
+    return failures_ > 0 ? 1 : 0;
+  }
+
+ private:
+  int failures_ = 0;
+};
+
+inline pid_t start_program(const std::string& program) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of `pid` once it ended within `timeout`; nullopt (and the process killed) if not.
+inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+}  // namespace holvanta::guitest
