@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
-#include <set>
 
 #include "store/detail.hpp"
 
@@ -146,26 +145,6 @@ Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const nlohmann::json
   HV_CHECK(read_i32(j, "limitMinutes", e.limit_minutes));
   HV_CHECK(read_bool(j, "enabled", e.enabled));
   return e;
-}
-
-std::optional<std::string> find_duplicate_key(std::string_view json_text) {
-  std::vector<std::set<std::string>> seen;  // one set of keys per open object
-  std::optional<std::string> duplicate;
-  auto callback = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) {
-      seen.emplace_back();
-    } else if (event == E::object_end) {
-      if (!seen.empty()) seen.pop_back();
-    } else if (event == E::key && !seen.empty() && !duplicate) {
-      auto key = parsed.get<std::string>();
-      if (!seen.back().insert(key).second) duplicate = key;
-    }
-    return true;
-  };
-  auto parsed = nlohmann::json::parse(json_text, callback, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return duplicate;
 }
 
 Result<std::vector<LocalProfile>> list_profiles(Database& db) {

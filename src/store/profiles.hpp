@@ -50,8 +50,8 @@ struct ProfileSettings {
 nlohmann::ordered_json profile_settings_to_json(const ProfileSettings& s);
 // Needs the first ten keys ("missing field `{}`"), ignores other keys; "trackSites" and
 // "eyeBreakReminder" default to false; a value of the wrong type is refused ("invalid type: {},
-// expected {}"). A repeated key ("duplicate field `{}`") must be refused by whoever parses the
-// text (see `find_duplicate_key`), since a parsed object no longer shows it.
+// expected {}"). Arguments reach us as objects built by the page's script engine, which cannot
+// hold a key twice, so the parsed object is all there is to check.
 Result<ProfileSettings> profile_settings_from_json(const nlohmann::json& j);
 
 struct WeeklyScheduleEntry {
@@ -63,12 +63,8 @@ struct WeeklyScheduleEntry {
 };
 
 nlohmann::ordered_json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e);
-// Needs all three keys, ignores others (repeated keys as above).
+// Needs all three keys, ignores others.
 Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const nlohmann::json& j);
-
-// The first key that appears twice in one object of the JSON text, if any (for "duplicate field
-// `{}`"); none also for text that does not parse.
-std::optional<std::string> find_duplicate_key(std::string_view json_text);
 
 // Ordered by name, byte order. One unreadable row fails the whole call.
 Result<std::vector<LocalProfile>> list_profiles(Database& db);

@@ -24,7 +24,9 @@ TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
   int main_rows = 0;
   for (size_t i = 0; i < table.size(); ++i) {
     const auto& row = table[i];
-    if (i > 0) EXPECT_LT(table[i - 1].name, row.name) << "sorted and unique";
+    if (i > 0) {
+      EXPECT_LT(table[i - 1].name, row.name) << "sorted and unique";
+    }
     EXPECT_TRUE(std::regex_match(std::string(row.name), snake)) << row.name;
     EXPECT_EQ(find_command(row.name), &row);
     main_rows += row.runs == Runs::Main;

@@ -53,7 +53,9 @@ TEST_F(SystemCommandsTest, FrontendReadyShowsOrHidesMainByHiddenMode) {
     auto out = call("frontend_ready", {{"isExpired", c.expired}});
     ASSERT_TRUE(out->ok) << error_of(out);
     EXPECT_EQ(shell->window("main")->visible, c.visible);
-    if (c.visible) EXPECT_TRUE(shell->window("main")->focused);
+    if (c.visible) {
+      EXPECT_TRUE(shell->window("main")->focused);
+    }
     EXPECT_TRUE(app.state->frontend_is_ready->get());
   }
 }

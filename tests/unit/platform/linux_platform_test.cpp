@@ -28,7 +28,9 @@ TEST(LinuxAdminCheck, RootCountsAsAdministrator) {
   auto p = make_linux_platform(nullptr);
   auto admin = p->user_is_admin();
   ASSERT_TRUE(admin.has_value());
-  if (::geteuid() == 0) EXPECT_TRUE(*admin);
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(*admin);
+  }
 }
 
 }  // namespace

@@ -190,10 +190,6 @@ TEST(ProfileJson, SettingsAndScheduleEntriesDecodeWithTheirRules) {
   EXPECT_EQ(weekly_schedule_entry_from_json(nlohmann::json::parse(R"({"dayOfWeek":2,"limitMinutes":30})")).error().message,
             "missing field `enabled`");
   EXPECT_EQ(weekly_schedule_entry_to_json({2, 30, false}).dump(), R"({"dayOfWeek":2,"limitMinutes":30,"enabled":false})");
-
-  EXPECT_EQ(find_duplicate_key(R"({"dayOfWeek":2,"limitMinutes":30,"dayOfWeek":3})"), "dayOfWeek");
-  EXPECT_EQ(find_duplicate_key(R"({"a":{"b":1},"c":{"b":2}})"), std::nullopt);  // per object
-  EXPECT_EQ(find_duplicate_key(R"([{"a":1,"a":2}])"), "a");
 }
 
 }  // namespace

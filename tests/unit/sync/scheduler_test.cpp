@@ -64,7 +64,9 @@ TEST(PlanningTest, DueRowsAndNextWakeUpFollowTheIntervalTable) {
     MonoTime now = t0() + c.since_all_ran;
     DuePlan plan = plan_due(last, now, c.column);
     EXPECT_EQ(plan.bits, c.due) << c.name;
-    if (plan.bits == 0) EXPECT_EQ(idle_wait(plan, now), c.wait) << c.name;
+    if (plan.bits == 0) {
+      EXPECT_EQ(idle_wait(plan, now), c.wait) << c.name;
+    }
   }
   LastRuns never{};
   EXPECT_EQ(plan_due(never, t0(), PollColumn::NotJoinedIdle).bits, 0x1ffu);
