@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/handle.hpp"
-#include "commands/cloud_calls.hpp"
+#include "sync/cloud_calls.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/pin_policy.hpp"
 #include "store/app_state.hpp"

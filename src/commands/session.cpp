@@ -5,7 +5,7 @@
 #include <fmt/core.h>
 
 #include "app/handle.hpp"
-#include "commands/cloud_calls.hpp"
+#include "sync/cloud_calls.hpp"
 #include "commands/effects.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"

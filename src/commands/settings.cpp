@@ -8,7 +8,7 @@
 
 #include "app/dock.hpp"
 #include "app/handle.hpp"
-#include "commands/cloud_calls.hpp"
+#include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/settings.hpp"

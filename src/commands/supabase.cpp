@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_call.hpp"
-#include "commands/cloud_calls.hpp"
+#include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/daily_state_push.hpp"

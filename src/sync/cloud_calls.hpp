@@ -1,8 +1,5 @@
-// Backend calls that the commands of this area make through the backend client.
-//
-// These are the client calls of the cloud PIN, screen-lock, profile and usage-history RPCs and the
-// profile push. They belong with the sync engine's other steps; they live here until that area
-// grows them, with the same names and contracts.
+// Backend calls that the PIN, screen-lock, profile and statistics commands make through the
+// backend client: the cloud PIN, screen-lock, profile and usage-history RPCs and the profile push.
 //
 // `paired_client` builds the client of one command from the device configuration: none when the
 // device is not registered or has no device token (nothing may be sent then). Not thread-safe per

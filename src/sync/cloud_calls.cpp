@@ -1,4 +1,4 @@
-#include "commands/cloud_calls.hpp"
+#include "sync/cloud_calls.hpp"
 
 #include <nlohmann/json.hpp>
 
