@@ -1,4 +1,5 @@
 import '../fonts.css';
+import '../base.css';
 import '../pill.css';
 import { mountIdleIndicator } from '../idleIndicator';
 

@@ -1,4 +1,5 @@
 import '../fonts.css';
+import '../base.css';
 import '../toast.css';
 import { mountOverlayToast } from '../overlayToast';
 
