@@ -20,7 +20,8 @@ configure: bootstrap
 build: web configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: web configure
+	@cmake --build $(BUILD) -j $(JOBS) --target holvanta
 	./$(BUILD)/holvanta
 
 test-web: bootstrap
