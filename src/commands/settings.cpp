@@ -310,8 +310,7 @@ Result<json> update_settings(const AppHandle& app, const SettingsUpdate& u) {
   if (!config || !config->is_registered || config->supabase_url.empty() || config->supabase_anon_key.empty()) {
     return json(nullptr);
   }
-  const SupabaseClient client =
-      with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+  const SupabaseClient client = client_from_config(*config);
   if (u.weekly_schedule) push_schedule(client, db, **profile);
   if (u.has_pushed_member()) push_settings(client, **profile, u);
   if (u.child_name) (void)push_profiles(client, db);

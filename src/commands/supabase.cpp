@@ -57,7 +57,7 @@ Result<Guarded> take_guards(AppState& state) {
   if (!config->device_id || !config->device_token) return release_on_error(Error("Missing device configuration"));
   ProfileId profile = state.active_profile_id->get();
   if (!profile) profile = config->profile_id;
-  auto client = with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+  auto client = client_from_config(*config);
   return Guarded{new_sync_service(std::move(client), *config->device_id), profile};
 }
 

@@ -43,7 +43,7 @@ Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limi
 
   auto day = today_daily_state(*state.db, *app.clock, *profile);
   if (!day) return std::unexpected(day.error());
-  auto client = with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+  auto client = client_from_config(*config);
   client.set_deadline(deadline);
   auto reply = push_daily_state(client, *day, *profile);
   if (!reply) {

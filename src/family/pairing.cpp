@@ -159,7 +159,7 @@ Status unpair_device(const AppHandle& app) {
   auto config = load_device_config(db);
   if (!config) return std::unexpected(config.error());
   if (config->paired()) {
-    auto client = with_device_token(new_supabase_client(config->supabase_url, config->supabase_anon_key), config->device_token);
+    auto client = client_from_config(*config);
     (void)client.device_rpc("device_unregister", json::object(), ReadRule::StatusOnly);
   }
   app.state->active_profile_id->set(std::nullopt);

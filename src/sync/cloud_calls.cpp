@@ -13,7 +13,7 @@ using nlohmann::json;
 
 std::optional<SupabaseClient> paired_client(const DeviceConfig& config) {
   if (!config.is_registered || !config.device_token) return std::nullopt;
-  return with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key), config.device_token);
+  return client_from_config(config);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/device_config.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -113,6 +114,10 @@ SupabaseClient new_supabase_client(std::string url, std::string anon_key) {
 SupabaseClient with_device_token(SupabaseClient client, std::optional<std::string> token) {
   client.set_device_token(std::move(token));
   return client;
+}
+
+SupabaseClient client_from_config(const DeviceConfig& config) {
+  return with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key), config.device_token);
 }
 
 SyncService new_sync_service(SupabaseClient client, std::string device_id) {

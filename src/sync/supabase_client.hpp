@@ -35,6 +35,8 @@
 
 namespace holvanta {
 
+struct DeviceConfig;
+
 enum class ReadRule { Plain, Success, SingleRow, StatusOnly };
 
 inline constexpr const char* kClientLogTarget = "holvanta_lib::supabase::client";
@@ -86,6 +88,8 @@ struct SyncService {
 
 SupabaseClient new_supabase_client(std::string url, std::string anon_key);
 SupabaseClient with_device_token(SupabaseClient client, std::optional<std::string> token);
+// The client of the stored backend credentials, with the device token when one is stored.
+SupabaseClient client_from_config(const DeviceConfig& config);
 SyncService new_sync_service(SupabaseClient client, std::string device_id);
 
 // Reads one reply by a rule (pure; the client uses it for every call).

@@ -7,7 +7,7 @@ namespace holvanta {
 
 std::optional<SyncService> service_from(const DeviceConfig& config) {
   if (!config.paired()) return std::nullopt;
-  auto client = with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key), config.device_token);
+  auto client = client_from_config(config);
   return new_sync_service(std::move(client), *config.device_id);
 }
 
