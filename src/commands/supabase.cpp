@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 #include "app/command_call.hpp"
 #include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
@@ -41,30 +43,22 @@ json to_json(const SyncOutcome& o) {
 struct Guarded {
   SyncService service;
   ProfileId profile;
+  std::shared_ptr<void> pass;  // frees the pass flag when the last copy goes
 };
 
-// Takes the flag; on success the caller owns it until `release` runs.
+// Takes the pass flag for one command's sync pass; it is free again as soon as the result goes.
 Result<Guarded> take_guards(AppState& state) {
   bool expected = false;
   if (!state.sync_in_progress->compare_exchange_strong(expected, true)) return fail("Sync already in progress");
-  auto release_on_error = [&](Error e) -> Result<Guarded> {
-    state.sync_in_progress->store(false);
-    return std::unexpected(std::move(e));
-  };
+  std::shared_ptr<void> pass(nullptr, [&state](void*) { state.sync_in_progress->store(false); });
   auto config = load_device_config(*state.db);
-  if (!config) return release_on_error(config.error());
-  if (!config->is_registered) return release_on_error(Error("Device not registered"));
-  if (!config->device_id || !config->device_token) return release_on_error(Error("Missing device configuration"));
+  if (!config) return std::unexpected(config.error());
+  if (!config->is_registered) return fail("Device not registered");
+  if (!config->device_id || !config->device_token) return fail("Missing device configuration");
   ProfileId profile = state.active_profile_id->get();
   if (!profile) profile = config->profile_id;
-  auto client = client_from_config(*config);
-  return Guarded{new_sync_service(std::move(client), *config->device_id), profile};
+  return Guarded{new_sync_service(client_from_config(*config), *config->device_id), profile, std::move(pass)};
 }
-
-struct Release {
-  AppState& state;
-  ~Release() { state.sync_in_progress->store(false); }
-};
 
 }  // namespace
 
@@ -72,7 +66,6 @@ Result<json> periodic_sync_with(const AppHandle& app) {
   AppState& state = *app.state;
   auto guards = take_guards(state);
   if (!guards) return std::unexpected(guards.error());
-  Release release{state};
   const SchedulerSteps steps = built_sync_steps();
   SyncService& service = guards->service;
   ProfileId profile = guards->profile;
@@ -108,7 +101,6 @@ Result<json> sync_with_cloud_with(const AppHandle& app) {
   AppState& state = *app.state;
   auto guards = take_guards(state);
   if (!guards) return std::unexpected(guards.error());
-  Release release{state};
   const SchedulerSteps steps = built_sync_steps();
   SyncService& service = guards->service;
   ProfileId profile = guards->profile;
