@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "support/temp_dir.hpp"
 #include "app/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -22,7 +23,6 @@ namespace holvanta::testing {
 
 struct TestApp {
   explicit TestApp(std::shared_ptr<Clock> clock = std::make_shared<FakeClock>(), bool inline_runtime = true) {
-    dir = std::filesystem::temp_directory_path() / fmt::format("holvanta-sync-{:x}", std::random_device{}());
     auto db = open_database(dir);
     if (!db) throw std::runtime_error(db.error().message);
     shell = std::make_shared<HeadlessShell>();
@@ -35,8 +35,6 @@ struct TestApp {
   ~TestApp() {
     if (app.runtime) app.runtime->shutdown();
     app = {};
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   Database& db() { return *app.state->db; }
@@ -52,7 +50,8 @@ struct TestApp {
     return out;
   }
 
-  std::filesystem::path dir;
+  TempDir tmp{"holvanta-sync"};
+  const std::filesystem::path dir = tmp.path();
   std::shared_ptr<HeadlessShell> shell;
   AppHandle app;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "support/temp_dir.hpp"
 #include "app/handle.hpp"
 #include "app/os_ops.hpp"
 #include "app/process_values.hpp"
@@ -64,9 +65,6 @@ class AppFixture : public ::testing::Test {
   AppFixture() {
     reset_process_values_for_tests();
     reset_os_user_admin_cache_for_tests();
-    dir = std::filesystem::temp_directory_path() /
-          ("holvanta-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
     platform->set([&](FakePlatform::Answers& a) {
       a.home = dir / "home";
       a.data_dir = dir / "data";
@@ -93,8 +91,6 @@ class AppFixture : public ::testing::Test {
     log::set_hook(nullptr);
     // The fallback-show thread of start-up stays parked in its ten-second wait until the process ends.
     reset_process_values_for_tests();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   // Opens the store and registers AppState, as start-up would.
@@ -154,9 +150,9 @@ class AppFixture : public ::testing::Test {
         [&](ParentAuth& a) { a.session_until = clock->monotonic() + std::chrono::hours(1); });
   }
 
-  static inline int counter = 0;
   ScopedTz tz{"UTC"};
-  std::filesystem::path dir;
+  testing::TempDir tmp{"holvanta-app"};
+  const std::filesystem::path dir = tmp.path();
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2025-06-15T12:00:00Z"));
   std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
   std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "app/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/session_flags.hpp"
@@ -85,9 +86,6 @@ inline WallTime at(std::string_view rfc3339) {
 class CommandsTest : public ::testing::Test {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/holvanta-commands-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     auto db = open_database(dir_);
     ASSERT_TRUE(db.has_value()) << db.error().message;
     db_ = *db;
@@ -109,7 +107,6 @@ class CommandsTest : public ::testing::Test {
   void TearDown() override {
     log::set_hook(nullptr);
     factory_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   Database& db() { return *db_; }
@@ -155,7 +152,8 @@ class CommandsTest : public ::testing::Test {
   }
 
   ScopedTz tz_{"Europe/Istanbul"};
-  std::filesystem::path dir_;
+  testing::TempDir tmp_{"holvanta-commands"};
+  const std::filesystem::path dir_ = tmp_.path();
   std::shared_ptr<Database> db_;
   std::shared_ptr<AppState> state_;
   std::shared_ptr<FakeClock> clock_;

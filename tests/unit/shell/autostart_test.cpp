@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "shell/gtk/autostart.hpp"
 #include "shell/gtk/desktop_paths.hpp"
 
@@ -22,14 +23,7 @@ paths::EnvLookup env_of(std::map<std::string, std::string> vars) {
   };
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "holvanta-autostart-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using holvanta::testing::TempDir;
 
 TEST(Autostart, ExecArgumentsAreQuotedForDesktopEntries) {
   struct Case {
@@ -65,7 +59,7 @@ TEST(Autostart, EntryPathHonoursXdgConfigHome) {
 
 TEST(Autostart, EnableQueryDisable) {
   TempDir tmp;
-  const fs::path entry = tmp.path / "autostart" / "com.quarnivel.holvanta.desktop";
+  const fs::path entry = tmp.path() / "autostart" / "com.quarnivel.holvanta.desktop";
   EXPECT_EQ(autostart_entry_enabled(entry), Result<bool>(false));
   EXPECT_TRUE(remove_autostart_entry(entry).has_value());  // absent is fine
 
@@ -86,8 +80,8 @@ TEST(Autostart, EnableQueryDisable) {
 
 TEST(Autostart, UnwritableFolderIsAnError) {
   TempDir tmp;
-  std::ofstream(tmp.path / "autostart") << "a file where the folder should be";
-  auto s = write_autostart_entry(tmp.path / "autostart" / "x.desktop", "text");
+  std::ofstream(tmp.path() / "autostart") << "a file where the folder should be";
+  auto s = write_autostart_entry(tmp.path() / "autostart" / "x.desktop", "text");
   ASSERT_FALSE(s.has_value());
   EXPECT_EQ(s.error().kind, ErrorKind::Io);
 }

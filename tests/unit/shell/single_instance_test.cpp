@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "support/temp_dir.hpp"
 #include "shell/gtk/single_instance.hpp"
 
 namespace holvanta::desktop {
@@ -14,14 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "holvanta-si-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using holvanta::testing::TempDir;
 
 std::unique_ptr<InstanceGuard> claim_primary(const fs::path& dir) {
   auto claim = InstanceClaim::claim(dir, "app");
@@ -38,11 +32,11 @@ std::unique_ptr<InstanceGuard> claim_primary(const fs::path& dir) {
 
 TEST(SingleInstance, SecondLaunchHandsOverToTheHolder) {
   TempDir tmp;
-  auto guard = claim_primary(tmp.path / "run");
+  auto guard = claim_primary(tmp.path() / "run");
   ASSERT_TRUE(guard);
-  EXPECT_EQ(fs::status(tmp.path / "run").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(tmp.path() / "run").permissions() & fs::perms::all, fs::perms::owner_all);
 
-  auto second = std::async(std::launch::async, [&] { return InstanceClaim::claim(tmp.path / "run", "app"); });
+  auto second = std::async(std::launch::async, [&] { return InstanceClaim::claim(tmp.path() / "run", "app"); });
   pollfd p{guard->listen_fd(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the second launch never connected";
   EXPECT_EQ(guard->accept_pending(), 1);
@@ -54,9 +48,9 @@ TEST(SingleInstance, SecondLaunchHandsOverToTheHolder) {
 
 TEST(SingleInstance, HolderThatNeverAnswersFailsTheLaunchInsteadOfStartingASecondAgent) {
   TempDir tmp;
-  auto guard = claim_primary(tmp.path);
+  auto guard = claim_primary(tmp.path());
   ASSERT_TRUE(guard);
-  auto result = InstanceClaim::claim(tmp.path, "app", milliseconds(100));
+  auto result = InstanceClaim::claim(tmp.path(), "app", milliseconds(100));
   ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_TRUE(std::holds_alternative<HolderSilent>(*result));
 }
@@ -64,12 +58,12 @@ TEST(SingleInstance, HolderThatNeverAnswersFailsTheLaunchInsteadOfStartingASecon
 TEST(SingleInstance, ReleasedOrStaleInstanceIsTakenOver) {
   TempDir tmp;
   // A socket file left by a crashed holder.
-  std::ofstream(tmp.path / "app.sock") << "stale";
-  auto first = claim_primary(tmp.path);
+  std::ofstream(tmp.path() / "app.sock") << "stale";
+  auto first = claim_primary(tmp.path());
   ASSERT_TRUE(first);
   first.reset();
-  EXPECT_FALSE(fs::exists(tmp.path / "app.sock"));
-  auto second = claim_primary(tmp.path);
+  EXPECT_FALSE(fs::exists(tmp.path() / "app.sock"));
+  auto second = claim_primary(tmp.path());
   EXPECT_TRUE(second);
 }
 

@@ -12,28 +12,11 @@
 #include "store/database.hpp"
 #include "store/profiles.hpp"
 #include "support/tz.hpp"
+#include "support/temp_dir.hpp"
 #include "util/clock.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta::testing {
-
-// A directory removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("holvanta-store-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline WallTime at(const char* rfc3339) {
   auto t = timefmt::parse_rfc3339(rfc3339);
