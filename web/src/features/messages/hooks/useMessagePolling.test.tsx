@@ -63,6 +63,26 @@ describe('message poller', () => {
     expect(agent.callsOf('poll_messages')).toHaveLength(2);
   });
 
+  it('keeps one in-flight flag across set-ups: opening the panel mid-pass starts no second pass', async () => {
+    vi.useFakeTimers();
+    let release: () => void = () => {};
+    const agent = agentWith().on(
+      'poll_messages',
+      () => new Promise((resolve) => (release = () => resolve({ unread: 0, incoming: [] }))),
+    );
+    useCloudStore.setState({ liveConnected: true });
+    renderHook(() => useMessagePolling('p1'));
+    await settle();
+    act(() => useMessagesStore.getState().setOpen(true));
+    await settle();
+    expect(agent.callsOf('poll_messages')).toHaveLength(1);
+    release();
+    await settle();
+    act(() => useMessagesStore.getState().setOpen(false));
+    await settle();
+    expect(agent.callsOf('poll_messages')).toHaveLength(2);
+  });
+
   it('two new parent messages with the panel closed: one notice, many-text, titled with the last sender', async () => {
     vi.useFakeTimers();
     const agent = agentWith([parentMessage('ilk', 'Anne'), parentMessage('ikinci', 'Baba')]);

@@ -28,6 +28,9 @@ export function useMessagePolling(profileId: string | null): void {
   const { t, i18n } = useTranslation();
   const language = i18n.language;
 
+  // One flag for the poller's whole life: a set-up that replaces the previous one must not start a
+  // pass while the old one is still running.
+  const inFlight = useRef(false);
   const shownProfile = useRef(profileId);
   useEffect(() => {
     if (shownProfile.current === profileId) return;
@@ -38,12 +41,11 @@ export function useMessagePolling(profileId: string | null): void {
   useEffect(() => {
     if (!profileId) return;
     let alive = true;
-    let inFlight = false;
     const store = () => useMessagesStore.getState();
 
     const pass = async () => {
-      if (inFlight) return;
-      inFlight = true;
+      if (inFlight.current) return;
+      inFlight.current = true;
       try {
         const incoming = await store().poll();
         if (!alive) return;
@@ -55,7 +57,7 @@ export function useMessagePolling(profileId: string | null): void {
           await notifyOverlay(title, body, language);
         }
       } finally {
-        inFlight = false;
+        inFlight.current = false;
       }
     };
 
