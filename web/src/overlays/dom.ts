@@ -23,10 +23,11 @@ export function svg(doc: Document, tag: string, attrs: Record<string, string | n
 
 /**
  * Language of the idle, eye-break and toast pages: the `lang` parameter, else the browser's
- * language, else Turkish; English when that starts with "en".
+ * language, else Turkish; English when that starts with "en". Only an absent parameter falls
+ * back: the agent sends an empty one as it got it, and that is not English.
  */
 export function pageLanguage(params: URLSearchParams, browserLanguage: string | undefined): 'tr' | 'en' {
-  const chosen = params.get('lang') || browserLanguage || 'tr';
+  const chosen = params.get('lang') ?? (browserLanguage || 'tr');
   return chosen.toLowerCase().startsWith('en') ? 'en' : 'tr';
 }
 

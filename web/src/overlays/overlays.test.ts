@@ -137,12 +137,18 @@ describe('warning toast', () => {
   });
 
   it.each([
-    ['?lang=en', 'Screen time is almost up.'],
-    ['', 'Süre azalıyor.'],
-  ])('missing title and body fall back to the defaults (%s)', (search, body) => {
-    mountOverlayToast(env(search));
+    ['?lang=en', undefined, 'en'],
+    ['?lang=en-GB', undefined, 'en'],
+    ['', undefined, 'tr'],
+    ['', 'en-US', 'en'],
+    ['?lang=', 'en-US', 'tr'],
+    ['?lang=tr', 'en-US', 'tr'],
+    ['?lang=de', 'en-US', 'tr'],
+  ] as const)('with query "%s" and browser language %s falls back to the %s defaults', (search, browserLanguage, lang) => {
+    mountOverlayToast(env(search, browserLanguage));
+    expect(document.documentElement.lang).toBe(lang);
     expect(text('.toast__title')).toBe('Holvanta');
-    expect(text('.toast__body')).toBe(body);
+    expect(text('.toast__body')).toBe(lang === 'en' ? 'Screen time is almost up.' : 'Süre azalıyor.');
   });
 
   it('is shown silently when the audio interface fails', () => {
