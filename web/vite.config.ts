@@ -5,11 +5,18 @@ import { resolve } from 'node:path';
 
 const page = (name: string) => resolve(__dirname, name);
 
-export default defineConfig({
+// Native folders whose sources the tests read, to check the interface against the agent itself.
+const nativeSources = ['../src/app', '../src/config'].map((file) => resolve(__dirname, file));
+
+export default defineConfig(({ mode }) => ({
   // Relative asset URLs: the pages are served by the agent's own URL scheme.
   base: './',
   plugins: [react()],
-  server: { port: 1420, strictPort: true },
+  server: {
+    port: 1420,
+    strictPort: true,
+    ...(mode === 'test' ? { fs: { allow: [__dirname, ...nativeSources] } } : {}),
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -34,4 +41,4 @@ export default defineConfig({
     restoreMocks: true,
     testTimeout: 20000,
   },
-});
+}));

@@ -4,6 +4,16 @@ import { ada, currentPath, expectPath, renderApp, settle, setUpDevice, worldAgen
 import { useAuthStore } from '../features/auth/stores/authStore';
 import { useScreenLockStore } from '../features/screenLock/stores/screenLockStore';
 
+// The native side's built-in configuration names the page window "main" opens.
+import appConfig from '../../../src/config/app_config.cpp?raw';
+
+/** The path window "main" first loads, as the shell resolves the configured page. */
+function mainWindowPath(): string {
+  const url = /main_window_spec\(\)[\s\S]*?\.url\s*=\s*"([^"]*)"/.exec(appConfig)?.[1];
+  if (url === undefined) throw new Error('no URL for window "main" in src/config/app_config.cpp');
+  return new URL(url, 'holvanta://localhost/').pathname;
+}
+
 const usedUp = { remainingMinutes: 0, usedMinutes: 120, isActive: false };
 
 describe('start-up', () => {
@@ -16,12 +26,33 @@ describe('start-up', () => {
     expect(screen.getByTestId('not-built').textContent).toContain('This page is not built yet');
   });
 
+  it.each<[string, World]>([
+    ['/onboarding', {}],
+    ['/pin-setup', { settings: { onboardingCompleted: true } }],
+    ['/child', setUpDevice],
+  ])('the page window "main" first loads reaches the start-up decision: %s', async (to, world) => {
+    worldAgent(world);
+    renderApp(mainWindowPath());
+    await expectPath(to);
+  });
+
   it('logs the last active profile in automatically and loads its day', async () => {
     const agent = worldAgent({ ...setUpDevice, activeProfile: null, settings: { ...setUpDevice.settings, lastActiveProfileId: 'p1' } });
     renderApp('/');
     await expectPath('/child');
     expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
     expect(agent.names()).toContain('get_daily_state');
+  });
+
+  it('reloads the day whenever a profile becomes active, also the one that just logged out', async () => {
+    const agent = worldAgent(setUpDevice);
+    renderApp('/child');
+    await expectPath('/child');
+    await waitFor(() => expect(agent.callsOf('get_daily_state')).toHaveLength(1));
+    act(() => useAuthStore.setState({ activeProfile: null }));
+    await expectPath('/profiles');
+    await act(() => useAuthStore.getState().loginProfile('p1', undefined, { sync: false }));
+    await waitFor(() => expect(agent.callsOf('get_daily_state')).toHaveLength(2));
   });
 
   it('a registered device asks the agent for a full sync once', async () => {

@@ -75,21 +75,24 @@ export function AppRoot() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
   const bootStarted = useRef(false);
   const readySent = useRef(false);
-  const profileAtInit = useRef<string | null>(null);
+  // The profile seen last, null included: logging out and back in to the same profile is a new
+  // login whose day must be read again.
+  const lastProfile = useRef<string | null>(null);
 
   useEffect(() => {
     if (bootStarted.current) return;
     bootStarted.current = true;
     void boot().finally(() => {
-      profileAtInit.current = useAuthStore.getState().activeProfile?.id ?? null;
+      lastProfile.current = useAuthStore.getState().activeProfile?.id ?? null;
       setInitialised(true);
     });
   }, []);
 
   useEffect(() => {
-    if (!initialised || !profileId || profileId === profileAtInit.current) return;
-    profileAtInit.current = profileId;
-    void useTimerStore.getState().loadDailyState();
+    if (!initialised) return;
+    const previous = lastProfile.current;
+    lastProfile.current = profileId;
+    if (profileId && profileId !== previous) void useTimerStore.getState().loadDailyState();
   }, [initialised, profileId]);
 
   useEffect(() => {
@@ -119,6 +122,8 @@ export function AppRoot() {
     <ErrorScreen>
       <Routes>
         <Route path="/" element={<RootRedirect />} />
+        {/* The page window "main" opens: a first start must reach the same decision as "/". */}
+        <Route path="/index.html" element={<RootRedirect />} />
         {appRouteElements()}
       </Routes>
     </ErrorScreen>
