@@ -65,6 +65,12 @@ std::string to_rfc3339_local(WallTime t) { return to_rfc3339(t, local_offset_sec
 
 std::string to_rfc3339_utc(WallTime t) { return to_rfc3339(t, 0); }
 
+std::string to_rfc3339_z(WallTime t) {
+  std::string out = to_rfc3339(t, 0);
+  out.replace(out.size() - 6, 6, "Z");
+  return out;
+}
+
 Result<WallTime> parse_rfc3339(std::string_view s) {
   auto bad = [&] { return fail(fmt::format("invalid RFC 3339 date-time: {}", s), ErrorKind::Parse); };
   int Y, M, D, h, m, sec;

@@ -22,6 +22,8 @@ int local_offset_seconds(WallTime t);
 std::string to_rfc3339(WallTime t, int offset_seconds);
 std::string to_rfc3339_local(WallTime t);
 std::string to_rfc3339_utc(WallTime t);
+// UTC with the letter Z for the offset ("2025-03-01T07:15:30.250Z").
+std::string to_rfc3339_z(WallTime t);
 
 // Parses "YYYY-MM-DDTHH:MM:SS[.frac](Z|+HH:MM|-HH:MM)"; 't' or a blank may stand for 'T', 'z' for 'Z'.
 Result<WallTime> parse_rfc3339(std::string_view text);

@@ -33,6 +33,8 @@ TEST(Rfc3339, FormatsFractionsInGroupsOfThreeOnlyWhenNotZero) {
   for (const auto& c : cases) {
     EXPECT_EQ(timefmt::to_rfc3339(t + duration_cast<WallTime::duration>(c.extra), c.offset), c.want);
   }
+  EXPECT_EQ(timefmt::to_rfc3339_z(t), "2026-03-01T10:20:30Z");
+  EXPECT_EQ(timefmt::to_rfc3339_z(t + 250ms), "2026-03-01T10:20:30.250Z");
 }
 
 TEST(Rfc3339, ParsesAnyOffsetAndRejectsMalformedText) {
