@@ -12,6 +12,7 @@ export default defineConfig(({ mode }) => ({
   // Relative asset URLs: the pages are served by the agent's own URL scheme.
   base: './',
   plugins: [react()],
+  resolve: { alias: { '@': resolve(__dirname, 'src') } },
   server: {
     port: 1420,
     strictPort: true,

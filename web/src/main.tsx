@@ -1,11 +1,11 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
-import './styles/fonts.css';
-import './i18n';
-import './styles/global.css';
-import { Providers } from './app/Providers';
-import { AppRoot } from './app/AppRoot';
+import '@/styles/fonts.css';
+import '@/i18n';
+import '@/styles/global.css';
+import { Providers } from '@/app/Providers';
+import { AppRoot } from '@/app/AppRoot';
 
 document.addEventListener('contextmenu', (event) => event.preventDefault());
 

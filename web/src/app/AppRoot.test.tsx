@@ -1,8 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { ada, currentPath, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '../test/appHarness';
-import { useAuthStore } from '../features/auth/stores/authStore';
-import { useScreenLockStore } from '../features/screenLock/stores/screenLockStore';
+import { ada, currentPath, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
+import { loginProfile } from './flows/login';
 
 // The native side's built-in configuration names the page window "main" opens.
 import appConfig from '../../../src/config/app_config.cpp?raw';
@@ -51,7 +52,7 @@ describe('start-up', () => {
     await waitFor(() => expect(agent.callsOf('get_daily_state')).toHaveLength(1));
     act(() => useAuthStore.setState({ activeProfile: null }));
     await expectPath('/profiles');
-    await act(() => useAuthStore.getState().loginProfile('p1', undefined, { sync: false }));
+    await act(() => loginProfile('p1', undefined, { sync: false }));
     await waitFor(() => expect(agent.callsOf('get_daily_state')).toHaveLength(2));
   });
 

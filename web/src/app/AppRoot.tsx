@@ -5,13 +5,15 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
-import { invoke } from '../lib/bridge';
-import { recordFunnelEvent } from '../lib/funnel';
-import { applyLanguage } from '../i18n';
-import { useSettingsStore } from '../features/settings/stores/settingsStore';
-import { useAuthStore } from '../features/auth/stores/authStore';
-import { useTimerStore } from '../features/timer/stores/timerStore';
-import { useCloudStore } from '../features/cloud/stores/cloudStore';
+import { applyLanguage } from '@/i18n';
+import { recordFunnelEvent } from '@/features/usage/api/funnel';
+import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { timerApi } from '@/features/timer/api/timerApi';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { windowApi } from '@/features/window/api/windowApi';
+import { loginProfile } from './flows/login';
 import { BootSpinner, SettingsErrorPage } from './components/BootScreens';
 import { ErrorScreen } from './components/ErrorScreen';
 import { appRouteElements } from './AppRoutes';
@@ -30,7 +32,8 @@ async function boot(): Promise<void> {
       useSettingsStore.getState().loadSettings(),
       auth.checkPinStatus(),
       auth.checkActiveProfile(),
-      invoke<boolean>('is_session_locked')
+      timerApi
+        .isSessionLocked()
         .then((locked) => useTimerStore.getState().setOsLocked(locked === true))
         .catch(() => undefined),
     ]);
@@ -40,7 +43,7 @@ async function boot(): Promise<void> {
 
     if (settings.onboardingCompleted && useAuthStore.getState().isPinSet && !useAuthStore.getState().activeProfile) {
       const id = autoLoginProfileId();
-      if (id && !(await useAuthStore.getState().loginProfile(id))) console.error('Auto login failed');
+      if (id && !(await loginProfile(id))) console.error('Auto login failed');
     }
 
     if (useAuthStore.getState().activeProfile) {
@@ -98,7 +101,7 @@ export function AppRoot() {
   useEffect(() => {
     if (!initialised || !settingsLoaded || readySent.current) return;
     readySent.current = true;
-    invoke('frontend_ready', { isExpired: useTimerStore.getState().isExpired }).catch((error: unknown) =>
+    windowApi.frontendReady(useTimerStore.getState().isExpired).catch((error: unknown) =>
       console.error('frontend_ready invoke failed:', error),
     );
   }, [initialised, settingsLoaded]);

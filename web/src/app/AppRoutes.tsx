@@ -5,8 +5,9 @@
  */
 import type { ReactNode } from 'react';
 import { Navigate, Outlet, Route } from 'react-router';
-import { useAuthStore } from '../features/auth/stores/authStore';
-import { useMessagePolling } from '../features/messages/hooks/useMessagePolling';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { useMessagePolling } from '@/features/messages/hooks/useMessagePolling';
 import { useAgentEvents } from './useAgentEvents';
 import { useForcedScreens, useScreenLockPolling, useTimerDriver } from './useGuards';
 import { QuitPinDialog } from './quit/QuitPinDialog';
@@ -15,7 +16,8 @@ import { NotBuiltYet } from './components/NotBuiltYet';
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
-  useMessagePolling(profileId);
+  const liveConnected = useCloudStore((s) => s.liveConnected);
+  useMessagePolling(profileId, liveConnected);
   useScreenLockPolling(profileId);
   useForcedScreens();
   useTimerDriver();

@@ -2,8 +2,8 @@ import { useEffect, type ReactNode } from 'react';
 import { App as AntApp, ConfigProvider } from 'antd';
 import enUS from 'antd/locale/en_US';
 import trTR from 'antd/locale/tr_TR';
-import { useSettingsStore } from '../features/settings/stores/settingsStore';
-import { bindToastApi } from '../lib/toast';
+import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { bindToastApi } from '@/lib/toast';
 import { theme } from './theme';
 
 function ToastBinder() {

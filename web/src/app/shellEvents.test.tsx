@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { expectPath, renderApp, settle, setUpDevice, worldAgent } from '../test/appHarness';
-import { useTimerStore } from '../features/timer/stores/timerStore';
-import { useCloudStore } from '../features/cloud/stores/cloudStore';
-import { toast } from '../lib/toast';
-import { pageLoad } from '../lib/pageLoad';
+import { expectPath, renderApp, settle, setUpDevice, worldAgent } from '@/test/appHarness';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { toast } from '@/lib/toast';
+import { pageLoad } from '@/lib/pageLoad';
 import { DEVICE_UNPAIRED_TEXT } from './useAgentEvents';
 
 async function startOnChildPage(configure?: (agent: ReturnType<typeof worldAgent>) => void) {

@@ -3,15 +3,20 @@
  * the routes go away. Handlers read the stores at delivery time, never a stale copy.
  */
 import { useEffect } from 'react';
-import { invoke, listen } from '../lib/bridge';
-import { setManualStop } from '../lib/browserStorage';
-import { pageLoad } from '../lib/pageLoad';
-import { toast } from '../lib/toast';
-import { t } from '../i18n';
-import { useCloudStore } from '../features/cloud/stores/cloudStore';
-import { useTimerStore } from '../features/timer/stores/timerStore';
-import { useAuthStore } from '../features/auth/stores/authStore';
+import { listen } from '@/lib/bridge';
+import { setManualStop } from '@/lib/browserStorage';
+import { pageLoad } from '@/lib/pageLoad';
+import { toast } from '@/lib/toast';
+import { t } from '@/i18n';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { cloudApi } from '@/features/cloud/api/cloudApi';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { timerApi } from '@/features/timer/api/timerApi';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { settingsApi } from '@/features/settings/api/settingsApi';
+import { windowApi } from '@/features/window/api/windowApi';
 import { useQuitPromptStore } from './quit/quitPromptStore';
+import { applyCloudChanged } from './flows/cloudSync';
 
 export const DEVICE_UNPAIRED_TEXT = 'Cihaz bağlantısı bulut üzerinden kesildi. Lütfen tekrar eşleştirin.';
 
@@ -25,19 +30,20 @@ export function useAgentEvents(): void {
 
     on<{ domains?: string[]; activeProfileId?: string | null }>('cloud-changed', (payload) => {
       const domains = Array.isArray(payload?.domains) ? payload.domains : [];
-      void useCloudStore.getState().applyCloudChanged(domains, payload?.activeProfileId ?? null);
+      void applyCloudChanged(domains, payload?.activeProfileId ?? null);
     });
 
     on<{ connected?: boolean }>('realtime-status', (payload) => {
       useCloudStore.getState().setLiveConnected(payload?.connected === true);
     });
-    invoke<{ connected?: boolean }>('get_realtime_status')
+    cloudApi
+      .getRealtimeStatus()
       .then((status) => useCloudStore.getState().setLiveConnected(status?.connected === true))
       .catch(() => undefined);
 
     on('close-requested', () => {
       useQuitPromptStore.getState().openClose();
-      invoke('show_window').catch((error: unknown) => console.error('Failed to show window:', error));
+      windowApi.showWindow().catch((error: unknown) => console.error('Failed to show window:', error));
     });
 
     on<boolean>('request-quit', (wasHidden) => {
@@ -57,7 +63,8 @@ export function useAgentEvents(): void {
       useTimerStore.getState().setOsLocked(locked === true);
       if (locked !== true && hasActiveProfile()) reloadDay();
     });
-    invoke<boolean>('is_session_locked')
+    timerApi
+      .isSessionLocked()
       .then((locked) => useTimerStore.getState().setOsLocked(locked === true))
       .catch(() => undefined);
 
@@ -65,7 +72,8 @@ export function useAgentEvents(): void {
       useTimerStore.getState().setIdlePaused(paused === true);
       if (hasActiveProfile()) reloadDay();
     });
-    invoke<boolean>('is_idle_paused')
+    timerApi
+      .isIdlePaused()
       .then((paused) => useTimerStore.getState().setIdlePaused(paused === true))
       .catch(() => undefined);
 
@@ -75,7 +83,7 @@ export function useAgentEvents(): void {
 
     on('device-unpaired', () => {
       toast.warning(DEVICE_UNPAIRED_TEXT);
-      invoke('reset_database').then(
+      settingsApi.resetDatabase().then(
         () => pageLoad.to('/'),
         (error: unknown) => console.error('Failed to reset the store after unpairing:', error),
       );

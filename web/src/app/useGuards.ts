@@ -4,12 +4,12 @@
  */
 import { useEffect } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import { invoke } from '../lib/bridge';
-import { useScreenLockStore } from '../features/screenLock/stores/screenLockStore';
-import { useAuthStore } from '../features/auth/stores/authStore';
-import { useTimerStore } from '../features/timer/stores/timerStore';
-import { useSettingsStore } from '../features/settings/stores/settingsStore';
-import { isDayExpired, todayLimit } from '../features/timer/budget';
+import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { isDayExpired, todayLimit } from '@/features/timer/budget';
+import { windowApi } from '@/features/window/api/windowApi';
 
 export const SCREEN_LOCK_POLL_MS = 3000;
 
@@ -37,7 +37,7 @@ export function useForcedScreens(): void {
   useEffect(() => {
     if (locked && hasProfile && !parentMode && pathname !== '/locked') {
       navigate('/locked', { replace: true });
-      invoke('show_window').catch(() => undefined);
+      windowApi.showWindow().catch(() => undefined);
     }
   }, [locked, hasProfile, parentMode, pathname, navigate]);
 
@@ -45,7 +45,7 @@ export function useForcedScreens(): void {
     if (expired && !locked && hasProfile && !parentMode && pathname !== '/time-expired') {
       console.info('[ExpiredGuard] navigating to /time-expired');
       navigate('/time-expired', { replace: true });
-      invoke('show_window').catch((error: unknown) => console.error('Failed to show window for time-expired overlay:', error));
+      windowApi.showWindow().catch((error: unknown) => console.error('Failed to show window for time-expired overlay:', error));
     }
   }, [expired, locked, hasProfile, parentMode, pathname, navigate]);
 }

@@ -1,4 +1,4 @@
-import { PARENT_PANEL_ADDRESS } from '../config/backend';
+import { PARENT_PANEL_ADDRESS } from '@/config/backend';
 import type { LanguageTree } from './tr';
 
 /** English: the same shape as the Turkish tree (the type enforces it). */

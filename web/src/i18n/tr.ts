@@ -1,4 +1,4 @@
-import { PARENT_PANEL_ADDRESS } from '../config/backend';
+import { PARENT_PANEL_ADDRESS } from '@/config/backend';
 
 /** Turkish: the starting language and the fallback of every lookup. */
 export const tr = {

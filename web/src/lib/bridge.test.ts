@@ -1,15 +1,16 @@
 import { describe, expect, it, vi } from 'vitest';
 import { invoke, listen } from './bridge';
-import { FakeAgent } from '../test/fakeAgent';
+import type { CommandName } from './agentCommands';
+import { FakeAgent } from '@/test/fakeAgent';
 
 describe('invoke', () => {
   it('posts the command with its arguments (an absent object is {}) and resolves with the reply', async () => {
-    const agent = new FakeAgent().on('get_daily_state', { remainingMinutes: 30 }).on('is_pin_set', true);
+    const agent = new FakeAgent().on('get_daily_state', { remainingMinutes: 30 }).on('verify_pin_cmd', true);
     await expect(invoke('get_daily_state')).resolves.toEqual({ remainingMinutes: 30 });
-    await expect(invoke('is_pin_set', { x: 1 })).resolves.toBe(true);
+    await expect(invoke('verify_pin_cmd', { pin: '123456' })).resolves.toBe(true);
     expect(agent.calls).toEqual([
       { cmd: 'get_daily_state', args: {} },
-      { cmd: 'is_pin_set', args: { x: 1 } },
+      { cmd: 'verify_pin_cmd', args: { pin: '123456' } },
     ]);
   });
 
@@ -21,12 +22,12 @@ describe('invoke', () => {
     ['nothing', undefined, 'Unknown error'],
   ])('rejects with a plain string when the shell rejects with %s', async (_label, reason, text) => {
     window.webkit = { messageHandlers: { holvanta: { postMessage: vi.fn(() => Promise.reject(reason)) } } };
-    await expect(invoke('anything')).rejects.toBe(text);
+    await expect(invoke('get_settings')).rejects.toBe(text);
   });
 
   it('rejects unknown commands with the dispatcher text, as a string', async () => {
     new FakeAgent();
-    await expect(invoke('no_such_command')).rejects.toBe('Command no_such_command not found');
+    await expect(invoke('no_such_command' as CommandName)).rejects.toBe('Command no_such_command not found');
   });
 
   it('rejects with a string when no shell is present', async () => {

@@ -3,14 +3,16 @@
  *
  * invoke(name, args) posts {cmd, args} to the native shell's script message handler and resolves
  * with the agent's JSON reply; a failure always rejects with a plain string (the agent's error
- * text), whatever shape the shell's rejection took.
+ * text), whatever shape the shell's rejection took. Names, arguments and replies are typed by the
+ * command map (agentCommands); only the features' api modules call it.
  *
  * listen(event, handler) registers a handler for events the shell delivers by evaluating
  * `window.__holvantaEmit(name, payload)`; it returns an unlisten function that takes effect at once
  * and may be called any number of times.
  */
 
-export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+import type { ArgsParam, CommandName, ReplyOf } from './agentCommands';
+
 export type EventHandler<T = unknown> = (payload: T) => void;
 
 interface MessageHandler {
@@ -40,11 +42,11 @@ export function errorText(reason: unknown): string {
   }
 }
 
-export async function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invoke<N extends CommandName>(name: N, ...[args]: ArgsParam<N>): Promise<ReplyOf<N>> {
   const handler = window.webkit?.messageHandlers?.holvanta;
   if (!handler) throw 'Agent bridge unavailable';
   try {
-    return (await handler.postMessage({ cmd: name, args })) as T;
+    return (await handler.postMessage({ cmd: name, args: args ?? {} })) as ReplyOf<N>;
   } catch (reason) {
     throw errorText(reason);
   }

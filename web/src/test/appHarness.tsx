@@ -2,11 +2,10 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { expect } from 'vitest';
-import { Providers } from '../app/Providers';
-import { AppRoot } from '../app/AppRoot';
+import { Providers } from '@/app/Providers';
+import { AppRoot } from '@/app/AppRoot';
+import type { DailyState, LocalProfile } from '@/lib/agentRecords';
 import { FakeAgent } from './fakeAgent';
-import type { LocalProfile } from '../features/auth/api/authApi';
-import type { DailyState } from '../features/timer/api/timerApi';
 
 export const ada: LocalProfile = { id: 'p1', name: 'Ada', avatarUrl: null, pinHash: null, createdAt: '2024-05-01T10:00:00+03:00' };
 

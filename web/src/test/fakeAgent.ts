@@ -1,8 +1,10 @@
 /**
  * A fake agent behind the real bridge: it answers `postMessage` the way the native shell does,
- * from handlers the test sets per command, and rejects unknown commands like the dispatcher.
+ * from handlers the test sets per command, and rejects every other command like the dispatcher
+ * ("Command {} not found"). Handlers are set only for commands of the command map.
  */
 import { vi } from 'vitest';
+import type { CommandName } from '@/lib/agentCommands';
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -26,20 +28,20 @@ export class FakeAgent {
   }
 
   /** Answers `cmd` with a value, or with what the function returns or throws. */
-  on(cmd: string, reply: unknown): this {
+  on(cmd: CommandName, reply: unknown): this {
     this.handlers.set(cmd, typeof reply === 'function' ? (reply as Handler) : () => reply);
     return this;
   }
 
   /** Makes `cmd` fail with an error text. */
-  fail(cmd: string, text: string): this {
+  fail(cmd: CommandName, text: string): this {
     this.handlers.set(cmd, () => {
       throw text;
     });
     return this;
   }
 
-  callsOf(cmd: string): Array<Record<string, unknown>> {
+  callsOf(cmd: CommandName): Array<Record<string, unknown>> {
     return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
   }
 

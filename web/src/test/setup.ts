@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, vi } from 'vitest';
 import { cleanup, configure } from '@testing-library/react';
-import { resetAllStores } from '../lib/storeRegistry';
-import { clearListeners, installEmitHook } from '../lib/bridge';
-import { applyLanguage } from '../i18n';
+import { resetAllStores } from '@/lib/storeRegistry';
+import { clearListeners, installEmitHook } from '@/lib/bridge';
+import { applyLanguage } from '@/i18n';
 
 // A loaded machine (CI, parallel builds) answers slowly; waits are generous, never sleeps.
 configure({ asyncUtilTimeout: 5000 });

@@ -1,8 +1,8 @@
 /** Catches render failures anywhere below it and offers a reload. Fixed Turkish texts. */
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { Button, Space } from 'antd';
-import { clearAllStorage } from '../../lib/browserStorage';
-import { pageLoad } from '../../lib/pageLoad';
+import { clearAllStorage } from '@/lib/browserStorage';
+import { pageLoad } from '@/lib/pageLoad';
 import { HCard } from './HCard';
 
 interface State {

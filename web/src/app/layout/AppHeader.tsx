@@ -10,10 +10,10 @@ import {
 } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
-import { invoke } from '../../lib/bridge';
-import { useSettingsStore } from '../../features/settings/stores/settingsStore';
-import { useAuthStore } from '../../features/auth/stores/authStore';
-import { normaliseLanguage } from '../../i18n';
+import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { windowApi } from '@/features/window/api/windowApi';
+import { normaliseLanguage } from '@/i18n';
 import { SyncStatusChip } from './SyncStatusChip';
 import { colors } from '../theme';
 
@@ -70,7 +70,7 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
               type="text"
               icon={<EyeInvisibleOutlined />}
               aria-label={t('common.hide')}
-              onClick={() => invoke('hide_window').catch((error: unknown) => console.error('Failed to hide window:', error))}
+              onClick={() => windowApi.hideWindow().catch((error: unknown) => console.error('Failed to hide window:', error))}
             />
           </Tooltip>
         )}

@@ -1,7 +1,8 @@
 import { Button, Tooltip } from 'antd';
 import { SyncOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
-import { useCloudStore } from '../../features/cloud/stores/cloudStore';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { periodicSync } from '../flows/cloudSync';
 import { colors } from '../theme';
 
 /** Live or polling sync state of a paired device; a click syncs now. */
@@ -25,7 +26,7 @@ export function SyncStatusChip() {
         type="text"
         size="small"
         disabled={isSyncing}
-        onClick={() => void useCloudStore.getState().periodicSync()}
+        onClick={() => void periodicSync()}
         data-testid="sync-chip"
         icon={
           isSyncing ? (

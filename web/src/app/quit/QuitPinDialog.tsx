@@ -5,10 +5,10 @@
 import { useState } from 'react';
 import { Button, Modal, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
-import { invoke } from '../../lib/bridge';
-import { PinInput } from '../../features/pin/components/PinInput';
-import { useAuthStore } from '../../features/auth/stores/authStore';
-import { useTimerStore } from '../../features/timer/stores/timerStore';
+import { PinInput } from '@/features/pin/components/PinInput';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { windowApi } from '@/features/window/api/windowApi';
 import { useQuitPromptStore } from './quitPromptStore';
 
 const PIN_LENGTH = 6;
@@ -39,7 +39,7 @@ export function QuitPinDialog() {
     const timer = useTimerStore.getState();
     if (timer.isRunning) await timer.syncToBackend();
     try {
-      await invoke('quit_app');
+      await windowApi.quitApp();
     } catch (error) {
       console.error('Failed to exit:', error);
     }
@@ -56,7 +56,7 @@ export function QuitPinDialog() {
     clear();
     if (prompt.wasHidden) {
       useQuitPromptStore.setState({ wasHidden: false });
-      invoke('hide_window').catch(() => undefined);
+      windowApi.hideWindow().catch(() => undefined);
     }
   };
 

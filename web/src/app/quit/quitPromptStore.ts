@@ -1,6 +1,6 @@
 /** State of the PIN prompt that answers a refused window close or the tray's quit item. */
 import { create } from 'zustand';
-import { registerStoreReset } from '../../lib/storeRegistry';
+import { registerStoreReset } from '@/lib/storeRegistry';
 
 export type QuitPromptMode = 'close' | 'quit';
 

@@ -1,5 +1,5 @@
 /** The budget formulas every page uses to decide whether the day is used up. */
-import type { DailyState } from './api/timerApi';
+import type { DailyState } from '@/lib/agentRecords';
 
 const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 

@@ -1,28 +1,21 @@
-import { invoke } from '../../../lib/bridge';
-
-/** A child profile as the agent keeps it on this device. */
-export interface LocalProfile {
-  id: string;
-  name: string;
-  avatarUrl: string | null;
-  pinHash: string | null;
-  createdAt: string;
-}
+import { invoke } from '@/lib/bridge';
 
 export const authApi = {
-  isPinSet: () => invoke<boolean>('is_pin_set'),
+  isPinSet: () => invoke('is_pin_set'),
   setupPin: (pin: string, secretQuestion: string, secretAnswer: string) =>
-    invoke<null>('setup_pin', { pin, secretQuestion, secretAnswer }),
-  verifyPin: (pin: string) => invoke<boolean>('verify_pin_cmd', { pin }),
-  verifySecretAnswer: (answer: string) => invoke<boolean>('verify_secret_answer', { answer }),
-  resetPin: (newPin: string) => invoke<null>('reset_pin', { newPin }),
-  endParentSession: () => invoke<null>('end_parent_session'),
-  getSecretQuestion: () => invoke<string | null>('get_secret_question'),
-  getProfiles: () => invoke<LocalProfile[]>('get_profiles'),
-  createProfile: (name: string) => invoke<unknown>('create_profile', { name }),
-  deleteCloudProfile: (profileId: string) => invoke<unknown>('delete_cloud_profile', { profileId }),
-  deleteProfile: (profileId: string) => invoke<null>('delete_profile', { profileId }),
+    invoke('setup_pin', { pin, secretQuestion, secretAnswer }),
+  verifyPin: (pin: string) => invoke('verify_pin_cmd', { pin }),
+  verifySecretAnswer: (answer: string) => invoke('verify_secret_answer', { answer }),
+  resetPin: (newPin: string) => invoke('reset_pin', { newPin }),
+  endParentSession: () => invoke('end_parent_session'),
+  getSecretQuestion: () => invoke('get_secret_question'),
+  getProfiles: () => invoke('get_profiles'),
+  createProfile: (name: string) => invoke('create_profile', { name }),
+  /** The full sync that follows a new profile, without the cloud store's bookkeeping. */
+  syncWithCloud: () => invoke('sync_with_cloud'),
+  deleteCloudProfile: (profileId: string) => invoke('delete_cloud_profile', { profileId }),
+  deleteProfile: (profileId: string) => invoke('delete_profile', { profileId }),
   loginProfile: (profileId: string, pin?: string) =>
-    invoke<null>('login_profile', pin === undefined ? { profileId } : { profileId, pin }),
-  getActiveProfile: () => invoke<LocalProfile | null>('get_active_profile'),
+    invoke('login_profile', pin === undefined ? { profileId } : { profileId, pin }),
+  getActiveProfile: () => invoke('get_active_profile'),
 };

@@ -1,8 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useAuthStore } from './authStore';
-import { useCloudStore } from '../../cloud/stores/cloudStore';
-import { toast } from '../../../lib/toast';
-import { FakeAgent } from '../../../test/fakeAgent';
+import { toast } from '@/lib/toast';
+import { FakeAgent } from '@/test/fakeAgent';
 
 const ada = { id: 'p1', name: 'Ada', avatarUrl: null, pinHash: null, createdAt: '2024-01-01T10:00:00+03:00' };
 const can = { id: 'p2', name: 'Can', avatarUrl: null, pinHash: null, createdAt: '2024-01-02T10:00:00+03:00' };
@@ -48,37 +47,6 @@ describe('PIN checks', () => {
 });
 
 describe('profiles', () => {
-  it('loginProfile logs in, refreshes the profile and settings, and starts a background sync', async () => {
-    useCloudStore.setState({ config: { isRegistered: true } as never });
-    const agent = new FakeAgent()
-      .on('login_profile', null)
-      .on('get_active_profile', ada)
-      .on('get_settings', { dailyLimitMinutes: 60 })
-      .on('get_weekly_schedule', [])
-      .on('is_autostart_enabled', false)
-      .on('sync_with_cloud', { success: false, error: 'Network unavailable' })
-      .on('get_device_config', { isRegistered: true });
-    await expect(useAuthStore.getState().loginProfile('p1')).resolves.toBe(true);
-    expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
-    expect(useAuthStore.getState().activeProfile).toEqual(ada);
-    await vi.waitFor(() => expect(agent.names()).toContain('sync_with_cloud'));
-  });
-
-  it('loginProfile with {sync: false} does not sync', async () => {
-    useCloudStore.setState({ config: { isRegistered: true } as never });
-    const agent = new FakeAgent().on('login_profile', null).on('get_active_profile', ada).on('get_settings', {});
-    await useAuthStore.getState().loginProfile('p1', undefined, { sync: false });
-    await new Promise((r) => setTimeout(r, 0));
-    expect(agent.names()).not.toContain('sync_with_cloud');
-  });
-
-  it('loginProfile for an unknown id answers false and keeps the active profile', async () => {
-    useAuthStore.setState({ activeProfile: can });
-    new FakeAgent().fail('login_profile', 'Database error: no such profile');
-    await expect(useAuthStore.getState().loginProfile('ghost')).resolves.toBe(false);
-    expect(useAuthStore.getState()).toMatchObject({ activeProfile: can, isLoading: false, error: 'Database error: no such profile' });
-  });
-
   it('checkActiveProfile fills the profile list when none is active', async () => {
     new FakeAgent().on('get_active_profile', null).on('get_profiles', [ada, can]);
     await useAuthStore.getState().checkActiveProfile();

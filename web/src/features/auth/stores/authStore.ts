@@ -1,20 +1,15 @@
 /**
  * What the interface knows about the parent PIN, parent mode and the profiles. Parent mode is a
- * page flag only: the agent's parent session is opened by the PIN check itself.
+ * page flag only: the agent's parent session is opened by the PIN check itself. Logging a profile
+ * in reaches the settings and the cloud too, so it lives with the other cross-store work in app/.
  */
 import { create } from 'zustand';
-import { authApi, type LocalProfile } from '../api/authApi';
-import { invoke } from '../../../lib/bridge';
-import { pinLockedSeconds } from '../../../lib/agentErrors';
-import { toast } from '../../../lib/toast';
-import { t } from '../../../i18n';
-import { registerStoreReset } from '../../../lib/storeRegistry';
-import { useSettingsStore } from '../../settings/stores/settingsStore';
-import { useCloudStore } from '../../cloud/stores/cloudStore';
-
-export interface LoginOptions {
-  sync?: boolean;
-}
+import { authApi } from '../api/authApi';
+import type { LocalProfile } from '@/lib/agentRecords';
+import { pinLockedSeconds } from '@/lib/agentErrors';
+import { toast } from '@/lib/toast';
+import { t } from '@/i18n';
+import { registerStoreReset } from '@/lib/storeRegistry';
 
 interface AuthState {
   isParentMode: boolean;
@@ -35,7 +30,6 @@ interface AuthState {
   loadProfiles(): Promise<void>;
   createProfile(name: string): Promise<void>;
   deleteProfile(profileId: string): Promise<void>;
-  loginProfile(profileId: string, pin?: string, options?: LoginOptions): Promise<boolean>;
   checkActiveProfile(): Promise<void>;
 }
 
@@ -150,7 +144,7 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
       throw error;
     }
     try {
-      await invoke('sync_with_cloud');
+      await authApi.syncWithCloud();
     } catch (error) {
       console.warn('Sync failed after create profile:', error);
     }
@@ -174,28 +168,6 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
     }
     await get().loadProfiles();
     set({ isLoading: false });
-  },
-
-  async loginProfile(profileId, pin, options) {
-    set({ isLoading: true });
-    try {
-      await authApi.loginProfile(profileId, pin);
-      const active = await authApi.getActiveProfile();
-      set({ activeProfile: active ?? null });
-      await useSettingsStore.getState().loadSettings();
-    } catch (error) {
-      console.error('Login failed:', error);
-      set({ isLoading: false, error: String(error) });
-      return false;
-    }
-    if (options?.sync !== false) {
-      useCloudStore
-        .getState()
-        .syncWithCloud()
-        .catch((error: unknown) => console.warn('Background sync failed during login:', error));
-    }
-    set({ isLoading: false });
-    return true;
   },
 
   async checkActiveProfile() {

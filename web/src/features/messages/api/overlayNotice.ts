@@ -1,4 +1,4 @@
-import { invoke } from '../../../lib/bridge';
+import { invoke } from '@/lib/bridge';
 
 /** Asks the agent for a small always-on-top toast window; answers whether it was shown. */
 export async function notifyOverlay(title: string, body: string, lang: string): Promise<boolean> {

@@ -2,8 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
 import { useMessagePolling, MESSAGE_POLL_INTERVAL_MS } from './useMessagePolling';
 import { useMessagesStore } from '../stores/messagesStore';
-import { useCloudStore } from '../../cloud/stores/cloudStore';
-import { FakeAgent } from '../../../test/fakeAgent';
+import { FakeAgent } from '@/test/fakeAgent';
 
 const parentMessage = (body: string, parentName: string | null = 'Anne') => ({ parentName, body });
 
@@ -24,8 +23,7 @@ describe('message poller', () => {
   ])('with the live connection %s polls at set-up only, else also every minute', async (live, polls) => {
     vi.useFakeTimers();
     const agent = agentWith();
-    useCloudStore.setState({ liveConnected: live });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', live));
     await settle();
     await act(() => vi.advanceTimersByTimeAsync(2 * MESSAGE_POLL_INTERVAL_MS));
     expect(agent.callsOf('poll_messages')).toHaveLength(polls);
@@ -34,8 +32,7 @@ describe('message poller', () => {
   it('polls on "cloud-changed" naming messages, and not on other domains', async () => {
     vi.useFakeTimers();
     const agent = agentWith();
-    useCloudStore.setState({ liveConnected: true });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', true));
     await settle();
     agent.emit('cloud-changed', { domains: ['settings'], activeProfileId: null });
     agent.emit('cloud-changed', { domains: ['messages'], activeProfileId: null });
@@ -50,8 +47,7 @@ describe('message poller', () => {
       'poll_messages',
       () => new Promise((resolve) => (release = () => resolve({ unread: 0, incoming: [] }))),
     );
-    useCloudStore.setState({ liveConnected: true });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', true));
     await settle();
     agent.emit('cloud-changed', { domains: ['messages'] });
     await settle();
@@ -70,8 +66,7 @@ describe('message poller', () => {
       'poll_messages',
       () => new Promise((resolve) => (release = () => resolve({ unread: 0, incoming: [] }))),
     );
-    useCloudStore.setState({ liveConnected: true });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', true));
     await settle();
     act(() => useMessagesStore.getState().setOpen(true));
     await settle();
@@ -86,8 +81,7 @@ describe('message poller', () => {
   it('two new parent messages with the panel closed: one notice, many-text, titled with the last sender', async () => {
     vi.useFakeTimers();
     const agent = agentWith([parentMessage('ilk', 'Anne'), parentMessage('ikinci', 'Baba')]);
-    useCloudStore.setState({ liveConnected: true });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', true));
     await settle();
     expect(agent.callsOf('show_overlay_notification')).toEqual([
       { title: 'Baba mesaj gönderdi', body: '2 yeni mesajın var', lang: 'tr' },
@@ -98,8 +92,7 @@ describe('message poller', () => {
   it('one new message without a sender name uses the default title and its own body', async () => {
     vi.useFakeTimers();
     const agent = agentWith([parentMessage('<i>hemen gel</i>', null)]);
-    useCloudStore.setState({ liveConnected: true });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', true));
     await settle();
     expect(agent.callsOf('show_overlay_notification')).toEqual([
       { title: 'Ebeveyninden yeni mesaj', body: '<i>hemen gel</i>', lang: 'tr' },
@@ -116,9 +109,8 @@ describe('message poller', () => {
         unread = 0;
         return null;
       });
-    useCloudStore.setState({ liveConnected: true });
     useMessagesStore.setState({ open: true });
-    renderHook(() => useMessagePolling('p1'));
+    renderHook(() => useMessagePolling('p1', true));
     await settle();
     expect(agent.callsOf('mark_messages_read')).toHaveLength(1);
     expect(agent.callsOf('show_overlay_notification')).toEqual([]);
@@ -128,8 +120,7 @@ describe('message poller', () => {
   it('empties the conversation when the profile changes and stops polling without a profile', async () => {
     vi.useFakeTimers();
     const agent = agentWith();
-    useCloudStore.setState({ liveConnected: false });
-    const { rerender } = renderHook(({ id }) => useMessagePolling(id), { initialProps: { id: 'p1' as string | null } });
+    const { rerender } = renderHook(({ id }) => useMessagePolling(id, false), { initialProps: { id: 'p1' as string | null } });
     await settle();
     useMessagesStore.setState({ messages: [{ clientId: 'c' } as never], unread: 3 });
     rerender({ id: null });

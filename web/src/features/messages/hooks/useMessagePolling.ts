@@ -1,15 +1,15 @@
 /**
  * Keeps the active profile's conversation current. Polls at set-up, on "cloud-changed" naming
- * "messages", and every minute while the live connection is down; tells the child about new
- * parent messages with an overlay notice unless the open panel is in front of them.
+ * "messages", and every minute while the live connection (the caller's `liveConnected`) is down;
+ * tells the child about new parent messages with an overlay notice unless the open panel is in
+ * front of them.
  */
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { listen } from '../../../lib/bridge';
+import { listen } from '@/lib/bridge';
+import type { IncomingMessage } from '@/lib/agentRecords';
 import { useMessagesStore } from '../stores/messagesStore';
-import { useCloudStore } from '../../cloud/stores/cloudStore';
 import { notifyOverlay } from '../api/overlayNotice';
-import type { IncomingMessage } from '../api/messagesApi';
 
 export const MESSAGE_POLL_INTERVAL_MS = 60_000;
 
@@ -22,9 +22,8 @@ function noticeFor(incoming: IncomingMessage[], t: (key: string, options?: Recor
   return { title, body };
 }
 
-export function useMessagePolling(profileId: string | null): void {
+export function useMessagePolling(profileId: string | null, liveConnected: boolean): void {
   const open = useMessagesStore((s) => s.open);
-  const liveConnected = useCloudStore((s) => s.liveConnected);
   const { t, i18n } = useTranslation();
   const language = i18n.language;
 

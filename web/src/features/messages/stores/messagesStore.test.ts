@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { useMessagesStore } from './messagesStore';
-import { FakeAgent } from '../../../test/fakeAgent';
+import { FakeAgent } from '@/test/fakeAgent';
 
 describe('messages store', () => {
   it('send stores the message, reloads and polls; a refused body is passed on', async () => {

@@ -1,7 +1,8 @@
 /** The active profile's conversation with the parent. Only `send` and `retry` fail towards a page. */
 import { create } from 'zustand';
-import { messagesApi, type IncomingMessage, type LocalMessage } from '../api/messagesApi';
-import { registerStoreReset } from '../../../lib/storeRegistry';
+import { messagesApi } from '../api/messagesApi';
+import type { IncomingMessage, LocalMessage } from '@/lib/agentRecords';
+import { registerStoreReset } from '@/lib/storeRegistry';
 
 interface MessagesState {
   messages: LocalMessage[];

@@ -1,11 +1,5 @@
-import { invoke } from '../../../lib/bridge';
-
-export interface ScreenLock {
-  locked: boolean;
-  message: string | null;
-  lockedAt: string | null;
-}
+import { invoke } from '@/lib/bridge';
 
 export const screenLockApi = {
-  getScreenLock: () => invoke<ScreenLock>('get_screen_lock'),
+  getScreenLock: () => invoke('get_screen_lock'),
 };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { useScreenLockStore } from './screenLockStore';
-import { FakeAgent } from '../../../test/fakeAgent';
+import { FakeAgent } from '@/test/fakeAgent';
 
 describe('screen-lock store', () => {
   it('takes the agent answer and keeps it when a later read fails', async () => {

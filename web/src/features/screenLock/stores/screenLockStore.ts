@@ -1,7 +1,7 @@
 /** The parent's screen lock of the active profile, re-read by the shell every few seconds. */
 import { create } from 'zustand';
 import { screenLockApi } from '../api/screenLockApi';
-import { registerStoreReset } from '../../../lib/storeRegistry';
+import { registerStoreReset } from '@/lib/storeRegistry';
 
 interface ScreenLockState {
   locked: boolean;

@@ -1,41 +1,12 @@
-import { invoke } from '../../../lib/bridge';
-
-export interface WeeklyScheduleEntry {
-  dayOfWeek: number;
-  limitMinutes: number;
-  enabled: boolean;
-}
-
-/** The `get_settings` reply: device settings, the active profile's settings and the child name. */
-export interface SettingsRecord {
-  dailyLimitMinutes: number;
-  warningMinutes: number;
-  timeExpiredAction: string;
-  hiddenMode: boolean;
-  language: string;
-  onboardingCompleted: boolean;
-  autoStart: boolean;
-  pauseRequiresPin: boolean;
-  autoStartTimer: boolean;
-  childName: string | null;
-  useWeeklySchedule: boolean;
-  autoLoginMode: string;
-  autoLoginProfileId: string | null;
-  lastActiveProfileId: string | null;
-  timeExpiredCountdownMinutes: number;
-  showExpiredActionButtons: boolean;
-  autoUpdate: boolean;
-  uninstallProtectionEnabled: boolean;
-  /** The parent pages edit further profile settings that travel in the same record. */
-  [extra: string]: unknown;
-}
-
-export type SettingsUpdate = Partial<SettingsRecord> & { weeklySchedule?: WeeklyScheduleEntry[] };
+import { invoke } from '@/lib/bridge';
+import type { SettingsUpdate } from '@/lib/agentRecords';
 
 export const settingsApi = {
-  getSettings: () => invoke<Partial<SettingsRecord>>('get_settings'),
-  updateSettings: (settings: SettingsUpdate) => invoke<null>('update_settings', { settings }),
-  getWeeklySchedule: () => invoke<WeeklyScheduleEntry[]>('get_weekly_schedule'),
-  isAutostartEnabled: () => invoke<boolean>('is_autostart_enabled'),
-  setAutostart: (enable: boolean) => invoke<null>('set_autostart', { enable }),
+  getSettings: () => invoke('get_settings'),
+  updateSettings: (settings: SettingsUpdate) => invoke('update_settings', { settings }),
+  getWeeklySchedule: () => invoke('get_weekly_schedule'),
+  isAutostartEnabled: () => invoke('is_autostart_enabled'),
+  setAutostart: (enable: boolean) => invoke('set_autostart', { enable }),
+  /** Back to a new device's store; the interface asks for it when the family account unpaired us. */
+  resetDatabase: () => invoke('reset_database'),
 };

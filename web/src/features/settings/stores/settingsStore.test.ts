@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useSettingsStore } from './settingsStore';
-import { FakeAgent } from '../../../test/fakeAgent';
+import { FakeAgent } from '@/test/fakeAgent';
 
 const settingsReply = { dailyLimitMinutes: 90, language: 'en', autoStart: false, onboardingCompleted: true };
 
@@ -81,13 +81,5 @@ describe('updateSettings', () => {
     await expect(useSettingsStore.getState().setLanguage('en')).rejects.toBe('Database error: disk full');
     expect(useSettingsStore.getState()).toMatchObject({ error: 'Database error: disk full', isLoading: false });
     expect(useSettingsStore.getState().settings.language).toBe('tr');
-  });
-
-  it('completes onboarding and offers the usage event once', async () => {
-    const agent = new FakeAgent().on('update_settings', null).on('record_app_event', null);
-    await useSettingsStore.getState().completeOnboarding();
-    await useSettingsStore.getState().completeOnboarding();
-    expect(useSettingsStore.getState().settings.onboardingCompleted).toBe(true);
-    expect(agent.callsOf('record_app_event').map((a) => a.event)).toEqual(['onboarding_complete']);
   });
 });

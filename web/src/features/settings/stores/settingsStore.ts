@@ -4,10 +4,10 @@
  * failure on after storing the text.
  */
 import { create } from 'zustand';
-import { settingsApi, type SettingsRecord, type SettingsUpdate, type WeeklyScheduleEntry } from '../api/settingsApi';
-import { recordFunnelEvent } from '../../../lib/funnel';
-import { registerStoreReset } from '../../../lib/storeRegistry';
-import { delay } from '../../../lib/delay';
+import { settingsApi } from '../api/settingsApi';
+import type { SettingsRecord, SettingsUpdate, WeeklyScheduleEntry } from '@/lib/agentRecords';
+import { registerStoreReset } from '@/lib/storeRegistry';
+import { delay } from '@/lib/delay';
 
 /** Waits before attempts 1..4 of the settings load. */
 export const SETTINGS_RETRY_DELAYS_MS = [0, 300, 800, 1500] as const;
@@ -42,7 +42,6 @@ interface SettingsState {
   loadSettings(): Promise<void>;
   updateSettings(partial: SettingsUpdate): Promise<void>;
   setLanguage(lang: string): Promise<void>;
-  completeOnboarding(): Promise<void>;
   loadWeeklySchedule(): Promise<void>;
 }
 
@@ -113,11 +112,6 @@ export const useSettingsStore = create<SettingsState>()((set, get) => ({
 
   setLanguage(lang) {
     return get().updateSettings({ language: lang });
-  },
-
-  async completeOnboarding() {
-    await get().updateSettings({ onboardingCompleted: true });
-    recordFunnelEvent('onboarding_complete');
   },
 
   async loadWeeklySchedule() {

@@ -2,9 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import dayjs from 'dayjs';
 import { useTimerStore } from './timerStore';
 import { allowedMinutes, isDayExpired, usedTotalMinutes } from '../budget';
-import { setManualStop } from '../../../lib/browserStorage';
-import { FakeAgent } from '../../../test/fakeAgent';
-import type { DailyState } from '../api/timerApi';
+import { setManualStop } from '@/lib/browserStorage';
+import { FakeAgent } from '@/test/fakeAgent';
+import type { DailyState } from '@/lib/agentRecords';
 
 const day = (over: Partial<DailyState> = {}): DailyState => ({
   date: '2024-05-06',

@@ -6,9 +6,10 @@
  */
 import { create } from 'zustand';
 import dayjs from 'dayjs';
-import { timerApi, type DailyState, type UsageLog } from '../api/timerApi';
-import { isManualStop } from '../../../lib/browserStorage';
-import { registerStoreReset } from '../../../lib/storeRegistry';
+import { timerApi } from '../api/timerApi';
+import type { DailyState, UsageLog } from '@/lib/agentRecords';
+import { isManualStop } from '@/lib/browserStorage';
+import { registerStoreReset } from '@/lib/storeRegistry';
 
 /** A push happens on the first tick after the count stood still this long. */
 export const PUSH_GAP_MS = 5000;

@@ -1,6 +1,6 @@
-import { invoke } from './bridge';
-import { funnelKey, getInstallId, readLocal, writeLocal } from './browserStorage';
-import { SUPABASE_ANON_KEY, SUPABASE_URL } from '../config/backend';
+import { invoke } from '@/lib/bridge';
+import { funnelKey, getInstallId, readLocal, writeLocal } from '@/lib/browserStorage';
+import { SUPABASE_ANON_KEY, SUPABASE_URL } from '@/config/backend';
 
 export type FunnelEvent = 'first_open' | 'onboarding_complete' | 'paired';
 

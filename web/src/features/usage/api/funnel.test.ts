@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { recordFunnelEvent } from './funnel';
-import { getInstallId, INSTALL_ID_KEY } from './browserStorage';
-import { FakeAgent } from '../test/fakeAgent';
+import { getInstallId, INSTALL_ID_KEY } from '@/lib/browserStorage';
+import { FakeAgent } from '@/test/fakeAgent';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 

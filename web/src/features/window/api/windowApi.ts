@@ -1,0 +1,11 @@
+import { invoke } from '@/lib/bridge';
+
+/** The agent's window "main" and the application itself. */
+export const windowApi = {
+  /** The page has started; the agent shows or keeps hiding the window by it. */
+  frontendReady: (isExpired: boolean) => invoke('frontend_ready', { isExpired }),
+  showWindow: () => invoke('show_window'),
+  hideWindow: () => invoke('hide_window'),
+  /** Ends the agent; it refuses without an open parent session. */
+  quitApp: () => invoke('quit_app'),
+};

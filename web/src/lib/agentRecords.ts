@@ -1,0 +1,136 @@
+/**
+ * The records the agent sends and receives through its commands, as JSON with camelCase keys.
+ * They are the agent's contract, shared by every feature; the features own what they do with them.
+ */
+
+/** Today's budget of the active profile; minutes are real numbers, missing numbers count as 0. */
+export interface DailyState {
+  profileId?: string;
+  date: string;
+  remainingMinutes: number;
+  extraMinutes?: number;
+  usedMinutes?: number;
+  manualMinutes?: number;
+  isActive: boolean;
+  offTimerMinutes?: number;
+  manualLimit?: number | null;
+  othersUsed?: number;
+  othersBonus?: number;
+  dayAdjust?: number;
+}
+
+export interface UsageLog {
+  id: number;
+  profileId: string | null;
+  date: string;
+  startTime: string;
+  endTime: string | null;
+  durationMinutes: number | null;
+  wasForceStopped: boolean;
+}
+
+/** A child profile as the agent keeps it on this device. */
+export interface LocalProfile {
+  id: string;
+  name: string;
+  avatarUrl: string | null;
+  pinHash: string | null;
+  createdAt: string;
+}
+
+export interface WeeklyScheduleEntry {
+  dayOfWeek: number;
+  limitMinutes: number;
+  enabled: boolean;
+}
+
+/** The `get_settings` reply: device settings, the active profile's settings and the child name. */
+export interface SettingsRecord {
+  dailyLimitMinutes: number;
+  warningMinutes: number;
+  timeExpiredAction: string;
+  hiddenMode: boolean;
+  language: string;
+  onboardingCompleted: boolean;
+  autoStart: boolean;
+  pauseRequiresPin: boolean;
+  autoStartTimer: boolean;
+  childName: string | null;
+  useWeeklySchedule: boolean;
+  autoLoginMode: string;
+  autoLoginProfileId: string | null;
+  lastActiveProfileId: string | null;
+  timeExpiredCountdownMinutes: number;
+  showExpiredActionButtons: boolean;
+  autoUpdate: boolean;
+  uninstallProtectionEnabled: boolean;
+  /** The parent pages edit further profile settings that travel in the same record. */
+  [extra: string]: unknown;
+}
+
+/** The changed fields only, as `update_settings` takes them. */
+export type SettingsUpdate = Partial<SettingsRecord> & { weeklySchedule?: WeeklyScheduleEntry[] };
+
+export interface DeviceConfig {
+  deviceId: string | null;
+  deviceToken: string | null;
+  profileId: string | null;
+  familyId: string | null;
+  isRegistered: boolean;
+  supabaseUrl: string | null;
+  supabaseAnonKey: string | null;
+  lastSyncAt: string | null;
+}
+
+export interface SyncResult {
+  success: boolean;
+  settingsUpdated: boolean;
+  scheduleEntries: number;
+  timeAdded: number;
+  error: string | null;
+  activeProfileId?: string | null;
+}
+
+export interface PairingRequest {
+  code: string;
+  supabaseUrl: string;
+  supabaseAnonKey: string;
+}
+
+export interface PairingResult {
+  success: boolean;
+  deviceId: string | null;
+  profileId: string | null;
+  familyId: string | null;
+  childName: string | null;
+  error: string | null;
+}
+
+export interface RealtimeStatus {
+  connected: boolean;
+}
+
+export interface LocalMessage {
+  id: number;
+  cloudId: string | null;
+  clientId: string;
+  sender: 'child' | 'parent' | string;
+  parentName: string | null;
+  body: string;
+  createdAt: string;
+  readAt: string | null;
+  synced: boolean;
+  error: string | null;
+}
+
+/** A parent message that arrived with a poll. */
+export interface IncomingMessage {
+  parentName: string | null;
+  body: string;
+}
+
+export interface ScreenLock {
+  locked: boolean;
+  message: string | null;
+  lockedAt: string | null;
+}
