@@ -25,7 +25,7 @@ run: web configure
 	./$(BUILD)/holvanta
 
 test-web: bootstrap
-	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
+	@cd web && npm run --silent lint && npm test --silent
 
 test-native: build
 	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300

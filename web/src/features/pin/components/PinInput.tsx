@@ -2,7 +2,7 @@
  * The six-box PIN input every PIN prompt uses. Controlled: the caller holds the digits typed so
  * far and reacts to the last one itself.
  */
-import { useEffect, useRef, type ClipboardEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, type ClipboardEvent, type KeyboardEvent } from 'react';
 import './PinInput.css';
 
 export interface PinInputProps {
@@ -24,7 +24,9 @@ export function PinInput({ length = 6, value, onChange, disabled = false, error 
   const group = useRef<HTMLDivElement | null>(null);
   // The value as last reported: focus moves before the caller re-renders with it.
   const latest = useRef(value);
-  latest.current = value;
+  useLayoutEffect(() => {
+    latest.current = value;
+  }, [value]);
 
   const focusBox = (index: number) => boxes.current[Math.max(0, Math.min(index, length - 1))]?.focus();
 
