@@ -14,6 +14,8 @@
 // - `FakePlatform` (src/platform/fake): every answer settable, every request recorded; for tests.
 //
 // Thread safety: every method may be called from any thread concurrently.
+// Time limits: a read that asks another process (display server, session manager, a browser) waits
+// a bounded time and then answers as if the service were not there.
 // Errors: methods that can fail return `Result`/`Status` whose message is the system's description
 // of the failure (it may reach the interface unchanged, e.g. "Failed to open System Settings: {}").
 #pragma once
@@ -30,38 +32,62 @@
 
 namespace holvanta {
 
+// Application ids. Every application the platform reports carries a `bundle_id`: the text that
+// the monitor puts into "mac:bundle:{}". One scheme serves the application in front, the running
+// list, the kill by bundle id and the installed list, so an id seen in one of them finds the same
+// application in the others. On Linux it is the desktop entry id without ".desktop" when the
+// process maps to an entry, else the program's file name (for a script run by an interpreter, the
+// script's); see src/platform/linux/app_identity.hpp.
+
 // The application in front of the user.
 struct FrontmostApp {
   std::string bundle_id;  // empty when the application has none
   std::string name;       // localised display name; may be empty
   std::string path;       // the application's bundle or executable path; may be empty
-  int32_t pid = 0;
+  int32_t pid = 0;        // 0 when no process can be vouched for
 };
 
-// One entry of the process table.
+// One entry of the process table. `pid` with `start_time` names one process for its whole life: a
+// kill is sent only when both still match, so a reused pid is never signalled.
 struct ProcessEntry {
   int32_t pid = 0;
-  int32_t uid = -1;   // owner, -1 when unknown
-  std::string name;   // the process name as the process table gives it
+  int32_t uid = -1;         // owner, -1 when unknown
+  uint64_t start_time = 0;  // when the process started, in clock ticks after boot; 0 when unknown
+  std::string name;         // the program's file name (the executable's, or a script's)
 };
 
-// The login session as the display server reports it.
+// The login session as the session manager reports it.
 struct SessionState {
   bool screen_locked = false;
   bool on_console = true;
+  bool preparing_for_sleep = false;  // the machine is about to sleep: count it as locked
 };
 
-// A process that holds a power assertion against display sleep (a video or a call playing).
+// A process that keeps the display awake on purpose (a video or a call playing).
 struct PowerAssertionHolder {
   int32_t pid = 0;
-  std::string executable_path;  // empty when the path cannot be read
+  std::string executable_path;  // the program's path (a script's for an interpreter); empty when unreadable
 };
 
-// An installed application as the scan finds it.
+// What reading a browser's address field found.
+struct AddressFieldRead {
+  enum class Outcome {
+    NoAccess,    // the browser's user interface cannot be reached (no accessibility, no focused window)
+    Unreadable,  // reached, but no address field was found, it has the keyboard focus, or holds no text
+    Text,        // `text` is the field's value
+  };
+  Outcome outcome = Outcome::NoAccess;
+  std::string text;
+};
+
+// An installed application as the scan finds it, in the order of preference: when two entries
+// share a `bundle_id`, the earlier one is the one to keep.
 struct InstalledAppEntry {
   std::string bundle_id;
-  std::string name;
-  std::string path;
+  std::string name;                      // chosen by the source's own name rule
+  std::optional<std::string> publisher;  // e.g. an Info.plist's CFBundleGetInfoString
+  std::string path;                      // the bundle, or the entry's program; empty when not valid UTF-8
+  std::string icon;                      // a desktop entry's Icon (a theme name or a file); empty when none
 };
 
 class Platform {
@@ -71,17 +97,21 @@ class Platform {
   // --- Applications and processes -------------------------------------------------------------
   // The frontmost application; none when there is none or it cannot be determined.
   virtual std::optional<FrontmostApp> frontmost_app() = 0;
-  // Applications with a user interface that run in this session (the frontmost among them).
+  // The applications with a window of their own in this session, one entry per window's process
+  // (the same application may appear more than once).
   virtual std::vector<FrontmostApp> running_apps() = 0;
   // Every process of the process table; empty when the table cannot be read.
   virtual std::vector<ProcessEntry> processes() = 0;
-  // Process ids of the running applications with this bundle identifier; empty when none.
-  virtual std::vector<int32_t> pids_for_bundle_id(const std::string& bundle_id) = 0;
-  // Asks an application to end at once (the application-level force quit). Error: refused or gone.
-  virtual Status force_terminate(int32_t pid) = 0;
-  // Sends the kill signal to one process. Error: the system's description (no such process,
-  // not permitted, or refused by the platform's own safety rules).
-  virtual Status kill_process(int32_t pid) = 0;
+  // The processes of the running application(s) with this bundle id; empty when none.
+  virtual std::vector<ProcessEntry> processes_for_bundle_id(const std::string& bundle_id) = 0;
+  // Ends an application's process at once (the application-level force quit). Error: refused (a
+  // protected process), gone, or the system's description.
+  virtual Status force_terminate(const ProcessEntry& process) = 0;
+  // Sends the kill signal to one process read from `processes()`. Refused (an error) for pid 1 or
+  // lower, the agent itself, its children and ancestors, other users' processes and the session's
+  // own processes (display server, window manager, session bus, service manager), and when the
+  // pid no longer names the process that was read (its start time differs).
+  virtual Status kill_process(const ProcessEntry& process) = 0;
   // The agent's own process id.
   virtual int32_t own_pid() const = 0;
 
@@ -91,7 +121,8 @@ class Platform {
   // The login session's state; none when it cannot be read (callers treat none as unlocked and
   // on console).
   virtual std::optional<SessionState> session_state() = 0;
-  // The holders of display-sleep power assertions; none when the assertions cannot be read.
+  // The processes that keep the display awake on purpose (media playing); none when that cannot
+  // be read.
   virtual std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() = 0;
 
   // --- Accessibility --------------------------------------------------------------------------
@@ -102,9 +133,9 @@ class Platform {
   // Opens the system settings where accessibility trust is granted. Error: the settings could not
   // be opened, with the system's description.
   virtual Status open_accessibility_settings() = 0;
-  // The text of the focused address field of the browser with this process id; none when there is
-  // no such field, no trust, or it cannot be read.
-  virtual std::optional<std::string> browser_address_field(int32_t pid) = 0;
+  // The address field of the focused window of the browser with this process id. Time-limited:
+  // a browser that does not answer reads as `NoAccess`.
+  virtual AddressFieldRead browser_address_field(int32_t pid) = 0;
 
   // --- Session requests (fire and forget: outcomes are not reported) ---------------------------
   virtual void request_logout() = 0;
@@ -116,7 +147,8 @@ class Platform {
   virtual std::optional<WallTime> boot_time() = 0;
   // Whether the user belongs to the administrators' group; none when that cannot be determined.
   virtual std::optional<bool> user_is_admin() = 0;
-  // The installed applications; empty when none can be found. Blocking: call off the main thread.
+  // The installed applications in order of preference (see `InstalledAppEntry`); empty when none
+  // can be found. Blocking: call off the main thread.
   virtual std::vector<InstalledAppEntry> installed_apps() = 0;
 
   // --- Files ----------------------------------------------------------------------------------

@@ -38,20 +38,25 @@ std::vector<ProcessEntry> FakePlatform::processes() {
   std::lock_guard lock(mu_);
   return answers_.processes;
 }
-std::vector<int32_t> FakePlatform::pids_for_bundle_id(const std::string& bundle_id) {
+std::vector<ProcessEntry> FakePlatform::processes_for_bundle_id(const std::string& bundle_id) {
   std::lock_guard lock(mu_);
-  auto it = answers_.bundle_pids.find(bundle_id);
-  return it == answers_.bundle_pids.end() ? std::vector<int32_t>{} : it->second;
+  auto it = answers_.bundle_processes.find(bundle_id);
+  return it == answers_.bundle_processes.end() ? std::vector<ProcessEntry>{} : it->second;
 }
-Status FakePlatform::force_terminate(int32_t pid) {
-  record(fmt::format("force_terminate {}", pid));
-  std::lock_guard lock(mu_);
-  return answers_.force_terminate_result;
+Status FakePlatform::signal_answer(const char* what, int32_t pid, const Status& fallback,
+                                   const std::map<int32_t, Status>& per_pid) {
+  requests_.push_back(fmt::format("{} {}", what, pid));
+  if (pid <= 1 || pid == answers_.own_pid) return fail(fmt::format("refused to signal protected process {}", pid));
+  auto it = per_pid.find(pid);
+  return it == per_pid.end() ? fallback : it->second;
 }
-Status FakePlatform::kill_process(int32_t pid) {
-  record(fmt::format("kill {}", pid));
+Status FakePlatform::force_terminate(const ProcessEntry& process) {
   std::lock_guard lock(mu_);
-  return answers_.kill_result;
+  return signal_answer("force_terminate", process.pid, answers_.force_terminate_result, answers_.force_terminate_results);
+}
+Status FakePlatform::kill_process(const ProcessEntry& process) {
+  std::lock_guard lock(mu_);
+  return signal_answer("kill", process.pid, answers_.kill_result, answers_.kill_results);
 }
 int32_t FakePlatform::own_pid() const {
   std::lock_guard lock(mu_);
@@ -79,10 +84,10 @@ Status FakePlatform::open_accessibility_settings() {
   std::lock_guard lock(mu_);
   return answers_.open_settings_result;
 }
-std::optional<std::string> FakePlatform::browser_address_field(int32_t pid) {
+AddressFieldRead FakePlatform::browser_address_field(int32_t pid) {
   std::lock_guard lock(mu_);
   auto it = answers_.address_fields.find(pid);
-  if (it == answers_.address_fields.end()) return std::nullopt;
+  if (it == answers_.address_fields.end()) return {};
   return it->second;
 }
 void FakePlatform::request_logout() { record("logout"); }

@@ -1,9 +1,12 @@
 // FakePlatform: a `Platform` whose every answer a test sets and whose every request is recorded.
 //
 // Answers live in `Answers` (defaults: nothing in front, no processes, an unlocked session on the
-// console, idle 0 s, no assertions, trusted, host "test-host", boot time none, admin none, no
-// installed applications, no home, data and log directories unresolvable). A test changes them with
-// `set(fn)`. Requests ("logout", "shutdown", "kill <pid>", "force_terminate <pid>",
+// console, idle 0 s, no assertions, trusted, no address fields (`NoAccess`), host "test-host", boot
+// time none, admin none, no installed applications, no home, data and log directories
+// unresolvable). A test changes them with `set(fn)`. Like the real platforms, a kill or force
+// terminate of pid 1 or lower or of `own_pid` is refused (and still recorded); `kill_results` and
+// `force_terminate_results` answer for one pid, `kill_result`/`force_terminate_result` for the rest.
+// Requests ("logout", "shutdown", "kill <pid>", "force_terminate <pid>",
 // "prompt_accessibility", "open_accessibility_settings", "remove_legacy_launch_agent") are kept in
 // order in `requests()`. `remove_legacy_launch_agent` really deletes the file under the fake home,
 // so start-up's clean-up can be checked on disk.
@@ -25,16 +28,18 @@ class FakePlatform final : public Platform {
     std::optional<FrontmostApp> frontmost;
     std::vector<FrontmostApp> running;
     std::vector<ProcessEntry> processes;
-    std::map<std::string, std::vector<int32_t>> bundle_pids;
+    std::map<std::string, std::vector<ProcessEntry>> bundle_processes;
     Status force_terminate_result;
+    std::map<int32_t, Status> force_terminate_results;
     Status kill_result;
+    std::map<int32_t, Status> kill_results;
     int32_t own_pid = 4242;
     std::optional<double> idle_seconds = 0.0;
     std::optional<SessionState> session = SessionState{};
     std::optional<std::vector<PowerAssertionHolder>> assertion_holders = std::vector<PowerAssertionHolder>{};
     bool accessibility_trusted = true;
     Status open_settings_result;
-    std::map<int32_t, std::string> address_fields;
+    std::map<int32_t, AddressFieldRead> address_fields;
     std::string host_name = "test-host";
     std::optional<WallTime> boot_time;
     std::optional<bool> admin;
@@ -53,9 +58,9 @@ class FakePlatform final : public Platform {
   std::optional<FrontmostApp> frontmost_app() override;
   std::vector<FrontmostApp> running_apps() override;
   std::vector<ProcessEntry> processes() override;
-  std::vector<int32_t> pids_for_bundle_id(const std::string& bundle_id) override;
-  Status force_terminate(int32_t pid) override;
-  Status kill_process(int32_t pid) override;
+  std::vector<ProcessEntry> processes_for_bundle_id(const std::string& bundle_id) override;
+  Status force_terminate(const ProcessEntry& process) override;
+  Status kill_process(const ProcessEntry& process) override;
   int32_t own_pid() const override;
   std::optional<double> idle_seconds() override;
   std::optional<SessionState> session_state() override;
@@ -63,7 +68,7 @@ class FakePlatform final : public Platform {
   bool accessibility_trusted() override;
   void prompt_accessibility_trust() override;
   Status open_accessibility_settings() override;
-  std::optional<std::string> browser_address_field(int32_t pid) override;
+  AddressFieldRead browser_address_field(int32_t pid) override;
   void request_logout() override;
   void request_shutdown() override;
   std::string host_name() override;
@@ -77,6 +82,8 @@ class FakePlatform final : public Platform {
 
  private:
   void record(std::string request);
+  // Records the request and picks the answer; the caller holds mu_.
+  Status signal_answer(const char* what, int32_t pid, const Status& fallback, const std::map<int32_t, Status>& per_pid);
 
   mutable std::mutex mu_;
   Answers answers_;                 // guarded by mu_

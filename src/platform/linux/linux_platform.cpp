@@ -2,17 +2,56 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "platform/linux/address_field.hpp"
+#include "platform/linux/desktop_entry.hpp"
+#include "platform/linux/installed_apps.hpp"
+#include "platform/linux/process_table.hpp"
+#include "platform/linux/session_services.hpp"
+#include "platform/linux/x11_desktop.hpp"
 #include "util/paths.hpp"
 
 namespace holvanta {
 namespace {
 
-constexpr const char* kNotAvailable = "not available on this platform";
+// Signals one process through a pidfd, after checking that the pid still names the process that
+// was read: a pidfd stays bound to its process, so once the start time matches, the signal cannot
+// reach a newcomer that reused the pid.
+Status signal_exact(const ProcessEntry& entry, const KillContext& context) {
+  if (entry.pid <= 1) return fail(fmt::format("refused to signal pid {}", entry.pid));
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, entry.pid, 0));
+  if (fd < 0) return fail(fmt::format("process {}: {}", entry.pid, std::strerror(errno)), ErrorKind::Io, errno);
+  auto close_fd = [fd] { ::close(fd); };
+  auto facts = read_process(entry.pid, false);
+  if (!facts || entry.start_time == 0 || facts->start_time != entry.start_time) {
+    close_fd();
+    return fail(fmt::format("process {} is gone", entry.pid), ErrorKind::Io, ESRCH);
+  }
+  if (auto why = kill_refusal(*facts, context)) {
+    close_fd();
+    return fail(*why);
+  }
+  int rc = static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0));
+  int err = errno;
+  close_fd();
+  if (rc != 0) return fail(fmt::format("process {}: {}", entry.pid, std::strerror(err)), ErrorKind::Io, err);
+  return {};
+}
+
+ProcessEntry to_entry(const ProcessFacts& f) {
+  return ProcessEntry{f.pid, f.uid, f.start_time, f.program().name};
+}
 
 std::optional<std::filesystem::path> passwd_home() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -39,24 +78,83 @@ class LinuxPlatform final : public Platform {
  public:
   explicit LinuxPlatform(std::shared_ptr<SessionRequests> requests) : requests_(std::move(requests)) {}
 
-  std::optional<FrontmostApp> frontmost_app() override { return std::nullopt; }
-  std::vector<FrontmostApp> running_apps() override { return {}; }
-  std::vector<ProcessEntry> processes() override { return {}; }
-  std::vector<int32_t> pids_for_bundle_id(const std::string&) override { return {}; }
-  Status force_terminate(int32_t) override { return fail(kNotAvailable); }
-  Status kill_process(int32_t) override { return fail(kNotAvailable); }
+  std::optional<FrontmostApp> frontmost_app() override {
+    auto window = x11_.active_window();
+    if (!window) return std::nullopt;
+    return describe(*window);
+  }
+
+  std::vector<FrontmostApp> running_apps() override {
+    std::vector<FrontmostApp> out;
+    for (const auto& window : x11_.client_windows().value_or(std::vector<X11Desktop::Window>{})) {
+      if (auto app = describe(window); !app.bundle_id.empty()) out.push_back(std::move(app));
+    }
+    return out;
+  }
+
+  std::vector<ProcessEntry> processes() override {
+    std::vector<ProcessEntry> out;
+    for (int32_t pid : list_pids()) {
+      if (auto f = read_process(pid, false)) out.push_back(to_entry(*f));
+    }
+    return out;
+  }
+
+  std::vector<ProcessEntry> processes_for_bundle_id(const std::string& bundle_id) override {
+    if (bundle_id.empty()) return {};
+    // A process with a window is named with its window's class, as in front.
+    std::map<int32_t, std::string> window_class;
+    for (const auto& w : x11_.client_windows().value_or(std::vector<X11Desktop::Window>{})) {
+      if (w.pid > 0) window_class.emplace(w.pid, w.wm_class);
+    }
+    const int32_t own_uid = static_cast<int32_t>(::getuid());
+    std::vector<ProcessEntry> out;
+    for (int32_t pid : list_pids()) {
+      auto f = read_process(pid, true);
+      if (!f || f->uid != own_uid) continue;  // other users' applications are not this session's
+      auto cls = window_class.find(pid);
+      if (identify_app(*f, cls == window_class.end() ? std::string() : cls->second, desktop_).bundle_id == bundle_id) {
+        out.push_back(to_entry(*f));
+      }
+    }
+    return out;
+  }
+
+  Status force_terminate(const ProcessEntry& process) override { return kill_process(process); }
+
+  Status kill_process(const ProcessEntry& process) override {
+    KillContext context;
+    context.own_pid = static_cast<int32_t>(::getpid());
+    context.own_uid = static_cast<int32_t>(::getuid());
+    for (int32_t pid : list_pids()) {
+      if (auto f = read_process(pid, false)) context.parent_of.emplace(pid, f->ppid);
+    }
+    if (auto wm = x11_.window_manager_pid()) context.session_pids.insert(*wm);
+    return signal_exact(process, context);
+  }
+
   int32_t own_pid() const override { return static_cast<int32_t>(getpid()); }
 
-  std::optional<double> idle_seconds() override { return std::nullopt; }
-  std::optional<SessionState> session_state() override { return std::nullopt; }
-  std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() override { return std::nullopt; }
+  std::optional<double> idle_seconds() override { return x11_.idle_seconds(); }
+  std::optional<SessionState> session_state() override { return services_.session_state(); }
+
+  std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() override {
+    auto pids = services_.display_awake_pids();
+    if (!pids) return std::nullopt;
+    std::vector<PowerAssertionHolder> out;
+    for (int32_t pid : *pids) {
+      auto f = read_process(pid, false);
+      out.push_back({pid, f ? f->program().path : std::string()});
+    }
+    return out;
+  }
 
   // A Linux desktop's accessibility bus is open to every process of the session: there is no trust
   // to ask for and no settings pane to open.
   bool accessibility_trusted() override { return true; }
   void prompt_accessibility_trust() override {}
   Status open_accessibility_settings() override { return {}; }
-  std::optional<std::string> browser_address_field(int32_t) override { return std::nullopt; }
+  AddressFieldRead browser_address_field(int32_t pid) override { return atspi_.read(pid); }
 
   void request_logout() override {
     if (requests_) requests_->logout();
@@ -101,7 +199,9 @@ class LinuxPlatform final : public Platform {
     return linux_detail::is_admin_group_list(names);
   }
 
-  std::vector<InstalledAppEntry> installed_apps() override { return {}; }
+  std::vector<InstalledAppEntry> installed_apps() override {
+    return scan_installed_apps(default_bundle_folders(home_dir()), desktop_);
+  }
 
   std::optional<std::filesystem::path> home_dir() override {
     auto home = paths::home_dir(env_with_home());
@@ -120,7 +220,33 @@ class LinuxPlatform final : public Platform {
   }
 
  private:
+  FrontmostApp describe(const X11Desktop::Window& window) {
+    FrontmostApp app;
+    app.pid = window.pid;
+    auto facts = window.pid > 0 ? read_process(window.pid, true) : std::nullopt;
+    if (facts) {
+      auto id = identify_app(*facts, window.wm_class, desktop_);
+      app.bundle_id = std::move(id.bundle_id);
+      app.name = std::move(id.name);
+      app.path = std::move(id.path);
+    } else if (auto entry = desktop_.find_by_window_class(window.wm_class)) {
+      // No process to vouch for: the class alone can still name an installed application.
+      app.bundle_id = entry->id;
+      app.name = entry->name;
+      app.pid = 0;
+    } else {
+      app.bundle_id = window.wm_instance;
+      app.name = window.wm_class;
+      app.pid = 0;
+    }
+    return app;
+  }
+
   std::shared_ptr<SessionRequests> requests_;
+  X11Desktop x11_;
+  SessionServices services_;
+  AtspiReader atspi_;
+  DesktopIndex desktop_;
 };
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "platform/linux/process_table.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fmt/format.h>
+
+namespace holvanta {
+namespace {
+
+// Reads a small /proc file whole; empty when it cannot be read.
+std::string slurp(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > (1u << 20)) break;
+  }
+  ::close(fd);
+  return out;
+}
+
+std::string read_link(const std::string& path) {
+  char buf[4096];
+  ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+// A desktop file's id: its path under an applications folder, else its file name.
+std::string desktop_file_id(const std::string& file) {
+  std::string id;
+  for (const auto& dir : applications_dirs()) {
+    std::string prefix = dir.string() + "/";
+    if (file.starts_with(prefix)) {
+      id = file.substr(prefix.size());
+      for (char& c : id) {
+        if (c == '/') c = '-';
+      }
+      break;
+    }
+  }
+  if (id.empty()) id = procfs::base_name(file);
+  if (id.ends_with(".desktop")) id.resize(id.size() - 8);
+  return id;
+}
+
+bool is_session_program(const std::string& name) {
+  static const std::set<std::string> kNames = {
+      "X",           "Xorg",       "Xvfb",       "Xwayland", "Xephyr",   "Xnest", "Xvnc",  "Xtigervnc",
+      "dbus-daemon", "dbus-broker", "dbus-broker-launch", "systemd", "systemd-logind"};
+  return kNames.contains(name);
+}
+
+}  // namespace
+
+std::optional<ProcessFacts> read_process(int32_t pid, bool full) {
+  const std::string dir = fmt::format("/proc/{}/", pid);
+  auto stat = procfs::parse_stat(slurp(dir + "stat"));
+  if (!stat) return std::nullopt;
+  ProcessFacts f;
+  f.pid = pid;
+  f.ppid = stat->ppid;
+  f.start_time = stat->start_time;
+  f.comm = stat->comm;
+  f.uid = procfs::parse_status_uid(slurp(dir + "status")).value_or(-1);
+  f.exe = read_link(dir + "exe");
+  f.argv = procfs::split_nul(slurp(dir + "cmdline"));
+  if (full) {
+    f.cgroup = slurp(dir + "cgroup");
+    f.environ = slurp(dir + "environ");
+  }
+  return f;
+}
+
+std::vector<int32_t> list_pids() {
+  std::vector<int32_t> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    int32_t pid = 0;
+    const char* name = e->d_name;
+    auto [end, ec] = std::from_chars(name, name + std::char_traits<char>::length(name), pid);
+    if (ec == std::errc{} && *end == '\0' && pid > 0) out.push_back(pid);
+  }
+  ::closedir(d);
+  return out;
+}
+
+AppIdentity identify_app(const ProcessFacts& process, const std::string& wm_class, DesktopIndex& desktop) {
+  const auto program = process.program();
+  auto from_entry = [&](const DesktopEntry& e) { return AppIdentity{e.id, e.name, program.path}; };
+  auto from_id = [&](const std::string& id) {
+    if (auto e = desktop.find(id)) return from_entry(*e);
+    return AppIdentity{id, wm_class, program.path};
+  };
+
+  const auto cg = procfs::parse_cgroup_app(process.cgroup);
+  if (cg.kind == procfs::CgroupApp::Kind::Flatpak) return from_id(cg.id);
+  if (cg.kind == procfs::CgroupApp::Kind::Snap) {
+    if (auto e = desktop.find(cg.id)) return from_entry(*e);
+  }
+  if (auto file = procfs::environ_value(process.environ, "GIO_LAUNCHED_DESKTOP_FILE")) {
+    auto launched_pid = procfs::environ_value(process.environ, "GIO_LAUNCHED_DESKTOP_FILE_PID");
+    // Children inherit the variable; only the launched process itself is that application.
+    if (launched_pid && *launched_pid == std::to_string(process.pid) && !file->empty()) {
+      return from_id(desktop_file_id(*file));
+    }
+  }
+  if (cg.kind == procfs::CgroupApp::Kind::Unit) {
+    if (auto e = desktop.find(cg.id)) return from_entry(*e);
+  }
+  if (auto e = desktop.find_by_window_class(wm_class)) return from_entry(*e);
+  return AppIdentity{program.name, wm_class, program.path};
+}
+
+std::optional<std::string> kill_refusal(const ProcessFacts& target, const KillContext& context) {
+  const int32_t pid = target.pid;
+  if (pid <= 1) return fmt::format("refused to signal pid {}", pid);
+  if (pid == context.own_pid) return std::string("refused to signal the agent itself");
+  if (target.uid < 0 || target.uid != context.own_uid) {
+    return fmt::format("refused to signal process {} of another user", pid);
+  }
+  auto parent = [&](int32_t p) -> int32_t {
+    auto it = context.parent_of.find(p);
+    return it == context.parent_of.end() ? 0 : it->second;
+  };
+  // Bounded walks: a table read while processes come and go may hold a cycle.
+  int steps = 0;
+  for (int32_t p = parent(context.own_pid); p > 1 && steps < 4096; p = parent(p), ++steps) {
+    if (p == pid) return fmt::format("refused to signal process {}, an ancestor of the agent", pid);
+  }
+  steps = 0;
+  for (int32_t p = target.ppid; p > 1 && steps < 4096; p = parent(p), ++steps) {
+    if (p == context.own_pid) return fmt::format("refused to signal process {}, started by the agent", pid);
+  }
+  if (context.session_pids.contains(pid) || is_session_program(target.program().name) ||
+      is_session_program(target.comm)) {
+    return fmt::format("refused to signal process {} of the desktop session", pid);
+  }
+  return std::nullopt;
+}
+
+}  // namespace holvanta

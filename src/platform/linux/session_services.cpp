@@ -1,0 +1,248 @@
+#include "platform/linux/session_services.hpp"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace holvanta {
+namespace {
+
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kLogindPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+constexpr const char* kSession = "org.freedesktop.login1.Session";
+constexpr const char* kProps = "org.freedesktop.DBus.Properties";
+constexpr auto kRetryAfter = std::chrono::seconds(5);
+
+int timeout_ms() { return static_cast<int>(SessionServices::kCallTimeout.count()); }
+
+// One call; the reply (caller unrefs) or null on any failure.
+GVariant* call(GDBusConnection* bus, const char* dest, const char* path, const char* iface, const char* method,
+               GVariant* args, const char* reply_type) {
+  if (!bus) {
+    if (args) g_variant_unref(g_variant_ref_sink(args));
+    return nullptr;
+  }
+  GError* err = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, dest, path, iface, method, args,
+                                                reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                                G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms(), nullptr, &err);
+  if (err) g_error_free(err);
+  return reply;
+}
+
+std::optional<bool> bool_property(GDBusConnection* bus, const char* dest, const char* path, const char* iface,
+                                  const char* name) {
+  GVariant* r = call(bus, dest, path, kProps, "Get", g_variant_new("(ss)", iface, name), "(v)");
+  if (!r) return std::nullopt;
+  GVariant* v = nullptr;
+  g_variant_get(r, "(v)", &v);
+  std::optional<bool> out;
+  if (g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN)) out = g_variant_get_boolean(v) != FALSE;
+  g_variant_unref(v);
+  g_variant_unref(r);
+  return out;
+}
+
+std::optional<std::string> object_path_reply(GVariant* r) {
+  if (!r) return std::nullopt;
+  const gchar* path = nullptr;
+  g_variant_get(r, "(&o)", &path);
+  std::optional<std::string> out;
+  if (path && std::string_view(path) != "/") out = path;
+  g_variant_unref(r);
+  return out;
+}
+
+std::optional<int32_t> bus_name_pid(GDBusConnection* bus, const char* name) {
+  GVariant* r = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                     "GetConnectionUnixProcessID", g_variant_new("(s)", name), "(u)");
+  if (!r) return std::nullopt;
+  guint32 pid = 0;
+  g_variant_get(r, "(u)", &pid);
+  g_variant_unref(r);
+  if (pid == 0 || pid > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(pid);
+}
+
+bool has_token(std::string_view list, std::string_view token) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t colon = list.find(':', start);
+    if (colon == std::string_view::npos) colon = list.size();
+    if (list.substr(start, colon - start) == token) return true;
+    start = colon + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+SessionServices::SessionServices() = default;
+
+SessionServices::~SessionServices() {
+  if (system_) g_object_unref(system_);
+  if (session_) g_object_unref(session_);
+}
+
+GDBusConnection* SessionServices::bus(bool system) {
+  GDBusConnection*& conn = system ? system_ : session_;
+  auto& retry = system ? system_retry_ : session_retry_;
+  if (conn && g_dbus_connection_is_closed(conn)) {
+    g_object_unref(conn);
+    conn = nullptr;
+  }
+  if (conn) return conn;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < retry) return nullptr;
+  retry = now + kRetryAfter;
+  // A private connection: a bus that goes away must not end the process, as the shared one would.
+  gchar* address = g_dbus_address_get_for_bus_sync(system ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!address) return nullptr;
+  GError* err = nullptr;
+  conn = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &err);
+  g_free(address);
+  if (err) g_error_free(err);
+  if (conn) g_dbus_connection_set_exit_on_close(conn, FALSE);
+  return conn;
+}
+
+std::optional<std::string> SessionServices::logind_session() {
+  if (session_path_) return session_path_;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < session_lookup_retry_) return std::nullopt;
+  session_lookup_retry_ = now + kRetryAfter;
+  GDBusConnection* sys = bus(true);
+  if (!sys) return std::nullopt;
+  if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
+    session_path_ = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSession", g_variant_new("(s)", id), "(o)"));
+  }
+  if (!session_path_) {
+    session_path_ = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSessionByPID",
+                                           g_variant_new("(u)", static_cast<guint32>(::getpid())), "(o)"));
+  }
+  if (!session_path_) {
+    auto user = object_path_reply(
+        call(sys, kLogind, kLogindPath, kManager, "GetUser", g_variant_new("(u)", static_cast<guint32>(::getuid())), "(o)"));
+    if (user) {
+      GVariant* r = call(sys, kLogind, user->c_str(), kProps, "Get",
+                         g_variant_new("(ss)", "org.freedesktop.login1.User", "Display"), "(v)");
+      if (r) {
+        GVariant* v = nullptr;
+        g_variant_get(r, "(v)", &v);
+        if (g_variant_is_of_type(v, G_VARIANT_TYPE("(so)"))) {
+          const gchar* path = nullptr;
+          g_variant_get(v, "(&s&o)", nullptr, &path);
+          if (path && std::string_view(path) != "/") session_path_ = path;
+        }
+        g_variant_unref(v);
+        g_variant_unref(r);
+      }
+    }
+  }
+  return session_path_;
+}
+
+std::optional<SessionState> SessionServices::session_state() {
+  std::lock_guard lock(mu_);
+  if (auto path = logind_session()) {
+    GDBusConnection* sys = bus(true);
+    auto locked = bool_property(sys, kLogind, path->c_str(), kSession, "LockedHint");
+    auto active = bool_property(sys, kLogind, path->c_str(), kSession, "Active");
+    if (locked && active) {
+      SessionState s;
+      s.screen_locked = *locked;
+      s.on_console = *active;
+      s.preparing_for_sleep = bool_property(sys, kLogind, kLogindPath, kManager, "PreparingForSleep").value_or(false);
+      return s;
+    }
+    session_path_.reset();  // the session ended or logind went away: look it up again later
+  }
+  GDBusConnection* ses = bus(false);
+  struct Saver {
+    const char* name;
+    const char* path;
+    const char* iface;
+  };
+  static constexpr Saver kSavers[] = {
+      {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
+      {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver"},
+      {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
+  };
+  for (const auto& saver : kSavers) {
+    GVariant* r = call(ses, saver.name, saver.path, saver.iface, "GetActive", nullptr, "(b)");
+    if (!r) continue;
+    gboolean active = FALSE;
+    g_variant_get(r, "(b)", &active);
+    g_variant_unref(r);
+    SessionState s;
+    s.screen_locked = active != FALSE;
+    return s;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<int32_t>> SessionServices::display_awake_pids() {
+  std::lock_guard lock(mu_);
+  bool any_source = false;
+  std::vector<int32_t> pids;
+  auto add = [&](int32_t pid) {
+    if (std::find(pids.begin(), pids.end(), pid) == pids.end()) pids.push_back(pid);
+  };
+
+  if (GDBusConnection* ses = bus(false)) {
+    GVariant* names = call(ses, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                           nullptr, "(as)");
+    if (names) {
+      any_source = true;
+      GVariantIter* it = nullptr;
+      const gchar* name = nullptr;
+      g_variant_get(names, "(as)", &it);
+      while (g_variant_iter_next(it, "&s", &name)) {
+        if (!std::string_view(name).starts_with("org.mpris.MediaPlayer2.")) continue;
+        GVariant* r = call(ses, name, "/org/mpris/MediaPlayer2", kProps, "Get",
+                           g_variant_new("(ss)", "org.mpris.MediaPlayer2.Player", "PlaybackStatus"), "(v)");
+        if (!r) continue;
+        GVariant* v = nullptr;
+        g_variant_get(r, "(v)", &v);
+        bool playing = g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) &&
+                       std::string_view(g_variant_get_string(v, nullptr)) == "Playing";
+        g_variant_unref(v);
+        g_variant_unref(r);
+        if (!playing) continue;
+        if (auto pid = bus_name_pid(ses, name)) add(*pid);
+      }
+      g_variant_iter_free(it);
+      g_variant_unref(names);
+    }
+  }
+
+  if (GDBusConnection* sys = bus(true)) {
+    GVariant* r = call(sys, kLogind, kLogindPath, kManager, "ListInhibitors", nullptr, "(a(ssssuu))");
+    if (r) {
+      any_source = true;
+      GVariantIter* it = nullptr;
+      const gchar *what = nullptr, *who = nullptr, *why = nullptr, *mode = nullptr;
+      guint32 uid = 0, pid = 0;
+      g_variant_get(r, "(a(ssssuu))", &it);
+      while (g_variant_iter_next(it, "(&s&s&s&suu)", &what, &who, &why, &mode, &uid, &pid)) {
+        if (has_token(what, "idle") && std::string_view(mode) == "block" && pid > 0 && pid <= INT32_MAX) {
+          add(static_cast<int32_t>(pid));
+        }
+      }
+      g_variant_iter_free(it);
+      g_variant_unref(r);
+    }
+  }
+  if (!any_source) return std::nullopt;
+  return pids;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,62 @@
+// What the X display server says about windows and input: the active window, the managed client
+// windows, the window manager, and the seconds since the last input.
+//
+// XCB rather than Xlib or libwnck: every request here waits for its reply with a deadline (the
+// connection's socket is polled), a lost server marks the connection broken instead of ending the
+// process (Xlib's default), and no toolkit main loop is needed. A window's process id comes from
+// the X-Resource extension, which reports the pid of the local client that created the window;
+// the pid a window claims for itself (_NET_WM_PID) is not trusted, and without the extension, or
+// for a remote client, no pid is reported.
+//
+// The connection to $DISPLAY opens at first use; after a failure it is tried again at most every
+// five seconds, so a machine without a display pays nothing per call.
+//
+// Thread safety: every method may be called from any thread; requests are serialised.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace holvanta {
+
+class X11Desktop {
+ public:
+  struct Window {
+    uint32_t id = 0;
+    int32_t pid = 0;            // vouched for by the server; 0 when unknown
+    std::string wm_class;       // WM_CLASS's class part ("XEyes"); empty when unset
+    std::string wm_instance;    // WM_CLASS's instance part ("xeyes")
+  };
+
+  X11Desktop();
+  ~X11Desktop();
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  // The window in front: _NET_ACTIVE_WINDOW, or the input focus's top-level client when no window
+  // manager publishes one. None without a display or when nothing has the focus.
+  std::optional<Window> active_window();
+  // The managed client windows (_NET_CLIENT_LIST), or the mapped top-level windows with a class
+  // when no window manager lists them. None without a display.
+  std::optional<std::vector<Window>> client_windows();
+  // The window manager's process, from its _NET_SUPPORTING_WM_CHECK window.
+  std::optional<int32_t> window_manager_pid();
+  // Seconds since the last keyboard or pointer input (MIT-SCREEN-SAVER). None without a display
+  // or the extension.
+  std::optional<double> idle_seconds();
+
+ private:
+  struct Conn;
+  Conn* connection();  // caller holds mu_; null when no display can be reached now
+
+  std::mutex mu_;
+  std::unique_ptr<Conn> conn_;                                // guarded by mu_
+  std::chrono::steady_clock::time_point next_attempt_{};      // guarded by mu_
+};
+
+}  // namespace holvanta
