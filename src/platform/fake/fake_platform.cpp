@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace holvanta {
@@ -43,20 +44,36 @@ std::vector<ProcessEntry> FakePlatform::processes_for_bundle_id(const std::strin
   auto it = answers_.bundle_processes.find(bundle_id);
   return it == answers_.bundle_processes.end() ? std::vector<ProcessEntry>{} : it->second;
 }
-Status FakePlatform::signal_answer(const char* what, int32_t pid, const Status& fallback,
+Status FakePlatform::signal_answer(const char* what, const ProcessEntry& process, const Status& fallback,
                                    const std::map<int32_t, Status>& per_pid) {
+  const int32_t pid = process.pid;
   requests_.push_back(fmt::format("{} {}", what, pid));
   if (pid <= 1 || pid == answers_.own_pid) return fail(fmt::format("refused to signal protected process {}", pid));
+  auto other_life = [&](const std::vector<ProcessEntry>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const ProcessEntry& e) { return e.pid == pid && e.start_time != process.start_time; });
+  };
+  bool stale = other_life(answers_.processes);
+  for (const auto& [id, list] : answers_.bundle_processes) stale = stale || other_life(list);
+  if (stale) return fail(fmt::format("process {} is gone", pid));
   auto it = per_pid.find(pid);
-  return it == per_pid.end() ? fallback : it->second;
+  Status result = it == per_pid.end() ? fallback : it->second;
+  if (result) {
+    auto same = [&](const auto& e) { return e.pid == pid; };
+    std::erase_if(answers_.processes, same);
+    for (auto& [id, list] : answers_.bundle_processes) std::erase_if(list, same);
+    std::erase_if(answers_.running, same);
+    if (answers_.frontmost && answers_.frontmost->pid == pid) answers_.frontmost.reset();
+  }
+  return result;
 }
 Status FakePlatform::force_terminate(const ProcessEntry& process) {
   std::lock_guard lock(mu_);
-  return signal_answer("force_terminate", process.pid, answers_.force_terminate_result, answers_.force_terminate_results);
+  return signal_answer("force_terminate", process, answers_.force_terminate_result, answers_.force_terminate_results);
 }
 Status FakePlatform::kill_process(const ProcessEntry& process) {
   std::lock_guard lock(mu_);
-  return signal_answer("kill", process.pid, answers_.kill_result, answers_.kill_results);
+  return signal_answer("kill", process, answers_.kill_result, answers_.kill_results);
 }
 int32_t FakePlatform::own_pid() const {
   std::lock_guard lock(mu_);

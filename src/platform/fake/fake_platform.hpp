@@ -4,8 +4,10 @@
 // console, idle 0 s, no assertions, trusted, no address fields (`NoAccess`), host "test-host", boot
 // time none, admin none, no installed applications, no home, data and log directories
 // unresolvable). A test changes them with `set(fn)`. Like the real platforms, a kill or force
-// terminate of pid 1 or lower or of `own_pid` is refused (and still recorded); `kill_results` and
+// terminate of pid 1 or lower or of `own_pid` is refused (and still recorded), and so is an entry
+// whose start time differs from the listed process with its pid (a reused pid); `kill_results` and
 // `force_terminate_results` answer for one pid, `kill_result`/`force_terminate_result` for the rest.
+// A successful one takes the process out of the answers (process lists, running list, the front).
 // Requests ("logout", "shutdown", "kill <pid>", "force_terminate <pid>",
 // "prompt_accessibility", "open_accessibility_settings", "remove_legacy_launch_agent") are kept in
 // order in `requests()`. `remove_legacy_launch_agent` really deletes the file under the fake home,
@@ -83,7 +85,7 @@ class FakePlatform final : public Platform {
  private:
   void record(std::string request);
   // Records the request and picks the answer; the caller holds mu_.
-  Status signal_answer(const char* what, int32_t pid, const Status& fallback, const std::map<int32_t, Status>& per_pid);
+  Status signal_answer(const char* what, const ProcessEntry& process, const Status& fallback, const std::map<int32_t, Status>& per_pid);
 
   mutable std::mutex mu_;
   Answers answers_;                 // guarded by mu_

@@ -1,0 +1,225 @@
+// The platform contract on a live desktop: what the monitor relies on of the application in front,
+// the kill, the session state and the media holders, run against LinuxPlatform on a private
+// desktop (desktop_world.hpp) and against FakePlatform set to the same situation.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "gui/desktop_world.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "platform/linux/linux_platform.hpp"
+
+namespace holvanta {
+namespace {
+
+using guitest::eventually;
+
+// What a test can make happen on the desktop, and how the platform under test sees it.
+class World {
+ public:
+  virtual ~World() = default;
+  virtual Platform& platform() = 0;
+  // Starts an X client; `takes_focus` says whether it comes to the front.
+  virtual int32_t start_app(const std::string& program, const std::string& wm_class, bool takes_focus) = 0;
+  virtual bool gone(int32_t pid) = 0;
+  virtual void set_locked(bool) = 0;
+  virtual void set_active(bool) = 0;
+  virtual void set_preparing_for_sleep(bool) = 0;
+  virtual int32_t player_pid() = 0;
+  virtual std::string player_program() = 0;
+  virtual void set_playing(bool) = 0;
+  virtual int32_t take_idle_inhibitor() = 0;
+};
+
+class LinuxWorld final : public World {
+ public:
+  LinuxWorld() { platform_ = make_linux_platform(nullptr); }
+  static guitest::PrivateDesktop& desktop() {
+    static guitest::PrivateDesktop d;  // one per test process, stopped at exit
+    return d;
+  }
+  Platform& platform() override { return *platform_; }
+  int32_t start_app(const std::string& program, const std::string&, bool) override {
+    return desktop().start_detached({program});
+  }
+  bool gone(int32_t pid) override { return ::kill(pid, 0) != 0; }
+  void set_locked(bool v) override { ASSERT_TRUE(desktop().set_locked(v)); }
+  void set_active(bool v) override { ASSERT_TRUE(desktop().set_active(v)); }
+  void set_preparing_for_sleep(bool v) override { ASSERT_TRUE(desktop().set_preparing_for_sleep(v)); }
+  int32_t player_pid() override { return desktop().player(); }
+  std::string player_program() override { return "dbusmock"; }  // python3 -m dbusmock: the module names it
+  void set_playing(bool v) override { ASSERT_TRUE(desktop().set_player_status(v ? "Playing" : "Paused")); }
+  int32_t take_idle_inhibitor() override { return desktop().take_idle_inhibitor().value_or(-1); }
+
+ private:
+  std::shared_ptr<Platform> platform_;
+};
+
+class FakeWorld final : public World {
+ public:
+  Platform& platform() override { return fake_; }
+  int32_t start_app(const std::string& program, const std::string& wm_class, bool takes_focus) override {
+    int32_t pid = next_pid_++;
+    FrontmostApp app{program, wm_class, "/usr/bin/" + program, pid};
+    fake_.set([&](FakePlatform::Answers& a) {
+      if (takes_focus) a.frontmost = app;
+      a.running.push_back(app);
+      a.bundle_processes[program].push_back(ProcessEntry{pid, 0, 1000, program});
+    });
+    return pid;
+  }
+  bool gone(int32_t pid) override {
+    auto apps = fake_.running_apps();
+    return std::none_of(apps.begin(), apps.end(), [&](const auto& a) { return a.pid == pid; });
+  }
+  void set_locked(bool v) override {
+    fake_.set([&](auto& a) { a.session->screen_locked = v; });
+  }
+  void set_active(bool v) override {
+    fake_.set([&](auto& a) { a.session->on_console = v; });
+  }
+  void set_preparing_for_sleep(bool v) override {
+    fake_.set([&](auto& a) { a.session->preparing_for_sleep = v; });
+  }
+  int32_t player_pid() override { return 777; }
+  std::string player_program() override { return "vlc"; }
+  void set_playing(bool v) override {
+    fake_.set([&](auto& a) {
+      a.assertion_holders = std::vector<PowerAssertionHolder>{};
+      if (v) a.assertion_holders->push_back({777, "/usr/bin/vlc"});
+    });
+  }
+  int32_t take_idle_inhibitor() override {
+    fake_.set([&](auto& a) { a.assertion_holders->push_back({778, ""}); });
+    return 778;
+  }
+
+ private:
+  FakePlatform fake_;
+  int32_t next_pid_ = 5000;
+};
+
+struct Maker {
+  std::string name;
+  std::function<std::unique_ptr<World>()> make;
+};
+
+class DesktopContract : public ::testing::TestWithParam<Maker> {
+ protected:
+  void SetUp() override {
+    if (GetParam().name == "Linux") {
+      ASSERT_EQ(LinuxWorld::desktop().error(), "");
+    }
+    world = GetParam().make();
+  }
+  std::unique_ptr<World> world;
+  Platform& p() { return world->platform(); }
+};
+
+bool in_front(Platform& p, const std::string& id, int32_t pid) {
+  auto app = p.frontmost_app();
+  return app && app->bundle_id == id && app->pid == pid;
+}
+
+bool running(Platform& p, const std::string& id, int32_t pid) {
+  auto apps = p.running_apps();
+  return std::any_of(apps.begin(), apps.end(), [&](const auto& r) { return r.bundle_id == id && r.pid == pid; });
+}
+
+// xeyes never takes the keyboard focus (its window asks for none), so it is listed but never in
+// front; xterm takes the focus a window manager gives a new window.
+TEST_P(DesktopContract, ClientsAreNamedByTheirProgramsAndVouchedPids) {
+  int32_t eyes = world->start_app("xeyes", "XEyes", false);
+  ASSERT_GT(eyes, 0);
+  ASSERT_TRUE(eventually([&] { return running(p(), "xeyes", eyes); })) << "xeyes is not in the running list";
+
+  int32_t term = world->start_app("xterm", "XTerm", true);
+  ASSERT_TRUE(eventually([&] { return in_front(p(), "xterm", term); })) << "xterm never came to the front";
+  auto app = p().frontmost_app();
+  EXPECT_EQ(app->name, "XTerm");  // no desktop entry: the window class
+  EXPECT_EQ(app->path.substr(app->path.rfind('/') + 1), "xterm");
+  EXPECT_TRUE(running(p(), "xeyes", eyes));
+  EXPECT_TRUE(running(p(), "xterm", term));
+}
+
+TEST_P(DesktopContract, AKillEndsTheApplicationFoundByItsIdAndNeverTheAgent) {
+  int32_t term = world->start_app("xterm", "XTerm", true);
+  int32_t eyes = world->start_app("xeyes", "XEyes", false);
+  ASSERT_TRUE(eventually([&] { return in_front(p(), "xterm", term) && running(p(), "xeyes", eyes); }));
+  auto find = [&](const std::string& id, int32_t pid) -> std::optional<ProcessEntry> {
+    for (const auto& e : p().processes_for_bundle_id(id)) {
+      if (e.pid == pid) return e;
+    }
+    return std::nullopt;
+  };
+  auto in_front_entry = find("xterm", term);
+  auto listed_entry = find("xeyes", eyes);
+  ASSERT_TRUE(in_front_entry && listed_entry) << "an id finds its process";
+
+  ProcessEntry stale = *in_front_entry;
+  stale.start_time += 1;  // the same pid, another life: must not be signalled
+  EXPECT_FALSE(p().kill_process(stale));
+  EXPECT_FALSE(world->gone(term));
+  EXPECT_FALSE(p().kill_process(ProcessEntry{p().own_pid(), 0, 1, "self"}));
+  EXPECT_FALSE(p().kill_process(ProcessEntry{1, 0, 1, "init"}));
+
+  EXPECT_TRUE(p().kill_process(*in_front_entry));
+  EXPECT_TRUE(p().kill_process(*listed_entry));
+  EXPECT_TRUE(eventually([&] { return world->gone(term) && world->gone(eyes); }));
+  EXPECT_TRUE(eventually([&] { return !in_front(p(), "xterm", term); }));
+}
+
+TEST_P(DesktopContract, SessionStateFollowsTheSessionManager) {
+  auto read = [&] { return p().session_state(); };
+  ASSERT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && s->on_console; }));
+
+  world->set_locked(true);
+  EXPECT_TRUE(eventually([&] { auto s = read(); return s && s->screen_locked; }));
+  world->set_locked(false);
+  world->set_active(false);  // another user's session has the screen
+  EXPECT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && !s->on_console; }));
+  world->set_active(true);
+  world->set_preparing_for_sleep(true);
+  EXPECT_TRUE(eventually([&] { auto s = read(); return s && s->preparing_for_sleep && s->on_console; }));
+  world->set_preparing_for_sleep(false);
+  EXPECT_TRUE(eventually([&] { auto s = read(); return s && !s->preparing_for_sleep; }));
+}
+
+TEST_P(DesktopContract, MediaHoldersArePlayingPlayersAndIdleInhibitors) {
+  auto holds = [&](int32_t pid) {
+    auto h = p().display_sleep_assertion_holders();
+    return h && std::any_of(h->begin(), h->end(), [&](const auto& x) { return x.pid == pid; });
+  };
+  world->set_playing(false);
+  EXPECT_TRUE(eventually([&] { auto h = p().display_sleep_assertion_holders(); return h && !holds(world->player_pid()); }));
+  world->set_playing(true);
+  ASSERT_TRUE(eventually([&] { return holds(world->player_pid()); }));
+  auto h = *p().display_sleep_assertion_holders();
+  auto player = std::find_if(h.begin(), h.end(), [&](const auto& x) { return x.pid == world->player_pid(); });
+  EXPECT_EQ(player->executable_path.substr(player->executable_path.rfind('/') + 1), world->player_program());
+  world->set_playing(false);
+  EXPECT_TRUE(eventually([&] { return !holds(world->player_pid()); }));
+
+  int32_t inhibitor = world->take_idle_inhibitor();
+  EXPECT_TRUE(eventually([&] { return holds(inhibitor); }));
+}
+
+TEST_P(DesktopContract, IdleTimeIsReadAndGrowsWithoutInput) {
+  auto first = p().idle_seconds();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_GE(*first, 0.0);
+  if (GetParam().name == "Linux") {
+    EXPECT_TRUE(eventually([&] { auto now = p().idle_seconds(); return now && *now > *first; }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, DesktopContract,
+                         ::testing::Values(Maker{"Linux", [] { return std::unique_ptr<World>(new LinuxWorld()); }},
+                                           Maker{"Fake", [] { return std::unique_ptr<World>(new FakeWorld()); }}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace holvanta

@@ -1,0 +1,246 @@
+#include "gui/desktop_world.hpp"
+
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace holvanta::guitest {
+namespace {
+
+// Starts argv; "{fd}" in it becomes `pass_fd`, which the child inherits.
+pid_t spawn(std::vector<std::string> argv, int pass_fd = -1) {
+  for (auto& a : argv) {
+    if (auto at = a.find("{fd}"); at != std::string::npos) a.replace(at, 4, std::to_string(pass_fd));
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Reads one line a child writes on `fd`, waiting at most `timeout`.
+std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+}
+
+std::optional<std::string> start_with_pipe(std::vector<std::string> argv, pid_t* pid) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  *pid = spawn(std::move(argv), fds[1]);
+  close(fds[1]);
+  auto line = read_line(fds[0], std::chrono::seconds(15));
+  close(fds[0]);
+  return line;
+}
+
+GDBusConnection* connect(const std::string& address) {
+  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  GDBusConnection* c = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+  if (c) g_dbus_connection_set_exit_on_close(c, FALSE);
+  return c;
+}
+
+bool has_owner(const std::string& address, const char* name) {
+  GDBusConnection* c = connect(address);
+  if (!c) return false;
+  GVariant* r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                            "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (r) {
+    g_variant_get(r, "(b)", &owned);
+    g_variant_unref(r);
+  }
+  g_object_unref(c);
+  return owned != FALSE;
+}
+
+void set_env(std::vector<std::pair<std::string, std::optional<std::string>>>& saved, const char* name,
+             const std::string& value) {
+  const char* old = std::getenv(name);
+  saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  setenv(name, value.c_str(), 1);
+}
+
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kPlayer = "org.mpris.MediaPlayer2.holvantatest";
+
+}  // namespace
+
+PrivateDesktop::PrivateDesktop() {
+  pid_t pid = -1;
+  auto display = start_with_pipe({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &pid);
+  children_.push_back(pid);
+  if (!display) {
+    error_ = "Xvfb did not start";
+    return;
+  }
+  set_env(saved_env_, "DISPLAY", ":" + *display);
+
+  auto session = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
+  children_.push_back(pid);
+  auto system = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
+  children_.push_back(pid);
+  if (!session || !system) {
+    error_ = "dbus-daemon did not start";
+    return;
+  }
+  session_bus_ = *session;
+  system_bus_ = *system;
+  set_env(saved_env_, "DBUS_SESSION_BUS_ADDRESS", session_bus_);
+  set_env(saved_env_, "DBUS_SYSTEM_BUS_ADDRESS", system_bus_);
+  set_env(saved_env_, "XDG_SESSION_ID", "c1");
+
+  wm_ = spawn({"openbox", "--sm-disable"});
+  children_.push_back(wm_);
+  // Debian's python, where python3-dbusmock lives, whatever python comes first on PATH.
+  children_.push_back(spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}));
+  player_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "--session", kPlayer, "/org/mpris/MediaPlayer2",
+                   "org.mpris.MediaPlayer2.Player"});
+  children_.push_back(player_);
+  // No desktop entries for the platform under test (the window manager has already found its
+  // theme through them): clients are named by their programs and window classes.
+  set_env(saved_env_, "XDG_DATA_HOME", "/nonexistent/holvanta-test");
+  set_env(saved_env_, "XDG_DATA_DIRS", "/nonexistent/holvanta-test");
+  if (!eventually([&] { return has_owner(system_bus_, kLogind) && has_owner(session_bus_, kPlayer); },
+                  std::chrono::seconds(20))) {
+    error_ = "the D-Bus mocks did not come up";
+    return;
+  }
+  const std::string add_session = "('c1', 'seat0', uint32 " + std::to_string(getuid()) + ", 'child', true)";
+  if (!call(true, kLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession", add_session.c_str()) ||
+      !call(false, kPlayer, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Mock", "AddProperty",
+            "('org.mpris.MediaPlayer2.Player', 'PlaybackStatus', <'Stopped'>)")) {
+    error_ = "the D-Bus mocks refused their set-up";
+  }
+}
+
+PrivateDesktop::~PrivateDesktop() {
+  if (inhibitor_fd_ >= 0) close(inhibitor_fd_);
+  for (pid_t pid : detached_) kill(pid, SIGKILL);
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    if (*it > 0) {
+      kill(*it, SIGTERM);
+      waitpid(*it, nullptr, 0);
+    }
+  }
+  for (auto& [name, value] : saved_env_) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+}
+
+pid_t PrivateDesktop::start_detached(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    [[maybe_unused]] auto n = write(fds[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t pid = -1;
+  if (read(fds[0], &pid, sizeof pid) != sizeof pid) pid = -1;
+  close(fds[0]);
+  waitpid(middle, nullptr, 0);
+  if (pid > 0) detached_.push_back(pid);
+  return pid;
+}
+
+void PrivateDesktop::stop(pid_t pid) {
+  kill(pid, SIGKILL);
+  eventually([&] { return kill(pid, 0) != 0; }, std::chrono::seconds(5));
+}
+
+bool PrivateDesktop::call(bool system, const char* dest, const char* path, const char* iface, const char* method,
+                          const char* args_text) {
+  GDBusConnection* c = connect(system ? system_bus_ : session_bus_);
+  if (!c) return false;
+  GVariant* args = args_text ? g_variant_parse(nullptr, args_text, nullptr, nullptr, nullptr) : nullptr;
+  GError* err = nullptr;
+  GVariant* r = g_dbus_connection_call_sync(c, dest, path, iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                                            nullptr, &err);
+  if (err) g_error_free(err);
+  if (r) g_variant_unref(r);
+  g_object_unref(c);
+  return r != nullptr;
+}
+
+bool PrivateDesktop::set_locked(bool locked) {
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session", "SetLockedHint",
+              locked ? "(true,)" : "(false,)");
+}
+
+bool PrivateDesktop::set_active(bool active) {
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties", "Set",
+              active ? "('org.freedesktop.login1.Session', 'Active', <true>)"
+                     : "('org.freedesktop.login1.Session', 'Active', <false>)");
+}
+
+bool PrivateDesktop::set_preparing_for_sleep(bool preparing) {
+  return call(true, kLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Properties", "Set",
+              preparing ? "('org.freedesktop.login1.Manager', 'PreparingForSleep', <true>)"
+                        : "('org.freedesktop.login1.Manager', 'PreparingForSleep', <false>)");
+}
+
+bool PrivateDesktop::set_player_status(const std::string& status) {
+  const std::string args = "('org.mpris.MediaPlayer2.Player', 'PlaybackStatus', <'" + status + "'>)";
+  return call(false, kPlayer, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Set", args.c_str());
+}
+
+std::optional<int32_t> PrivateDesktop::take_idle_inhibitor() {
+  GDBusConnection* c = connect(system_bus_);
+  if (!c) return std::nullopt;
+  GUnixFDList* fds = nullptr;
+  GVariant* r = g_dbus_connection_call_with_unix_fd_list_sync(
+      c, kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
+      g_variant_new("(ssss)", "idle", "test", "media", "block"), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, &fds, nullptr, nullptr);
+  g_object_unref(c);
+  if (!r) return std::nullopt;
+  g_variant_unref(r);
+  if (fds) {
+    gint n = 0;
+    gint* stolen = g_unix_fd_list_steal_fds(fds, &n);
+    if (n > 0) inhibitor_fd_ = stolen[0];
+    g_free(stolen);
+    g_object_unref(fds);
+  }
+  return 123456;  // the pid the logind template reports for every inhibitor
+}
+
+}  // namespace holvanta::guitest

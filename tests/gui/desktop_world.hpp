@@ -1,0 +1,72 @@
+// A private desktop for the platform contract: its own Xvfb with openbox, its own session and
+// "system" D-Bus daemons, python3-dbusmock's logind template with one session, and a mock MPRIS
+// player. Everything is a child of the test and is stopped when the world ends; the process
+// environment (DISPLAY, the bus addresses, XDG_SESSION_ID) points at it while it lives.
+//
+// X clients that a test wants to kill are started detached (a double fork with setsid): the agent
+// refuses to signal its own descendants, so a client must not be one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace holvanta::guitest {
+
+class PrivateDesktop {
+ public:
+  PrivateDesktop();  // starts everything; `error()` says what failed
+  ~PrivateDesktop();
+  PrivateDesktop(const PrivateDesktop&) = delete;
+  PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+  const std::string& error() const { return error_; }
+  pid_t window_manager() const { return wm_; }
+  pid_t player() const { return player_; }
+
+  // Starts a program detached from this process; its pid, or -1.
+  pid_t start_detached(const std::vector<std::string>& argv);
+  // Ends a process this world started (detached or not) and waits for it to go.
+  void stop(pid_t pid);
+
+  bool set_locked(bool locked);
+  bool set_active(bool active);
+  bool set_preparing_for_sleep(bool preparing);
+  bool set_player_status(const std::string& status);  // "Playing", "Paused", ...
+  // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
+  std::optional<int32_t> take_idle_inhibitor();
+
+ private:
+  bool call(bool system, const char* dest, const char* path, const char* iface, const char* method,
+            const char* args_text);
+
+  std::string error_;
+  std::vector<pid_t> children_;
+  std::vector<pid_t> detached_;
+  pid_t wm_ = -1;
+  pid_t player_ = -1;
+  std::string session_bus_, system_bus_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  int inhibitor_fd_ = -1;
+};
+
+// Waits for `done` with a deadline, re-checking every 50 ms.
+template <typename F>
+bool eventually(F&& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace holvanta::guitest
+
+#include <thread>
+
+template <typename F>
+bool holvanta::guitest::eventually(F&& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
