@@ -18,7 +18,7 @@ describe('reading the command table', () => {
         unbuilt("kill_app", Task, {"spec"}),
         row<record_app_event>("record_app_event", Task,
                               {"supabaseUrl", "supabaseAnonKey", "installId", "event"}),
-        row<show_window>("show_window", Main, {}),
+        row<show_window>("show_window", Runs::Main, {}),
         {"login_profile", Task, S | M, {text("profileId"), opt_text("pin")}, cmd::login_profile},
         {"pair_device", Task, S, {record("request", "PairingRequest")}, pair_device},
         {"update_settings", Task, H | S, {{"settings", ArgType::Record, "SettingsUpdate", check}}, cmd::update_settings},

@@ -73,12 +73,12 @@ function elements(list: string): string[] {
 export function parseCommandTable(source: string): NativeCommand[] {
   const text = withoutComments(source);
   const rows: NativeCommand[] = [];
-  for (const m of text.matchAll(/\(\s*"([a-z0-9_]+)"\s*,\s*(Main|Task)\s*,\s*\{([^{}]*)\}\s*\)/g)) {
+  for (const m of text.matchAll(/\(\s*"([a-z0-9_]+)"\s*,\s*(?:\w+::)?(Main|Task)\s*,\s*\{([^{}]*)\}\s*\)/g)) {
     rows.push({ name: m[1], runs: m[2] as NativeCommand['runs'], keys: literals(m[3]) });
   }
   // Older rows: {"name", Main, flags, {arg("key"), {"key", ...}}, body}; each argument's key is its
   // first string literal.
-  for (const m of text.matchAll(/\{\s*"([a-z0-9_]+)"\s*,\s*(Main|Task)\s*,[^,{}]*,\s*\{/g)) {
+  for (const m of text.matchAll(/\{\s*"([a-z0-9_]+)"\s*,\s*(?:\w+::)?(Main|Task)\s*,[^,{}]*,\s*\{/g)) {
     const args = braced(text, (m.index ?? 0) + m[0].length - 1);
     rows.push({ name: m[1], runs: m[2] as NativeCommand['runs'], keys: elements(args).map((arg) => literals(arg)[0] ?? arg) });
   }
