@@ -4,7 +4,8 @@
 
 #include <exception>
 
-#include "app/command_call.hpp"
+#include "app/command_table.hpp"
+#include "core/command_call.hpp"
 #include "shell/shell.hpp"
 #include "util/runtime.hpp"
 

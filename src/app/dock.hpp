@@ -24,7 +24,7 @@
 //   agent in the menu bar (through `keep_in_menu_bar` on the runtime).
 #pragma once
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "app/process_values.hpp"
 
 namespace holvanta {

@@ -20,14 +20,6 @@ AdminCache& admin_cache() {
 
 }  // namespace
 
-void run_os_logout(const AppHandle& app) {
-  if (app.platform) app.platform->request_logout();
-}
-
-void run_os_shutdown(const AppHandle& app) {
-  if (app.platform) app.platform->request_shutdown();
-}
-
 std::optional<bool> detect_os_user_admin(const AppHandle& app) {
   auto& cache = admin_cache();
   std::lock_guard lock(cache.mu);

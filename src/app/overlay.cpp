@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/command_call.hpp"
+#include "core/command_call.hpp"
 #include "app/dock.hpp"
-#include "app/main_thread.hpp"
+#include "core/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/settings.hpp"

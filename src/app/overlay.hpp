@@ -24,7 +24,7 @@
 #include <utility>
 
 #include "app/command_table.hpp"
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {

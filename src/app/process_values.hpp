@@ -20,7 +20,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 
 namespace holvanta {
 

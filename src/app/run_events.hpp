@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 
 namespace holvanta {
 

@@ -12,7 +12,7 @@
 // Blocks the caller (the main thread) for the local steps. Thread-safe.
 #pragma once
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 
 namespace holvanta {
 

@@ -6,7 +6,7 @@
 
 #include "app/dispatcher.hpp"
 #include "app/dock.hpp"
-#include "app/main_thread.hpp"
+#include "core/main_thread.hpp"
 #include "app/process_values.hpp"
 #include "app/repair.hpp"
 #include "app/run_events.hpp"
@@ -110,6 +110,7 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   // 11. Dock and quit handling. There is no application delegate to extend on Linux: quit requests
   //     reach the agent as the shell's exit requests and as `quit_request_handler` decisions.
   set_app_handle_cell(app);
+  app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 
   // 12. The activity monitor, the second managed state. Its "activity-monitor" thread starts here

@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {

@@ -1,7 +1,7 @@
 #include "app/system_commands.hpp"
 
-#include "app/backend_url.hpp"
-#include "app/command_call.hpp"
+#include "sync/backend_url.hpp"
+#include "core/command_call.hpp"
 #include "app/dock.hpp"
 #include "app/os_ops.hpp"
 #include "app/shutdown.hpp"
@@ -64,12 +64,12 @@ Result<Json> show_window(const CommandCall& call) {
 }
 
 Result<Json> system_shutdown(const CommandCall& call) {
-  run_os_shutdown(call.app());
+  if (call.app().platform) call.app().platform->request_shutdown();
   return Json();
 }
 
 Result<Json> system_logout(const CommandCall& call) {
-  run_os_logout(call.app());
+  if (call.app().platform) call.app().platform->request_logout();
   return Json();
 }
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {

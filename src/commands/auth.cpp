@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/pin_policy.hpp"

@@ -1,6 +1,6 @@
 #include "commands/command_bodies.hpp"
 
-#include "app/command_call.hpp"
+#include "core/command_call.hpp"
 #include "commands/auth.hpp"
 #include "commands/lock.hpp"
 #include "commands/schedule.hpp"

@@ -8,7 +8,7 @@
 // (commands/settings.hpp).
 #pragma once
 
-#include "app/command_table.hpp"
+#include "core/command_spec.hpp"
 
 namespace holvanta::cmd {
 

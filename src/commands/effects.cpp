@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
 #include "store/profiles.hpp"

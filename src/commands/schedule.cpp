@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/settings.hpp"
 #include "shell/shell.hpp"

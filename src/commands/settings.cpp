@@ -6,8 +6,7 @@
 
 #include <limits>
 
-#include "app/dock.hpp"
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
@@ -299,7 +298,7 @@ Result<json> update_settings(const AppHandle& app, const SettingsUpdate& u) {
   AppState& state = *app.state;
   Database& db = *state.db;
   if (auto st = save_row_members(db, u); !st) return std::unexpected(st.error());
-  apply_dock_policy(app);
+  if (app.process->apply_dock_policy) app.process->apply_dock_policy(app);
 
   auto profile = settings_profile(state);
   if (!profile) return std::unexpected(profile.error());

@@ -4,7 +4,7 @@
 
 #include <fmt/core.h>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/command_call.hpp"
+#include "core/command_call.hpp"
 #include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
-#include "app/backend_url.hpp"
-#include "app/command_call.hpp"
+#include "sync/backend_url.hpp"
+#include "core/command_call.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/supabase.hpp"
 #include "family/pairing.hpp"

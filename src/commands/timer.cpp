@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
-#include "app/os_ops.hpp"
+#include "core/handle.hpp"
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
 #include "monitor/budget.hpp"
 #include "monitor/session_flags.hpp"
+#include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
@@ -308,10 +308,11 @@ Result<json> mark_time_expired(const AppHandle& app) { return null_or(close_expi
 
 Result<json> execute_time_expired_action(const AppHandle& app, std::string_view action) {
   const Status closed = close_expired_session(app);
+  // The requests return at once; what becomes of them is never reported.
   if (action == "logout") {
-    run_os_logout(app);
+    if (app.platform) app.platform->request_logout();
   } else if (action == "shutdown") {
-    run_os_shutdown(app);
+    if (app.platform) app.platform->request_shutdown();
   } else {
     send_parent_notification(app, "screen_locked", json::object());
     if (app.shell->has_window(kMainWindow)) {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
 #include "store/device_config.hpp"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
 #include "sync/sync_service.hpp"

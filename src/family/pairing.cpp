@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 #include <vector>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"

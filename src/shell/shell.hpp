@@ -180,14 +180,4 @@ class Shell {
 // (ASCII only; invalid UTF-8 in a text becomes U+FFFD), so no value can change what the script does.
 std::string event_script(const std::string& event, const Json& payload);
 
-// Operations of the shell itself that a page may call through the same bridge. Their names start
-// with "shell:"; a shell answers them itself, before the invoke handler, once the built-in
-// capability allows the calling window (only "main", only the program's own pages):
-//   "shell:app_version" -> the program's version text, e.g. "1.0.37".
-// Answers nullopt when `command` is not a shell operation (the invoke handler gets it); an unknown
-// shell operation is "Command {} not found", a refused one "{} not allowed in window `{}`".
-inline constexpr const char* kShellCommandPrefix = "shell:";
-std::optional<Result<Json>> answer_shell_command(const std::string& window_label, bool local_page,
-                                                 const std::string& command);
-
 }  // namespace holvanta

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "sync/sync_signal.hpp"
 
 namespace holvanta {

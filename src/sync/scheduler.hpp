@@ -13,7 +13,8 @@
 // but still renews its rows. A row is renewed only when the pass started with all of its bits.
 // When the backend no longer knows the device (the configuration pull says so) the pass clears the
 // registration, emits "device-unpaired" and ends. Otherwise it may set the last-sync time, log, and
-// emit "cloud-changed" with the changed domains and the adopted profile id.
+// emit "cloud-changed" with the changed domains and the adopted profile id; when the domains hold
+// "settings" it first runs the handle's injected Dock step.
 //
 // The steps are `SchedulerSteps`: a slot per group, empty while that group's step is not built
 // (its bits are then taken and renewed but nothing runs). `built_sync_steps()` gives the steps that
@@ -34,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "sync/supabase_client.hpp"
 #include "sync/sync_signal.hpp"
 #include "util/clock.hpp"
@@ -95,8 +96,6 @@ struct SchedulerSteps {
   std::function<void(const SyncService&, const AppHandle&)> report_active_apps;
   // 0x100, with the active profile only
   std::function<void(const SyncService&, const AppHandle&, const ProfileId&)> report_os_account;
-  // After a pass whose changed domains hold "settings".
-  std::function<void(const AppHandle&)> apply_dock_policy;
 };
 
 // The steps built so far: the daily-state push with its heartbeat.

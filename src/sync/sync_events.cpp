@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "shell/shell.hpp"
 
 namespace holvanta {

@@ -1,7 +1,7 @@
 // The table of the sync steps that exist. A later step plugs in here with one line.
 #include <nlohmann/json.hpp>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "sync/daily_state_push.hpp"
 #include "sync/scheduler.hpp"

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "app/command_call.hpp"
+#include "core/command_call.hpp"
 #include "app/command_table.hpp"
 #include "commands/supabase.hpp"
 #include "fake_backend/backend_fixture.hpp"

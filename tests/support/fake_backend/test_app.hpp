@@ -10,7 +10,7 @@
 #include <fmt/core.h>
 
 #include "support/temp_dir.hpp"
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "shell/headless/headless_shell.hpp"
 #include "store/app_state.hpp"

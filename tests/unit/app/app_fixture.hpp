@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "support/temp_dir.hpp"
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "app/os_ops.hpp"
 #include "app/process_values.hpp"
 #include "platform/fake/fake_platform.hpp"

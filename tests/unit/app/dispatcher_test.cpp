@@ -5,7 +5,7 @@
 #include <regex>
 #include <set>
 
-#include "app/command_call.hpp"
+#include "core/command_call.hpp"
 #include "app/command_table.hpp"
 #include "app/dispatcher.hpp"
 #include "app/startup.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/session_flags.hpp"
 #include "platform/fake/fake_platform.hpp"

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "app/process_values.hpp"
 #include "commands/schedule.hpp"
 #include "commands/settings.hpp"
 #include "commands_fixture.hpp"
@@ -140,12 +139,13 @@ TEST_F(SettingsTest, WeeklyScheduleIsFilledInOnlyWhileInUse) {
 TEST_F(SettingsTest, NoSettingsProfileSavesTheRowOnly) {
   add_profile("ben", "Ben");
   pair();
-  reset_process_values_for_tests();  // the Dock state of earlier tests
+  bool dock_applied = false;
+  app_.process->apply_dock_policy = [&](const AppHandle&) { dock_applied = true; };
   ASSERT_TRUE(update({{"hiddenMode", true}, {"dailyLimitMinutes", 30}, {"childName", "X"}}).has_value());
   EXPECT_TRUE(row().hidden_mode);
   EXPECT_EQ(ps().daily_limit_minutes, 120);
   EXPECT_TRUE(transport_->sent().empty());
-  EXPECT_FALSE(shell_->activation_policies().empty());  // the Dock policy was applied
+  EXPECT_TRUE(dock_applied);
 }
 
 TEST_F(SettingsTest, PairedWithoutATokenLogsEachPushAsNotRegistered) {

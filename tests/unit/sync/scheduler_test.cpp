@@ -168,7 +168,7 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
     o.new_active_profile_id = "cloud-child";
     return o;
   };
-  steps.apply_dock_policy = [&](const AppHandle&) { dock = true; };
+  e.t.app.process->apply_dock_policy = [&](const AppHandle&) { dock = true; };
   SyncScheduler s(e.t.app, steps, e.signal);
   (void)s.tick();
   e.signal.raise(JOB_CONFIG);

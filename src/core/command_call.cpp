@@ -1,4 +1,4 @@
-#include "app/command_call.hpp"
+#include "core/command_call.hpp"
 
 #include <fmt/format.h>
 

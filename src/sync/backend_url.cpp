@@ -1,4 +1,4 @@
-#include "app/backend_url.hpp"
+#include "sync/backend_url.hpp"
 
 #include <algorithm>
 #include <cctype>

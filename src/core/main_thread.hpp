@@ -9,7 +9,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "app/handle.hpp"
+#include "core/handle.hpp"
 #include "shell/shell.hpp"
 
 namespace holvanta {

@@ -1,15 +1,18 @@
 // The application handle: what a command body, a background thread or a task reaches the rest of the
-// program through. Header-only so that every area can take one without linking the app library.
+// program through.
 //
 // Filled by `run` and set-up in start-up order: shell, platform, clock and runtime first; `state`
 // when set-up registers `AppState`; `monitor` when it registers the activity monitor. Readers that
-// can run before set-up has finished check for null. Copies share everything.
+// can run before set-up has finished check for null. `process` exists from the start: a new handle
+// brings a fresh `ProcessState`. Copies share everything.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "core/process_state.hpp"
 
 namespace holvanta {
 
@@ -27,6 +30,7 @@ struct AppHandle {
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<AppState> state;
   std::shared_ptr<ActivityMonitor> monitor;
+  std::shared_ptr<ProcessState> process = std::make_shared<ProcessState>();
   // How a task or thread waits out a fixed delay (the fallback show, the Dock re-application, a
   // toast's lifetime). Empty: really sleep. Tests set it to record the delays without waiting.
   std::function<void(std::chrono::nanoseconds)> sleep_for;

@@ -1,7 +1,7 @@
 // One call of a command, as its body sees it.
 //
 // The dispatcher builds a `CommandCall` after it has checked the injected values and decoded every
-// argument of the row (src/app/command_table.hpp), so a body reads them without further checks:
+// argument of the row (core/command_spec.hpp), so a body reads them without further checks:
 // `call.state()` exists when the row injects "state", `call.i32("minutes")` holds a value in range
 // when the row declares "minutes" as I32, and so on. Reading a key the row does not declare, or with
 // another type, is a programming error and throws std::logic_error (the dispatcher turns it into an
@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_table.hpp"
-#include "app/handle.hpp"
+#include "core/command_spec.hpp"
+#include "core/handle.hpp"
 
 namespace holvanta {
 

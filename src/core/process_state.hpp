@@ -1,0 +1,25 @@
+// ProcessState: what exists once per running agent beside `AppState`, owned in one place.
+//
+// `run()` makes one and every copy of the application handle shares it; a test's handle gets a
+// fresh one, so no test inherits another's state.
+//
+// - `apply_dock_policy`: the Dock policy as one injected step. The application installs it at
+//   start-up; commands and the sync scheduler call it after a change of the settings. Empty (tests,
+//   before start-up): nothing to apply.
+//
+// Thread safety: each member says what guards it; the steps are set before any thread starts.
+#pragma once
+
+#include <functional>
+
+namespace holvanta {
+
+struct AppHandle;
+
+class ProcessState {
+ public:
+  // Set once by start-up before the shell delivers events; read from any thread afterwards.
+  std::function<void(const AppHandle&)> apply_dock_policy;
+};
+
+}  // namespace holvanta
