@@ -1,131 +1,132 @@
+// The command table: one row per command of the web interface, in alphabetical order, one row per
+// line.
+//
+// Plugging in a body: write it as a typed function in the command module of its area
+// (src/commands/<area>.hpp), named after the command, e.g.
+//     Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes);
+// taking `const AppHandle&`, `AppState&` or `ActivityMonitor&` where it needs them (the dispatcher
+// injects those) and its JSON arguments as typed parameters in the order the command lists them
+// (core/command_row.hpp has the types). Then include its header here and turn its `unbuilt` row into
+//     row<add_time>("add_time", Main, {"minutes"}),
+// naming each JSON key once, in the order of the parameters; the table does not compile when the
+// count differs. Main rows run inline on the main thread, Task rows on the runtime. An `unbuilt` row
+// answers "Command {} not found", like a name outside the table.
 #include "app/command_table.hpp"
 
 #include <algorithm>
 
 #include "app/overlay.hpp"
 #include "app/system_commands.hpp"
-#include "commands/command_bodies.hpp"
+#include "commands/auth.hpp"
+#include "commands/lock.hpp"
+#include "commands/schedule.hpp"
+#include "commands/session.hpp"
 #include "commands/settings.hpp"
+#include "commands/stats.hpp"
 #include "commands/supabase.hpp"
+#include "commands/timer.hpp"
+#include "core/command_row.hpp"
 
 namespace holvanta {
 namespace {
 
-constexpr unsigned H = kInjectHandle;
-constexpr unsigned S = kInjectState;
-constexpr unsigned M = kInjectMonitor;
-constexpr unsigned N = kInjectNone;
 constexpr Runs Main = Runs::Main;
 constexpr Runs Task = Runs::Task;
 
-ArgSpec text(std::string_view k) { return {k, ArgType::Text}; }
-ArgSpec opt_text(std::string_view k) { return {k, ArgType::OptText}; }
-ArgSpec boolean(std::string_view k) { return {k, ArgType::Bool}; }
-ArgSpec opt_bool(std::string_view k) { return {k, ArgType::OptBool}; }
-ArgSpec i32(std::string_view k) { return {k, ArgType::I32}; }
-ArgSpec i64(std::string_view k) { return {k, ArgType::I64}; }
-ArgSpec opt_i16(std::string_view k) { return {k, ArgType::OptI16}; }
-ArgSpec real(std::string_view k) { return {k, ArgType::Real}; }
-ArgSpec record(std::string_view k, std::string_view type) { return {k, ArgType::Record, type}; }
-ArgSpec records(std::string_view k, std::string_view type) { return {k, ArgType::RecordList, type}; }
-
 std::vector<CommandSpec> build() {
   return {
-      {"add_time", Main, H | S, {i32("minutes")}, cmd::add_time},
-      {"allow_quit", Main, S, {}, allow_quit},
-      {"apply_restrictions", Task, M, {records("rules", "Restriction")}, nullptr},
-      {"cancel_child_request", Task, H | S, {i64("id")}, nullptr},
-      {"check_for_update", Task, H, {}, nullptr},
-      {"check_macos_accessibility_permission", Main, N, {}, check_macos_accessibility_permission},
-      {"cleanup_old_requests", Main, S, {}, nullptr},
-      {"clear_usage_history", Main, S, {}, cmd::clear_usage_history},
-      {"create_child_request", Task, H | S, {opt_text("reason"), i32("requestedMinutes")}, nullptr},
-      {"create_cloud_time_request", Task, S, {i32("minutes"), opt_text("reason")}, nullptr},
-      {"create_profile", Task, S, {text("name"), opt_text("avatarUrl")}, cmd::create_profile},
-      {"delete_cloud_profile", Task, S, {text("profileId")}, nullptr},
-      {"delete_profile", Task, S, {text("profileId")}, cmd::delete_profile},
-      {"end_parent_session", Main, S, {}, cmd::end_parent_session},
-      {"execute_time_expired_action", Main, H | S, {text("action")}, cmd::execute_time_expired_action},
-      {"frontend_ready", Main, H | S, {boolean("isExpired")}, frontend_ready},
-      {"get_account_info", Task, S, {}, nullptr},
-      {"get_active_profile", Task, S, {}, cmd::get_active_profile},
-      {"get_current_foreground_app", Task, M, {}, nullptr},
-      {"get_current_session_start", Main, S, {}, cmd::get_current_session_start},
-      {"get_daily_state", Main, S, {}, cmd::get_daily_state},
-      {"get_device_config", Main, S, {}, nullptr},
-      {"get_messages", Main, S, {}, nullptr},
-      {"get_pending_activity_count", Task, M, {}, nullptr},
-      {"get_pending_requests", Main, S, {}, nullptr},
-      {"get_profile_settings", Task, S, {text("profileId")}, cmd::get_profile_settings},
-      {"get_profiles", Task, S, {}, cmd::get_profiles},
-      {"get_realtime_status", Main, N, {}, get_realtime_status},
-      {"get_screen_lock", Main, S, {}, cmd::get_screen_lock},
-      {"get_secret_question", Main, S, {}, cmd::get_secret_question},
-      {"get_settings", Main, S, {}, cmd::get_settings},
-      {"get_time_request_state", Main, S, {}, nullptr},
-      {"get_today_limit_minutes", Main, S, {}, cmd::get_today_limit_minutes},
-      {"get_usage_history", Task, S, {text("startDate"), text("endDate")}, cmd::get_usage_history},
-      {"get_usage_stats", Main, S, {text("startDate"), text("endDate")}, cmd::get_usage_stats},
-      {"get_weekly_schedule", Main, S, {}, cmd::get_weekly_schedule},
-      {"hide_window", Main, H, {}, hide_window},
-      {"install_update", Task, H, {}, nullptr},
-      {"is_autostart_enabled", Main, H, {}, cmd::is_autostart_enabled},
-      {"is_device_registered", Main, S, {}, nullptr},
-      {"is_idle_paused", Main, N, {}, nullptr},
-      {"is_os_user_admin", Main, N, {}, is_os_user_admin},
-      {"is_pin_set", Main, S, {}, cmd::is_pin_set},
-      {"is_session_locked", Main, N, {}, cmd::is_session_locked},
-      {"is_site_tracking_on", Main, H, {}, is_site_tracking_on},
-      {"kill_app", Task, N, {record("spec", "KillSpec")}, nullptr},
-      {"list_installed_apps", Task, N, {}, nullptr},
-      {"login_profile", Task, S | M, {text("profileId"), opt_text("pin")}, cmd::login_profile},
-      {"logout_profile", Task, H | S | M, {}, cmd::logout_profile},
-      {"mark_messages_read", Main, S, {}, nullptr},
-      {"mark_planned_exit", Main, S, {boolean("planned")}, mark_planned_exit},
-      {"mark_time_expired", Main, H | S, {}, cmd::mark_time_expired},
-      {"pair_device", Task, S, {record("request", "PairingRequest")}, pair_device},
-      {"pause_timer", Main, H | S, {}, cmd::pause_timer},
-      {"periodic_sync", Task, H | S, {}, periodic_sync},
-      {"poll_messages", Task, S, {}, nullptr},
-      {"pull_cloud_settings", Task, S, {}, nullptr},
-      {"push_cloud_parent_pin", Task, S, {text("pin")}, nullptr},
-      {"quit_app", Main, H | S, {}, quit_app},
-      {"record_app_event", Task, H,
-       {text("supabaseUrl"), text("supabaseAnonKey"), text("installId"), text("event")}, nullptr},
-      {"reduce_time", Main, H | S, {i32("minutes")}, cmd::reduce_time},
-      {"request_macos_accessibility_permission", Main, N, {}, request_macos_accessibility_permission},
-      {"request_sync", Main, N, {opt_bool("all")}, request_sync},
-      {"reset_daily_state", Main, H | S, {}, cmd::reset_daily_state},
-      {"reset_database", Main, S, {}, cmd::reset_database},
-      {"reset_pin", Task, S, {text("newPin")}, cmd::reset_pin},
-      {"respond_to_request", Task, H | S, {i64("id"), boolean("approved")}, nullptr},
-      {"resume_timer", Main, H | S, {}, cmd::resume_timer},
-      {"retry_message", Main, S, {text("clientId")}, nullptr},
-      {"send_feedback", Task, S,
-       {text("category"), text("message"), text("email"), opt_i16("rating"), opt_text("appVersion")}, nullptr},
-      {"send_message", Main, S, {text("body")}, nullptr},
-      {"set_autostart", Main, H, {boolean("enable")}, cmd::set_autostart},
-      {"set_manual_time", Main, H | S, {i32("minutes")}, cmd::set_manual_time},
-      {"set_overlay_mode", Main, H | S, {boolean("enable")}, set_overlay_mode},
-      {"set_supabase_credentials", Main, S, {text("url"), text("anonKey")}, set_supabase_credentials},
-      {"setup_pin", Task, S, {text("pin"), text("secretQuestion"), text("secretAnswer")}, cmd::setup_pin},
-      {"show_overlay_notification", Task, H, {text("title"), text("body"), opt_text("lang")},
-       show_overlay_notification},
-      {"show_window", Main, H, {}, show_window},
-      {"start_timer", Main, H | S, {}, cmd::start_timer},
-      {"stop_timer", Main, H | S, {}, cmd::stop_timer},
-      {"sync_with_cloud", Task, H, {}, sync_with_cloud},
-      {"system_logout", Main, N, {}, system_logout},
-      {"system_shutdown", Main, N, {}, system_shutdown},
-      {"unlock_screen_with_pin", Task, H | S, {text("pin")}, cmd::unlock_screen_with_pin},
-      {"unpair_device", Task, S | M, {}, unpair_device},
-      {"update_child_request", Task, H | S, {i64("id"), i32("requestedMinutes"), opt_text("reason")}, nullptr},
-      {"update_profile_settings", Task, S, {{"settings", ArgType::Record, "ProfileSettings", check_profile_settings}}, cmd::update_profile_settings},
-      {"update_remaining_time", Main, S, {real("remainingMinutes"), real("usedMinutes")}, cmd::update_remaining_time},
-      {"update_settings", Task, H | S, {{"settings", ArgType::Record, "SettingsUpdate", check_settings_update}}, cmd::update_settings},
-      {"update_weekly_schedule", Main, S, {i32("day"), i32("minutes"), boolean("enabled")}, cmd::update_weekly_schedule},
-      {"verify_pin_cmd", Main, S, {text("pin")}, cmd::verify_pin_cmd},
-      {"verify_secret_answer", Main, S, {text("answer")}, cmd::verify_secret_answer},
+      row<add_time>("add_time", Main, {"minutes"}),
+      row<allow_quit>("allow_quit", Main, {}),
+      unbuilt("apply_restrictions", Task, {"rules"}),
+      unbuilt("cancel_child_request", Task, {"id"}),
+      unbuilt("check_for_update", Task, {}),
+      row<check_macos_accessibility_permission>("check_macos_accessibility_permission", Main, {}),
+      unbuilt("cleanup_old_requests", Main, {}),
+      row<clear_usage_history>("clear_usage_history", Main, {}),
+      unbuilt("create_child_request", Task, {"reason", "requestedMinutes"}),
+      unbuilt("create_cloud_time_request", Task, {"minutes", "reason"}),
+      row<create_profile>("create_profile", Task, {"name", "avatarUrl"}),
+      unbuilt("delete_cloud_profile", Task, {"profileId"}),
+      row<delete_profile>("delete_profile", Task, {"profileId"}),
+      row<end_parent_session>("end_parent_session", Main, {}),
+      row<execute_time_expired_action>("execute_time_expired_action", Main, {"action"}),
+      row<frontend_ready>("frontend_ready", Main, {"isExpired"}),
+      unbuilt("get_account_info", Task, {}),
+      row<get_active_profile>("get_active_profile", Task, {}),
+      unbuilt("get_current_foreground_app", Task, {}),
+      row<get_current_session_start>("get_current_session_start", Main, {}),
+      row<get_daily_state>("get_daily_state", Main, {}),
+      unbuilt("get_device_config", Main, {}),
+      unbuilt("get_messages", Main, {}),
+      unbuilt("get_pending_activity_count", Task, {}),
+      unbuilt("get_pending_requests", Main, {}),
+      row<get_profile_settings>("get_profile_settings", Task, {"profileId"}),
+      row<get_profiles>("get_profiles", Task, {}),
+      row<get_realtime_status>("get_realtime_status", Main, {}),
+      row<get_screen_lock>("get_screen_lock", Main, {}),
+      row<get_secret_question>("get_secret_question", Main, {}),
+      row<get_settings>("get_settings", Main, {}),
+      unbuilt("get_time_request_state", Main, {}),
+      row<get_today_limit_minutes>("get_today_limit_minutes", Main, {}),
+      row<get_usage_history>("get_usage_history", Task, {"startDate", "endDate"}),
+      row<get_usage_stats>("get_usage_stats", Main, {"startDate", "endDate"}),
+      row<get_weekly_schedule>("get_weekly_schedule", Main, {}),
+      row<hide_window>("hide_window", Main, {}),
+      unbuilt("install_update", Task, {}),
+      row<is_autostart_enabled>("is_autostart_enabled", Main, {}),
+      unbuilt("is_device_registered", Main, {}),
+      unbuilt("is_idle_paused", Main, {}),
+      row<is_os_user_admin>("is_os_user_admin", Main, {}),
+      row<is_pin_set>("is_pin_set", Main, {}),
+      row<is_session_locked>("is_session_locked", Main, {}),
+      row<is_site_tracking_on>("is_site_tracking_on", Main, {}),
+      unbuilt("kill_app", Task, {"spec"}),
+      unbuilt("list_installed_apps", Task, {}),
+      row<login_profile>("login_profile", Task, {"profileId", "pin"}),
+      row<logout_profile>("logout_profile", Task, {}),
+      unbuilt("mark_messages_read", Main, {}),
+      row<mark_planned_exit>("mark_planned_exit", Main, {"planned"}),
+      row<mark_time_expired>("mark_time_expired", Main, {}),
+      row<pair_device>("pair_device", Task, {"request"}),
+      row<pause_timer>("pause_timer", Main, {}),
+      row<periodic_sync>("periodic_sync", Task, {}),
+      unbuilt("poll_messages", Task, {}),
+      unbuilt("pull_cloud_settings", Task, {}),
+      unbuilt("push_cloud_parent_pin", Task, {"pin"}),
+      row<quit_app>("quit_app", Main, {}),
+      unbuilt("record_app_event", Task, {"supabaseUrl", "supabaseAnonKey", "installId", "event"}),
+      row<reduce_time>("reduce_time", Main, {"minutes"}),
+      row<request_macos_accessibility_permission>("request_macos_accessibility_permission", Main, {}),
+      row<request_sync>("request_sync", Main, {"all"}),
+      row<reset_daily_state>("reset_daily_state", Main, {}),
+      row<reset_database>("reset_database", Main, {}),
+      row<reset_pin>("reset_pin", Task, {"newPin"}),
+      unbuilt("respond_to_request", Task, {"id", "approved"}),
+      row<resume_timer>("resume_timer", Main, {}),
+      unbuilt("retry_message", Main, {"clientId"}),
+      unbuilt("send_feedback", Task, {"category", "message", "email", "rating", "appVersion"}),
+      unbuilt("send_message", Main, {"body"}),
+      row<set_autostart>("set_autostart", Main, {"enable"}),
+      row<set_manual_time>("set_manual_time", Main, {"minutes"}),
+      row<set_overlay_mode>("set_overlay_mode", Main, {"enable"}),
+      row<set_supabase_credentials>("set_supabase_credentials", Main, {"url", "anonKey"}),
+      row<setup_pin>("setup_pin", Task, {"pin", "secretQuestion", "secretAnswer"}),
+      row<show_overlay_notification>("show_overlay_notification", Task, {"title", "body", "lang"}),
+      row<show_window>("show_window", Main, {}),
+      row<start_timer>("start_timer", Main, {}),
+      row<stop_timer>("stop_timer", Main, {}),
+      row<sync_with_cloud>("sync_with_cloud", Task, {}),
+      row<system_logout>("system_logout", Main, {}),
+      row<system_shutdown>("system_shutdown", Main, {}),
+      row<unlock_screen_with_pin>("unlock_screen_with_pin", Task, {"pin"}),
+      row<unpair_device>("unpair_device", Task, {}),
+      unbuilt("update_child_request", Task, {"id", "requestedMinutes", "reason"}),
+      row<update_profile_settings>("update_profile_settings", Task, {"settings"}),
+      row<update_remaining_time>("update_remaining_time", Main, {"remainingMinutes", "usedMinutes"}),
+      row<update_settings>("update_settings", Task, {"settings"}),
+      row<update_weekly_schedule>("update_weekly_schedule", Main, {"day", "minutes", "enabled"}),
+      row<verify_pin_cmd>("verify_pin_cmd", Main, {"pin"}),
+      row<verify_secret_answer>("verify_secret_answer", Main, {"answer"}),
   };
 }
 

@@ -1,11 +1,12 @@
 #include "app/dispatcher.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <exception>
 
 #include "app/command_table.hpp"
-#include "core/command_call.hpp"
+#include "core/command_args.hpp"
 #include "shell/shell.hpp"
 #include "util/runtime.hpp"
 
@@ -27,7 +28,7 @@ void run_row(const CommandSpec& row, const AppHandle& app, const Json& args, boo
   }
   Result<Json> result = [&]() -> Result<Json> {
     try {
-      return row.body(CommandCall(row, app, args));
+      return row.body(app, args, row);
     } catch (const std::exception& e) {
       return fail(e.what());
     }

@@ -5,7 +5,7 @@
 // at once, inside the call; a task row is moved onto the runtime and answered when its body ends.
 // Either way the reply channel is answered exactly once: with the body's JSON value, its error text,
 // the injected-state error ("state not managed for field `{}` on command `{}`"), or the argument
-// error of `decode_args` (core/command_call.hpp).
+// error of `decode_args` (core/command_args.hpp).
 //
 // The handler made by `make_invoke_handler` holds the handle weakly (the shell keeps the handler and
 // the handle keeps the shell). The handle is shared with start-up, which fills in `state` and `monitor` before the shell delivers

@@ -1,11 +1,11 @@
 #include "app/overlay.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/command_call.hpp"
 #include "app/dock.hpp"
 #include "core/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -103,8 +103,8 @@ Result<std::optional<std::string>> open_overlay_window(const AppHandle& app, con
   });
 }
 
-Status show_overlay_toast(const AppHandle& app, const std::string& title, const std::string& body,
-                          const std::optional<std::string>& lang) {
+Result<Json> show_overlay_notification(const AppHandle& app, const std::string& title, const std::string& body,
+                                       const std::optional<std::string>& lang) {
   auto since_epoch = app.clock->wall().time_since_epoch();
   if (since_epoch.count() < 0) return fail("system clock is set before 1970");
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
@@ -123,17 +123,10 @@ Status show_overlay_toast(const AppHandle& app, const std::string& title, const 
     (void)shell.set_always_on_top(label, true);
     return shell.show_window(label);
   });
-  if (!shown) return shown;
+  if (!shown) return std::unexpected(shown.error());
   // The wait runs on the blocking pool so that it never holds a command worker for 6.2 s.
   auto handle = app;
   app.runtime->spawn_blocking([handle, label] { close_overlay_toast_later(handle, label); });
-  return {};
-}
-
-Result<Json> show_overlay_notification(const CommandCall& call) {
-  if (auto st = show_overlay_toast(call.app(), call.text("title"), call.text("body"), call.opt_text("lang")); !st) {
-    return std::unexpected(st.error());
-  }
   return Json();
 }
 

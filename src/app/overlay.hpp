@@ -23,14 +23,13 @@
 #include <string_view>
 #include <utility>
 
-#include "app/command_table.hpp"
+#include "core/command_spec.hpp"
 #include "core/handle.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
 
 struct MonitorInfo;
-class CommandCall;
 
 inline constexpr double kOverlayWidth = 360;
 inline constexpr double kOverlayHeight = 64;
@@ -47,10 +46,8 @@ std::pair<int32_t, int32_t> toast_position(const MonitorInfo& monitor, double sc
 Result<std::optional<std::string>> open_overlay_window(const AppHandle& app, const std::string& label,
                                                       const std::string& url);
 
-Result<Json> show_overlay_notification(const CommandCall& call);
-// The body of the command, callable without a dispatcher.
-Status show_overlay_toast(const AppHandle& app, const std::string& title, const std::string& body,
-                          const std::optional<std::string>& lang);
+Result<Json> show_overlay_notification(const AppHandle& app, const std::string& title, const std::string& body,
+                                       const std::optional<std::string>& lang);
 void close_overlay_toast_later(const AppHandle& app, const std::string& label);
 
 }  // namespace holvanta

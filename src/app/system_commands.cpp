@@ -1,7 +1,9 @@
 #include "app/system_commands.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "sync/backend_url.hpp"
-#include "core/command_call.hpp"
+#include "core/handle.hpp"
 #include "app/dock.hpp"
 #include "app/os_ops.hpp"
 #include "app/shutdown.hpp"
@@ -28,53 +30,50 @@ Result<Json> not_found() { return fail(kMainWindowNotFound); }
 
 }  // namespace
 
-Result<Json> quit_app(const CommandCall& call) {
-  AppState& state = call.state();
-  if (auto st = require_parent_auth(state, *call.app().clock); !st) return std::unexpected(st.error());
+Result<Json> quit_app(const AppHandle& app, AppState& state) {
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   state.quit_allowed->set(true);
-  on_app_exit(call.app());
-  call.app().shell->request_exit(0);
+  on_app_exit(app);
+  app.shell->request_exit(0);
   return Json();
 }
 
-Result<Json> allow_quit(const CommandCall& call) {
-  AppState& state = call.state();
-  if (auto st = require_parent_auth(state, *call.app().clock); !st) return std::unexpected(st.error());
+Result<Json> allow_quit(const AppHandle& app, AppState& state) {
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   state.quit_allowed->set(true);
   return Json();
 }
 
-Result<Json> mark_planned_exit(const CommandCall& call) {
-  return null_or(set_clean_exit(*call.state().db, call.boolean("planned") ? 1 : 0));
+Result<Json> mark_planned_exit(AppState& state, bool planned) {
+  return null_or(set_clean_exit(*state.db, planned ? 1 : 0));
 }
 
-Result<Json> hide_window(const CommandCall& call) {
-  Shell& shell = *call.app().shell;
+Result<Json> hide_window(const AppHandle& app) {
+  Shell& shell = *app.shell;
   if (!shell.has_window(kMain)) return not_found();
   return null_or(shell.hide_window(kMain));
 }
 
-Result<Json> show_window(const CommandCall& call) {
-  show_main_window(call.app());
-  Shell& shell = *call.app().shell;
+Result<Json> show_window(const AppHandle& app) {
+  show_main_window(app);
+  Shell& shell = *app.shell;
   if (!shell.has_window(kMain)) return not_found();
   if (auto st = shell.unminimize_window(kMain); !st) return std::unexpected(st.error());
   if (auto st = shell.show_window(kMain); !st) return std::unexpected(st.error());
   return null_or(shell.focus_window(kMain));
 }
 
-Result<Json> system_shutdown(const CommandCall& call) {
-  if (call.app().platform) call.app().platform->request_shutdown();
+Result<Json> system_shutdown(const AppHandle& app) {
+  if (app.platform) app.platform->request_shutdown();
   return Json();
 }
 
-Result<Json> system_logout(const CommandCall& call) {
-  if (call.app().platform) call.app().platform->request_logout();
+Result<Json> system_logout(const AppHandle& app) {
+  if (app.platform) app.platform->request_logout();
   return Json();
 }
 
-Result<Json> is_site_tracking_on(const CommandCall& call) {
-  const AppHandle& app = call.app();
+Result<Json> is_site_tracking_on(const AppHandle& app) {
   if (!app.state) return false;
   auto profile = app.state->active_profile_id->get();
   if (!profile) return false;
@@ -82,31 +81,29 @@ Result<Json> is_site_tracking_on(const CommandCall& call) {
   return settings && settings->track_sites;
 }
 
-Result<Json> frontend_ready(const CommandCall& call) {
-  AppState& state = call.state();
-  Shell& shell = *call.app().shell;
+Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expired) {
+  Shell& shell = *app.shell;
   state.frontend_is_ready->set(true);
   auto settings = load_settings(*state.db);
   if (!settings) return std::unexpected(settings.error());
   auto pin = has_pin_hash(*state.db);
   bool hidden_start = settings->hidden_mode && settings->onboarding_completed && pin && *pin;
   if (shell.has_window(kMain)) {
-    if (hidden_start && !call.boolean("isExpired")) {
+    if (hidden_start && !is_expired) {
       if (auto st = shell.hide_window(kMain); !st) return std::unexpected(st.error());
     } else {
       if (auto st = shell.show_window(kMain); !st) return std::unexpected(st.error());
       if (auto st = shell.focus_window(kMain); !st) return std::unexpected(st.error());
     }
   }
-  notify_parent(call.app(), "child_app_started", Json::object());
+  notify_parent(app, "child_app_started", Json::object());
   return Json();
 }
 
-Result<Json> set_overlay_mode(const CommandCall& call) {
-  bool enable = call.boolean("enable");
-  call.state().overlay_mode->set(enable);
-  apply_dock_policy(call.app());
-  Shell& shell = *call.app().shell;
+Result<Json> set_overlay_mode(const AppHandle& app, AppState& state, bool enable) {
+  state.overlay_mode->set(enable);
+  apply_dock_policy(app);
+  Shell& shell = *app.shell;
   if (!shell.has_window(kMain)) return not_found();
   // Each step is sent whatever became of the one before.
   if (enable) {
@@ -129,18 +126,18 @@ Result<Json> set_overlay_mode(const CommandCall& call) {
   return Json();
 }
 
-Result<Json> is_os_user_admin(const CommandCall& call) {
-  auto admin = detect_os_user_admin(call.app());
+Result<Json> is_os_user_admin(const AppHandle& app) {
+  auto admin = detect_os_user_admin(app);
   if (!admin) return Json();
   return *admin;
 }
 
-Result<Json> check_macos_accessibility_permission(const CommandCall& call) {
-  return Json{{"trusted", call.app().platform->accessibility_trusted()}};
+Result<Json> check_macos_accessibility_permission(const AppHandle& app) {
+  return Json{{"trusted", app.platform->accessibility_trusted()}};
 }
 
-Result<Json> request_macos_accessibility_permission(const CommandCall& call) {
-  Platform& platform = *call.app().platform;
+Result<Json> request_macos_accessibility_permission(const AppHandle& app) {
+  Platform& platform = *app.platform;
   platform.prompt_accessibility_trust();
   if (auto st = platform.open_accessibility_settings(); !st) {
     return fail("Failed to open System Settings: " + st.error().message);
@@ -148,12 +145,11 @@ Result<Json> request_macos_accessibility_permission(const CommandCall& call) {
   return Json();
 }
 
-Result<Json> set_supabase_credentials(const CommandCall& call) {
-  AppState& state = call.state();
-  if (auto st = require_parent_auth(state, *call.app().clock); !st) return std::unexpected(st.error());
-  std::string url = call.text("url");
+Result<Json> set_supabase_credentials(const AppHandle& app, AppState& state, std::string_view url,
+                                      std::string_view anon_key) {
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   if (auto st = check_backend_url(url); !st) return std::unexpected(st.error());
-  return null_or(save_supabase_credentials(*state.db, *call.app().clock, url, call.text("anonKey")));
+  return null_or(save_supabase_credentials(*state.db, *app.clock, url, anon_key));
 }
 
 }  // namespace holvanta

@@ -1,6 +1,5 @@
 // Command bodies of the application shell: the window and system commands, and the small bodies the
-// dispatcher keeps for itself. Each is a row's body in src/app/command_table.cpp and reads its
-// injected values and arguments through `CommandCall`.
+// dispatcher keeps for itself. Each is a row's body in src/app/command_table.cpp.
 //
 // Replies and errors:
 //   quit_app, allow_quit          null | "parent_auth_required" | the store's error text
@@ -18,25 +17,31 @@
 // All run on the main thread.
 #pragma once
 
-#include "app/command_table.hpp"
+#include <string_view>
+
+#include "core/command_spec.hpp"
 
 namespace holvanta {
 
+struct AppHandle;
+class AppState;
+
 inline constexpr const char* kMainWindowNotFound = "Main window not found";
 
-Result<Json> quit_app(const CommandCall& call);
-Result<Json> allow_quit(const CommandCall& call);
-Result<Json> mark_planned_exit(const CommandCall& call);
-Result<Json> hide_window(const CommandCall& call);
-Result<Json> show_window(const CommandCall& call);
-Result<Json> system_shutdown(const CommandCall& call);
-Result<Json> system_logout(const CommandCall& call);
-Result<Json> is_site_tracking_on(const CommandCall& call);
-Result<Json> frontend_ready(const CommandCall& call);
-Result<Json> set_overlay_mode(const CommandCall& call);
-Result<Json> is_os_user_admin(const CommandCall& call);
-Result<Json> check_macos_accessibility_permission(const CommandCall& call);
-Result<Json> request_macos_accessibility_permission(const CommandCall& call);
-Result<Json> set_supabase_credentials(const CommandCall& call);
+Result<Json> quit_app(const AppHandle& app, AppState& state);
+Result<Json> allow_quit(const AppHandle& app, AppState& state);
+Result<Json> mark_planned_exit(AppState& state, bool planned);
+Result<Json> hide_window(const AppHandle& app);
+Result<Json> show_window(const AppHandle& app);
+Result<Json> system_shutdown(const AppHandle& app);
+Result<Json> system_logout(const AppHandle& app);
+Result<Json> is_site_tracking_on(const AppHandle& app);
+Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expired);
+Result<Json> set_overlay_mode(const AppHandle& app, AppState& state, bool enable);
+Result<Json> is_os_user_admin(const AppHandle& app);
+Result<Json> check_macos_accessibility_permission(const AppHandle& app);
+Result<Json> request_macos_accessibility_permission(const AppHandle& app);
+Result<Json> set_supabase_credentials(const AppHandle& app, AppState& state, std::string_view url,
+                                      std::string_view anon_key);
 
 }  // namespace holvanta

@@ -16,27 +16,26 @@ namespace holvanta {
 
 using nlohmann::json;
 
-Result<json> is_pin_set(const AppHandle& app) {
-  auto has = has_pin_hash(*app.state->db);
+Result<json> is_pin_set(AppState& state) {
+  auto has = has_pin_hash(*state.db);
   if (!has) return std::unexpected(has.error());
   return json(*has);
 }
 
-Result<json> verify_pin_cmd(const AppHandle& app, std::string_view pin) {
-  auto ok = verify_pin(*app.state, *app.clock, pin, /*open_session=*/true);
+Result<json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin) {
+  auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/true);
   if (!ok) return std::unexpected(ok.error());
   return json(*ok);
 }
 
-Result<json> get_secret_question(const AppHandle& app) {
-  auto question = load_secret_question(*app.state->db);
+Result<json> get_secret_question(AppState& state) {
+  auto question = load_secret_question(*state.db);
   if (!question) return std::unexpected(question.error());
   if (!*question) return json(nullptr);
   return json(**question);
 }
 
-Result<json> verify_secret_answer(const AppHandle& app, std::string_view answer) {
-  AppState& state = *app.state;
+Result<json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer) {
   if (auto st = check_pin_lockout(state, *app.clock); !st) return std::unexpected(st.error());
   auto hash = load_secret_answer_hash(*state.db);
   if (!hash) return std::unexpected(hash.error());
@@ -51,17 +50,16 @@ Result<json> verify_secret_answer(const AppHandle& app, std::string_view answer)
   return json(*matched);
 }
 
-Result<json> end_parent_session(const AppHandle& app) {
-  app.state->parent_auth->with([](ParentAuth& auth) {
+Result<json> end_parent_session(AppState& state) {
+  state.parent_auth->with([](ParentAuth& auth) {
     auth.session_until.reset();
     auth.recovery_answer.reset();
   });
   return json(nullptr);
 }
 
-Result<json> setup_pin(const AppHandle& app, std::string_view pin, std::string_view secret_question,
+Result<json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin, std::string_view secret_question,
                        std::string_view secret_answer) {
-  AppState& state = *app.state;
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   if (!pin_policy::is_valid_pin(pin)) return fail(kInvalidPinLengthText);
   // An empty answer would let anyone who leaves the field blank reset the PIN.
@@ -85,8 +83,7 @@ Result<json> setup_pin(const AppHandle& app, std::string_view pin, std::string_v
   return json(nullptr);
 }
 
-Result<json> reset_pin(const AppHandle& app, std::string_view new_pin) {
-  AppState& state = *app.state;
+Result<json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   if (!pin_policy::is_valid_pin(new_pin)) return fail(kInvalidPinLengthText);
   auto pin_hash = bcrypt_hash(new_pin, pin_policy::kBcryptCost);

@@ -21,17 +21,18 @@
 namespace holvanta {
 
 struct AppHandle;
+class AppState;
 
 inline constexpr const char* kInvalidSecretAnswerText = "invalid_secret_answer";
 inline constexpr const char* kAuthLogTarget = "holvanta_lib::commands::auth";
 
-Result<nlohmann::json> is_pin_set(const AppHandle& app);
-Result<nlohmann::json> verify_pin_cmd(const AppHandle& app, std::string_view pin);
-Result<nlohmann::json> get_secret_question(const AppHandle& app);
-Result<nlohmann::json> verify_secret_answer(const AppHandle& app, std::string_view answer);
-Result<nlohmann::json> end_parent_session(const AppHandle& app);
-Result<nlohmann::json> reset_pin(const AppHandle& app, std::string_view new_pin);
-Result<nlohmann::json> setup_pin(const AppHandle& app, std::string_view pin, std::string_view secret_question,
-                                 std::string_view secret_answer);
+Result<nlohmann::json> is_pin_set(AppState& state);
+Result<nlohmann::json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin);
+Result<nlohmann::json> get_secret_question(AppState& state);
+Result<nlohmann::json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer);
+Result<nlohmann::json> end_parent_session(AppState& state);
+Result<nlohmann::json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin);
+Result<nlohmann::json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin,
+                                 std::string_view secret_question, std::string_view secret_answer);
 
 }  // namespace holvanta

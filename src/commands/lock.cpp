@@ -25,16 +25,16 @@ json optional_text(const std::optional<std::string>& v) { return v ? json(*v) : 
 
 std::optional<std::string> peek_active_profile_id(const AppState& state) { return state.active_profile_id->get(); }
 
-Result<json> get_screen_lock(const AppHandle& app) {
+Result<json> get_screen_lock(AppState& state) {
   nlohmann::ordered_json reply;
-  auto profile = peek_active_profile_id(*app.state);
+  auto profile = peek_active_profile_id(state);
   if (!profile) {
     reply["locked"] = false;
     reply["message"] = nullptr;
     reply["lockedAt"] = nullptr;
     return json(reply);
   }
-  auto lock = load_screen_lock(*app.state->db, *profile);
+  auto lock = load_screen_lock(*state.db, *profile);
   if (!lock) return std::unexpected(lock.error());
   reply["locked"] = lock->locked;
   reply["message"] = optional_text(lock->message);
@@ -44,8 +44,7 @@ Result<json> get_screen_lock(const AppHandle& app) {
 
 Result<json> is_session_locked() { return json(os_session_locked().load()); }
 
-Result<json> unlock_screen_with_pin(const AppHandle& app, std::string_view pin) {
-  AppState& state = *app.state;
+Result<json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin) {
   auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/false);
   if (!ok) return std::unexpected(ok.error());
   if (!*ok) return json(false);

@@ -25,8 +25,8 @@ inline constexpr const char* kLockLogTarget = "holvanta_lib::commands::lock";
 // A copy of the active profile id; none when no profile is active.
 std::optional<std::string> peek_active_profile_id(const AppState& state);
 
-Result<nlohmann::json> get_screen_lock(const AppHandle& app);
+Result<nlohmann::json> get_screen_lock(AppState& state);
 Result<nlohmann::json> is_session_locked();
-Result<nlohmann::json> unlock_screen_with_pin(const AppHandle& app, std::string_view pin);
+Result<nlohmann::json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin);
 
 }  // namespace holvanta

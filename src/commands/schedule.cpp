@@ -24,27 +24,27 @@ Result<std::string> schedule_profile(AppState& state) {
 
 }  // namespace
 
-Result<json> get_weekly_schedule(const AppHandle& app) {
-  auto profile = schedule_profile(*app.state);
+Result<json> get_weekly_schedule(AppState& state) {
+  auto profile = schedule_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  auto entries = load_weekly_schedule(*app.state->db, *profile);
+  auto entries = load_weekly_schedule(*state.db, *profile);
   if (!entries) return std::unexpected(entries.error());
   json out = json::array();
   for (const auto& e : *entries) out.push_back(json(weekly_schedule_entry_to_json(e)));
   return out;
 }
 
-Result<json> update_weekly_schedule(const AppHandle& app, int32_t day, int32_t minutes, bool enabled) {
-  auto profile = schedule_profile(*app.state);
+Result<json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled) {
+  auto profile = schedule_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  if (auto st = save_weekly_schedule_day(*app.state->db, *profile, day, minutes, enabled ? 1 : 0); !st) {
+  if (auto st = save_weekly_schedule_day(*state.db, *profile, day, minutes, enabled ? 1 : 0); !st) {
     return std::unexpected(st.error());
   }
   return json(nullptr);
 }
 
-Result<json> reset_database(const AppHandle& app) {
-  Status st = app.state->db->transaction([](sql::Connection& c) -> Status {
+Result<json> reset_database(AppState& state) {
+  Status st = state.db->transaction([](sql::Connection& c) -> Status {
     if (auto r = c.execute("DELETE FROM usage_logs"); !r) return std::unexpected(r.error());
     if (auto r = c.execute("DELETE FROM child_requests"); !r) return std::unexpected(r.error());
     // Only databases of older versions still have the legacy day table.
@@ -67,8 +67,7 @@ Result<json> reset_database(const AppHandle& app) {
   return json(nullptr);
 }
 
-Result<json> clear_usage_history(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> clear_usage_history(const AppHandle& app, AppState& state) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());

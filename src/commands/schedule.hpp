@@ -22,11 +22,12 @@
 namespace holvanta {
 
 struct AppHandle;
+class AppState;
 
-Result<nlohmann::json> get_weekly_schedule(const AppHandle& app);
-Result<nlohmann::json> update_weekly_schedule(const AppHandle& app, int32_t day, int32_t minutes, bool enabled);
-Result<nlohmann::json> reset_database(const AppHandle& app);
-Result<nlohmann::json> clear_usage_history(const AppHandle& app);
+Result<nlohmann::json> get_weekly_schedule(AppState& state);
+Result<nlohmann::json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled);
+Result<nlohmann::json> reset_database(AppState& state);
+Result<nlohmann::json> clear_usage_history(const AppHandle& app, AppState& state);
 Result<nlohmann::json> set_autostart(const AppHandle& app, bool enable);
 Result<nlohmann::json> is_autostart_enabled(const AppHandle& app);
 

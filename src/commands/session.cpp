@@ -62,16 +62,15 @@ Result<std::string> random_uuid_v4() {
   return out;
 }
 
-Result<json> get_profiles(const AppHandle& app) {
-  auto profiles = list_profiles(*app.state->db);
+Result<json> get_profiles(AppState& state) {
+  auto profiles = list_profiles(*state.db);
   if (!profiles) return std::unexpected(profiles.error());
   json out = json::array();
   for (const auto& p : *profiles) out.push_back(json(local_profile_to_json(p)));
   return out;
 }
 
-Result<json> get_active_profile(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> get_active_profile(AppState& state) {
   return state.active_profile_id->with([&](std::optional<std::string>& id) -> Result<json> {
     if (!id) return json(nullptr);
     auto profiles = list_profiles(*state.db);
@@ -83,10 +82,10 @@ Result<json> get_active_profile(const AppHandle& app) {
   });
 }
 
-Result<json> create_profile(const AppHandle& app, std::string_view name, const std::optional<std::string>& avatar_url) {
+Result<json> create_profile(AppState& state, std::string_view name, const std::optional<std::string>& avatar_url) {
   auto id = random_uuid_v4();
   if (!id) return std::unexpected(id.error());
-  Database& db = *app.state->db;
+  Database& db = *state.db;
   auto hold = db.lock();
   // Two profiles of one name would lose one of them, with its history, at the next start-up.
   auto taken = hold->query_optional<int64_t>(
@@ -100,8 +99,7 @@ Result<json> create_profile(const AppHandle& app, std::string_view name, const s
   return json(*id);
 }
 
-Result<json> delete_profile(const AppHandle& app, std::string_view profile_id) {
-  AppState& state = *app.state;
+Result<json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id) {
   if (auto st = delete_profile_data(*state.db, profile_id); !st) return std::unexpected(st.error());
   const std::string id(profile_id);
   if (state.active_profile_id->get() == id) end_login(app, id, "failed to close deleted profile session");
@@ -115,8 +113,8 @@ Result<json> delete_profile(const AppHandle& app, std::string_view profile_id) {
   return json(nullptr);
 }
 
-Result<json> login_profile(const AppHandle& app, std::string_view profile_id) {
-  AppState& state = *app.state;
+Result<json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor, std::string_view profile_id,
+                           const std::optional<std::string>& /*pin*/) {
   Database& db = *state.db;
   const std::string id(profile_id);
   const std::optional<std::string> previous = state.active_profile_id->get();
@@ -126,7 +124,7 @@ Result<json> login_profile(const AppHandle& app, std::string_view profile_id) {
     }
   }
   state.active_profile_id->set(id);
-  if (app.monitor) set_monitor_profile(*app.monitor, id);
+  set_monitor_profile(monitor, id);
   {
     auto hold = db.lock();
     if (auto settings = load_settings(db)) {
@@ -148,8 +146,7 @@ Result<json> login_profile(const AppHandle& app, std::string_view profile_id) {
   return json(true);
 }
 
-Result<json> logout_profile(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor) {
   std::optional<std::string> name;
   if (auto active = state.active_profile_id->get()) {
     name = name_of(*state.db, *active);
@@ -158,21 +155,19 @@ Result<json> logout_profile(const AppHandle& app) {
     }
   }
   state.active_profile_id->set(std::nullopt);
-  if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
+  set_monitor_profile(monitor, std::nullopt);
   send_parent_notification(app, "session_logout", name ? json{{"child_name", *name}} : json::object());
   return json(nullptr);
 }
 
-Result<json> get_profile_settings(const AppHandle& app, std::string_view profile_id) {
-  auto settings = load_profile_settings(*app.state->db, profile_id);
+Result<json> get_profile_settings(AppState& state, std::string_view profile_id) {
+  auto settings = load_profile_settings(*state.db, profile_id);
   if (!settings) return std::unexpected(settings.error());
   return json(profile_settings_to_json(*settings));
 }
 
-Result<json> update_profile_settings(const AppHandle& app, const json& settings) {
-  auto decoded = profile_settings_from_json(settings);
-  if (!decoded) return std::unexpected(decoded.error());
-  if (auto st = save_profile_settings(*app.state->db, *decoded); !st) return std::unexpected(st.error());
+Result<json> update_profile_settings(AppState& state, const ProfileSettings& settings) {
+  if (auto st = save_profile_settings(*state.db, settings); !st) return std::unexpected(st.error());
   return json(nullptr);
 }
 

@@ -25,20 +25,24 @@
 namespace holvanta {
 
 struct AppHandle;
+class AppState;
+class ActivityMonitor;
+struct ProfileSettings;
 
 inline constexpr const char* kProfileNameTakenText = "profile_name_taken";
 
-Result<nlohmann::json> get_profiles(const AppHandle& app);
-Result<nlohmann::json> get_active_profile(const AppHandle& app);
-Result<nlohmann::json> create_profile(const AppHandle& app, std::string_view name,
+Result<nlohmann::json> get_profiles(AppState& state);
+Result<nlohmann::json> get_active_profile(AppState& state);
+Result<nlohmann::json> create_profile(AppState& state, std::string_view name,
                                       const std::optional<std::string>& avatar_url);
-Result<nlohmann::json> delete_profile(const AppHandle& app, std::string_view profile_id);
-Result<nlohmann::json> login_profile(const AppHandle& app, std::string_view profile_id);
-Result<nlohmann::json> logout_profile(const AppHandle& app);
+Result<nlohmann::json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
+// `pin` is accepted and never read: a profile has no PIN of its own.
+Result<nlohmann::json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor,
+                                     std::string_view profile_id, const std::optional<std::string>& pin);
+Result<nlohmann::json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
 
-Result<nlohmann::json> get_profile_settings(const AppHandle& app, std::string_view profile_id);
-// `settings`: the JSON form of ProfileSettings, already checked by the dispatcher.
-Result<nlohmann::json> update_profile_settings(const AppHandle& app, const nlohmann::json& settings);
+Result<nlohmann::json> get_profile_settings(AppState& state, std::string_view profile_id);
+Result<nlohmann::json> update_profile_settings(AppState& state, const ProfileSettings& settings);
 
 // A version 4 UUID from 16 bytes of the operating system's random source, lower-case hyphenated.
 Result<std::string> random_uuid_v4();

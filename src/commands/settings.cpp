@@ -133,18 +133,6 @@ Result<SettingsUpdate> settings_update_from_json(const json& j) {
   return u;
 }
 
-Status check_settings_update(const json& j) {
-  auto u = settings_update_from_json(j);
-  if (!u) return std::unexpected(u.error());
-  return {};
-}
-
-Status check_profile_settings(const json& j) {
-  auto s = profile_settings_from_json(j);
-  if (!s) return std::unexpected(s.error());
-  return {};
-}
-
 Result<std::optional<std::string>> settings_profile(AppState& state) {
   if (auto active = state.active_profile_id->get()) return active;
   auto profiles = list_profiles(*state.db);
@@ -153,8 +141,7 @@ Result<std::optional<std::string>> settings_profile(AppState& state) {
   return std::optional<std::string>();
 }
 
-Result<json> get_settings(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> get_settings(AppState& state) {
   Database& db = *state.db;
   auto row = load_settings(db);
   if (!row) return std::unexpected(row.error());
@@ -294,8 +281,7 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
 
 }  // namespace
 
-Result<json> update_settings(const AppHandle& app, const SettingsUpdate& u) {
-  AppState& state = *app.state;
+Result<json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& u) {
   Database& db = *state.db;
   if (auto st = save_row_members(db, u); !st) return std::unexpected(st.error());
   if (app.process->apply_dock_policy) app.process->apply_dock_policy(app);

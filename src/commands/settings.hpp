@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/profiles.hpp"
 #include "util/error.hpp"
+#include "util/json_record.hpp"
 
 namespace holvanta {
 
@@ -60,16 +62,18 @@ struct SettingsUpdate {
 // description ("invalid type: {}, expected {}"), a weekly entry its own ("missing field `{}`").
 // Other members are ignored.
 Result<SettingsUpdate> settings_update_from_json(const nlohmann::json& j);
-// The dispatcher's record check of the "settings" argument.
-Status check_settings_update(const nlohmann::json& j);
-// The dispatcher's record check of the ProfileSettings argument of update_profile_settings.
-Status check_profile_settings(const nlohmann::json& j);
+
+template <>
+struct JsonRecord<SettingsUpdate> {
+  static constexpr std::string_view name = "SettingsUpdate";
+  static Result<SettingsUpdate> decode(const nlohmann::json& j) { return settings_update_from_json(j); }
+};
 
 // The active profile, else the only profile; none otherwise. Fails only when the profile list has
 // to be read and cannot be.
 Result<std::optional<std::string>> settings_profile(AppState& state);
 
-Result<nlohmann::json> get_settings(const AppHandle& app);
-Result<nlohmann::json> update_settings(const AppHandle& app, const SettingsUpdate& update);
+Result<nlohmann::json> get_settings(AppState& state);
+Result<nlohmann::json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& update);
 
 }  // namespace holvanta

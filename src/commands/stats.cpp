@@ -14,10 +14,10 @@ namespace holvanta {
 
 using nlohmann::json;
 
-Result<json> get_usage_stats(const AppHandle& app, std::string_view start_date, std::string_view end_date) {
-  auto profile = require_active_profile(*app.state);
+Result<json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date) {
+  auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  Database& db = *app.state->db;
+  Database& db = *state.db;
   auto hold = db.lock();
   auto stmt = hold->prepare_bound(
       fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND date >= ?2 AND date <= ?3 "
@@ -59,10 +59,10 @@ Result<json> usage_days_from_reply(const json& reply) {
   return days;
 }
 
-Result<json> get_usage_history(const AppHandle& app, std::string_view start_date, std::string_view end_date) {
-  auto profile = require_active_profile(*app.state);
+Result<json> get_usage_history(AppState& state, std::string_view start_date, std::string_view end_date) {
+  auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  auto config = load_device_config(*app.state->db);
+  auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
   auto client = paired_client(*config);
   if (!client) return fail("not_registered");

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/command_call.hpp"
+#include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
@@ -62,8 +62,7 @@ Result<Guarded> take_guards(AppState& state) {
 
 }  // namespace
 
-Result<json> periodic_sync_with(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> periodic_sync(const AppHandle& app, AppState& state) {
   auto guards = take_guards(state);
   if (!guards) return std::unexpected(guards.error());
   const SchedulerSteps steps = built_sync_steps();
@@ -97,8 +96,7 @@ Result<json> periodic_sync_with(const AppHandle& app) {
   return to_json(out);
 }
 
-Result<json> sync_with_cloud_with(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
   auto guards = take_guards(state);
   if (!guards) return std::unexpected(guards.error());
   const SchedulerSteps steps = built_sync_steps();
@@ -132,16 +130,12 @@ Result<json> sync_with_cloud_with(const AppHandle& app) {
   return to_json(out);
 }
 
-Result<json> periodic_sync(const CommandCall& call) { return periodic_sync_with(call.app()); }
-Result<json> sync_with_cloud(const CommandCall& call) { return sync_with_cloud_with(call.app()); }
-
-Result<json> request_sync(const CommandCall& call) {
-  auto all = call.opt_bool("all");
+Result<json> request_sync(std::optional<bool> all) {
   sync_signal().raise(all.has_value() && !*all ? JOB_PARENT_CHANGES : JOB_ALL);
   return json(nullptr);
 }
 
-Result<json> get_realtime_status(const CommandCall&) {
+Result<json> get_realtime_status() {
   return json{{"connected", sync_signal().connected.load(std::memory_order_acquire)}};
 }
 

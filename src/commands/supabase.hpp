@@ -16,22 +16,22 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
+
+#include "family/pairing.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
 
-class CommandCall;
 struct AppHandle;
+class AppState;
+class ActivityMonitor;
 
-Result<nlohmann::json> periodic_sync(const CommandCall& call);
-Result<nlohmann::json> sync_with_cloud(const CommandCall& call);
-Result<nlohmann::json> request_sync(const CommandCall& call);
-Result<nlohmann::json> get_realtime_status(const CommandCall& call);
-Result<nlohmann::json> pair_device(const CommandCall& call);
-Result<nlohmann::json> unpair_device(const CommandCall& call);
-
-// The bodies without the dispatcher's call object (tests, other callers).
-Result<nlohmann::json> periodic_sync_with(const AppHandle& app);
-Result<nlohmann::json> sync_with_cloud_with(const AppHandle& app);
+Result<nlohmann::json> periodic_sync(const AppHandle& app, AppState& state);
+Result<nlohmann::json> sync_with_cloud(const AppHandle& app, AppState& state);
+Result<nlohmann::json> request_sync(std::optional<bool> all);
+Result<nlohmann::json> get_realtime_status();
+Result<nlohmann::json> pair_device(const AppHandle& app, AppState& state, const PairingRequest& request);
+Result<nlohmann::json> unpair_device(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
 
 }  // namespace holvanta

@@ -124,8 +124,7 @@ Result<DailyState> load_today_state(AppState& state, const Clock& clock) {
   return load_today_locked(*state.db, clock, *profile);
 }
 
-Status start_timer_core(const AppHandle& app) {
-  AppState& state = *app.state;
+Status start_timer_core(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return as_status(profile.error());
   const WallTime now = app.clock->wall();
@@ -137,8 +136,7 @@ Status start_timer_core(const AppHandle& app) {
   return {};
 }
 
-Status stop_timer_core(const AppHandle& app) {
-  AppState& state = *app.state;
+Status stop_timer_core(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return {};
   if (auto st = stop_counting(*state.db, *app.clock, *profile); !st) return st;
@@ -146,8 +144,7 @@ Status stop_timer_core(const AppHandle& app) {
   return {};
 }
 
-Status close_expired_session(const AppHandle& app) {
-  AppState& state = *app.state;
+Status close_expired_session(const AppHandle& app, AppState& state) {
   Status result = state.active_profile_id->with([&](std::optional<std::string>& id) -> Status {
     if (!id) return {};
     auto st = close_active_session(*state.db, *app.clock, *id);
@@ -158,18 +155,17 @@ Status close_expired_session(const AppHandle& app) {
   return result;
 }
 
-Result<json> get_daily_state(const AppHandle& app) {
-  auto day = load_today_state(*app.state, *app.clock);
+Result<json> get_daily_state(const AppHandle& app, AppState& state) {
+  auto day = load_today_state(state, *app.clock);
   if (!day) return std::unexpected(day.error());
   return json(daily_state_to_json(*day));
 }
 
-Result<json> start_timer(const AppHandle& app) { return null_or(start_timer_core(app)); }
+Result<json> start_timer(const AppHandle& app, AppState& state) { return null_or(start_timer_core(app, state)); }
 
-Result<json> stop_timer(const AppHandle& app) { return null_or(stop_timer_core(app)); }
+Result<json> stop_timer(const AppHandle& app, AppState& state) { return null_or(stop_timer_core(app, state)); }
 
-Result<json> pause_timer(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> pause_timer(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return json(nullptr);
   send_parent_notification(app, "time_paused", child_name_params(*state.db, *profile));
@@ -178,8 +174,7 @@ Result<json> pause_timer(const AppHandle& app) {
   return json(nullptr);
 }
 
-Result<json> resume_timer(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> resume_timer(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   const WallTime now = app.clock->wall();
@@ -192,8 +187,7 @@ Result<json> resume_timer(const AppHandle& app) {
   return json(nullptr);
 }
 
-Result<json> add_time(const AppHandle& app, int32_t minutes) {
-  AppState& state = *app.state;
+Result<json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -206,8 +200,7 @@ Result<json> add_time(const AppHandle& app, int32_t minutes) {
   return json(nullptr);
 }
 
-Result<json> reduce_time(const AppHandle& app, int32_t minutes) {
-  AppState& state = *app.state;
+Result<json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -221,8 +214,7 @@ Result<json> reduce_time(const AppHandle& app, int32_t minutes) {
   return json(nullptr);
 }
 
-Result<json> set_manual_time(const AppHandle& app, int32_t minutes) {
-  AppState& state = *app.state;
+Result<json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -244,8 +236,7 @@ Result<json> set_manual_time(const AppHandle& app, int32_t minutes) {
   return json(nullptr);
 }
 
-Result<json> reset_daily_state(const AppHandle& app) {
-  AppState& state = *app.state;
+Result<json> reset_daily_state(const AppHandle& app, AppState& state) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -259,8 +250,7 @@ Result<json> reset_daily_state(const AppHandle& app) {
   return json(nullptr);
 }
 
-Result<json> update_remaining_time(const AppHandle& app, double remaining_minutes, double /*used_minutes*/) {
-  AppState& state = *app.state;
+Result<json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes, double /*used_minutes*/) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
@@ -282,18 +272,18 @@ Result<json> update_remaining_time(const AppHandle& app, double remaining_minute
   return json(true);
 }
 
-Result<json> get_today_limit_minutes(const AppHandle& app) {
-  auto profile = require_active_profile(*app.state);
+Result<json> get_today_limit_minutes(const AppHandle& app, AppState& state) {
+  auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  auto limit = effective_daily_limit(*app.state->db, *app.clock, *profile);
+  auto limit = effective_daily_limit(*state.db, *app.clock, *profile);
   if (!limit) return std::unexpected(limit.error());
   return json(*limit);
 }
 
-Result<json> get_current_session_start(const AppHandle& app) {
-  auto profile = require_active_profile(*app.state);
+Result<json> get_current_session_start(AppState& state) {
+  auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  Database& db = *app.state->db;
+  Database& db = *state.db;
   auto hold = db.lock();
   auto open = open_usage_log_id(db);
   if (!open) return std::unexpected(open.error());
@@ -304,10 +294,12 @@ Result<json> get_current_session_start(const AppHandle& app) {
   return json(**start);
 }
 
-Result<json> mark_time_expired(const AppHandle& app) { return null_or(close_expired_session(app)); }
+Result<json> mark_time_expired(const AppHandle& app, AppState& state) {
+  return null_or(close_expired_session(app, state));
+}
 
-Result<json> execute_time_expired_action(const AppHandle& app, std::string_view action) {
-  const Status closed = close_expired_session(app);
+Result<json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action) {
+  const Status closed = close_expired_session(app, state);
   // The requests return at once; what becomes of them is never reported.
   if (action == "logout") {
     if (app.platform) app.platform->request_logout();

@@ -30,26 +30,27 @@ class AppState;
 // remaining minutes from the formula; created from the effective limit when missing; saved.
 Result<DailyState> load_today_state(AppState& state, const Clock& clock);
 
-Status start_timer_core(const AppHandle& app);
-Status stop_timer_core(const AppHandle& app);
+Status start_timer_core(const AppHandle& app, AppState& state);
+Status stop_timer_core(const AppHandle& app, AppState& state);
 // Closes the active profile's session under the active-profile lock, then pushes and nudges in
 // every case (also without a profile).
-Status close_expired_session(const AppHandle& app);
+Status close_expired_session(const AppHandle& app, AppState& state);
 
-// Typed bodies.
-Result<nlohmann::json> get_daily_state(const AppHandle& app);
-Result<nlohmann::json> start_timer(const AppHandle& app);
-Result<nlohmann::json> stop_timer(const AppHandle& app);
-Result<nlohmann::json> pause_timer(const AppHandle& app);
-Result<nlohmann::json> resume_timer(const AppHandle& app);
-Result<nlohmann::json> add_time(const AppHandle& app, int32_t minutes);
-Result<nlohmann::json> reduce_time(const AppHandle& app, int32_t minutes);
-Result<nlohmann::json> set_manual_time(const AppHandle& app, int32_t minutes);
-Result<nlohmann::json> reset_daily_state(const AppHandle& app);
-Result<nlohmann::json> update_remaining_time(const AppHandle& app, double remaining_minutes, double used_minutes);
-Result<nlohmann::json> get_today_limit_minutes(const AppHandle& app);
-Result<nlohmann::json> get_current_session_start(const AppHandle& app);
-Result<nlohmann::json> mark_time_expired(const AppHandle& app);
-Result<nlohmann::json> execute_time_expired_action(const AppHandle& app, std::string_view action);
+// Command bodies.
+Result<nlohmann::json> get_daily_state(const AppHandle& app, AppState& state);
+Result<nlohmann::json> start_timer(const AppHandle& app, AppState& state);
+Result<nlohmann::json> stop_timer(const AppHandle& app, AppState& state);
+Result<nlohmann::json> pause_timer(const AppHandle& app, AppState& state);
+Result<nlohmann::json> resume_timer(const AppHandle& app, AppState& state);
+Result<nlohmann::json> add_time(const AppHandle& app, AppState& state, int32_t minutes);
+Result<nlohmann::json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes);
+Result<nlohmann::json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes);
+Result<nlohmann::json> reset_daily_state(const AppHandle& app, AppState& state);
+Result<nlohmann::json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes,
+                                             double used_minutes);
+Result<nlohmann::json> get_today_limit_minutes(const AppHandle& app, AppState& state);
+Result<nlohmann::json> get_current_session_start(AppState& state);
+Result<nlohmann::json> mark_time_expired(const AppHandle& app, AppState& state);
+Result<nlohmann::json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action);
 
 }  // namespace holvanta

@@ -1,8 +1,8 @@
 // A command of the web interface as data: its name, where it runs, which values the dispatcher
 // injects, its JSON arguments in the order the body reads them, and its body.
 //
-// The rows themselves live in the application's table (src/app/command_table.cpp); this header is
-// the shape every layer that writes a body or reads the table shares.
+// The rows themselves live in the application's table (src/app/command_table.cpp), made from typed
+// bodies by `row<body>(...)` (core/command_row.hpp); this header is the shape they share.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,7 +15,8 @@
 namespace holvanta {
 
 using Json = nlohmann::json;
-class CommandCall;
+struct AppHandle;
+struct CommandSpec;
 
 enum class Runs { Main, Task };
 
@@ -52,14 +53,16 @@ struct ArgSpec {
   RecordCheck check = nullptr;    // Record/RecordList: optional deeper check of each object
 };
 
-using CommandBody = Result<Json> (*)(const CommandCall& call);
+// Runs the typed body of a row on arguments that `decode_args` has accepted: supplies the
+// injected values from the handle, reads each JSON argument by its key in the row, and calls it.
+using CommandBody = Result<Json> (*)(const AppHandle& app, const Json& args, const CommandSpec& spec);
 
 struct CommandSpec {
   std::string_view name;
   Runs runs = Runs::Main;
   unsigned inject = kInjectNone;
   std::vector<ArgSpec> args;
-  CommandBody body = nullptr;  // nullptr: not built yet
+  CommandBody body = nullptr;  // nullptr: not built yet ("Command {} not found")
 };
 
 }  // namespace holvanta

@@ -7,7 +7,6 @@
 #include <fmt/core.h>
 #include <vector>
 
-#include "core/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
@@ -100,9 +99,8 @@ std::string device_host_name() {
   return valid_utf8(std::string(buf.data()));
 }
 
-Result<PairingResult> pair_device(const AppHandle& app, const PairingRequest& request) {
-  if (!app.state || !app.clock) return fail("App state not available");
-  Database& db = *app.state->db;
+Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, const PairingRequest& request) {
+  Database& db = *state.db;
   auto client = new_supabase_client(request.supabase_url, request.supabase_anon_key);
 
   std::optional<std::string> local_child;
@@ -133,8 +131,8 @@ Result<PairingResult> pair_device(const AppHandle& app, const PairingRequest& re
   if (!result.device_id || !result.family_id) return PairingResult::failure("Registration failed: incomplete reply");
 
   auto stored = db.transaction([&](sql::Connection&) -> Status {
-    if (auto st = save_supabase_credentials(db, *app.clock, request.supabase_url, request.supabase_anon_key); !st) return st;
-    return save_device_registration(db, *app.clock, *result.device_id, token, result.profile_id, *result.family_id);
+    if (auto st = save_supabase_credentials(db, clock, request.supabase_url, request.supabase_anon_key); !st) return st;
+    return save_device_registration(db, clock, *result.device_id, token, result.profile_id, *result.family_id);
   });
   if (!stored) return std::unexpected(stored.error());
 
@@ -153,18 +151,17 @@ Result<PairingResult> pair_device(const AppHandle& app, const PairingRequest& re
   return result;
 }
 
-Status unpair_device(const AppHandle& app) {
-  if (!app.state || !app.clock) return fail("App state not available");
-  Database& db = *app.state->db;
+Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock) {
+  Database& db = *state.db;
   auto config = load_device_config(db);
   if (!config) return std::unexpected(config.error());
   if (config->paired()) {
     auto client = client_from_config(*config);
     (void)client.device_rpc("device_unregister", json::object(), ReadRule::StatusOnly);
   }
-  app.state->active_profile_id->set(std::nullopt);
-  if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
-  return clear_device_registration(db, *app.clock);
+  state.active_profile_id->set(std::nullopt);
+  set_monitor_profile(monitor, std::nullopt);
+  return clear_device_registration(db, clock);
 }
 
 }  // namespace holvanta

@@ -1,6 +1,6 @@
 // Pairing with a family account and leaving it.
 //
-// `pair_device`: registers this device with the backend ("register_device_with_code") using a new
+// `pair_with_family`: registers this device with the backend ("register_device_with_code") using a new
 // device token, and only when the backend accepts the code and answers a device id and a family id
 // stores, in one transaction, the backend URL and key with the registration. A failed attempt of
 // any kind stores nothing, so a paired device stays paired as it was; it answers a PairingResult
@@ -14,7 +14,7 @@
 // name and completes onboarding; the reply's profile is created or renamed. A store failure there
 // is the command's error text; what was written before stays.
 //
-// `unpair_device`: tells the backend when the device is registered (its answer ignored), clears
+// `unpair_from_family`: tells the backend when the device is registered (its answer ignored), clears
 // the active profile and the monitor's profile, then clears the registration (URL and key stay).
 // The parent-authorisation check is the command body's.
 //
@@ -25,12 +25,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_record.hpp"
 
 namespace holvanta {
 
-struct AppHandle;
+class ActivityMonitor;
+class AppState;
+class Clock;
 
 struct PairingRequest {
   std::string code;
@@ -54,10 +58,16 @@ nlohmann::ordered_json pairing_result_to_json(const PairingResult& r);
 // An object with exactly the three string members, or an array of the three strings in order.
 Result<PairingRequest> pairing_request_from_json(const nlohmann::json& j);
 
+template <>
+struct JsonRecord<PairingRequest> {
+  static constexpr std::string_view name = "PairingRequest";
+  static Result<PairingRequest> decode(const nlohmann::json& j) { return pairing_request_from_json(j); }
+};
+
 // The host name as the device name ("Unknown Device" when it cannot be read).
 std::string device_host_name();
 
-Result<PairingResult> pair_device(const AppHandle& app, const PairingRequest& request);
-Status unpair_device(const AppHandle& app);
+Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, const PairingRequest& request);
+Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock);
 
 }  // namespace holvanta

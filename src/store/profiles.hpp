@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "store/database.hpp"
+#include "util/json_record.hpp"
 
 namespace holvanta {
 
@@ -53,6 +54,12 @@ nlohmann::ordered_json profile_settings_to_json(const ProfileSettings& s);
 // expected {}"). Arguments reach us as objects built by the page's script engine, which cannot
 // hold a key twice, so the parsed object is all there is to check.
 Result<ProfileSettings> profile_settings_from_json(const nlohmann::json& j);
+
+template <>
+struct JsonRecord<ProfileSettings> {
+  static constexpr std::string_view name = "ProfileSettings";
+  static Result<ProfileSettings> decode(const nlohmann::json& j) { return profile_settings_from_json(j); }
+};
 
 struct WeeklyScheduleEntry {
   int32_t day_of_week = 0;  // 0 = Sunday .. 6

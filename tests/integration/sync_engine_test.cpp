@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "core/command_call.hpp"
 #include "app/command_table.hpp"
+#include "core/command_args.hpp"
 #include "commands/supabase.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
@@ -31,8 +31,7 @@ Result<json> call(const AppHandle& app, const char* name, const json& args = jso
   const CommandSpec* spec = find_command(name);
   if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
   if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
-  CommandCall c(*spec, app, args);
-  return spec->body(c);
+  return spec->body(app, args, *spec);
 }
 
 TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {

@@ -5,17 +5,62 @@
 #include <regex>
 #include <set>
 
-#include "core/command_call.hpp"
 #include "app/command_table.hpp"
 #include "app/dispatcher.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
+#include "core/command_args.hpp"
+#include "core/command_row.hpp"
 #include "store/settings.hpp"
 
 namespace holvanta {
+
+// Records whose commands are not built yet, standing in with a decoder that takes any object.
+struct KillSpecStandIn {};
+struct RestrictionStandIn {};
+template <>
+struct JsonRecord<KillSpecStandIn> {
+  static constexpr std::string_view name = "KillSpec";
+  static Result<KillSpecStandIn> decode(const Json&) { return KillSpecStandIn{}; }
+};
+template <>
+struct JsonRecord<RestrictionStandIn> {
+  static constexpr std::string_view name = "Restriction";
+  static Result<RestrictionStandIn> decode(const Json&) { return RestrictionStandIn{}; }
+};
+
 namespace {
 
 using testing::AppFixture;
+
+Result<Json> kill_app_stand_in(KillSpecStandIn) { return Json(); }
+Result<Json> apply_restrictions_stand_in(ActivityMonitor&, std::vector<RestrictionStandIn>) { return Json(); }
+Result<Json> respond_to_request_stand_in(const AppHandle&, AppState&, int64_t, bool) { return Json(); }
+Result<Json> send_feedback_stand_in(AppState&, std::string, std::string, std::string, std::optional<int16_t>,
+                                    std::optional<std::string>) {
+  return Json();
+}
+
+// The row of a command as the dispatcher decodes it: the table's when its body is built, else a
+// stand-in typed as the command will be, with the table's keys.
+const CommandSpec* typed_row(const std::string& name) {
+  static const std::vector<CommandSpec> stand_ins = {
+      row<kill_app_stand_in>("kill_app", Runs::Task, {"spec"}),
+      row<apply_restrictions_stand_in>("apply_restrictions", Runs::Task, {"rules"}),
+      row<respond_to_request_stand_in>("respond_to_request", Runs::Task, {"id", "approved"}),
+      row<send_feedback_stand_in>("send_feedback", Runs::Task, {"category", "message", "email", "rating", "appVersion"}),
+  };
+  const CommandSpec* real = find_command(name);
+  if (!real || real->body) return real;
+  for (const auto& s : stand_ins) {
+    if (s.name != name) continue;
+    EXPECT_EQ(s.args.size(), real->args.size()) << name;
+    for (size_t i = 0; i < s.args.size() && i < real->args.size(); ++i) EXPECT_EQ(s.args[i].key, real->args[i].key);
+    return &s;
+  }
+  ADD_FAILURE() << name << " is unbuilt and has no stand-in";
+  return real;
+}
 
 TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
   const auto& table = command_table();
@@ -117,9 +162,9 @@ TEST(DecodeArgs, EachTypeAcceptsWhatItShouldAndNamesTheMismatch) {
        "invalid args `minutes` for command `update_weekly_schedule`: invalid type: boolean `true`, expected i32"},
   };
   for (const auto& c : cases) {
-    const CommandSpec* row = find_command(c.command);
-    ASSERT_NE(row, nullptr) << c.command;
-    auto st = decode_args(*row, Json::parse(c.args), false);
+    const CommandSpec* spec = typed_row(c.command);
+    ASSERT_NE(spec, nullptr) << c.command;
+    auto st = decode_args(*spec, Json::parse(c.args), false);
     if (c.error.empty()) {
       EXPECT_TRUE(st) << c.command << " " << c.args << ": " << st.error().message;
     } else {
@@ -137,17 +182,76 @@ TEST(DecodeArgs, BytesPayloadIsRefusedOnlyWhereAKeyIsRead) {
   EXPECT_TRUE(decode_args(*find_command("show_window"), Json(), true));
 }
 
-TEST(CommandCall, ReadsDecodedValuesWithOptionalsAbsentForNull) {
-  const CommandSpec& sync = *find_command("request_sync");
-  Json absent = Json::object(), null_all = {{"all", nullptr}}, no = {{"all", false}};
-  EXPECT_EQ(CommandCall(sync, {}, absent).opt_bool("all"), std::nullopt);
-  EXPECT_EQ(CommandCall(sync, {}, null_all).opt_bool("all"), std::nullopt);
-  EXPECT_EQ(CommandCall(sync, {}, no).opt_bool("all"), false);
+// What the probe bodies below were last called with.
+std::optional<bool> g_all;
+std::vector<double> g_minutes;
+std::string g_text;
 
-  Json minutes = {{"remainingMinutes", 12}, {"usedMinutes", 0.25}};
-  CommandCall call(*find_command("update_remaining_time"), {}, minutes);
-  EXPECT_DOUBLE_EQ(call.real("remainingMinutes"), 12.0);
-  EXPECT_THROW((void)call.text("remainingMinutes"), std::logic_error);
+Result<Json> probe_all(std::optional<bool> all) {
+  g_all = all;
+  return Json();
+}
+Result<Json> probe_minutes(double remaining, double used) {
+  g_minutes = {remaining, used};
+  return Json();
+}
+Result<Json> probe_text(const AppHandle&, std::string_view text, std::optional<std::string> missing) {
+  g_text = std::string(text) + (missing ? *missing : "-");
+  return Json("answer");
+}
+
+TEST(CommandRow, TheBodyGetsTheDecodedValuesWithOptionalsAbsentForNull) {
+  const CommandSpec sync = row<probe_all>("request_sync", Runs::Main, {"all"});
+  const std::pair<Json, std::optional<bool>> cases[] = {
+      {Json::object(), std::nullopt}, {{{"all", nullptr}}, std::nullopt}, {{{"all", false}}, false}};
+  for (const auto& [args, expected] : cases) {
+    g_all = true;
+    ASSERT_TRUE(decode_args(sync, args, false));
+    ASSERT_TRUE(sync.body({}, args, sync));
+    EXPECT_EQ(g_all, expected) << args;
+  }
+
+  const CommandSpec minutes = row<probe_minutes>("update_remaining_time", Runs::Main, {"remainingMinutes", "usedMinutes"});
+  ASSERT_TRUE(minutes.body({}, {{"usedMinutes", 0.25}, {"remainingMinutes", 12}}, minutes));
+  EXPECT_EQ(g_minutes, (std::vector<double>{12.0, 0.25}));
+
+  // Injected parameters take no key; the JSON ones keep the row's keys in the body's order.
+  const CommandSpec text = row<probe_text>("probe", Runs::Task, {"text", "missing"});
+  EXPECT_EQ(text.inject, unsigned{kInjectHandle});
+  auto reply = text.body({}, {{"text", "a"}}, text);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, Json("answer"));
+  EXPECT_EQ(g_text, "a-");
+}
+
+TEST(CommandRow, TheTableTakesArgumentTypesAndInjectedValuesFromTheBodies) {
+  struct Case {
+    std::string command;
+    unsigned inject;
+    std::vector<ArgType> types;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"add_time", kInjectHandle | kInjectState, {ArgType::I32}, ""},
+      {"login_profile", kInjectHandle | kInjectState | kInjectMonitor, {ArgType::Text, ArgType::OptText}, ""},
+      {"request_sync", kInjectNone, {ArgType::OptBool}, ""},
+      {"update_remaining_time", kInjectHandle | kInjectState, {ArgType::Real, ArgType::Real}, ""},
+      {"update_profile_settings", kInjectState, {ArgType::Record}, "ProfileSettings"},
+      {"pair_device", kInjectHandle | kInjectState, {ArgType::Record}, "PairingRequest"},
+      {"show_overlay_notification", kInjectHandle, {ArgType::Text, ArgType::Text, ArgType::OptText}, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandSpec* spec = find_command(c.command);
+    ASSERT_TRUE(spec && spec->body) << c.command;
+    EXPECT_EQ(spec->inject, c.inject) << c.command;
+    std::vector<ArgType> types;
+    for (const auto& a : spec->args) types.push_back(a.type);
+    EXPECT_EQ(types, c.types) << c.command;
+    if (!c.record.empty()) {
+      EXPECT_EQ(spec->args.front().record, c.record);
+      EXPECT_NE(spec->args.front().check, nullptr);
+    }
+  }
 }
 
 class DispatchTest : public AppFixture {

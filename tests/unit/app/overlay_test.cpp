@@ -116,7 +116,7 @@ TEST_F(OverlayTest, ToastOpensAtTheBottomRightAlsoInOverlayModeAndClosesAfterIts
     EXPECT_TRUE(w->visible && w->always_on_top);
     EXPECT_FALSE(w->ignore_cursor_events);
   };
-  auto st = show_overlay_toast(app, "Süre doldu", "5 dk", std::nullopt);
+  auto st = show_overlay_notification(app, "Süre doldu", "5 dk", std::nullopt);
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(seen, std::vector<std::chrono::milliseconds>{6200ms});
   EXPECT_FALSE(shell->has_window(label));
@@ -125,18 +125,18 @@ TEST_F(OverlayTest, ToastOpensAtTheBottomRightAlsoInOverlayModeAndClosesAfterIts
 TEST_F(OverlayTest, ToastLanguageIsPassedAsGivenAndASecondToastInTheSameMillisecondFails) {
   app.sleep_for = [](std::chrono::nanoseconds) {};
   shell->inject_failure("close");  // keep the toasts to look at them
-  ASSERT_TRUE(show_overlay_toast(app, "t", "b", std::string("en")));
+  ASSERT_TRUE(show_overlay_notification(app, "t", "b", std::string("en")));
   auto labels = shell->window_labels();
   auto toast = std::find_if(labels.begin(), labels.end(), [](auto& l) { return l.starts_with("warning-overlay-"); });
   ASSERT_NE(toast, labels.end());
   EXPECT_TRUE(shell->window(*toast)->spec.url.ends_with("&lang=en"));
 
-  auto again = show_overlay_toast(app, "t", "b", std::string(""));
+  auto again = show_overlay_notification(app, "t", "b", std::string(""));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a window with label `" + *toast + "` already exists");
 
   clock->advance(1ms);
-  ASSERT_TRUE(show_overlay_toast(app, "t", "b", std::string("")));
+  ASSERT_TRUE(show_overlay_notification(app, "t", "b", std::string("")));
   bool empty_lang = false;
   for (const auto& l : shell->window_labels()) empty_lang |= shell->window(l)->spec.url.ends_with("&lang=");
   EXPECT_TRUE(empty_lang);

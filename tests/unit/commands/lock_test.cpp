@@ -19,9 +19,9 @@ class LockTest : public CommandsTest {
 };
 
 TEST_F(LockTest, ScreenLockOfTheActiveProfileAsStored) {
-  EXPECT_EQ(get_screen_lock(app_).value(), (json{{"locked", false}, {"message", nullptr}, {"lockedAt", nullptr}}));
+  EXPECT_EQ(get_screen_lock(*state_).value(), (json{{"locked", false}, {"message", nullptr}, {"lockedAt", nullptr}}));
   login(child_);
-  EXPECT_EQ(get_screen_lock(app_).value(),
+  EXPECT_EQ(get_screen_lock(*state_).value(),
             (json{{"locked", true}, {"message", "Homework first"}, {"lockedAt", "2025-03-10T06:00:00Z"}}));
   os_session_locked().store(true);
   EXPECT_EQ(is_session_locked().value(), true);
@@ -29,7 +29,7 @@ TEST_F(LockTest, ScreenLockOfTheActiveProfileAsStored) {
 
 TEST_F(LockTest, RightPinUnlocksLocallyWithoutASession) {
   login(child_);
-  auto r = unlock_screen_with_pin(app_, "123456");
+  auto r = unlock_screen_with_pin(app_, *state_, "123456");
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(*r, true);
   const ScreenLock row = lock_row();
@@ -49,7 +49,7 @@ TEST_F(LockTest, UnreachableBackendIsLoggedAndTheUnlockStands) {
   log::set_hook([&](log::Level level, std::string_view, std::string_view message) {
     if (level == log::Level::Warn) warnings.emplace_back(message);
   });
-  EXPECT_EQ(unlock_screen_with_pin(app_, "123456").value(), true);
+  EXPECT_EQ(unlock_screen_with_pin(app_, *state_, "123456").value(), true);
   log::set_hook(nullptr);
   EXPECT_FALSE(lock_row().locked);
   ASSERT_EQ(transport_->sent("device_clear_screen_lock").size(), 1u);
@@ -63,10 +63,10 @@ TEST_F(LockTest, UnreachableBackendIsLoggedAndTheUnlockStands) {
 
 TEST_F(LockTest, WrongPinCountsAndALockoutChangesNothing) {
   login(child_);
-  EXPECT_EQ(unlock_screen_with_pin(app_, "000000").value(), false);
+  EXPECT_EQ(unlock_screen_with_pin(app_, *state_, "000000").value(), false);
   EXPECT_EQ(state_->parent_auth->get().failed_attempts, 1u);
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(unlock_screen_with_pin(app_, "000000").has_value());
-  auto locked = unlock_screen_with_pin(app_, "123456");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(unlock_screen_with_pin(app_, *state_, "000000").has_value());
+  auto locked = unlock_screen_with_pin(app_, *state_, "123456");
   ASSERT_FALSE(locked.has_value());
   EXPECT_EQ(locked.error().message, "pin_locked:30");
   EXPECT_TRUE(lock_row().locked);
@@ -74,7 +74,7 @@ TEST_F(LockTest, WrongPinCountsAndALockoutChangesNothing) {
 }
 
 TEST_F(LockTest, RightPinWithoutAProfileIsAnError) {
-  auto r = unlock_screen_with_pin(app_, "123456");
+  auto r = unlock_screen_with_pin(app_, *state_, "123456");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message, "No active profile");
 }

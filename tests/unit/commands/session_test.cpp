@@ -19,14 +19,14 @@ class SessionTest : public CommandsTest {
 
 TEST_F(SessionTest, CreateListAndRefuseADuplicateName) {
   ASSERT_TRUE(delete_profile_data(db(), child_).has_value());
-  EXPECT_EQ(ok(get_profiles(app_)), json::array());
+  EXPECT_EQ(ok(get_profiles(*state_)), json::array());
 
-  const json id = ok(create_profile(app_, "anna", std::nullopt));
+  const json id = ok(create_profile(*state_, "anna", std::nullopt));
   ASSERT_TRUE(id.is_string());
   EXPECT_TRUE(std::regex_match(id.get<std::string>(),
                                std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
-  ok(create_profile(app_, "Ben", std::string("https://img.test/b.png")));
-  const json list = ok(get_profiles(app_));
+  ok(create_profile(*state_, "Ben", std::string("https://img.test/b.png")));
+  const json list = ok(get_profiles(*state_));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["name"], "Ben");  // byte order
   EXPECT_EQ(list[1]["avatarUrl"], nullptr);
@@ -34,23 +34,23 @@ TEST_F(SessionTest, CreateListAndRefuseADuplicateName) {
   EXPECT_EQ(load_profile_settings(db(), id.get<std::string>())->daily_limit_minutes, 120);
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_settings"), 2);
 
-  auto dup = create_profile(app_, "anna", std::nullopt);
+  auto dup = create_profile(*state_, "anna", std::nullopt);
   ASSERT_FALSE(dup.has_value());
   EXPECT_EQ(dup.error().message, "profile_name_taken");
   EXPECT_EQ(count("SELECT COUNT(*) FROM profiles"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_settings"), 2);
-  ok(create_profile(app_, "Anna", std::nullopt));  // names differ by case: a different name
+  ok(create_profile(*state_, "Anna", std::nullopt));  // names differ by case: a different name
 }
 
 TEST_F(SessionTest, LoginSwitchesProfileClosingThePreviousSession) {
   const std::string ben = add_profile("ben", "Ben");
   pair();
-  ASSERT_EQ(ok(login_profile(app_, child_)), true);
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_EQ(ok(login_profile(app_, *state_, *monitor_, child_, std::nullopt)), true);
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(5));
   sync_signal().take();
 
-  ASSERT_EQ(ok(login_profile(app_, ben)), true);
+  ASSERT_EQ(ok(login_profile(app_, *state_, *monitor_, ben, std::nullopt)), true);
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"), 0);
   EXPECT_FALSE(stored_day(child_, "2025-03-10").is_active);
   EXPECT_EQ(state_->active_profile_id->get(), ben);
@@ -61,35 +61,35 @@ TEST_F(SessionTest, LoginSwitchesProfileClosingThePreviousSession) {
   EXPECT_EQ(sync_signal().take() & JOB_BUDGET, JOB_BUDGET);
 
   // An id without a profile becomes active all the same, but reads as null.
-  ASSERT_EQ(ok(login_profile(app_, "ghost")), true);
-  EXPECT_EQ(ok(get_active_profile(app_)), nullptr);
+  ASSERT_EQ(ok(login_profile(app_, *state_, *monitor_, "ghost", std::nullopt)), true);
+  EXPECT_EQ(ok(get_active_profile(*state_)), nullptr);
 }
 
 TEST_F(SessionTest, LogoutClosesUsageClearsTheProfileAndTellsTheParent) {
   pair();
   login(child_);
   set_monitor_profile(*monitor_, child_);
-  ASSERT_TRUE(start_timer(app_).has_value());
-  EXPECT_EQ(ok(logout_profile(app_)), nullptr);
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
+  EXPECT_EQ(ok(logout_profile(app_, *state_, *monitor_)), nullptr);
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"), 0);
   EXPECT_FALSE(state_->active_profile_id->get().has_value());
   EXPECT_FALSE(monitor_->profile_id().has_value());
-  EXPECT_EQ(ok(get_active_profile(app_)), nullptr);
+  EXPECT_EQ(ok(get_active_profile(*state_)), nullptr);
   auto sent = transport_->sent("device_enqueue_notification");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body["p_type"], "session_logout");
   EXPECT_EQ(sent[0].body["p_params"]["child_name"], "Child");
-  EXPECT_EQ(ok(logout_profile(app_)), nullptr);  // without a profile: still null
+  EXPECT_EQ(ok(logout_profile(app_, *state_, *monitor_)), nullptr);  // without a profile: still null
 }
 
 TEST_F(SessionTest, DeletingTheActiveProfileEndsItsLoginAndItsRows) {
   login(child_);
   set_monitor_profile(*monitor_, child_);
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   ASSERT_TRUE(save_weekly_schedule_day(db(), child_, 2, 60, 1).has_value());
   pair();
 
-  EXPECT_EQ(ok(delete_profile(app_, child_)), nullptr);
+  EXPECT_EQ(ok(delete_profile(app_, *state_, child_)), nullptr);
   for (const char* table : {"profiles", "profile_settings", "daily_state_new", "usage_logs", "profile_weekly_schedule"}) {
     EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM {}", table)), 0) << table;
   }
@@ -103,12 +103,12 @@ TEST_F(SessionTest, DeletingTheActiveProfileEndsItsLoginAndItsRows) {
   const std::string cem = add_profile("cem", "Cem");
   login(ben);
   transport_->reply("device_delete_profile", HttpResponse{500, "nope", {}});
-  EXPECT_EQ(ok(delete_profile(app_, cem)), nullptr);
+  EXPECT_EQ(ok(delete_profile(app_, *state_, cem)), nullptr);
   EXPECT_EQ(state_->active_profile_id->get(), ben);
 }
 
 TEST_F(SessionTest, ProfileSettingsReadDefaultsAndWriteWholeRecords) {
-  const json defaults = ok(get_profile_settings(app_, "nobody"));
+  const json defaults = ok(get_profile_settings(*state_, "nobody"));
   EXPECT_EQ(defaults["profileId"], "nobody");
   EXPECT_EQ(defaults["dailyLimitMinutes"], 120);
   EXPECT_EQ(defaults["idlePauseSeconds"], 300);
@@ -123,14 +123,14 @@ TEST_F(SessionTest, ProfileSettingsReadDefaultsAndWriteWholeRecords) {
   update.erase("trackSites");
   update.erase("eyeBreakReminder");
   update["idlePauseSeconds"] = 45;
-  EXPECT_EQ(ok(update_profile_settings(app_, update)), nullptr);
-  const json read = ok(get_profile_settings(app_, child_));
+  EXPECT_EQ(ok(update_profile_settings(*state_, profile_settings_from_json(update).value())), nullptr);
+  const json read = ok(get_profile_settings(*state_, child_));
   EXPECT_EQ(read["trackSites"], false);
   EXPECT_EQ(read["eyeBreakReminder"], false);
   EXPECT_EQ(read["idlePauseSeconds"], 45);
 
   update["profileId"] = "nobody";
-  EXPECT_FALSE(update_profile_settings(app_, update).has_value());  // the foreign key refuses it
+  EXPECT_FALSE(update_profile_settings(*state_, profile_settings_from_json(update).value()).has_value());  // the foreign key refuses it
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_settings WHERE profile_id = 'nobody'"), 0);
 }
 

@@ -14,7 +14,7 @@ class SettingsTest : public CommandsTest {
   Result<json> update(const json& j) {
     auto u = settings_update_from_json(j);
     if (!u) return std::unexpected(u.error());
-    return update_settings(app_, *u);
+    return update_settings(app_, *state_, *u);
   }
   SettingsRow row() { return load_settings(db()).value(); }
   ProfileSettings ps() { return load_profile_settings(db(), child_).value(); }
@@ -28,7 +28,7 @@ TEST_F(SettingsTest, GetSettingsFallsBackToDefaultsAndTheDeviceName) {
   custom.daily_limit_minutes = 45;
   ASSERT_TRUE(save_profile_settings(db(), custom).has_value());
 
-  json one = get_settings(app_).value();  // the only profile stands in for an active one
+  json one = get_settings(*state_).value();  // the only profile stands in for an active one
   EXPECT_EQ(one.size(), 18u);
   EXPECT_EQ(one["dailyLimitMinutes"], 45);
   EXPECT_EQ(one["childName"], "Child");
@@ -36,13 +36,13 @@ TEST_F(SettingsTest, GetSettingsFallsBackToDefaultsAndTheDeviceName) {
   EXPECT_EQ(one["uninstallProtectionEnabled"], true);
 
   add_profile("ben", "Ben");
-  json two = get_settings(app_).value();
+  json two = get_settings(*state_).value();
   EXPECT_EQ(two["dailyLimitMinutes"], 120);
   EXPECT_EQ(two["childName"], "Kid's laptop");
   EXPECT_EQ(two["showExpiredActionButtons"], true);
 
   login("ben");
-  EXPECT_EQ(get_settings(app_).value()["childName"], "Ben");
+  EXPECT_EQ(get_settings(*state_).value()["childName"], "Ben");
 }
 
 // Each member alone: where it is written, and which pushes a paired device makes.
@@ -172,27 +172,27 @@ TEST_F(SettingsTest, DecodingRefusesWrongTypes) {
       {{{"weeklySchedule", {{{"dayOfWeek", 1}, {"enabled", true}}}}}, "missing field `limitMinutes`"},
   };
   for (const auto& [j, text] : bad) {
-    auto s = check_settings_update(j);
+    auto s = settings_update_from_json(j);
     ASSERT_FALSE(s.has_value()) << j.dump();
     EXPECT_EQ(s.error().message, text);
   }
-  EXPECT_TRUE(check_settings_update({{"language", nullptr}, {"unknown", 1}}).has_value());
+  EXPECT_TRUE(settings_update_from_json({{"language", nullptr}, {"unknown", 1}}).has_value());
 }
 
 TEST_F(SettingsTest, WeeklyScheduleCommandsUseTheSettingsProfile) {
-  EXPECT_EQ(get_weekly_schedule(app_).value().size(), 7u);  // the only profile, seven defaults
-  ASSERT_TRUE(update_weekly_schedule(app_, 1, 60, true).has_value());
-  ASSERT_TRUE(update_weekly_schedule(app_, 5, 30, false).has_value());
-  ASSERT_TRUE(update_weekly_schedule(app_, 5, 40, true).has_value());  // replaces
-  EXPECT_EQ(get_weekly_schedule(app_).value(),
+  EXPECT_EQ(get_weekly_schedule(*state_).value().size(), 7u);  // the only profile, seven defaults
+  ASSERT_TRUE(update_weekly_schedule(*state_, 1, 60, true).has_value());
+  ASSERT_TRUE(update_weekly_schedule(*state_, 5, 30, false).has_value());
+  ASSERT_TRUE(update_weekly_schedule(*state_, 5, 40, true).has_value());  // replaces
+  EXPECT_EQ(get_weekly_schedule(*state_).value(),
             (json{{{"dayOfWeek", 1}, {"limitMinutes", 60}, {"enabled", true}},
                   {{"dayOfWeek", 5}, {"limitMinutes", 40}, {"enabled", true}}}));
-  EXPECT_FALSE(update_weekly_schedule(app_, 7, 60, true).has_value());
+  EXPECT_FALSE(update_weekly_schedule(*state_, 7, 60, true).has_value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_weekly_schedule"), 2);
 
   add_profile("ben", "Ben");
-  EXPECT_EQ(get_weekly_schedule(app_).error().message, "No active profile");
-  EXPECT_EQ(update_weekly_schedule(app_, 1, 1, true).error().message, "No active profile");
+  EXPECT_EQ(get_weekly_schedule(*state_).error().message, "No active profile");
+  EXPECT_EQ(update_weekly_schedule(*state_, 1, 1, true).error().message, "No active profile");
 }
 
 TEST_F(SettingsTest, ResetDatabaseKeepsProfilesAndPairing) {
@@ -203,7 +203,7 @@ TEST_F(SettingsTest, ResetDatabaseKeepsProfilesAndPairing) {
   ASSERT_TRUE(update({{"onboardingCompleted", true}, {"language", "en"}, {"autoUpdate", true}}).has_value());
   open_parent_session();
 
-  EXPECT_EQ(reset_database(app_).value(), nullptr);
+  EXPECT_EQ(reset_database(*state_).value(), nullptr);
   const SettingsRow r = row();
   EXPECT_FALSE(r.onboarding_completed);
   EXPECT_EQ(r.language, "tr");
@@ -219,9 +219,9 @@ TEST_F(SettingsTest, ClearUsageHistoryTouchesOnlyTheActiveProfile) {
   const std::string ben = add_profile("ben", "Ben");
   add_closed_log(child_, "2025-03-10", 10);
   add_closed_log(ben, "2025-03-10", 20);
-  EXPECT_EQ(clear_usage_history(app_).error().message, "No active profile");
+  EXPECT_EQ(clear_usage_history(app_, *state_).error().message, "No active profile");
   login(child_);
-  EXPECT_EQ(clear_usage_history(app_).value(), nullptr);
+  EXPECT_EQ(clear_usage_history(app_, *state_).value(), nullptr);
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE profile_id = 'ben'"), 1);
 }

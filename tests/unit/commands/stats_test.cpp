@@ -30,7 +30,7 @@ TEST_F(StatsTest, UsageStatsListTheRangeNewestFirst) {
   add_log(child_, "2025-03-08", "2025-03-08T09:00:00+03:00", "2025-03-08T09:15:00+03:00");
   add_log(ben, "2025-03-03", "2025-03-03T09:00:00+03:00", "2025-03-03T09:15:00+03:00");
 
-  auto r = get_usage_stats(app_, "2025-03-01", "2025-03-07");
+  auto r = get_usage_stats(*state_, "2025-03-01", "2025-03-07");
   ASSERT_TRUE(r.has_value()) << r.error().message;
   ASSERT_EQ(r->size(), 2u);
   EXPECT_EQ((*r)[0]["date"], "2025-03-07");
@@ -39,7 +39,7 @@ TEST_F(StatsTest, UsageStatsListTheRangeNewestFirst) {
   EXPECT_EQ((*r)[0]["profileId"], child_);
   EXPECT_EQ((*r)[0]["wasForceStopped"], false);
   EXPECT_EQ((*r)[1]["date"], "2025-03-01");
-  EXPECT_EQ(get_usage_stats(app_, "2025-03-07", "2025-03-01").value(), json::array());
+  EXPECT_EQ(get_usage_stats(*state_, "2025-03-07", "2025-03-01").value(), json::array());
 }
 
 TEST_F(StatsTest, UsageHistoryKeepsWellFormedDaysOnly) {
@@ -74,7 +74,7 @@ TEST_F(StatsTest, UsageHistoryKeepsWellFormedDaysOnly) {
 }
 
 TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
-  auto unpaired = get_usage_history(app_, "2025-03-01", "2025-03-07");
+  auto unpaired = get_usage_history(*state_, "2025-03-01", "2025-03-07");
   ASSERT_FALSE(unpaired.has_value());
   EXPECT_EQ(unpaired.error().message, "not_registered");
   EXPECT_TRUE(transport_->sent().empty());
@@ -82,14 +82,14 @@ TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
   pair();
   transport_->reply("device_get_child_usage",
                     HttpResponse{200, R"({"success":true,"days":[{"date":"2025-03-01","minutes":30}]})", {}});
-  auto r = get_usage_history(app_, "2025-03-01", "2025-03-07");
+  auto r = get_usage_history(*state_, "2025-03-01", "2025-03-07");
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(*r, (json{{{"date", "2025-03-01"}, {"minutes", 30.0}}}));
   EXPECT_EQ(transport_->sent("device_get_child_usage")[0].body,
             (json{{"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
 
   transport_->reply("device_get_child_usage", HttpResponse{503, "busy", {}});
-  EXPECT_EQ(get_usage_history(app_, "2025-03-01", "2025-03-07").error().message, "API error: busy");
+  EXPECT_EQ(get_usage_history(*state_, "2025-03-01", "2025-03-07").error().message, "API error: busy");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class TimerTest : public CommandsTest {
     login(child_);
   }
   json day() {
-    auto d = get_daily_state(app_);
+    auto d = get_daily_state(app_, *state_);
     EXPECT_TRUE(d.has_value()) << d.error().message;
     return d.value_or(json());
   }
@@ -50,14 +50,14 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
     const char* name;
     double used;
     double extra;
-    std::function<Result<json>(const AppHandle&)> change;
+    std::function<Result<json>(const AppHandle&, AppState&)> change;
     double remaining, stored_extra, manual, reloaded;
   };
   const std::vector<Case> cases = {
-      {"add 15 to 10 left", 110, 0, [](auto& a) { return add_time(a, 15); }, 25, 15, 0, 25},
-      {"reduce 30 of 30 left", 90, 0, [](auto& a) { return reduce_time(a, 30); }, 0, -30, 0, 0},
-      {"reduce 10 of 30 left", 90, 0, [](auto& a) { return reduce_time(a, 10); }, 20, -10, 0, 20},
-      {"manual 45 with 100 used, 10 extra", 100, 10, [](auto& a) { return set_manual_time(a, 45); }, 45, 10, 15, 45},
+      {"add 15 to 10 left", 110, 0, [](auto& a, auto& s) { return add_time(a, s, 15); }, 25, 15, 0, 25},
+      {"reduce 30 of 30 left", 90, 0, [](auto& a, auto& s) { return reduce_time(a, s, 30); }, 0, -30, 0, 0},
+      {"reduce 10 of 30 left", 90, 0, [](auto& a, auto& s) { return reduce_time(a, s, 10); }, 20, -10, 0, 20},
+      {"manual 45 with 100 used, 10 extra", 100, 10, [](auto& a, auto& s) { return set_manual_time(a, s, 45); }, 45, 10, 15, 45},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +69,7 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
     ASSERT_TRUE(save_daily_state(db(), child_, start).has_value());
     sync_signal().take();
 
-    auto r = c.change(app_);
+    auto r = c.change(app_, *state_);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_TRUE(r->is_null());
     const DailyState saved = stored_day(child_, kToday);
@@ -83,7 +83,7 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
 
 TEST_F(TimerTest, ManualTimeFollowsUseAndDropsWhenTodaysLimitMoves) {
   add_closed_log(child_, kToday, 100);
-  ASSERT_TRUE(set_manual_time(app_, 45).has_value());
+  ASSERT_TRUE(set_manual_time(app_, *state_, 45).has_value());
   EXPECT_EQ(day()["manualLimit"], 120.0);
   add_closed_log(child_, kToday, 1);
   EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 44);
@@ -97,15 +97,15 @@ TEST_F(TimerTest, ManualTimeFollowsUseAndDropsWhenTodaysLimitMoves) {
   EXPECT_DOUBLE_EQ(d["manualMinutes"].get<double>(), 0);
   EXPECT_TRUE(d["manualLimit"].is_null());
   EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 0);  // 90 - 101 clamps
-  auto limit = get_today_limit_minutes(app_);
+  auto limit = get_today_limit_minutes(app_, *state_);
   ASSERT_TRUE(limit.has_value());
   EXPECT_EQ(*limit, 90);
 }
 
 TEST_F(TimerTest, ResetDailyStateWritesTheLimitUntilTheNextLoad) {
   add_closed_log(child_, kToday, 40);
-  ASSERT_TRUE(add_time(app_, 10).has_value());
-  ASSERT_TRUE(reset_daily_state(app_).has_value());
+  ASSERT_TRUE(add_time(app_, *state_, 10).has_value());
+  ASSERT_TRUE(reset_daily_state(app_, *state_).has_value());
   const DailyState saved = stored_day(child_, kToday);
   EXPECT_DOUBLE_EQ(saved.remaining_minutes, 120);
   EXPECT_DOUBLE_EQ(saved.extra_minutes, 0);
@@ -114,10 +114,10 @@ TEST_F(TimerTest, ResetDailyStateWritesTheLimitUntilTheNextLoad) {
 }
 
 TEST_F(TimerTest, StartOpensOneLogUnlessLockedOrAlreadyOpen) {
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   EXPECT_TRUE(day()["isActive"].get<bool>());
   ASSERT_TRUE(open_log().has_value());
-  auto start = get_current_session_start(app_);
+  auto start = get_current_session_start(*state_);
   ASSERT_TRUE(start.has_value());
   EXPECT_EQ(*start, "2025-03-10T10:00:00+03:00");
   EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
@@ -125,24 +125,24 @@ TEST_F(TimerTest, StartOpensOneLogUnlessLockedOrAlreadyOpen) {
   // Another profile logs in while this log is still open: no second log.
   const std::string ben = add_profile("ben", "Ben");
   login(ben);
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"), 1);
 
   // With the screen locked the day is marked active but nothing is opened.
-  ASSERT_TRUE(stop_timer(app_).has_value());
+  ASSERT_TRUE(stop_timer(app_, *state_).has_value());
   os_session_locked().store(true);
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   EXPECT_TRUE(day()["isActive"].get<bool>());
   EXPECT_FALSE(open_log().has_value());
-  auto none = get_current_session_start(app_);
+  auto none = get_current_session_start(*state_);
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->is_null());
 }
 
 TEST_F(TimerTest, StopClosesTheLogAndCountsTheMinutes) {
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(25));
-  ASSERT_TRUE(stop_timer(app_).has_value());
+  ASSERT_TRUE(stop_timer(app_, *state_).has_value());
   EXPECT_FALSE(open_log().has_value());
   const DailyState saved = stored_day(child_, kToday);
   EXPECT_FALSE(saved.is_active);
@@ -154,42 +154,45 @@ TEST_F(TimerTest, WithoutAProfileStopAndPauseDoNothingOthersRefuse) {
   state_->active_profile_id->set(std::nullopt);
   sync_signal().take();
   for (auto body : {&stop_timer, &pause_timer}) {
-    auto r = body(app_);
+    auto r = body(app_, *state_);
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(r->is_null());
   }
   EXPECT_EQ(sync_signal().take(), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new"), 0);
-  for (auto body : {&get_daily_state, &start_timer, &resume_timer, &get_today_limit_minutes,
-                    &get_current_session_start}) {
-    auto r = body(app_);
+  const std::vector<std::function<Result<json>()>> refusing = {
+      [&] { return get_daily_state(app_, *state_); }, [&] { return start_timer(app_, *state_); },
+      [&] { return resume_timer(app_, *state_); }, [&] { return get_today_limit_minutes(app_, *state_); },
+      [&] { return get_current_session_start(*state_); }};
+  for (const auto& body : refusing) {
+    auto r = body();
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message, "No active profile");
   }
   // Closing an expired session without a profile still pushes and nudges.
-  ASSERT_TRUE(mark_time_expired(app_).has_value());
+  ASSERT_TRUE(mark_time_expired(app_, *state_).has_value());
   EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
 }
 
 TEST_F(TimerTest, UpdateRemainingTimeWritesOnlyWhileCounting) {
-  auto stopped = update_remaining_time(app_, 50, 70);
+  auto stopped = update_remaining_time(app_, *state_, 50, 70);
   ASSERT_TRUE(stopped.has_value());
   EXPECT_EQ(*stopped, false);
 
   os_session_locked().store(true);
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   const DailyState held = stored_day(child_, kToday);
-  auto no_log = update_remaining_time(app_, 50, 70);
+  auto no_log = update_remaining_time(app_, *state_, 50, 70);
   ASSERT_TRUE(no_log.has_value());
   EXPECT_EQ(*no_log, true);
   EXPECT_EQ(stored_day(child_, kToday), held);
 
   os_session_locked().store(false);
-  ASSERT_TRUE(stop_timer(app_).has_value());
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(stop_timer(app_, *state_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(3));
   sync_signal().take();
-  auto counting = update_remaining_time(app_, 116.5, 99);
+  auto counting = update_remaining_time(app_, *state_, 116.5, 99);
   ASSERT_TRUE(counting.has_value());
   EXPECT_EQ(*counting, true);
   const DailyState saved = stored_day(child_, kToday);
@@ -200,8 +203,8 @@ TEST_F(TimerTest, UpdateRemainingTimeWritesOnlyWhileCounting) {
 
 TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {
   shell_->add_window({.label = "main"}, true);
-  ASSERT_TRUE(start_timer(app_).has_value());
-  ASSERT_TRUE(execute_time_expired_action(app_, "screen").has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
+  ASSERT_TRUE(execute_time_expired_action(app_, *state_, "screen").has_value());
   EXPECT_FALSE(open_log().has_value());
   EXPECT_FALSE(stored_day(child_, kToday).is_active);
   ASSERT_TRUE(shell_->window("main").has_value());
@@ -213,15 +216,15 @@ TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {
                                                                                         {"shutdown", "shutdown"}}) {
     platform_->clear_requests();
     shell_->clear_calls();
-    ASSERT_TRUE(start_timer(app_).has_value());
-    ASSERT_TRUE(execute_time_expired_action(app_, action).has_value());
+    ASSERT_TRUE(start_timer(app_, *state_).has_value());
+    ASSERT_TRUE(execute_time_expired_action(app_, *state_, action).has_value());
     EXPECT_FALSE(open_log().has_value());
     EXPECT_EQ(platform_->requests(), std::vector<std::string>{request});
     EXPECT_TRUE(shell_->calls().empty());
   }
   // No window "main": the screen action is still no error.
   ASSERT_TRUE(shell_->close_window("main").has_value());
-  EXPECT_TRUE(execute_time_expired_action(app_, "screen").has_value());
+  EXPECT_TRUE(execute_time_expired_action(app_, *state_, "screen").has_value());
 }
 
 TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
@@ -233,8 +236,8 @@ TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
     }
     return out;
   };
-  ASSERT_TRUE(resume_timer(app_).has_value());
-  ASSERT_TRUE(pause_timer(app_).has_value());
+  ASSERT_TRUE(resume_timer(app_, *state_).has_value());
+  ASSERT_TRUE(pause_timer(app_, *state_).has_value());
   ASSERT_EQ(notices().size(), 2u);
   EXPECT_EQ(notices()[0].first, "time_resumed");
   EXPECT_EQ(notices()[1].first, "time_paused");
@@ -243,14 +246,14 @@ TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
 
   // The active profile is missing from the list: "time_paused" goes out all the same, without a name.
   login("ghost");
-  ASSERT_TRUE(pause_timer(app_).has_value());
+  ASSERT_TRUE(pause_timer(app_, *state_).has_value());
   ASSERT_EQ(notices().size(), 3u);
   EXPECT_FALSE(notices()[2].second.contains("child_name"));
 
   login(child_);
-  ASSERT_TRUE(execute_time_expired_action(app_, "logout").has_value());
+  ASSERT_TRUE(execute_time_expired_action(app_, *state_, "logout").has_value());
   EXPECT_EQ(notices().size(), 3u);
-  ASSERT_TRUE(execute_time_expired_action(app_, "screen").has_value());
+  ASSERT_TRUE(execute_time_expired_action(app_, *state_, "screen").has_value());
   ASSERT_EQ(notices().size(), 4u);
   EXPECT_EQ(notices()[3].first, "screen_locked");
 }
@@ -258,7 +261,7 @@ TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
 TEST_F(TimerTest, NewDayStartsFromTheLimitAndTheOpenLogStaysWithItsDay) {
   clock_->set_wall(at("2025-03-10T23:50:00+03:00"));
   add_closed_log(child_, kToday, 100);
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(20));  // 00:10 on the 11th
 
   const json d = day();
@@ -266,30 +269,30 @@ TEST_F(TimerTest, NewDayStartsFromTheLimitAndTheOpenLogStaysWithItsDay) {
   EXPECT_DOUBLE_EQ(d["usedMinutes"].get<double>(), 0);
   EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 120);
 
-  ASSERT_TRUE(stop_timer(app_).has_value());
+  ASSERT_TRUE(stop_timer(app_, *state_).has_value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE date = '2025-03-10' AND duration_minutes = 20"), 1);
   EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120);
 }
 
 TEST_F(TimerTest, ABackwardsClockStepNeverCountsNegativeTime) {
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->step_wall(-std::chrono::minutes(10));
   const json d = day();
   EXPECT_GE(d["usedMinutes"].get<double>(), 0);
   EXPECT_LE(d["remainingMinutes"].get<double>(), 120);
-  ASSERT_TRUE(stop_timer(app_).has_value());
+  ASSERT_TRUE(stop_timer(app_, *state_).has_value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE duration_minutes = 0 AND end_time IS NOT NULL"), 1);
   EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120);
 }
 
 TEST_F(TimerTest, ConcurrentAddTimeAndCountdownReportsLoseNoChange) {
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   constexpr int kAdds = 150;
   std::atomic<bool> done{false};
   std::thread ticker([&] {
-    while (!done.load()) ASSERT_TRUE(update_remaining_time(app_, 1, 0).has_value());
+    while (!done.load()) ASSERT_TRUE(update_remaining_time(app_, *state_, 1, 0).has_value());
   });
-  for (int i = 0; i < kAdds; ++i) ASSERT_TRUE(add_time(app_, 1).has_value());
+  for (int i = 0; i < kAdds; ++i) ASSERT_TRUE(add_time(app_, *state_, 1).has_value());
   done.store(true);
   ticker.join();
   EXPECT_DOUBLE_EQ(stored_day(child_, kToday).extra_minutes, kAdds);

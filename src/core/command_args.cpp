@@ -1,9 +1,9 @@
-#include "core/command_call.hpp"
+#include "core/command_args.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
-#include <stdexcept>
 
 namespace holvanta {
 namespace {
@@ -118,60 +118,6 @@ Status decode_args(const CommandSpec& spec, const Json& args, bool bytes_payload
     }
   }
   return {};
-}
-
-CommandCall::CommandCall(const CommandSpec& spec, AppHandle app, const Json& args)
-    : spec_(spec), app_(std::move(app)), args_(args) {}
-
-AppState& CommandCall::state() const {
-  if (!(spec_.inject & kInjectState) || !app_.state) throw std::logic_error("command does not inject state");
-  return *app_.state;
-}
-
-ActivityMonitor& CommandCall::monitor() const {
-  if (!(spec_.inject & kInjectMonitor) || !app_.monitor) throw std::logic_error("command does not inject monitor");
-  return *app_.monitor;
-}
-
-const Json* CommandCall::value(std::string_view key, ArgType type) const {
-  for (const auto& a : spec_.args) {
-    if (a.key != key) continue;
-    if (a.type != type) break;
-    if (!args_.is_object()) return nullptr;
-    auto it = args_.find(key);
-    if (it == args_.end() || it->is_null()) return nullptr;
-    return &*it;
-  }
-  throw std::logic_error(fmt::format("command {} has no argument {} of that type", spec_.name, key));
-}
-
-std::string CommandCall::text(std::string_view key) const { return value(key, ArgType::Text)->get<std::string>(); }
-std::optional<std::string> CommandCall::opt_text(std::string_view key) const {
-  const Json* v = value(key, ArgType::OptText);
-  if (!v) return std::nullopt;
-  return v->get<std::string>();
-}
-bool CommandCall::boolean(std::string_view key) const { return value(key, ArgType::Bool)->get<bool>(); }
-std::optional<bool> CommandCall::opt_bool(std::string_view key) const {
-  const Json* v = value(key, ArgType::OptBool);
-  if (!v) return std::nullopt;
-  return v->get<bool>();
-}
-int32_t CommandCall::i32(std::string_view key) const { return value(key, ArgType::I32)->get<int32_t>(); }
-int64_t CommandCall::i64(std::string_view key) const { return value(key, ArgType::I64)->get<int64_t>(); }
-std::optional<int16_t> CommandCall::opt_i16(std::string_view key) const {
-  const Json* v = value(key, ArgType::OptI16);
-  if (!v) return std::nullopt;
-  return v->get<int16_t>();
-}
-double CommandCall::real(std::string_view key) const { return value(key, ArgType::Real)->get<double>(); }
-const Json& CommandCall::record(std::string_view key) const {
-  for (const auto& a : spec_.args) {
-    if (a.key == key && (a.type == ArgType::Record || a.type == ArgType::RecordList)) {
-      return args_.at(std::string(key));
-    }
-  }
-  throw std::logic_error(fmt::format("command {} has no record argument {}", spec_.name, key));
 }
 
 }  // namespace holvanta

@@ -1,0 +1,266 @@
+// One row of the command table from one typed body.
+//
+// A body is a plain function of its area's command module:
+//     Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes);
+// Parameters of the types `const AppHandle&`, `AppState&` and `ActivityMonitor&` are injected by
+// the dispatcher; every other parameter is a JSON argument, in order, whose type says what the JSON
+// must carry:
+//     std::string, std::string_view      text                  std::optional<std::string>  optional text
+//     bool                               boolean               std::optional<bool>         optional boolean
+//     int32_t, int64_t                   integer in range      std::optional<int16_t>      optional integer
+//     double                             any number            R, std::vector<R>           a record (list)
+// where R has a `JsonRecord<R>` (util/json_record.hpp). Absent or null optional values arrive as
+// none. The body answers its reply (`Json()` for null) or the error whose message is the reply.
+//
+//     row<add_time>("add_time", Main, {"minutes"})
+// names the command, where it runs and the JSON keys in the order of the body's JSON parameters,
+// each written once; the number of keys is checked when the table compiles.
+//     unbuilt("kill_app", Task, {"spec"})
+// keeps a row whose body does not exist yet; the dispatcher answers it "Command {} not found".
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/command_spec.hpp"
+#include "core/handle.hpp"
+#include "util/json_record.hpp"
+
+namespace holvanta {
+
+class AppState;
+class ActivityMonitor;
+
+namespace command_row {
+
+// Injected parameters, recognised by type. The dispatcher has checked that `state` and `monitor`
+// exist before a body runs.
+template <typename P>
+struct Injected {
+  static constexpr bool value = false;
+  static constexpr unsigned bit = kInjectNone;
+};
+template <>
+struct Injected<const AppHandle&> {
+  static constexpr bool value = true;
+  static constexpr unsigned bit = kInjectHandle;
+  static const AppHandle& get(const AppHandle& app) { return app; }
+};
+template <>
+struct Injected<AppState&> {
+  static constexpr bool value = true;
+  static constexpr unsigned bit = kInjectState;
+  static AppState& get(const AppHandle& app) { return *app.state; }
+};
+template <>
+struct Injected<ActivityMonitor&> {
+  static constexpr bool value = true;
+  static constexpr unsigned bit = kInjectMonitor;
+  static ActivityMonitor& get(const AppHandle& app) { return *app.monitor; }
+};
+
+// A JSON argument's type: its ArgType and how its checked value is read (`v` is null when the key
+// is absent or null, which only an optional type allows).
+template <typename T>
+struct Arg;
+
+template <ArgType Type>
+struct ArgBase {
+  static constexpr ArgType type = Type;
+  static constexpr std::string_view record = {};
+  static constexpr RecordCheck check = nullptr;
+};
+
+template <>
+struct Arg<std::string> : ArgBase<ArgType::Text> {
+  using Storage = std::string;
+  static Storage read(const Json* v) { return v->get<std::string>(); }
+};
+template <>
+struct Arg<std::string_view> : Arg<std::string> {};
+template <>
+struct Arg<std::optional<std::string>> : ArgBase<ArgType::OptText> {
+  using Storage = std::optional<std::string>;
+  static Storage read(const Json* v) { return v ? Storage(v->get<std::string>()) : std::nullopt; }
+};
+template <>
+struct Arg<bool> : ArgBase<ArgType::Bool> {
+  using Storage = bool;
+  static Storage read(const Json* v) { return v->get<bool>(); }
+};
+template <>
+struct Arg<std::optional<bool>> : ArgBase<ArgType::OptBool> {
+  using Storage = std::optional<bool>;
+  static Storage read(const Json* v) { return v ? Storage(v->get<bool>()) : std::nullopt; }
+};
+template <>
+struct Arg<int32_t> : ArgBase<ArgType::I32> {
+  using Storage = int32_t;
+  static Storage read(const Json* v) { return v->get<int32_t>(); }
+};
+template <>
+struct Arg<int64_t> : ArgBase<ArgType::I64> {
+  using Storage = int64_t;
+  static Storage read(const Json* v) { return v->get<int64_t>(); }
+};
+template <>
+struct Arg<std::optional<int16_t>> : ArgBase<ArgType::OptI16> {
+  using Storage = std::optional<int16_t>;
+  static Storage read(const Json* v) { return v ? Storage(v->get<int16_t>()) : std::nullopt; }
+};
+template <>
+struct Arg<double> : ArgBase<ArgType::Real> {
+  using Storage = double;
+  static Storage read(const Json* v) { return v->get<double>(); }
+};
+
+template <typename R>
+Status record_check(const Json& object) {
+  auto decoded = JsonRecord<R>::decode(object);
+  if (!decoded) return std::unexpected(decoded.error());
+  return {};
+}
+
+template <JsonRecordType R>
+struct Arg<R> {
+  static constexpr ArgType type = ArgType::Record;
+  static constexpr std::string_view record = JsonRecord<R>::name;
+  static constexpr RecordCheck check = &record_check<R>;
+  using Storage = R;
+  // Checked already: a second decode of the same object cannot fail.
+  static Storage read(const Json* v) { return JsonRecord<R>::decode(*v).value(); }
+};
+template <JsonRecordType R>
+struct Arg<std::vector<R>> {
+  static constexpr ArgType type = ArgType::RecordList;
+  static constexpr std::string_view record = JsonRecord<R>::name;
+  static constexpr RecordCheck check = &record_check<R>;
+  using Storage = std::vector<R>;
+  static Storage read(const Json* v) {
+    Storage out;
+    out.reserve(v->size());
+    for (const auto& item : *v) out.push_back(JsonRecord<R>::decode(item).value());
+    return out;
+  }
+};
+
+template <typename P>
+using ArgOf = Arg<std::remove_cvref_t<P>>;
+
+// What a body's parameter is held as while the body runs.
+template <typename P>
+struct Held {
+  using type = typename ArgOf<P>::Storage;
+};
+template <typename P>
+  requires(Injected<P>::value)
+struct Held<P> {
+  using type = P;
+};
+
+template <typename F>
+struct Signature;
+template <typename... P>
+struct Signature<Result<Json> (*)(P...)> {
+  using Params = std::tuple<P...>;
+  static constexpr std::size_t json_count = (std::size_t{0} + ... + (Injected<P>::value ? 0 : 1));
+  static constexpr unsigned inject = (kInjectNone | ... | Injected<P>::bit);
+  // For each parameter: its place among the JSON arguments (unused for injected ones).
+  static constexpr std::array<std::size_t, sizeof...(P)> json_index = [] {
+    std::array<std::size_t, sizeof...(P)> out{};
+    std::size_t next = 0, i = 0;
+    ((out[i++] = Injected<P>::value ? 0 : next++), ...);
+    return out;
+  }();
+};
+
+inline const Json* value_at(const Json& args, std::string_view key) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+template <typename P>
+decltype(auto) fetch(const AppHandle& app, const Json& args, const CommandSpec& spec, std::size_t json_index) {
+  if constexpr (Injected<P>::value) {
+    return Injected<P>::get(app);
+  } else {
+    return ArgOf<P>::read(value_at(args, spec.args[json_index].key));
+  }
+}
+
+template <auto Body, typename... P>
+Result<Json> call(const AppHandle& app, const Json& args, const CommandSpec& spec, std::tuple<P...>*) {
+  using Sig = Signature<decltype(Body)>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    std::tuple<typename Held<P>::type...> values{fetch<P>(app, args, spec, Sig::json_index[I])...};
+    return std::apply(Body, values);
+  }(std::index_sequence_for<P...>{});
+}
+
+template <auto Body>
+Result<Json> invoke(const AppHandle& app, const Json& args, const CommandSpec& spec) {
+  using Params = typename Signature<decltype(Body)>::Params;
+  return call<Body>(app, args, spec, static_cast<Params*>(nullptr));
+}
+
+template <typename... P>
+std::vector<ArgSpec> arg_specs(const std::string_view* keys, std::tuple<P...>*) {
+  std::vector<ArgSpec> out;
+  std::size_t next = 0;
+  [[maybe_unused]] auto add = [&]<typename Q>() {
+    if constexpr (!Injected<Q>::value) {
+      out.push_back(ArgSpec{keys[next++], ArgOf<Q>::type, ArgOf<Q>::record, ArgOf<Q>::check});
+    }
+  };
+  (add.template operator()<P>(), ...);
+  return out;
+}
+
+template <auto Body>
+CommandSpec make(std::string_view name, Runs runs, const std::string_view* keys) {
+  using Sig = Signature<decltype(Body)>;
+  return CommandSpec{name, runs, Sig::inject, arg_specs(keys, static_cast<typename Sig::Params*>(nullptr)),
+                     &invoke<Body>};
+}
+
+}  // namespace command_row
+
+// The key list of a row without JSON arguments: `{}`.
+struct NoKeys {};
+
+template <auto Body, std::size_t N>
+CommandSpec row(std::string_view name, Runs runs, const std::string_view (&keys)[N]) {
+  static_assert(N == command_row::Signature<decltype(Body)>::json_count,
+                "the row must name one key per JSON parameter of the body");
+  return command_row::make<Body>(name, runs, keys);
+}
+
+template <auto Body>
+CommandSpec row(std::string_view name, Runs runs, NoKeys) {
+  static_assert(command_row::Signature<decltype(Body)>::json_count == 0,
+                "the row must name one key per JSON parameter of the body");
+  return command_row::make<Body>(name, runs, nullptr);
+}
+
+template <std::size_t N>
+CommandSpec unbuilt(std::string_view name, Runs runs, const std::string_view (&keys)[N]) {
+  CommandSpec spec{name, runs, kInjectNone, {}, nullptr};
+  for (auto key : keys) spec.args.push_back(ArgSpec{key});
+  return spec;
+}
+
+inline CommandSpec unbuilt(std::string_view name, Runs runs, NoKeys) { return {name, runs, kInjectNone, {}, nullptr}; }
+
+}  // namespace holvanta
