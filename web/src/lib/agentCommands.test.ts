@@ -19,22 +19,16 @@ describe('reading the command table', () => {
         row<record_app_event>("record_app_event", Task,
                               {"supabaseUrl", "supabaseAnonKey", "installId", "event"}),
         row<show_window>("show_window", Runs::Main, {}),
-        {"login_profile", Task, S | M, {text("profileId"), opt_text("pin")}, cmd::login_profile},
-        {"pair_device", Task, S, {record("request", "PairingRequest")}, pair_device},
-        {"update_settings", Task, H | S, {{"settings", ArgType::Record, "SettingsUpdate", check}}, cmd::update_settings},
-        {"get_settings", Main, S, {}, cmd::get_settings},
+        row<login_profile>("login_profile", Task, {"profileId", "pin"}),
     };`;
 
-  it('reads both row forms, across lines, and skips comments', () => {
+  it('reads the rows, across lines, and skips comments', () => {
     expect(parseCommandTable(fixture)).toEqual([
       { name: 'add_time', runs: 'Main', keys: ['minutes'] },
       { name: 'kill_app', runs: 'Task', keys: ['spec'] },
       { name: 'record_app_event', runs: 'Task', keys: ['supabaseUrl', 'supabaseAnonKey', 'installId', 'event'] },
       { name: 'show_window', runs: 'Main', keys: [] },
       { name: 'login_profile', runs: 'Task', keys: ['profileId', 'pin'] },
-      { name: 'pair_device', runs: 'Task', keys: ['request'] },
-      { name: 'update_settings', runs: 'Task', keys: ['settings'] },
-      { name: 'get_settings', runs: 'Main', keys: [] },
     ]);
   });
 

@@ -3,8 +3,6 @@
  * where it runs and its argument keys, e.g.
  *     row<add_time>("add_time", Main, {"minutes"}),
  *     unbuilt("kill_app", Task, {"spec"}),
- * Rows of the older form `{"add_time", Main, H | S, {i32("minutes")}, cmd::add_time},` are read
- * too while the table moves to the new one.
  */
 
 export interface NativeCommand {
@@ -38,49 +36,11 @@ function withoutComments(source: string): string {
 
 const literals = (text: string) => [...text.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]);
 
-/** The text between the brace at `open` and its partner. */
-function braced(text: string, open: number): string {
-  let depth = 0;
-  for (let i = open; i < text.length; i++) {
-    if (text[i] === '"') {
-      for (i++; i < text.length && text[i] !== '"'; i++) if (text[i] === '\\') i++;
-    } else if (text[i] === '{') depth++;
-    else if (text[i] === '}' && --depth === 0) return text.slice(open + 1, i);
-  }
-  throw new Error(`unbalanced braces after offset ${open}`);
-}
-
-/** The elements of a list, split at its top-level commas. */
-function elements(list: string): string[] {
-  const parts: string[] = [];
-  let depth = 0;
-  let start = 0;
-  for (let i = 0; i < list.length; i++) {
-    const c = list[i];
-    if (c === '"') {
-      for (i++; i < list.length && list[i] !== '"'; i++) if (list[i] === '\\') i++;
-    } else if ('({'.includes(c)) depth++;
-    else if (')}'.includes(c)) depth--;
-    else if (c === ',' && depth === 0) {
-      parts.push(list.slice(start, i));
-      start = i + 1;
-    }
-  }
-  parts.push(list.slice(start));
-  return parts.map((part) => part.trim()).filter((part) => part !== '');
-}
-
 export function parseCommandTable(source: string): NativeCommand[] {
   const text = withoutComments(source);
   const rows: NativeCommand[] = [];
   for (const m of text.matchAll(/\(\s*"([a-z0-9_]+)"\s*,\s*(?:\w+::)?(Main|Task)\s*,\s*\{([^{}]*)\}\s*\)/g)) {
     rows.push({ name: m[1], runs: m[2] as NativeCommand['runs'], keys: literals(m[3]) });
-  }
-  // Older rows: {"name", Main, flags, {arg("key"), {"key", ...}}, body}; each argument's key is its
-  // first string literal.
-  for (const m of text.matchAll(/\{\s*"([a-z0-9_]+)"\s*,\s*(?:\w+::)?(Main|Task)\s*,[^,{}]*,\s*\{/g)) {
-    const args = braced(text, (m.index ?? 0) + m[0].length - 1);
-    rows.push({ name: m[1], runs: m[2] as NativeCommand['runs'], keys: elements(args).map((arg) => literals(arg)[0] ?? arg) });
   }
   return rows;
 }
