@@ -43,12 +43,4 @@ void enqueue_parent_notification(const SyncService& service, std::string_view ki
   else log::eprint("[Notification] Failed to enqueue '{}': {}", kind, r.error().display());
 }
 
-SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const json& params,
-                                    std::string_view click_url) {
-  json body = {{"p_type", kind}, {"p_params", params}, {"p_click_url", click_url}};
-  auto r = client.device_rpc("device_enqueue_notification", std::move(body), ReadRule::StatusOnly);
-  if (!r) return std::unexpected(r.error());
-  return {};
-}
-
 }  // namespace holvanta

@@ -6,8 +6,7 @@
 // - `enqueue_parent_notification`: builds {"child_name"?} overlaid by the parameters, sends, and
 //   prints "[Notification] Enqueued: {}" or, to the error stream, "[Notification] Failed to
 //   enqueue '{}': {}". Never retried.
-// - `enqueue_notification`: the RPC; any 2xx is delivered, the body is not read; NotRegistered
-//   without a token, before sending.
+// The RPC itself, `enqueue_notification`, is the sync library's (sync/cloud_calls.hpp).
 // Thread-safe; no lock is held across the network call.
 #pragma once
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "sync/cloud_calls.hpp"
 #include "sync/supabase_client.hpp"
 
 namespace holvanta {
@@ -28,7 +28,5 @@ inline constexpr const char* kNotificationClickUrl = "/app";
 void notify_parent(const AppHandle& app, std::string_view kind, const nlohmann::json& params);
 void enqueue_parent_notification(const SyncService& service, std::string_view kind, const nlohmann::json& params,
                                  const std::optional<std::string>& child_name, std::string_view click_url);
-SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const nlohmann::json& params,
-                                    std::string_view click_url);
 
 }  // namespace holvanta

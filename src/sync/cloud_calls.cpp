@@ -69,6 +69,14 @@ SbResult<json> get_child_usage_in_cloud(const SupabaseClient& client, std::strin
   return client.device_rpc("device_get_child_usage", std::move(params), ReadRule::Plain);
 }
 
+SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const json& params,
+                                    std::string_view click_url) {
+  json body = {{"p_type", kind}, {"p_params", params}, {"p_click_url", click_url}};
+  auto r = client.device_rpc("device_enqueue_notification", std::move(body), ReadRule::StatusOnly);
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
 SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
   auto config = load_device_config(db);
   if (!config) return std::unexpected(SyncError::db(config.error().message));

@@ -48,6 +48,11 @@ SbResult<nlohmann::json> delete_profile_in_cloud(const SupabaseClient& client, s
 SbResult<nlohmann::json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id,
                                                   std::string_view from, std::string_view to);
 
+// RPC device_enqueue_notification {p_type, p_params, p_click_url}: a notification for the parent.
+// Any 2xx is delivered (the body is not read); NotRegistered without a token, before sending.
+SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const nlohmann::json& params,
+                                    std::string_view click_url);
+
 // Creates in the backend every local profile whose id the family's child profiles lack, skipping
 // the names "Parent" and "Child". Prints its "[Sync] ..." lines to standard output.
 SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db);

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/handle.hpp"
+#include "sync/config_pull.hpp"
 #include "sync/supabase_client.hpp"
 #include "sync/sync_signal.hpp"
 #include "util/clock.hpp"
@@ -66,17 +67,6 @@ DuePlan plan_due(const LastRuns& last, MonoTime now, PollColumn column);
 std::chrono::nanoseconds idle_wait(const DuePlan& plan, MonoTime now);
 // Rows renewed by a pass that started with `bits` (all of a row's bits must be among them).
 void renew_rows(LastRuns& last, uint32_t bits, MonoTime at);
-
-// The outcome of the configuration pull, as the scheduler and the sync commands read it.
-struct ConfigPullOutcome {
-  std::optional<std::string> new_active_profile_id;
-  uint64_t fingerprint = 0;
-  uint32_t schedule_entries = 0;
-  bool applied = false;
-  bool device_not_found = false;
-};
-
-using ProfileId = std::optional<std::string>;
 
 struct SchedulerSteps {
   // 0x001

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 #include "store/device_config.hpp"
 #include "util/log.hpp"
 
@@ -48,8 +50,14 @@ SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url,
   return std::move(*reply);
 }
 
+std::string wire_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string wire_text(const nlohmann::ordered_json& body) {
+  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const json& body) const {
-  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), body.dump(), false);
+  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
 }
 
 SbResult<json> SupabaseClient::rpc(std::string_view name, const json& body, ReadRule rule) const {
@@ -76,7 +84,28 @@ SbResult<json> SupabaseClient::rest(std::string_view method, std::string_view ta
   std::string url = url_ + "/rest/v1/" + std::string(table);
   if (!query.empty()) url += "?" + std::string(query);
   bool prefer = method == "POST" || method == "PATCH";
-  auto reply = send(std::string(method), std::move(url), body ? body->dump() : std::string(), prefer);
+  auto reply = send(std::string(method), std::move(url), body ? wire_text(*body) : std::string(), prefer);
+  if (!reply) return std::unexpected(reply.error());
+  return read_reply(*reply, rule);
+}
+
+SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, nlohmann::ordered_json params) const {
+  if (!device_token_) return std::unexpected(SupabaseError::not_registered());
+  if (!params.is_object()) params = nlohmann::ordered_json::object();
+  params["p_device_token"] = *device_token_;
+  std::map<std::string, nlohmann::ordered_json> sorted;
+  for (auto& [k, v] : params.items()) sorted.emplace(k, std::move(v));
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  for (auto& [k, v] : sorted) body[k] = std::move(v);
+  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
+}
+
+SbResult<json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
+                                    const nlohmann::ordered_json& body, ReadRule rule) const {
+  std::string url = url_ + "/rest/v1/" + std::string(table);
+  if (!query.empty()) url += "?" + std::string(query);
+  bool prefer = method == "POST" || method == "PATCH";
+  auto reply = send(std::string(method), std::move(url), wire_text(body), prefer);
   if (!reply) return std::unexpected(reply.error());
   return read_reply(*reply, rule);
 }

@@ -69,6 +69,12 @@ class SupabaseClient {
   SbResult<nlohmann::json> rest(std::string_view method, std::string_view table, std::string_view query,
                                 const nlohmann::json* body, ReadRule rule) const;
 
+  // Bodies whose rows keep a fixed key order on the wire. The RPC's own top-level keys (with
+  // "p_device_token") still go out in ascending byte order.
+  SbResult<HttpResponse> device_rpc_raw(std::string_view name, nlohmann::ordered_json params) const;
+  SbResult<nlohmann::json> rest(std::string_view method, std::string_view table, std::string_view query,
+                                const nlohmann::ordered_json& body, ReadRule rule) const;
+
  private:
   SbResult<HttpResponse> send(std::string method, std::string url, std::string body, bool prefer) const;
 
@@ -91,6 +97,11 @@ SupabaseClient with_device_token(SupabaseClient client, std::optional<std::strin
 // The client of the stored backend credentials, with the device token when one is stored.
 SupabaseClient client_from_config(const DeviceConfig& config);
 SyncService new_sync_service(SupabaseClient client, std::string device_id);
+
+// The compact text of a body; bytes that are not valid UTF-8 (names from the operating system)
+// are replaced, never a reason to fail.
+std::string wire_text(const nlohmann::json& body);
+std::string wire_text(const nlohmann::ordered_json& body);
 
 // Reads one reply by a rule (pure; the client uses it for every call).
 SbResult<nlohmann::json> read_reply(const HttpResponse& reply, ReadRule rule);

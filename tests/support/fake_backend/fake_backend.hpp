@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,7 @@ struct RouteScript {
   bool hang = false;  // never answers
   bool drop = false;  // closes the connection without an answer
   int times = -1;     // requests it serves before the next script (or the default) takes over; -1 forever
+  bool pass = false;  // the fake answers as it would without a script (to fail only a later request)
 };
 
 struct PairingGrant {
@@ -64,6 +66,7 @@ struct FakeDevice {
   std::string os_type;
   bool online = true;
   int heartbeats = 0;
+  std::optional<std::string> profile_id;  // the child the device was paired for
 };
 
 struct FakeNotification {
@@ -120,6 +123,28 @@ class FakeBackend {
   // What "device_upsert_daily_state" answers as the other devices' share of a child's day.
   void set_shared_budget(const std::string& child_id, nlohmann::json others, double adjust);
   std::vector<FakeNotification> notifications() const;
+
+  // --- What the parent's app writes, and what devices uploaded -------------------------------
+  // Tables of JSON rows by name: "profiles" (the families' profiles), "time_requests",
+  // "usage_logs", "activity_events", "site_visits", "installed_apps", "running_apps" (one row per
+  // device), "active_apps" (one row per device), "os_accounts" (one row per device).
+  nlohmann::json table(const std::string& name) const;
+  void add_profile(const std::string& family_id, const std::string& id, const std::string& name,
+                   const std::string& role = "child", std::optional<std::string> avatar_url = std::nullopt);
+  void remove_profile(const std::string& id);
+  // Top-level keys merged into every configuration reply ("parent_pin_hash", "secret_question", ...).
+  void set_config(nlohmann::json top_level);
+  // A child's "settings" object of the configuration reply (screen lock included); null: none.
+  void set_child_settings(const std::string& child_id, nlohmann::json settings);
+  void set_weekly_schedule(const std::string& child_id, nlohmann::json rows);
+  void set_restrictions(const std::string& child_id, nlohmann::json rows);
+  // Adds a time request as the backend holds it (missing keys filled: id, status "pending",
+  // created_at now); answers its id. An "approved" request is handed to the device until it is
+  // marked applied.
+  std::string add_time_request(nlohmann::json row);
+  void answer_time_request(const std::string& id, const std::string& status);
+  // How often each approved request was marked applied, by id.
+  std::map<std::string, int> applied_marks() const;
 
   void set_ws_mode(WsMode mode);
   size_t ws_connections() const;  // websocket handshakes accepted so far

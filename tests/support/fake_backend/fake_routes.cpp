@@ -11,8 +11,6 @@ using nlohmann::json;
 
 namespace {
 
-HttpAnswer json_answer(int status, const json& body) { return HttpAnswer{status, body.dump(), {}}; }
-
 HttpAnswer not_found_rpc(const std::string& name) {
   return json_answer(404, {{"code", "PGRST202"},
                            {"details", "Searched for the function public." + name},
@@ -29,6 +27,8 @@ const FakeDevice* find_device(const std::vector<FakeDevice>& devices, const json
 }
 
 }  // namespace
+
+HttpAnswer json_answer(int status, const json& body) { return HttpAnswer{status, body.dump(), {}}; }
 
 std::string new_fake_id() {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -61,7 +61,7 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
     if (!queue.empty()) {
       RouteScript s = queue.front();
       if (queue.front().times > 0) --queue.front().times;
-      return HttpAnswer{s.status, s.body, s.headers, s.delay, s.hang, s.drop};
+      if (!s.pass) return HttpAnswer{s.status, s.body, s.headers, s.delay, s.hang, s.drop};
     }
   }
 
@@ -70,7 +70,7 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
   static const std::string rpc_prefix = "/rest/v1/rpc/";
   if (request.path.rfind(rpc_prefix, 0) == 0 && request.method == "POST")
     return rpc(request.path.substr(rpc_prefix.size()), request);
-  return json_answer(404, {{"code", "PGRST205"}, {"message", "not found"}});
+  return rest(request);
 }
 
 // Called with mu held.
@@ -89,6 +89,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     device.family_id = grant->second.family_id;
     if (body.contains("p_device_name") && body["p_device_name"].is_string()) device.name = body["p_device_name"];
     device.os_type = body.value("p_os_type", std::string());
+    device.profile_id = grant->second.profile_id;
     devices.push_back(device);
     json reply = {{"success", true}, {"device_id", device.id}, {"family_id", device.family_id}};
     if (grant->second.profile_id) reply["profile_id"] = *grant->second.profile_id;
@@ -97,6 +98,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     return json_answer(200, reply);
   }
 
+  if (auto answer = tokenless_rpc(name, request)) return *answer;
   auto* device = find_device(devices, body);
   auto header_token = request.header("x-device-token");
   if (device && (!header_token || *header_token != device->token)) device = nullptr;
@@ -131,6 +133,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
                                              body.value("p_click_url", std::string())});
     return HttpAnswer{204, "", {}};
   }
+  if (auto answer = sync_rpc(name, body, dev)) return *answer;
   return not_found_rpc(name);
 }
 

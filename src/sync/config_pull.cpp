@@ -1,0 +1,304 @@
+#include "sync/config_pull.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "store/profiles.hpp"
+#include "store/screen_lock.hpp"
+#include "store/settings.hpp"
+#include "sync/cloud_calls.hpp"
+#include "sync/usage_log_upload.hpp"
+#include "sync/weekly_schedule_pull.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<bool> boolean(const json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<std::string> text(const json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A whole JSON number within the signed 64-bit range, cut to its low 32 bits; real numbers count
+// as missing even without a fraction.
+std::optional<int32_t> integer(const json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  uint64_t bits = 0;
+  if (it->is_number_unsigned()) {
+    bits = it->get<uint64_t>();
+    if (bits > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+  } else if (it->is_number_integer()) {
+    bits = static_cast<uint64_t>(it->get<int64_t>());
+  } else {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void sip_round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
+  v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+  v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+  v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+  v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+}
+
+uint64_t siphash13(const std::string& data) {
+  uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
+           v3 = 0x7465646279746573ULL;
+  const size_t full = data.size() / 8 * 8;
+  auto load = [&](size_t at, size_t n) {
+    uint64_t m = 0;
+    for (size_t i = 0; i < n; ++i) m |= static_cast<uint64_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
+    return m;
+  };
+  for (size_t at = 0; at < full; at += 8) {
+    uint64_t m = load(at, 8);
+    v3 ^= m;
+    sip_round(v0, v1, v2, v3);
+    v0 ^= m;
+  }
+  uint64_t last = (static_cast<uint64_t>(data.size()) << 56) | load(full, data.size() - full);
+  v3 ^= last;
+  sip_round(v0, v1, v2, v3);
+  v0 ^= last;
+  v2 ^= 0xff;
+  for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// Step 5: the device-wide flags. A flag the reply leaves out is false: the parent's settings are
+// complete on every pull.
+SyncExpected<SettingsRow> apply_device_flags(Database& db, const json& reply, const json& settings) {
+  auto hold = db.lock();
+  auto row = load_settings(db);
+  if (!row) return std::unexpected(SyncError::db(row.error().message));
+  row->hidden_mode = boolean(settings, "hidden_mode").value_or(false);
+  row->auto_start = boolean(settings, "auto_start").value_or(false);
+  row->pause_requires_pin = boolean(settings, "pause_requires_pin").value_or(false);
+  row->auto_start_timer = boolean(settings, "auto_start_timer").value_or(false);
+  row->auto_update = boolean(settings, "auto_update").value_or(false);
+  row->uninstall_protection_enabled = boolean(reply, "uninstall_protection_enabled")
+                                          .value_or(boolean(settings, "uninstall_protection_enabled").value_or(true));
+  row->onboarding_completed = true;
+  if (auto st = save_settings(db, *row); !st) return std::unexpected(SyncError::db(st.error().message));
+  return *row;
+}
+
+// Step 7: the profile settings of the configuration's child.
+SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::string& child, const json& settings) {
+  auto hold = db.lock();
+  ProfileSettings s;
+  if (auto stored = load_profile_settings(db, child)) s = *stored;
+  s.profile_id = child;
+  s.daily_limit_minutes = integer(settings, "daily_limit_minutes").value_or(120);
+  s.warning_minutes = integer(settings, "warning_minutes").value_or(10);
+  s.time_expired_action = text(settings, "time_expired_action").value_or("screen");
+  s.use_weekly_schedule = boolean(settings, "use_weekly_schedule").value_or(false);
+  s.time_expired_countdown_minutes = integer(settings, "time_expired_countdown_minutes").value_or(5);
+  s.show_expired_action_buttons = boolean(settings, "show_expired_action_buttons").value_or(true);
+  if (auto v = boolean(settings, "pause_on_idle")) s.pause_on_idle = *v;
+  if (auto v = boolean(settings, "track_sites")) s.track_sites = *v;
+  if (auto v = boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
+  std::optional<int64_t> idle;
+  if (auto secs = integer(settings, "idle_pause_seconds")) idle = *secs;
+  else if (auto mins = integer(settings, "idle_pause_minutes")) idle = static_cast<int64_t>(*mins) * 60;
+  if (idle) s.idle_pause_seconds = static_cast<int32_t>(std::clamp<int64_t>(*idle, 10, 3600));
+  if (auto st = save_profile_settings(db, s); !st) return std::unexpected(SyncError::db(st.error().message));
+  return s;
+}
+
+// Step 8: the screen lock of the configuration's child; a newer local unlock wins and is told to
+// the backend.
+void apply_screen_lock(const SupabaseClient& client, Database& db, const std::string& child, const json& settings) {
+  auto locked = boolean(settings, "screen_locked");
+  if (!locked) return;
+  auto kept_unlocked = save_screen_lock(db, child, *locked, text(settings, "screen_lock_message"),
+                                        text(settings, "screen_locked_at"));
+  if (!kept_unlocked) {
+    log::error(kSyncLogTarget, "[Sync] Failed to store screen lock: {}", kept_unlocked.error().message);
+    return;
+  }
+  if (*kept_unlocked) {
+    if (auto cleared = clear_screen_lock_in_cloud(client, child); !cleared)
+      log::warn(kSyncLogTarget, "[Sync] Could not push local screen unlock: {}", cleared.error().display());
+  }
+}
+
+// Deletes a local profile the backend no longer has, never losing its recorded use.
+void remove_local_profile(const SyncService& service, Database& db, const std::string& id, const EndLogin& end_login) {
+  if (end_login) end_login(id);
+  if (!upload_all_usage_logs(service, db, id)) {
+    log::print("[Sync] Keeping local profile {} until its usage logs are uploaded", id);
+    return;
+  }
+  if (auto st = delete_profile_data(db, id)) {
+    log::print("[Sync] Successfully deleted local profile: {}", id);
+  } else {
+    log::print("[Sync] ERROR deleting profile {}: {}", id, st.error().message);
+  }
+}
+
+// Step 10: mirrors the family's child profiles.
+SyncExpected<std::optional<std::string>> mirror_profiles(const SyncService& service, Database& db, const json& cloud,
+                                                         const ProfileId& active, const EndLogin& end_login) {
+  std::optional<std::string> replacement;
+  auto locals = list_profiles(db);
+  std::vector<LocalProfile> before = locals ? *locals : std::vector<LocalProfile>{};
+
+  std::map<std::string, std::pair<std::string, std::optional<std::string>>> by_id;
+  std::map<std::string, std::string> by_name;
+  for (const auto& p : cloud) {
+    if (!p.is_object()) continue;
+    std::string role = text(p, "role").value_or("child");
+    if (role != "child") {
+      log::print("[Sync] Skipping non-child profile: role={}", role);
+      continue;
+    }
+    auto id = text(p, "id");
+    auto name = text(p, "name");
+    if (!id || !name) continue;
+    by_id[*id] = {*name, text(p, "avatar_url")};
+    by_name[*name] = *id;
+  }
+
+  for (const auto& local : before) {
+    if (local.name == "Parent") continue;
+    auto same_name = by_name.find(local.name);
+    if (same_name != by_name.end() && same_name->second != local.id) {
+      log::print("[Sync] Name conflict: local profile '{}' (ID: {}) differs from cloud ID ({}). Deleting local.",
+                 local.name, local.id, same_name->second);
+      if (active == local.id) {
+        log::print("[Sync] NOTICE: Primary profile is being replaced! Switching context to {}", same_name->second);
+        replacement = same_name->second;
+      }
+      remove_local_profile(service, db, local.id, end_login);
+    } else if (!by_id.contains(local.id)) {
+      log::print("[Sync] Local profile '{}' ({}) not in cloud. Deleting.", local.name, local.id);
+      remove_local_profile(service, db, local.id, end_login);
+    } else if (by_id[local.id].first != local.name) {
+      log::print("[Sync] ID match but name differs: local '{}' \u2192 cloud '{}'. Will update.", local.name,
+                 by_id[local.id].first);
+    }
+  }
+
+  auto after = list_profiles(db);
+  if (!after) return std::unexpected(SyncError::db(after.error().message));
+  log::print("[Sync] After cleanup: {} local profiles remain", after->size());
+  for (const auto& [id, entry] : by_id) {
+    (void)upsert_profile(db, id, entry.first, entry.second);
+    log::print("[Sync] Synced profile: {} ({})", entry.first, id);
+  }
+  return replacement;
+}
+
+}  // namespace
+
+SbResult<json> fetch_device_config(const SupabaseClient& client, const ProfileId& active_profile) {
+  json params = {{"p_active_child_id", active_profile ? json(*active_profile) : json(nullptr)}};
+  return client.device_rpc("device_get_config", std::move(params), ReadRule::Plain);
+}
+
+SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Database& db, const json& reply,
+                                                const ProfileId& active_profile, const EndLogin& end_login) {
+  if (!reply.is_object() || reply.value("success", json()) != json(true)) {
+    log::print("[Sync] pull_settings: RPC returned success=false");
+    return AppliedConfig{};
+  }
+  if (auto pin = text(reply, "parent_pin_hash"); pin && !pin->empty()) {
+    if (auto st = save_pin_hash(db, *pin)) log::print("[Sync] Successfully synced parent_pin_hash from cloud.");
+    else log::print("[Sync] Failed to update parent pin hash from cloud: {}", st.error().message);
+  }
+  auto question = text(reply, "secret_question");
+  auto answer = text(reply, "secret_answer_hash");
+  if (question && answer && !question->empty() && !answer->empty()) {
+    if (auto st = save_secret_question(db, *question, *answer)) log::print("[Sync] Successfully synced secret Q&A from cloud.");
+    else log::print("[Sync] Failed to sync secret Q&A from cloud: {}", st.error().message);
+  }
+
+  const json* settings = nullptr;
+  if (!reply.contains("settings")) {
+    log::print("[Sync] pull_settings: NO settings field in RPC response!");
+  } else {
+    log::print("[Sync] pull_settings: settings field found, is_null: {}", reply["settings"].is_null());
+    if (!reply["settings"].is_null()) settings = &reply["settings"];
+  }
+  if (settings) {
+    const json& s = settings->is_object() ? *settings : json::object();
+    auto flags = apply_device_flags(db, reply, s);
+    if (!flags) return std::unexpected(flags.error());
+    std::string child = text(reply, "child_id").value_or("");
+    log::print("[Sync] pull_settings: child_id from RPC: '{}'", child);
+    if (child.empty()) {
+      log::print("[Sync] WARNING: child_id is empty, profile settings NOT updated!");
+    } else {
+      auto ps = apply_profile_settings(db, child, s);
+      if (!ps) return std::unexpected(ps.error());
+      apply_screen_lock(service.client, db, child, s);
+      log::print("[Sync] Updated settings for profile {}: limit={}, warning={}, action={}, weekly={}, hidden={}, "
+                 "auto_start={}, pause_pin={}, auto_start_timer={}",
+                 child, ps->daily_limit_minutes, ps->warning_minutes, ps->time_expired_action, ps->use_weekly_schedule,
+                 flags->hidden_mode, flags->auto_start, flags->pause_requires_pin, flags->auto_start_timer);
+    }
+  }
+
+  AppliedConfig out{true, std::nullopt};
+  if (reply.contains("profiles") && reply["profiles"].is_array()) {
+    auto replacement = mirror_profiles(service, db, reply["profiles"], active_profile, end_login);
+    if (!replacement) return std::unexpected(replacement.error());
+    out.new_active_profile_id = *replacement;
+  }
+  return out;
+}
+
+SyncExpected<AppliedConfig> pull_settings(const SyncService& service, Database& db, const ProfileId& active_profile,
+                                          const EndLogin& end_login) {
+  auto reply = fetch_device_config(service.client, active_profile);
+  if (!reply) return std::unexpected(SyncError::from(reply.error()));
+  return apply_device_config(service, db, *reply, active_profile, end_login);
+}
+
+SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database& db, const ProfileId& active_profile,
+                                            const EndLogin& end_login) {
+  auto reply = fetch_device_config(service.client, active_profile);
+  if (!reply) return std::unexpected(SyncError::from(reply.error()));
+  ConfigPullOutcome out;
+  if (!reply->is_object() || reply->value("success", json()) != json(true)) {
+    out.device_not_found = text(*reply, "error").value_or("").find("Device not found") != std::string::npos;
+    return out;
+  }
+  auto applied = apply_device_config(service, db, *reply, active_profile, end_login);
+  if (!applied) return std::unexpected(applied.error());
+  SyncExpected<std::vector<WeeklyScheduleEntry>> schedule = std::vector<WeeklyScheduleEntry>{};
+  if (applied->new_active_profile_id) {
+    schedule = pull_weekly_schedule(service, db, *applied->new_active_profile_id, std::nullopt);
+  } else if (active_profile) {
+    schedule = pull_weekly_schedule(service, db, *active_profile, *reply);
+  }
+  out.schedule_entries = schedule ? static_cast<uint32_t>(schedule->size()) : 0;
+  out.fingerprint = config_fingerprint(*reply);
+  out.applied = true;
+  out.new_active_profile_id = applied->new_active_profile_id;
+  return out;
+}
+
+uint64_t config_fingerprint(const json& reply) {
+  std::string text = wire_text(reply);
+  text.push_back(static_cast<char>(0xFF));
+  return siphash13(text);
+}
+
+}  // namespace holvanta

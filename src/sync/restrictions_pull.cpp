@@ -1,0 +1,50 @@
+#include "sync/restrictions_pull.hpp"
+
+#include "monitor/activity_monitor.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+SbResult<std::vector<json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id) {
+  json params = {{"p_device_id", service.device_id}, {"p_child_id", std::string(child_id)}};
+  auto reply = service.client.device_rpc("device_fetch_app_restrictions", std::move(params), ReadRule::Plain);
+  if (!reply) return std::unexpected(reply.error());
+  if (!reply->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  return std::vector<json>(reply->begin(), reply->end());
+}
+
+std::optional<Restriction> parse_restriction_row(const json& row) {
+  if (!row.is_object()) return std::nullopt;
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    auto it = row.find(key);
+    if (it == row.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  auto app_id = text("app_id");
+  auto display_name = text("display_name");
+  auto mode = text("mode");
+  if (!app_id || !display_name || !mode) return std::nullopt;
+  return Restriction{*app_id, *display_name, *mode, text("app_match")};
+}
+
+std::vector<Restriction> parse_restriction_rows(const std::vector<json>& rows) {
+  std::vector<Restriction> out;
+  for (const auto& row : rows)
+    if (auto r = parse_restriction_row(row)) out.push_back(std::move(*r));
+  return out;
+}
+
+void pull_restrictions(const SyncService& service, const std::optional<std::string>& active_profile,
+                       ActivityMonitor* monitor) {
+  if (!active_profile) return;
+  auto rows = fetch_app_restrictions(service, *active_profile);
+  if (!rows) {
+    log::eprint("[Sync] restrictions pull failed: {}", SyncError::from(rows.error()).display());
+    return;
+  }
+  if (monitor) replace_restrictions(*monitor, parse_restriction_rows(*rows));
+}
+
+}  // namespace holvanta

@@ -1,0 +1,163 @@
+#include "sync/time_request_sync.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+#include "store/applied_requests.hpp"
+#include "store/child_requests.hpp"
+#include "store/daily_state.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+#include "sync/time_requests_cloud.hpp"
+#include "sync/usage_log_upload.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+std::string day_start_text(const Clock& clock) {
+  return timefmt::to_rfc3339_local(timefmt::start_of_local_day(clock.wall()));
+}
+
+std::string text_or_empty(const json& e, const char* key) {
+  if (!e.is_object()) return {};
+  auto it = e.find(key);
+  return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// An integer that fits 64 bits, cut to 32; 0 otherwise.
+int32_t minutes_of(const json& e) {
+  if (!e.is_object()) return 0;
+  auto it = e.find("requested_minutes");
+  if (it == e.end()) return 0;
+  if (it->is_number_unsigned()) return static_cast<int32_t>(static_cast<uint32_t>(it->get<uint64_t>()));
+  if (it->is_number_integer()) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(it->get<int64_t>())));
+  return 0;
+}
+
+// The change an approval makes to the day.
+Status approve_into(Database& db, const Clock& clock, std::string_view child_id, int32_t minutes,
+                    bool manual_adjustment, DailyState& day) {
+  if (!manual_adjustment) {
+    day.remaining_minutes += static_cast<double>(minutes);
+    day.extra_minutes += static_cast<double>(minutes);
+    return {};
+  }
+  auto settings = load_profile_settings(db, child_id);
+  if (!settings) return std::unexpected(settings.error());
+  const double m = minutes < 0 ? 0.0 : static_cast<double>(minutes);
+  auto effective = effective_daily_limit(db, clock, child_id);
+  const double limit = static_cast<double>(effective ? *effective : settings->daily_limit_minutes);
+  const double total = ((day.day_adjust + limit) + day.manual_minutes) + day.others_bonus - day.others_used;
+  day.manual_minutes = (day.used_minutes + m) + (day.manual_minutes - total);
+  day.extra_minutes = 0;
+  day.remaining_minutes = m;
+  day.manual_limit = limit;
+  return {};
+}
+
+}  // namespace
+
+SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Database& db, const Clock& clock,
+                                                std::string_view child_id) {
+  auto rows = unsynced_pending_requests(db, child_id);
+  if (!rows) return std::unexpected(SyncError::db(rows.error().message));
+  for (const auto& r : *rows) {
+    log::print("[Sync] Retrying unsynced time request local_id={} profile={} minutes={}", r.id, child_id,
+               r.requested_minutes);
+    auto created = create_time_request(service, child_id, r.requested_minutes, r.reason);
+    if (created) {
+      if (auto st = set_request_cloud_id(db, r.id, created->id); !st) return std::unexpected(SyncError::db(st.error().message));
+      log::print("[Sync] Time request local_id={} synced as {}", r.id, created->id);
+      continue;
+    }
+    std::string text = created.error().display();
+    if (text.find("time_request_pending") != std::string::npos || text.find("time_request_cooldown") != std::string::npos)
+      (void)cancel_local_request(db, clock, r.id);
+    log::print("[Sync] Time request local_id={} retry failed: {}", r.id, text);
+  }
+  return {};
+}
+
+SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Database& db, const Clock& clock,
+                                              std::string_view child_id) {
+  if (!service.client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
+  auto reply = get_approved_requests(service.client, child_id, day_start_text(clock));
+  if (!reply) return std::unexpected(SyncError::from(reply.error()));
+  if (!reply->is_object() || reply->value("success", json()) != json(true) || !reply->contains("requests") ||
+      !(*reply)["requests"].is_array())
+    return 0;
+
+  int64_t sum = 0;
+  for (const auto& e : (*reply)["requests"]) {
+    const std::string id = text_or_empty(e, "id");
+    if (id.empty()) continue;
+    const std::string owner = text_or_empty(e, "child_id");
+    if (owner != child_id) {
+      log::print("[Sync] Skipping time request {} - belongs to {} but active profile is {}", id, owner, child_id);
+      continue;
+    }
+    const int32_t minutes = minutes_of(e);
+    if (auto seen = is_request_applied(db, id); seen && *seen) {
+      (void)mark_request_applied(service.client, id);
+      continue;
+    }
+    log::info(kSyncLogTarget, "[Sync] Applying time request {}: {} min", id, minutes);
+    (void)update_request_status(db, clock, id, "approved");
+    const bool manual = text_or_empty(e, "reason") == "manual_adjustment";
+    auto applied = apply_approved_request(db, clock, id, child_id, [&](DailyState& day) {
+      return approve_into(db, clock, child_id, minutes, manual, day);
+    });
+    if (!applied) return std::unexpected(SyncError::db(applied.error().message));
+    if (auto marked = mark_request_applied(service.client, id); !marked) {
+      log::warn(kSyncLogTarget, "[Sync] could not report request {} as applied, retrying later: {}", id,
+                marked.error().display());
+    }
+    // Recorded by an earlier run that this one could not see: reported again, not counted again.
+    if (*applied) sum += minutes;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+}
+
+SyncExpected<void> refresh_pending_requests(const SyncService& service, Database& db, const Clock& clock,
+                                            std::string_view child_id) {
+  auto rows = pending_requests(db, child_id);
+  if (!rows) return std::unexpected(SyncError::db(rows.error().message));
+  std::vector<std::string> ids;
+  for (const auto& r : *rows)
+    if (r.supabase_id) ids.push_back(*r.supabase_id);
+  if (ids.empty()) return {};
+  auto fetched = fetch_time_requests(service.client, ids);
+  if (!fetched) return std::unexpected(SyncError::from(fetched.error()));
+  for (const auto& r : *fetched)
+    if (r.status != "pending") (void)update_request_status(db, clock, r.id, r.status);
+  return {};
+}
+
+void cleanup_time_requests_daily(const SyncService& service, Database& db, const Clock& clock) {
+  const std::string today = timefmt::local_date(clock.wall());
+  auto last = load_last_time_requests_cleanup_date(db);
+  if (last && *last == today) return;
+  if (auto pruned = prune_old_child_requests(db, clock)) {
+    log::info(kSyncLogTarget, "[Sync] time-requests daily cleanup: pruned {} local row(s)", *pruned);
+  } else {
+    log::error(kSyncLogTarget, "[Sync] time-requests local cleanup failed: {}", pruned.error().message);
+  }
+  auto first = service.client.rpc_raw("cleanup_old_time_requests", json{{"p_day_start", day_start_text(clock)}});
+  SbResult<HttpResponse> outcome = first;
+  if (first && !is_2xx(first->status)) outcome = service.client.rpc_raw("cleanup_old_time_requests", json::object());
+  if (!outcome || !is_2xx(outcome->status)) {
+    SupabaseError e = outcome ? SupabaseError::api(outcome->body) : outcome.error();
+    log::warn(kSyncLogTarget, "[Sync] time-requests cloud cleanup rpc failed: {}", e.display());
+    return;
+  }
+  if (auto st = save_last_time_requests_cleanup_date(db, today); !st)
+    log::error(kSyncLogTarget, "[Sync] failed to persist last cleanup date: {}", st.error().message);
+}
+
+}  // namespace holvanta

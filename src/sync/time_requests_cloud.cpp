@@ -1,0 +1,120 @@
+#include "sync/time_requests_cloud.hpp"
+
+#include <limits>
+
+#include "sync/usage_log_upload.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::optional<std::string> text(const json& row, const char* key) {
+  auto it = row.find(key);
+  if (it == row.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// A key that may be absent or null; anything else must be a string.
+bool optional_text(const json& row, const char* key, std::optional<std::string>& out) {
+  auto it = row.find(key);
+  if (it == row.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+std::optional<TimeRequest> parse_time_request(const json& row) {
+  if (!row.is_object()) return std::nullopt;
+  TimeRequest r;
+  auto id = text(row, "id"), device = text(row, "device_id"), child = text(row, "child_id");
+  auto status = text(row, "status"), created = text(row, "created_at");
+  auto minutes = row.find("requested_minutes");
+  if (!id || !device || !child || !status || !created || minutes == row.end() || !minutes->is_number_integer())
+    return std::nullopt;
+  auto m = minutes->get<int64_t>();
+  if (m < std::numeric_limits<int32_t>::min() || m > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  auto created_at = timefmt::parse_rfc3339(*created);
+  if (!created_at) return std::nullopt;
+  std::optional<std::string> responded;
+  if (!optional_text(row, "reason", r.reason) || !optional_text(row, "responded_by", r.responded_by) ||
+      !optional_text(row, "responded_at", responded))
+    return std::nullopt;
+  if (responded) {
+    auto at = timefmt::parse_rfc3339(*responded);
+    if (!at) return std::nullopt;
+    r.responded_at = *at;
+  }
+  r.id = *id;
+  r.device_id = *device;
+  r.child_id = *child;
+  r.requested_minutes = static_cast<int32_t>(m);
+  r.status = *status;
+  r.created_at = *created_at;
+  return r;
+}
+
+SyncExpected<TimeRequest> create_time_request(const SyncService& service, std::string_view child_id, int32_t minutes,
+                                              const std::optional<std::string>& reason) {
+  log::print("[DEBUG] create_time_request called: device_id={}, child_id={}, minutes={}", service.device_id, child_id,
+             minutes);
+  if (!service.client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
+  ordered_json body;
+  body["device_id"] = service.device_id;
+  body["child_id"] = std::string(child_id);
+  body["requested_minutes"] = minutes;
+  body["reason"] = reason ? ordered_json(*reason) : ordered_json(nullptr);
+  body["status"] = "pending";
+  auto row = service.client.rest("POST", "time_requests", "", body, ReadRule::SingleRow);
+  if (!row) return std::unexpected(SyncError::from(row.error()));
+  auto parsed = parse_time_request(*row);
+  if (!parsed) return std::unexpected(SyncError::from(SupabaseError::request("error decoding response body")));
+  return std::move(*parsed);
+}
+
+SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id, const json& fields) {
+  if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
+  auto rows = client.rest("PATCH", "time_requests", "id=eq." + std::string(id) + "&status=eq.pending", &fields,
+                          ReadRule::Plain);
+  if (!rows) return std::unexpected(rows.error());
+  if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  return !rows->empty();
+}
+
+SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& client,
+                                                       const std::vector<std::string>& ids) {
+  if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
+  std::string list;
+  for (const auto& id : ids) list += (list.empty() ? "" : ",") + id;
+  auto rows = client.rest("GET", "time_requests", "id=in.(" + list + ")", nullptr, ReadRule::Plain);
+  if (!rows) return std::unexpected(rows.error());
+  if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  std::vector<TimeRequest> out;
+  for (const auto& row : *rows) {
+    if (auto r = parse_time_request(row)) {
+      out.push_back(std::move(*r));
+    } else {
+      log::warn(kSyncLogTarget, "[Sync] Skipping unreadable time request row: {}",
+                row.is_object() && row.contains("id") ? row["id"].dump() : std::string("(no id)"));
+    }
+  }
+  return out;
+}
+
+SbResult<json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
+                                     const std::optional<std::string>& day_start) {
+  json params = {{"p_child_id", std::string(child_id)}, {"p_day_start", day_start ? json(*day_start) : json(nullptr)}};
+  return client.device_rpc("device_get_approved_requests", std::move(params), ReadRule::Plain);
+}
+
+SbResult<json> mark_request_applied(const SupabaseClient& client, std::string_view id) {
+  return client.device_rpc("device_mark_request_applied", json{{"p_request_id", std::string(id)}}, ReadRule::Plain);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,84 @@
+#include "sync/weekly_schedule_pull.hpp"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "sync/config_pull.hpp"
+#include "sync/usage_log_upload.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+// A JSON integer within the signed 64-bit range.
+std::optional<int64_t> integer(const json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    auto v = it->get<uint64_t>();
+    if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  if (it->is_number_integer()) return it->get<int64_t>();
+  return std::nullopt;
+}
+
+int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+}  // namespace
+
+SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
+                                                                     std::string_view profile_id,
+                                                                     const std::optional<json>& prefetched) {
+  json reply;
+  if (prefetched) {
+    reply = *prefetched;
+  } else {
+    log::print("[Sync] pull_weekly_schedule: No pre-fetched config, fetching from cloud for {}", profile_id);
+    auto fetched = fetch_device_config(service.client, std::string(profile_id));
+    if (!fetched) return std::unexpected(SyncError::from(fetched.error()));
+    reply = std::move(*fetched);
+  }
+
+  std::vector<WeeklyScheduleEntry> written;
+  std::array<bool, 7> seen{};
+  auto write = [&](const WeeklyScheduleEntry& e) -> SyncExpected<void> {
+    if (auto st = save_weekly_schedule_day(db, profile_id, e.day_of_week, e.limit_minutes, e.enabled ? 1 : 0); !st)
+      return std::unexpected(SyncError::db(st.error().message));
+    written.push_back(e);
+    return {};
+  };
+
+  if (reply.is_object() && reply.contains("weekly_schedule") && reply["weekly_schedule"].is_array()) {
+    for (const auto& element : reply["weekly_schedule"]) {
+      WeeklyScheduleEntry e{0, 120, true};
+      if (element.is_object()) {
+        e.day_of_week = low32(integer(element, "day_of_week").value_or(0));
+        e.limit_minutes = low32(integer(element, "limit_minutes").value_or(120));
+        auto enabled = element.find("enabled");
+        e.enabled = enabled == element.end() || !enabled->is_boolean() || enabled->get<bool>();
+      }
+      if (e.day_of_week < 0 || e.day_of_week > 6) {
+        log::warn(kSyncLogTarget, "[Sync] Skipping weekly schedule entry for day {}: not a weekday", e.day_of_week);
+        continue;
+      }
+      if (auto st = write(e); !st) return std::unexpected(st.error());
+      seen[static_cast<size_t>(e.day_of_week)] = true;
+    }
+  }
+
+  const json* settings = reply.is_object() && reply.contains("settings") ? &reply["settings"] : nullptr;
+  if (settings && settings->is_object() && settings->value("use_weekly_schedule", json()) == json(true)) {
+    for (int32_t day = 0; day < 7; ++day) {
+      if (seen[static_cast<size_t>(day)]) continue;
+      if (auto st = write({day, 120, true}); !st) return std::unexpected(st.error());
+    }
+  }
+  return written;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,324 @@
+// The fake's sync routes: configuration, schedules, profiles, time requests, uploads, application
+// lists and restrictions, with the parent's side kept as tables of JSON rows.
+#include <ctime>
+
+#include <fmt/core.h>
+
+#include "fake_backend/fake_backend_impl.hpp"
+
+namespace holvanta::testing {
+
+using nlohmann::json;
+
+namespace {
+
+std::string text_of(const json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The values of a PostgREST filter such as "family_id=eq.f&role=eq.child" or "id=in.(a,b)".
+std::map<std::string, std::string> filters(const std::string& query) {
+  std::map<std::string, std::string> out;
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t amp = query.find('&', pos);
+    std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    auto eq = part.find('=');
+    if (eq != std::string::npos) out[part.substr(0, eq)] = part.substr(eq + 1);
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> in_list(const std::string& filter) {
+  std::vector<std::string> ids;
+  if (filter.rfind("in.(", 0) != 0 || filter.empty() || filter.back() != ')') return ids;
+  std::string inner = filter.substr(4, filter.size() - 5);
+  size_t pos = 0;
+  while (!inner.empty()) {
+    size_t comma = inner.find(',', pos);
+    ids.push_back(inner.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return ids;
+}
+
+json* find_row(json& rows, const std::string& id) {
+  for (auto& r : rows)
+    if (r.value("id", std::string()) == id) return &r;
+  return nullptr;
+}
+
+// Replaces the row whose `key` equals the new row's, or appends it.
+void upsert(json& rows, const json& row, const char* key) {
+  for (auto& r : rows)
+    if (r.value(key, json()) == row.value(key, json())) {
+      r = row;
+      return;
+    }
+  rows.push_back(row);
+}
+
+template <typename Pred>
+void erase_rows(json& rows, Pred pred) {
+  json kept = json::array();
+  for (auto& r : rows)
+    if (!pred(r)) kept.push_back(std::move(r));
+  rows = std::move(kept);
+}
+
+HttpAnswer no_content() { return HttpAnswer{204, "", {}}; }
+
+}  // namespace
+
+std::string fake_now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}+00:00", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+json& FakeBackend::Impl::rows(const std::string& table) {
+  json& t = tables[table];
+  if (!t.is_array()) t = json::array();
+  return t;
+}
+
+FakeDevice* FakeBackend::Impl::device_by_header(const RecordedRequest& request) {
+  auto token = request.header("x-device-token");
+  if (!token) return nullptr;
+  for (auto& d : devices)
+    if (d.token == *token) return &d;
+  return nullptr;
+}
+
+std::optional<HttpAnswer> FakeBackend::Impl::tokenless_rpc(const std::string& name, const RecordedRequest& request) {
+  if (name != "cleanup_old_time_requests") return std::nullopt;
+  FakeDevice* device = device_by_header(request);
+  if (!device) return json_answer(401, {{"message", "device token required"}});
+  std::string day_start = text_of(request.json, "p_day_start");
+  // Answered requests of earlier days go; pending ones stay for the parent.
+  erase_rows(rows("time_requests"), [&](const json& r) {
+    return r.value("device_id", std::string()) == device->id && r.value("status", std::string()) != "pending" &&
+           !day_start.empty() && r.value("created_at", std::string()) < day_start;
+  });
+  return no_content();
+}
+
+std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, const json& body, FakeDevice& dev) {
+  if (name == "device_get_config") {
+    std::string child = text_of(body, "p_active_child_id");
+    bool known = false;
+    for (const auto& p : rows("profiles"))
+      if (p.value("id", std::string()) == child && p.value("family_id", std::string()) == dev.family_id) known = true;
+    if (!known) child = dev.profile_id.value_or("");
+    json profiles = json::array();
+    for (const auto& p : rows("profiles"))
+      if (p.value("family_id", std::string()) == dev.family_id)
+        profiles.push_back({{"id", p["id"]}, {"name", p["name"]}, {"avatar_url", p.value("avatar_url", json())},
+                            {"role", p["role"]}});
+    json reply = {{"success", true}, {"profiles", profiles}};
+    if (!child.empty()) {
+      reply["child_id"] = child;
+      auto s = child_settings.find(child);
+      reply["settings"] = s == child_settings.end() ? json(nullptr) : s->second;
+      auto w = schedules.find(child);
+      reply["weekly_schedule"] = w == schedules.end() ? json::array() : w->second;
+    }
+    for (const auto& [k, v] : config_extra.items()) reply[k] = v;
+    return json_answer(200, reply);
+  }
+  if (name == "device_clear_screen_lock") {
+    auto s = child_settings.find(text_of(body, "p_child_id"));
+    if (s != child_settings.end() && s->second.is_object()) s->second["screen_locked"] = false;
+    return json_answer(200, {{"success", true}});
+  }
+  if (name == "device_get_approved_requests") {
+    json out = json::array();
+    for (const auto& r : rows("time_requests"))
+      if (r.value("child_id", std::string()) == text_of(body, "p_child_id") &&
+          r.value("status", std::string()) == "approved" && !r.value("applied", false))
+        out.push_back({{"id", r["id"]}, {"child_id", r["child_id"]}, {"requested_minutes", r["requested_minutes"]},
+                       {"reason", r.value("reason", json())}});
+    return json_answer(200, {{"success", true}, {"requests", out}});
+  }
+  if (name == "device_mark_request_applied") {
+    std::string id = text_of(body, "p_request_id");
+    if (json* r = find_row(rows("time_requests"), id)) (*r)["applied"] = true;
+    ++applied_marks[id];
+    return json_answer(200, {{"success", true}});
+  }
+  if (name == "device_insert_activity_events" || name == "device_insert_site_visits") {
+    const char* key = name == "device_insert_activity_events" ? "p_events" : "p_visits";
+    if (!body.contains(key) || !body[key].is_array()) return json_answer(400, {{"message", "array expected"}});
+    json& table = rows(name == "device_insert_activity_events" ? "activity_events" : "site_visits");
+    for (json row : body[key]) {
+      row["device_id"] = dev.id;
+      if (body.contains("p_status")) row["status"] = body["p_status"];
+      table.push_back(std::move(row));
+    }
+    if (key == std::string("p_visits")) return no_content();
+    return json_answer(200, body[key].size());
+  }
+  if (name == "device_upsert_active_app") {
+    json row = body;
+    row.erase("p_device_token");
+    row["device_id"] = dev.id;
+    upsert(rows("active_apps"), row, "device_id");
+    return no_content();
+  }
+  if (name == "device_set_running_apps") {
+    upsert(rows("running_apps"), {{"device_id", dev.id}, {"apps", body.value("p_apps", json::array())}}, "device_id");
+    return no_content();
+  }
+  if (name == "device_upsert_installed_apps") {
+    json apps = body.value("p_apps", json::array());
+    for (json app : apps) {
+      app["device_id"] = dev.id;
+      upsert(rows("installed_apps"), app, "app_id");
+    }
+    return json_answer(200, apps.size());
+  }
+  if (name == "device_report_os_account") {
+    upsert(rows("os_accounts"), {{"device_id", dev.id}, {"is_admin", body.value("p_is_admin", json())}}, "device_id");
+    return no_content();
+  }
+  if (name == "device_upsert_profile") {
+    json row = {{"id", text_of(body, "p_id")},      {"family_id", text_of(body, "p_family_id")},
+                {"name", text_of(body, "p_name")},  {"email", nullptr},
+                {"role", "child"},                  {"avatar_url", body.value("p_avatar_url", json())},
+                {"created_at", fake_now()}};
+    upsert(rows("profiles"), row, "id");
+    return json_answer(200, {{"success", true}});
+  }
+  if (name == "device_fetch_app_restrictions") {
+    auto r = restrictions.find(text_of(body, "p_child_id"));
+    return json_answer(200, r == restrictions.end() ? json::array() : r->second);
+  }
+  return std::nullopt;
+}
+
+HttpAnswer FakeBackend::Impl::rest(const RecordedRequest& request) {
+  static const std::string prefix = "/rest/v1/";
+  std::string table = request.path.rfind(prefix, 0) == 0 ? request.path.substr(prefix.size()) : std::string();
+  FakeDevice* device = device_by_header(request);
+  if (table.empty() || table.find('/') != std::string::npos)
+    return json_answer(404, {{"code", "PGRST205"}, {"message", "not found"}});
+  if (!device) return json_answer(401, {{"message", "device token required"}});
+  auto filter = filters(request.query);
+  const json& body = request.json;
+
+  if (table == "profiles" && request.method == "GET") {
+    json out = json::array();
+    for (const auto& p : rows("profiles"))
+      if ("eq." + p.value("family_id", std::string()) == filter["family_id"] &&
+          "eq." + p.value("role", std::string()) == filter["role"])
+        out.push_back(p);
+    return json_answer(200, out);
+  }
+  if (table == "time_requests" && request.method == "POST") {
+    if (!body.is_object()) return json_answer(400, {{"message", "object expected"}});
+    std::string child = text_of(body, "child_id");
+    for (const auto& r : rows("time_requests"))
+      if (r.value("child_id", std::string()) == child && r.value("status", std::string()) == "pending")
+        return json_answer(409, {{"code", "P0001"}, {"message", "time_request_pending"}});
+    json row = body;
+    row["id"] = new_fake_id();
+    row["created_at"] = fake_now();
+    row["responded_at"] = nullptr;
+    row["responded_by"] = nullptr;
+    rows("time_requests").push_back(row);
+    return json_answer(201, json::array({row}));
+  }
+  if (table == "time_requests" && request.method == "GET") {
+    json out = json::array();
+    for (const auto& id : in_list(filter["id"]))
+      if (json* r = find_row(rows("time_requests"), id)) out.push_back(*r);
+    return json_answer(200, out);
+  }
+  if (table == "time_requests" && request.method == "PATCH") {
+    std::string id = filter["id"].rfind("eq.", 0) == 0 ? filter["id"].substr(3) : std::string();
+    json* r = find_row(rows("time_requests"), id);
+    if (!r || (*r)["status"] != "pending" || !body.is_object()) return json_answer(200, json::array());
+    for (const auto& [k, v] : body.items()) (*r)[k] = v;
+    return json_answer(200, json::array({*r}));
+  }
+  if (table == "usage_logs" && request.method == "POST") {
+    if (!body.is_object()) return json_answer(400, {{"message", "object expected"}});
+    json row = body;
+    row["id"] = new_fake_id();
+    row["synced_at"] = fake_now();
+    rows("usage_logs").push_back(row);
+    return json_answer(201, json::array({row}));
+  }
+  return json_answer(404, {{"code", "PGRST205"}, {"message", "not found"}});
+}
+
+// --- The test's side --------------------------------------------------------------------------
+
+json FakeBackend::table(const std::string& name) const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->rows(name);
+}
+
+void FakeBackend::add_profile(const std::string& family_id, const std::string& id, const std::string& name,
+                              const std::string& role, std::optional<std::string> avatar_url) {
+  std::lock_guard lock(impl_->mu);
+  upsert(impl_->rows("profiles"),
+         {{"id", id}, {"family_id", family_id}, {"name", name}, {"email", nullptr}, {"role", role},
+          {"avatar_url", avatar_url ? json(*avatar_url) : json(nullptr)}, {"created_at", fake_now()}},
+         "id");
+}
+
+void FakeBackend::remove_profile(const std::string& id) {
+  std::lock_guard lock(impl_->mu);
+  erase_rows(impl_->rows("profiles"), [&](const json& r) { return r.value("id", std::string()) == id; });
+}
+
+void FakeBackend::set_config(json top_level) {
+  std::lock_guard lock(impl_->mu);
+  impl_->config_extra = std::move(top_level);
+}
+
+void FakeBackend::set_child_settings(const std::string& child_id, json settings) {
+  std::lock_guard lock(impl_->mu);
+  impl_->child_settings[child_id] = std::move(settings);
+}
+
+void FakeBackend::set_weekly_schedule(const std::string& child_id, json rows) {
+  std::lock_guard lock(impl_->mu);
+  impl_->schedules[child_id] = std::move(rows);
+}
+
+void FakeBackend::set_restrictions(const std::string& child_id, json rows) {
+  std::lock_guard lock(impl_->mu);
+  impl_->restrictions[child_id] = std::move(rows);
+}
+
+std::string FakeBackend::add_time_request(json row) {
+  std::lock_guard lock(impl_->mu);
+  if (!row.contains("id")) row["id"] = new_fake_id();
+  if (!row.contains("status")) row["status"] = "pending";
+  if (!row.contains("created_at")) row["created_at"] = fake_now();
+  impl_->rows("time_requests").push_back(row);
+  return row["id"].get<std::string>();
+}
+
+void FakeBackend::answer_time_request(const std::string& id, const std::string& status) {
+  std::lock_guard lock(impl_->mu);
+  if (json* r = find_row(impl_->rows("time_requests"), id)) {
+    (*r)["status"] = status;
+    (*r)["responded_at"] = fake_now();
+  }
+}
+
+std::map<std::string, int> FakeBackend::applied_marks() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->applied_marks;
+}
+
+}  // namespace holvanta::testing
