@@ -24,7 +24,7 @@ describe('start-up', () => {
     await expectPath('/onboarding');
     await waitFor(() => expect(agent.callsOf('frontend_ready')).toEqual([{ isExpired: false }]));
     expect(agent.callsOf('record_app_event').map((a) => a.event)).toEqual(['first_open']);
-    expect(screen.getByTestId('not-built').textContent).toContain('This page is not built yet');
+    expect(screen.getByText("Holvanta'ya hoş geldin")).toBeTruthy();
   });
 
   it.each<[string, World]>([
@@ -46,12 +46,13 @@ describe('start-up', () => {
   });
 
   it('reloads the day whenever a profile becomes active, also the one that just logged out', async () => {
+    // A page that reads no day of its own, so every read counted here is start-up's.
     const agent = worldAgent(setUpDevice);
-    renderApp('/child');
-    await expectPath('/child');
+    renderApp('/pin-entry');
+    await expectPath('/pin-entry');
     await waitFor(() => expect(agent.callsOf('get_daily_state')).toHaveLength(1));
     act(() => useAuthStore.setState({ activeProfile: null }));
-    await expectPath('/profiles');
+    await settle();
     await act(() => loginProfile('p1', undefined, { sync: false }));
     await waitFor(() => expect(agent.callsOf('get_daily_state')).toHaveLength(2));
   });

@@ -13,6 +13,14 @@ import { useForcedScreens, useScreenLockPolling, useTimerDriver } from './useGua
 import { QuitPinDialog } from './quit/QuitPinDialog';
 import { AppLayout } from './layout/AppLayout';
 import { NotBuiltYet } from './components/NotBuiltYet';
+import { OnboardingPage } from './pages/OnboardingPage';
+import { PinSetupPage } from './pages/PinSetupPage';
+import { ProfilesPage } from './pages/ProfilesPage';
+import { ChildHomePage } from './pages/ChildHomePage';
+import { TimeExpiredPage } from './pages/TimeExpiredPage';
+import { LockedPage } from './pages/LockedPage';
+import { PinEntryPage } from './pages/PinEntryPage';
+import { PinRecoveryPage } from './pages/PinRecoveryPage';
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
@@ -49,21 +57,30 @@ export const PARENT_PATHS = [
   '/parent/feedback',
 ] as const;
 
-const OPEN_PATHS = ['/onboarding', '/pin-setup', '/profiles', '/time-expired', '/locked', '/pin-entry', '/pin-recovery'] as const;
+/** The pages open without a guard. */
+const OPEN_PAGES: Array<[string, () => JSX.Element]> = [
+  ['/onboarding', OnboardingPage],
+  ['/pin-setup', PinSetupPage],
+  ['/profiles', ProfilesPage],
+  ['/time-expired', TimeExpiredPage],
+  ['/locked', LockedPage],
+  ['/pin-entry', PinEntryPage],
+  ['/pin-recovery', PinRecoveryPage],
+];
 
 /** The route table below the shell; pages not built yet show a placeholder. */
 export function appRouteElements() {
   return (
     <Route element={<AppRoutes />}>
-      {OPEN_PATHS.map((path) => (
-        <Route key={path} path={path} element={<NotBuiltYet />} />
+      {OPEN_PAGES.map(([path, Page]) => (
+        <Route key={path} path={path} element={<Page />} />
       ))}
       <Route
         path="/child"
         element={
           <RequireProfile>
             <AppLayout mode="child">
-              <NotBuiltYet />
+              <ChildHomePage />
             </AppLayout>
           </RequireProfile>
         }

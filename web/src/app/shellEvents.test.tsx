@@ -137,8 +137,9 @@ describe('timer driver', () => {
     );
     await act(() => vi.advanceTimersByTimeAsync(3000));
     expect(useTimerStore.getState().dailyState!.remainingMinutes).toBeCloseTo(10 - 3 / 60, 10);
+    const tick = vi.spyOn(useTimerStore.getState(), 'tick');
     act(() => useTimerStore.setState({ isRunning: false }));
     await act(() => vi.advanceTimersByTimeAsync(3000));
-    expect(useTimerStore.getState().dailyState!.remainingMinutes).toBeCloseTo(10 - 3 / 60, 10);
+    expect(tick).not.toHaveBeenCalled();
   });
 });

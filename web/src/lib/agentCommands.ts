@@ -8,6 +8,7 @@
  * function for it in the api module of its feature. Components and stores call the api module.
  */
 import type {
+  ChildRequest,
   DailyState,
   DeviceConfig,
   IncomingMessage,
@@ -20,6 +21,7 @@ import type {
   SettingsRecord,
   SettingsUpdate,
   SyncResult,
+  TimeRequestState,
   UsageLog,
   WeeklyScheduleEntry,
 } from './agentRecords';
@@ -84,6 +86,18 @@ export const agentCommands = {
   get_usage_stats: command({ startDate: arg<string>(), endDate: arg<string>() }).returns<UsageLog[]>(),
   is_session_locked: command().returns<boolean>(),
   is_idle_paused: command().returns<boolean>(),
+  execute_time_expired_action: command({ action: arg<string>() }).returns<null>(),
+
+  // Screen lock and overlay mode
+  unlock_screen_with_pin: command({ pin: arg<string>() }).returns<boolean>(),
+  set_overlay_mode: command({ enable: arg<boolean>() }).returns<null>(),
+  is_site_tracking_on: command().returns<boolean>(),
+
+  // Time requests
+  get_time_request_state: command().returns<TimeRequestState>(),
+  create_child_request: command({ requestedMinutes: arg<number>(), reason: arg<string | null>() }).returns<ChildRequest>(),
+  update_child_request: command({ id: arg<number>(), requestedMinutes: arg<number>(), reason: arg<string | null>() }).returns<ChildRequest>(),
+  cancel_child_request: command({ id: arg<number>() }).returns<ChildRequest>(),
 
   // Family account and sync
   get_device_config: command().returns<DeviceConfig | null>(),

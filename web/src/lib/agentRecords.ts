@@ -134,3 +134,18 @@ export interface ScreenLock {
   message: string | null;
   lockedAt: string | null;
 }
+
+/** A time request of the child as the agent keeps it on this device. */
+export interface ChildRequest {
+  id: number;
+  requestedMinutes: number;
+  reason: string | null;
+  status: 'pending' | 'approved' | 'applied' | 'rejected' | 'cancelled' | string;
+  createdAt: string;
+}
+
+export interface TimeRequestState {
+  openRequest: ChildRequest | null;
+  lastClosed: ChildRequest | null;
+  cooldownUntil: string | null;
+}

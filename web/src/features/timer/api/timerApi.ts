@@ -12,6 +12,8 @@ export const timerApi = {
     invoke('update_remaining_time', { remainingMinutes, usedMinutes }),
   setManualTime: (minutes: number) => invoke('set_manual_time', { minutes }),
   markTimeExpired: () => invoke('mark_time_expired'),
+  /** "logout" or "shutdown" asks the system to end the session or stop the machine. */
+  executeTimeExpiredAction: (action: string) => invoke('execute_time_expired_action', { action }),
   getUsageStats: (startDate: string, endDate: string) => invoke('get_usage_stats', { startDate, endDate }),
   /** Whether the desktop session is locked; counting stands still meanwhile. */
   isSessionLocked: () => invoke('is_session_locked'),

@@ -6,6 +6,8 @@ export const windowApi = {
   frontendReady: (isExpired: boolean) => invoke('frontend_ready', { isExpired }),
   showWindow: () => invoke('show_window'),
   hideWindow: () => invoke('hide_window'),
+  /** While the expiry or lock screen is shown: the agent keeps the window up and its small notices away. */
+  setOverlayMode: (enable: boolean) => invoke('set_overlay_mode', { enable }),
   /** Ends the agent; it refuses without an open parent session. */
   quitApp: () => invoke('quit_app'),
 };

@@ -1,0 +1,86 @@
+/** "/pin-entry": the parent PIN turns parent mode on and opens the parent dashboard. */
+import { useState } from 'react';
+import { Button, Typography } from 'antd';
+import { ArrowLeftOutlined, LockOutlined } from '@ant-design/icons';
+import { useNavigate } from 'react-router';
+import { useTranslation } from 'react-i18next';
+import { toast } from '@/lib/toast';
+import { PinInput } from '@/features/pin/components/PinInput';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { HCard } from '../components/HCard';
+import { PIN_LENGTH } from './PinSetupPage';
+import './pages.css';
+
+/** Wrong tries on one visit after which a second recovery link appears under the input. */
+export const TRIES_BEFORE_RECOVERY_HINT = 3;
+
+export function PinEntryPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [pin, setPin] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [wrongTries, setWrongTries] = useState(0);
+
+  const submit = async (digits: string) => {
+    if (digits.length !== PIN_LENGTH || busy) return;
+    setBusy(true);
+    setError(null);
+    try {
+      if (await useAuthStore.getState().verifyPin(digits)) {
+        useAuthStore.getState().enterParentMode();
+        toast.success(t('common.success'));
+        navigate('/parent');
+        return;
+      }
+      setError(t('pin.entry.incorrect'));
+      setWrongTries((n) => n + 1);
+      setPin('');
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const change = (value: string) => {
+    setPin(value);
+    setError(null);
+    if (value.length === PIN_LENGTH) void submit(value);
+  };
+
+  return (
+    <div className="page-backdrop">
+      <div className="page-column">
+        <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate('/child')} style={{ marginBottom: 12 }}>
+          {t('common.back')}
+        </Button>
+        <HCard look="glass">
+          <div className="page-center">
+            <div className="page-icon-tile">
+              <LockOutlined />
+            </div>
+            <Typography.Title level={4}>{t('pin.entry.title')}</Typography.Title>
+            <Typography.Paragraph type="secondary">{t('pin.entry.description')}</Typography.Paragraph>
+            <PinInput value={pin} onChange={change} error={error !== null} disabled={busy} label={t('pin.entry.title')} />
+            {wrongTries >= TRIES_BEFORE_RECOVERY_HINT && (
+              <Button type="link" onClick={() => navigate('/pin-recovery')} data-testid="forgot-pin-hint">
+                {t('pin.entry.forgotPin')}
+              </Button>
+            )}
+            <Typography.Paragraph type="secondary" style={{ fontSize: 12, marginTop: 12 }}>
+              {t('pin.entry.sixDigitHint')}
+            </Typography.Paragraph>
+            {error && <div className="pin-error" role="alert">{error}</div>}
+            <Button type="primary" size="large" block loading={busy} disabled={pin.length !== PIN_LENGTH} style={{ marginTop: 16 }} onClick={() => void submit(pin)}>
+              {t('common.confirm')}
+            </Button>
+            <Button type="link" onClick={() => navigate('/pin-recovery')} style={{ marginTop: 8 }}>
+              {t('pin.entry.forgotPin')}
+            </Button>
+          </div>
+        </HCard>
+      </div>
+    </div>
+  );
+}

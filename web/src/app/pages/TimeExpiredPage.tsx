@@ -1,0 +1,225 @@
+/**
+ * "/time-expired": the day's allowance is used up. Reports the expiry to the agent once, runs the
+ * settings' action after its countdown (log out or shut down), lets the child ask for time or write
+ * to the parent, and lets the parent in with the PIN. Extra time sends the child back home.
+ */
+import { useEffect, useRef, useState } from 'react';
+import { Button, Modal, Typography } from 'antd';
+import { ClockCircleOutlined } from '@ant-design/icons';
+import { useNavigate } from 'react-router';
+import { useTranslation } from 'react-i18next';
+import { toast } from '@/lib/toast';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { timerApi } from '@/features/timer/api/timerApi';
+import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
+import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { PinInput } from '@/features/pin/components/PinInput';
+import { TimeRequestWidget } from '@/features/requests/components/TimeRequestWidget';
+import { MessagesButton } from '@/features/messages/components/MessagesButton';
+import { windowApi } from '@/features/window/api/windowApi';
+import { PIN_LENGTH } from './PinSetupPage';
+import { useFullScreenDuty } from './useFullScreenDuty';
+import './fullscreen.css';
+
+const LAYER = 10000;
+const DEFAULT_COUNTDOWN_MINUTES = 5;
+/** A failed automatic action is tried again after this long, never in a tight loop. */
+export const ACTION_RETRY_MS = 30_000;
+const SWALLOWED = (event: KeyboardEvent) =>
+  event.key === 'Escape' || (event.altKey && event.key === 'F4') || ((event.ctrlKey || event.metaKey) && ['w', 'q', 'W', 'Q'].includes(event.key));
+
+const clockText = (seconds: number) => `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+
+export function TimeExpiredPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const dailyState = useTimerStore((s) => s.dailyState);
+  const isExpired = useTimerStore((s) => s.isExpired);
+  const limitRead = useTimerStore((s) => s.todayLimitMinutes);
+  const settings = useSettingsStore((s) => s.settings);
+  const [pinOpen, setPinOpen] = useState(false);
+  const [pin, setPin] = useState('');
+  const [wrongPin, setWrongPin] = useState(false);
+  const [executing, setExecuting] = useState(false);
+  const reported = useRef(false);
+  useFullScreenDuty(pinOpen);
+
+  const action = settings.timeExpiredAction;
+  const countdownMinutes = settings.timeExpiredCountdownMinutes || DEFAULT_COUNTDOWN_MINUTES;
+  const initialCountdown = action === 'screen' ? null : countdownMinutes * 60;
+  // The countdown is armed again whenever the action or its minutes change.
+  const armKey = `${action}:${countdownMinutes}`;
+  const [armedFor, setArmedFor] = useState(armKey);
+  const [countdown, setCountdown] = useState<number | null>(initialCountdown);
+  const [attempts, setAttempts] = useState(0);
+  if (armedFor !== armKey) {
+    setArmedFor(armKey);
+    setCountdown(initialCountdown);
+    setAttempts(0);
+  }
+
+  useEffect(() => {
+    if (!dailyState || !isExpired || reported.current) return;
+    reported.current = true;
+    useTimerStore
+      .getState()
+      .markExpired()
+      .catch((error: unknown) => {
+        console.error('Failed to mark time as expired:', error);
+        reported.current = false;
+      });
+  }, [dailyState, isExpired]);
+
+  useEffect(() => {
+    const keys = (event: KeyboardEvent) => {
+      if (SWALLOWED(event)) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    };
+    const unload = (event: BeforeUnloadEvent) => {
+      event.preventDefault();
+      event.returnValue = '';
+    };
+    window.addEventListener('keydown', keys, true);
+    window.addEventListener('beforeunload', unload);
+    return () => {
+      window.removeEventListener('keydown', keys, true);
+      window.removeEventListener('beforeunload', unload);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!dailyState || isExpired) return;
+    const allowed = allowedMinutes(dailyState, todayLimit(limitRead, settings.dailyLimitMinutes));
+    if (usedTotalMinutes(dailyState) < allowed && (dailyState.remainingMinutes ?? 0) > 0) {
+      void useTimerStore.getState().resumeIfExpiredWhileRunning();
+      navigate('/child');
+    }
+  }, [dailyState, isExpired, limitRead, settings.dailyLimitMinutes, navigate]);
+
+  const counting = countdown !== null && countdown > 0 && !executing;
+  useEffect(() => {
+    if (!counting) return;
+    const tick = setInterval(() => setCountdown((left) => (left === null || left <= 0 ? left : left - 1)), 1000);
+    return () => clearInterval(tick);
+  }, [counting]);
+
+  useEffect(() => {
+    if (countdown !== 0 || executing) return;
+    const run = setTimeout(
+      () => {
+        setAttempts((n) => n + 1);
+        setExecuting(true);
+        timerApi.executeTimeExpiredAction(action).catch((error: unknown) => {
+          console.error('Failed to execute action:', error);
+          setExecuting(false);
+        });
+      },
+      attempts === 0 ? 0 : ACTION_RETRY_MS,
+    );
+    return () => clearTimeout(run);
+  }, [countdown, executing, action, attempts]);
+
+  const runAction = (which: 'shutdown' | 'logout') =>
+    timerApi
+      .executeTimeExpiredAction(which)
+      .catch((error: unknown) => console.error(which === 'shutdown' ? 'Failed to shutdown:' : 'Failed to logout:', error));
+
+  const openPin = () => {
+    setPin('');
+    setWrongPin(false);
+    setPinOpen(true);
+  };
+
+  const submitPin = async (digits: string) => {
+    if (!(await useAuthStore.getState().verifyPin(digits))) {
+      setWrongPin(true);
+      setPin('');
+      return;
+    }
+    useAuthStore.getState().enterParentMode();
+    try {
+      await windowApi.setOverlayMode(false);
+      await windowApi.showWindow();
+    } catch (error) {
+      console.error('Failed to restore window:', error);
+    }
+    setPinOpen(false);
+    toast.success(t('common.success'));
+    navigate('/parent');
+  };
+
+  const showCountdown = countdown !== null && !executing;
+  return (
+    <div className="fullscreen fullscreen--expired" onContextMenu={(event) => event.preventDefault()} data-testid="time-expired">
+      <div className="fullscreen-icon">
+        <ClockCircleOutlined />
+      </div>
+      <h1>{t('timeExpired.title')}</h1>
+      <p className="fullscreen-line">{t('timeExpired.message')}</p>
+      {showCountdown && (
+        <div>
+          <p className="fullscreen-line">{t(action === 'shutdown' ? 'timeExpired.countdownShutdown' : 'timeExpired.countdownLogout')}</p>
+          <div className="expiry-countdown" style={{ color: countdown <= 30 ? '#E54B4B' : '#fff' }} data-testid="expiry-countdown">
+            {clockText(countdown)}
+          </div>
+        </div>
+      )}
+      {executing && <p className="fullscreen-line">{t(action === 'shutdown' ? 'timeExpired.shuttingDown' : 'timeExpired.loggingOut')}</p>}
+      {!executing && (
+        <div className="fullscreen-actions">
+          <TimeRequestWidget layout="card" zIndex={LAYER} />
+          <MessagesButton variant="overlay" zIndex={LAYER} />
+          {settings.showExpiredActionButtons && (
+            <div className="fullscreen-row">
+              <Button danger size="large" onClick={() => void runAction('shutdown')}>
+                {t('timeExpired.shutdownButton')}
+              </Button>
+              <Button size="large" onClick={() => void runAction('logout')}>
+                {t('timeExpired.logoutButton')}
+              </Button>
+            </div>
+          )}
+        </div>
+      )}
+      <Button size="large" className="fullscreen-unlock" onClick={openPin}>
+        {t('timeExpired.parentUnlock')}
+      </Button>
+
+      <Modal
+        open={pinOpen}
+        centered
+        title={t('pin.entry.title')}
+        footer={null}
+        zIndex={LAYER}
+        maskClosable={false}
+        keyboard={false}
+        onCancel={() => {
+          setPin('');
+          setPinOpen(false);
+        }}
+        destroyOnHidden
+      >
+        <div className="page-center">
+          <Typography.Paragraph>{t('pin.entry.description')}</Typography.Paragraph>
+          <PinInput
+            value={pin}
+            error={wrongPin}
+            label={t('pin.entry.title')}
+            onChange={(value) => {
+              setPin(value);
+              setWrongPin(false);
+              if (value.length === PIN_LENGTH) void submitPin(value);
+            }}
+          />
+          {wrongPin && <div className="pin-error" role="alert">{t('pin.entry.incorrect')}</div>}
+          <Button type="primary" block size="large" style={{ marginTop: 16 }} disabled={pin.length !== PIN_LENGTH} onClick={() => void submitPin(pin)}>
+            {t('common.confirm')}
+          </Button>
+        </div>
+      </Modal>
+    </div>
+  );
+}

@@ -1,0 +1,192 @@
+import { describe, expect, it } from 'vitest';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { applyLanguage, t } from '@/i18n';
+import { questionLabel } from './PinRecoveryPage';
+
+function typePin(pin: string) {
+  const boxes = document.querySelectorAll<HTMLInputElement>('.pin-input input');
+  pin.split('').forEach((digit, index) => fireEvent.change(boxes[index], { target: { value: digit } }));
+}
+const pinValue = () => Array.from(document.querySelectorAll<HTMLInputElement>('.pin-input input'), (b) => b.value).join('');
+const button = (key: string) => screen.getByText(t(key)).closest('button')!;
+
+const noProfile: World = { ...setUpDevice, activeProfile: null };
+
+describe('PIN set-up', () => {
+  it('a different confirmation shows the mismatch, empties the confirmation and never reaches the agent', async () => {
+    const agent = worldAgent({ settings: { onboardingCompleted: true } });
+    renderApp('/pin-setup');
+    await screen.findByText(t('pin.setup.title'));
+    typePin('123456');
+    fireEvent.click(button('common.next'));
+    await screen.findByText(t('pin.setup.confirmPin'));
+    typePin('123457');
+    fireEvent.click(button('common.next'));
+    expect(await screen.findByText(t('pin.setup.mismatch'))).toBeTruthy();
+    expect(pinValue()).toBe('');
+    expect(agent.names()).not.toContain('setup_pin');
+  });
+
+  it('finishing with the child name from onboarding creates that profile, logs it in and lands on /child', async () => {
+    let profiles: (typeof ada)[] = [];
+    let active: typeof ada | null = null;
+    const agent = worldAgent({ settings: { onboardingCompleted: false, childName: 'Ada' } })
+      .on('setup_pin', null)
+      .on('push_cloud_parent_pin', true)
+      .on('update_settings', null)
+      .on('get_profiles', () => profiles)
+      .on('create_profile', ({ name }: Record<string, unknown>) => {
+        profiles = [{ ...ada, name: String(name) }];
+        return profiles[0];
+      })
+      .on('sync_with_cloud', { success: false, error: 'Not registered' })
+      .on('login_profile', () => {
+        active = profiles[0];
+        return null;
+      })
+      .on('get_active_profile', () => active);
+    renderApp('/pin-setup');
+    await screen.findByText(t('pin.setup.title'));
+    typePin('482913');
+    fireEvent.click(button('common.next'));
+    await screen.findByText(t('pin.setup.confirmPin'));
+    typePin('482913');
+    fireEvent.click(button('common.next'));
+    await screen.findByText(t('pin.secretQuestion.title'));
+    fireEvent.mouseDown(screen.getByRole('combobox'));
+    fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.pet')));
+    fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: ' Pamuk ' } });
+    fireEvent.click(button('common.finish'));
+    await expectPath('/child');
+    expect(agent.callsOf('setup_pin')).toEqual([{ pin: '482913', secretQuestion: 'pet', secretAnswer: ' Pamuk ' }]);
+    expect(agent.callsOf('create_profile')).toEqual([{ name: 'Ada' }]);
+    expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
+    expect(agent.callsOf('update_settings').map((a) => a.settings)).toEqual([{ onboardingCompleted: true }, { autoLoginMode: 'last_active' }]);
+  });
+
+  it('an agent refusal stops the sequence and shows its text', async () => {
+    const agent = worldAgent({ settings: { onboardingCompleted: true } }).fail('setup_pin', 'invalid_pin_length');
+    renderApp('/pin-setup');
+    await screen.findByText(t('pin.setup.title'));
+    typePin('123456');
+    fireEvent.click(button('common.next'));
+    typePin('123456');
+    fireEvent.click(button('common.next'));
+    fireEvent.mouseDown(await screen.findByRole('combobox'));
+    fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.city')));
+    fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: 'x' } });
+    fireEvent.click(button('common.finish'));
+    expect(await screen.findByText('invalid_pin_length')).toBeTruthy();
+    expect(agent.names()).not.toContain('update_settings');
+  });
+});
+
+describe('PIN entry', () => {
+  it('three wrong PINs show the extra recovery link; a right one enters parent mode on /parent', async () => {
+    let tries = 0;
+    worldAgent(setUpDevice).on('verify_pin_cmd', ({ pin }: Record<string, unknown>) => {
+      tries++;
+      return pin === '482913';
+    });
+    renderApp('/pin-entry');
+    await screen.findByText(t('pin.entry.description'));
+    for (let i = 0; i < 3; i++) {
+      typePin('111111');
+      await waitFor(() => expect(tries).toBe(i + 1));
+      await screen.findByText(t('pin.entry.incorrect'));
+    }
+    expect(screen.getByTestId('forgot-pin-hint')).toBeTruthy();
+    expect(pinValue()).toBe('');
+    typePin('482913');
+    await expectPath('/parent');
+    expect(useAuthStore.getState().isParentMode).toBe(true);
+  });
+
+  it('a lock-out counts as wrong and shows the seconds left', async () => {
+    worldAgent(setUpDevice).fail('verify_pin_cmd', 'pin_locked:90');
+    renderApp('/pin-entry');
+    await screen.findByText(t('pin.entry.description'));
+    typePin('123456');
+    expect(await screen.findByText(t('pin.entry.locked', { seconds: 90 }))).toBeTruthy();
+    expect(screen.getByText(t('pin.entry.incorrect'))).toBeTruthy();
+  });
+});
+
+describe('PIN recovery', () => {
+  it.each([
+    ['pet', 'tr', 'İlk evcil hayvanınızın adı neydi?'],
+    ['What city were you born in?', 'tr', 'Doğduğunuz şehir hangisi?'],
+    ['  Doğduğunuz şehir hangisi? ', 'en', 'What city were you born in?'],
+    ['Annemin kızlık soyadı?', 'en', 'Annemin kızlık soyadı?'],
+    [null, 'tr', '...'],
+  ])('the stored question %j reads %j in %s', (stored, lang, shown) => {
+    act(() => applyLanguage(lang as string));
+    expect(questionLabel(stored as string | null, t)).toBe(shown);
+  });
+
+  it('a right answer leads to a new PIN; a differing confirmation is refused; the reset lands on /pin-entry', async () => {
+    const agent = worldAgent(noProfile)
+      .on('get_secret_question', 'pet')
+      .on('verify_secret_answer', ({ answer }: Record<string, unknown>) => answer === 'pamuk')
+      .on('reset_pin', null);
+    renderApp('/pin-recovery');
+    expect(await screen.findByText(t('pin.secretQuestion.questions.pet'))).toBeTruthy();
+    fireEvent.change(screen.getByTestId('recovery-answer'), { target: { value: 'tekir' } });
+    fireEvent.click(button('common.confirm'));
+    expect(await screen.findByText(t('pin.recovery.incorrectAnswer'))).toBeTruthy();
+    fireEvent.change(screen.getByTestId('recovery-answer'), { target: { value: 'pamuk' } });
+    fireEvent.click(button('common.confirm'));
+    await screen.findByText(t('pin.recovery.newPin'));
+    typePin('246810');
+    fireEvent.click(button('common.next'));
+    await screen.findByText(t('pin.recovery.confirmNewPin'));
+    typePin('246811');
+    fireEvent.click(button('common.confirm'));
+    expect(await screen.findByText(t('pin.setup.mismatch'))).toBeTruthy();
+    expect(pinValue()).toBe('');
+    typePin('246810');
+    fireEvent.click(button('common.confirm'));
+    await expectPath('/pin-entry');
+    expect(agent.callsOf('reset_pin')).toEqual([{ newPin: '246810' }]);
+  });
+});
+
+describe('profile choice', () => {
+  it('a device without profiles shows the notice; its parent link leads to /pin-entry', async () => {
+    worldAgent({ ...noProfile, profiles: [] });
+    renderApp('/profiles');
+    expect(await screen.findByText(t('profile.noProfilesTitle'))).toBeTruthy();
+    fireEvent.click(button('common.parentMode'));
+    await expectPath('/pin-entry');
+  });
+
+  it('adding a profile: six digits alone do not submit, a wrong PIN is refused and emptied, a right one opens the form', async () => {
+    const agent = worldAgent({ ...noProfile, profiles: [ada] }).on('verify_pin_cmd', ({ pin }: Record<string, unknown>) => pin === '482913');
+    renderApp('/profiles');
+    fireEvent.click(await screen.findByTestId('add-profile'));
+    await screen.findByText(t('auth.enterParentPin'));
+    typePin('111111');
+    await settle();
+    expect(agent.names()).not.toContain('verify_pin_cmd');
+    fireEvent.click(button('common.verify'));
+    expect(await screen.findByText(t('auth.invalidPin'))).toBeTruthy();
+    expect(pinValue()).toBe('');
+    typePin('482913');
+    fireEvent.click(button('common.verify'));
+    expect(await screen.findByText(t('profile.createProfile'))).toBeTruthy();
+    fireEvent.click(screen.getByText(t('common.save')).closest('button')!);
+    expect(await screen.findByText(t('validation.required'))).toBeTruthy();
+    expect(agent.names()).not.toContain('create_profile');
+  });
+
+  it('choosing a profile logs it in without a PIN and goes to /child', async () => {
+    const agent = worldAgent({ ...noProfile, profiles: [{ ...ada, pinHash: '$2b$04$x' }] }).on('sync_with_cloud', { success: false, error: 'Not registered' });
+    renderApp('/profiles');
+    expect(await screen.findByText('Locked')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('profile-tile'));
+    await expectPath('/child');
+    expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
+  });
+});

@@ -1,0 +1,205 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
+import { t } from '@/i18n';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { isManualStop } from '@/lib/browserStorage';
+import dayjs from 'dayjs';
+import { toast } from '@/lib/toast';
+import { warningMinute } from './ChildHomePage';
+
+const button = (key: string) => screen.getByText(t(key)).closest('button')!;
+const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });
+
+describe('child home', () => {
+  it('warns at the warning minute, 5 and 1 (minutes taken upwards), once each', () => {
+    const warned: number[] = [];
+    let last: number | null = null;
+    for (let remaining = 12; remaining > 0; remaining -= 0.25) {
+      const minute = warningMinute(remaining, 10);
+      if (minute !== null && minute !== last) {
+        last = minute;
+        if ([10, 5, 1].includes(minute)) warned.push(minute);
+      }
+    }
+    expect(warned).toEqual([10, 5, 1]);
+    expect(warningMinute(10.5, 10)).toBeNull();
+    expect(warningMinute(0, 10)).toBeNull();
+  });
+
+  it('a day used past its allowance shows 00:00 and the overtime', async () => {
+    worldAgent(day({ remainingMinutes: 0, usedMinutes: 130 }));
+    act(() => useAuthStore.setState({ isParentMode: true }));
+    renderApp('/child');
+    await screen.findByText(t('child.dashboard.timeLedger'));
+    await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('00:00'));
+    expect(screen.getByTestId('overtime').textContent).toContain(`10 ${t('common.minutes')}`);
+  });
+
+  it('a pause without the PIN marks a manual stop, and the next press resumes rather than starts', async () => {
+    const agent = worldAgent(day({ remainingMinutes: 30, usedMinutes: 90 }))
+      .on('start_timer', null)
+      .on('pause_timer', null)
+      .on('resume_timer', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    await screen.findByText(t('child.dashboard.pause'));
+    fireEvent.click(button('child.dashboard.pause'));
+    await screen.findByText(t('child.dashboard.start'));
+    expect(isManualStop()).toBe(true);
+    fireEvent.click(button('child.dashboard.start'));
+    await screen.findByText(t('child.dashboard.pause'));
+    expect(agent.names().filter((n) => n.endsWith('_timer'))).toEqual(['start_timer', 'pause_timer', 'resume_timer']);
+    expect(isManualStop()).toBe(false);
+  });
+
+  it('with the automatic start on, the timer starts by itself once the day is loaded, but not after a manual stop', async () => {
+    const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, autoStartTimer: true } }).on('start_timer', null);
+    renderApp('/child');
+    await waitFor(() => expect(agent.names()).toContain('start_timer'));
+    expect(useTimerStore.getState().isRunning).toBe(true);
+  });
+
+  it('a pause that needs the PIN stops through the PIN dialog and ends the parent session it opened', async () => {
+    const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, pauseRequiresPin: true } })
+      .on('start_timer', null)
+      .on('stop_timer', null)
+      .on('verify_pin_cmd', ({ pin }: Record<string, unknown>) => pin === '482913')
+      .on('end_parent_session', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    fireEvent.click(await screen.findByText(t('child.dashboard.pause')));
+    await screen.findByText(t('child.dashboard.pauseRequiresPin'));
+    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
+    '482913'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    await screen.findByText(t('child.dashboard.start'));
+    expect(agent.names()).toContain('stop_timer');
+    expect(agent.names()).toContain('end_parent_session');
+    expect(agent.names()).not.toContain('pause_timer');
+  });
+});
+
+describe('time-request widget', () => {
+  it('an approval reaches the child once as a toast, and the ask button returns', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const success = vi.spyOn(toast, 'success');
+    const open = { id: 7, requestedMinutes: 30, reason: null, status: 'pending', createdAt: new Date().toISOString() };
+    let state: Record<string, unknown> = { openRequest: open, lastClosed: null, cooldownUntil: null };
+    worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
+    renderApp('/child');
+    expect(await screen.findByText(t('child.request.waitingShort'))).toBeTruthy();
+    state = { openRequest: null, lastClosed: { ...open, status: 'approved' }, cooldownUntil: null };
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    await waitFor(() => expect(success).toHaveBeenCalledWith(t('child.request.approved', { count: 30 })));
+    expect(await screen.findByText(t('child.dashboard.askParent'))).toBeTruthy();
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(success.mock.calls.filter(([text]) => text === t('child.request.approved', { count: 30 }))).toHaveLength(1);
+  });
+
+  it('a refusal of the agent shows its own words in the form, and a refusal ends in a counting cool-down', async () => {
+    const until = new Date(Date.now() + 95_000).toISOString();
+    let state: Record<string, unknown> = { openRequest: null, lastClosed: null, cooldownUntil: null };
+    const agent = worldAgent(day({ remainingMinutes: 30 }))
+      .on('get_time_request_state', () => state)
+      .on('create_child_request', () => {
+        state = { openRequest: null, lastClosed: { id: 3, requestedMinutes: 15, reason: null, status: 'rejected', createdAt: '' }, cooldownUntil: until };
+        throw 'request_cooldown';
+      });
+    renderApp('/child');
+    fireEvent.click(await screen.findByText(t('child.dashboard.askParent')));
+    fireEvent.click(await screen.findByText(t('child.request.reasons.homework')));
+    fireEvent.click(screen.getByText(t('child.request.send')).closest('button')!);
+    expect(await screen.findByText(t('child.request.errors.cooldown'))).toBeTruthy();
+    expect(agent.callsOf('create_child_request')).toEqual([{ requestedMinutes: 15, reason: t('child.request.reasons.homework') }]);
+    expect(await screen.findByText(/1:3\d/)).toBeTruthy();
+  });
+});
+
+describe('message panel', () => {
+  it('shows markup in a message as text, and a rate-limited message offers its own retry', async () => {
+    const messages = [
+      { id: 1, cloudId: 'c1', clientId: 'm1', sender: 'parent', parentName: 'Anne', body: '<b>eve gel</b><img src=x onerror=alert(1)>', createdAt: new Date().toISOString(), readAt: null, synced: true, error: null },
+      { id: 2, cloudId: null, clientId: 'm2', sender: 'child', parentName: null, body: 'tamam', createdAt: new Date().toISOString(), readAt: null, synced: false, error: 'message_rate_limited' },
+    ];
+    const agent = worldAgent(day({ remainingMinutes: 30 }))
+      .on('get_messages', { messages, unread: 1 })
+      .on('mark_messages_read', null)
+      .on('retry_message', true);
+    renderApp('/child');
+    fireEvent.click(await screen.findByText(t('child.messages.button')));
+    expect(await screen.findByText('<b>eve gel</b><img src=x onerror=alert(1)>')).toBeTruthy();
+    expect(document.querySelector('.message-list img, .message-list b')).toBeNull();
+    fireEvent.click(screen.getByText(t('child.messages.rateLimited')));
+    await waitFor(() => expect(agent.callsOf('retry_message')).toEqual([{ clientId: 'm2' }]));
+    expect(agent.names()).toContain('mark_messages_read');
+  });
+
+  it('Enter sends the trimmed text, Shift+Enter does not, blanks are never sent', async () => {
+    const agent = worldAgent(day({ remainingMinutes: 30 })).on('send_message', null);
+    renderApp('/child');
+    fireEvent.click(await screen.findByText(t('child.messages.button')));
+    const input = await screen.findByTestId('message-input');
+    fireEvent.change(input, { target: { value: '   ' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    fireEvent.change(input, { target: { value: ' geliyorum ' } });
+    fireEvent.keyDown(input, { key: 'Enter', shiftKey: true });
+    expect(agent.names()).not.toContain('send_message');
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await waitFor(() => expect(agent.callsOf('send_message')).toEqual([{ body: 'geliyorum' }]));
+  });
+});
+
+describe('expiry and lock screens', () => {
+  it('a used-up day with the logout action reports the expiry once and logs out when the countdown ends', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const agent = worldAgent({ ...day({ remainingMinutes: 0, usedMinutes: 120 }), settings: { ...setUpDevice.settings, timeExpiredAction: 'logout', timeExpiredCountdownMinutes: 1 } })
+      .on('mark_time_expired', null)
+      .on('set_overlay_mode', null)
+      .on('execute_time_expired_action', null);
+    renderApp('/child');
+    await expectPath('/time-expired');
+    expect(screen.getByTestId('expiry-countdown').textContent).toBe('1:00');
+    await waitFor(() => expect(agent.callsOf('set_overlay_mode')).toEqual([{ enable: true }]));
+    await act(() => vi.advanceTimersByTimeAsync(31_000));
+    expect(screen.getByTestId('expiry-countdown').style.color).toBe('rgb(229, 75, 75)');
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    await screen.findByText(t('timeExpired.loggingOut'));
+    expect(agent.callsOf('execute_time_expired_action')).toEqual([{ action: 'logout' }]);
+    expect(agent.callsOf('mark_time_expired')).toHaveLength(1);
+  });
+
+  it('extra time on the expiry screen returns to /child and leaves overlay mode', async () => {
+    const agent = worldAgent(day({ remainingMinutes: 0, usedMinutes: 120 })).on('mark_time_expired', null).on('set_overlay_mode', null);
+    renderApp('/child');
+    await expectPath('/time-expired');
+    act(() => useTimerStore.setState({ isExpired: false, dailyState: { date: '2024-05-06', remainingMinutes: 15, usedMinutes: 120, extraMinutes: 15, isActive: false } }));
+    await expectPath('/child');
+    await waitFor(() => expect(agent.callsOf('set_overlay_mode')).toEqual([{ enable: true }, { enable: false }]));
+  });
+
+  it('the lock screen shows the parent message as text, and a right PIN lifts it without parent mode', async () => {
+    let locked = true;
+    const agent = worldAgent(day({ remainingMinutes: 30 }))
+      .on('get_screen_lock', () => ({ locked, message: '<i>ders</i> zamanı', lockedAt: dayjs().hour(14).minute(5).format() }))
+      .on('set_overlay_mode', null)
+      .on('unlock_screen_with_pin', ({ pin }: Record<string, unknown>) => {
+        locked = pin !== '482913';
+        return !locked;
+      });
+    renderApp('/child');
+    await expectPath('/locked');
+    expect(screen.getByTestId('lock-message').textContent).toBe('<i>ders</i> zamanı');
+    expect(screen.getByText(t('screenLock.since', { time: '14:05' }))).toBeTruthy();
+    fireEvent.click(button('screenLock.parentUnlock'));
+    await screen.findByText(t('screenLock.pinDescription'));
+    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
+    '482913'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    await expectPath('/child');
+    expect(useAuthStore.getState().isParentMode).toBe(false);
+    expect(agent.callsOf('unlock_screen_with_pin')).toEqual([{ pin: '482913' }]);
+    await settle();
+  });
+});

@@ -1,0 +1,45 @@
+/** Clock and duration texts of the budget: the countdown's digits and colour, and the ledger's words. */
+
+export interface Clock {
+  hours: number;
+  minutes: number;
+  seconds: number;
+}
+
+export function clockOf(remainingMinutes: number): Clock {
+  const total = Math.max(0, Math.floor(remainingMinutes * 60));
+  return { hours: Math.floor(total / 3600), minutes: Math.floor((total % 3600) / 60), seconds: total % 60 };
+}
+
+export function percentLeft(remainingMinutes: number, totalMinutes: number): number {
+  if (totalMinutes <= 0) return 0;
+  return Math.min(100, Math.max(0, (remainingMinutes / totalMinutes) * 100));
+}
+
+export function countdownColour(percent: number): string {
+  if (percent <= 0) return '#D9531A';
+  if (percent <= 20) return '#E54B4B';
+  if (percent <= 50) return '#F5A623';
+  return '#2BB673';
+}
+
+export interface DurationUnits {
+  hours: string;
+  minutes: string;
+  seconds: string;
+}
+
+/** "1 hours 5 minutes", "30 seconds", "0 minutes"; with `signed`, "+ " or "- " for a value not 0. */
+export function formatDuration(minutes: number, units: DurationUnits, signed = false): string {
+  const a = Math.abs(minutes);
+  const hours = Math.floor(a / 60);
+  const mins = Math.floor(a % 60);
+  const secs = Math.floor((a * 60) % 60);
+  const parts: string[] = [];
+  if (hours > 0) parts.push(`${hours} ${units.hours}`);
+  if (mins > 0 || (hours === 0 && secs === 0)) parts.push(`${mins} ${units.minutes}`);
+  if (secs > 0) parts.push(`${secs} ${units.seconds}`);
+  const text = parts.join(' ');
+  if (!signed || minutes === 0) return text;
+  return `${minutes > 0 ? '+' : '-'} ${text}`;
+}
