@@ -6,26 +6,37 @@ CMAKE_FLAGS ?=
 
 .PHONY: all bootstrap web configure build run test test-web test-native test-asan bench clean
 
+# The web bundle is built again only when a file it is made from changed, so that `make run` on an
+# unchanged tree starts the program at once.
+WEB_STAMP := web/dist/.built
+WEB_INPUTS := $(shell find web -path web/node_modules -prune -o -path web/dist -prune -o -type f -print 2>/dev/null)
+
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
-web: bootstrap
-	@if [ -f web/package.json ]; then cd web && npm run --silent build; fi
+web: bootstrap $(WEB_STAMP)
 
+$(WEB_STAMP): $(WEB_INPUTS)
+	@if [ -f web/package.json ]; then cd web && npm run --silent build && touch dist/.built; fi
+
+# The benchmarks are built (not run) with everything else, so that they cannot break unseen.
 configure: bootstrap
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 
 build: web configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: web configure
+run: web $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target holvanta
 	./$(BUILD)/holvanta
 
 test-web: bootstrap
 	@cd web && npm run --silent lint && npm test --silent
+
+$(BUILD)/build.ninja:
+	@$(MAKE) --no-print-directory configure
 
 test-native: build
 	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300
