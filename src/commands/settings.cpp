@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/handle.hpp"
+#include "commands/session.hpp"
 #include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
@@ -156,14 +157,17 @@ Result<json> get_settings(AppState& state) {
     }
     return std::nullopt;
   };
+  // A settings row that cannot be read is reported, not shown as defaults the page would save back.
   if (auto active = state.active_profile_id->get()) {
-    if (auto s = load_profile_settings(db, *active)) ps = *s;
+    auto s = load_profile_settings(db, *active);
+    if (!s) return std::unexpected(s.error());
+    ps = *s;
     if (auto name = find_name(*active)) child_name = name;
   } else if (auto profiles = list_profiles(db); profiles && profiles->size() == 1) {
-    if (auto s = load_profile_settings(db, profiles->front().id)) {
-      ps = *s;
-      child_name = profiles->front().name;
-    }
+    auto s = load_profile_settings(db, profiles->front().id);
+    if (!s) return std::unexpected(s.error());
+    ps = *s;
+    child_name = profiles->front().name;
   }
 
   nlohmann::ordered_json r;
@@ -214,6 +218,14 @@ Status save_row_members(Database& db, const SettingsUpdate& u) {
   return save_settings(db, *row);
 }
 
+// Two profiles of one name would lose one of them, with its history, to the start-up clean-up.
+Status refuse_taken_name(Database& db, const std::string& profile, const std::string& name) {
+  auto taken = profile_name_taken(db, name, profile);
+  if (!taken) return std::unexpected(taken.error());
+  if (*taken) return fail(kProfileNameTakenText);
+  return {};
+}
+
 // The submitted members of the profile's settings, its schedule and its name.
 Status save_profile_members(Database& db, const std::string& profile, const SettingsUpdate& u) {
   {
@@ -246,7 +258,11 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
       }
     }
   }
-  if (u.child_name) (void)rename_profile(db, profile, *u.child_name);
+  if (u.child_name) {
+    auto hold = db.lock();
+    if (auto st = refuse_taken_name(db, profile, *u.child_name); !st) return st;
+    (void)rename_profile(db, profile, *u.child_name);
+  }
   return {};
 }
 
@@ -283,6 +299,14 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
 
 Result<json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& u) {
   Database& db = *state.db;
+  if (u.child_name) {
+    // Refused before anything is written; the rename checks again under its own hold.
+    auto renamed = settings_profile(state);
+    if (!renamed) return std::unexpected(renamed.error());
+    if (*renamed) {
+      if (auto st = refuse_taken_name(db, **renamed, *u.child_name); !st) return std::unexpected(st.error());
+    }
+  }
   if (auto st = save_row_members(db, u); !st) return std::unexpected(st.error());
   if (app.process->apply_dock_policy) app.process->apply_dock_policy(app);
 

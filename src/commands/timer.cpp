@@ -241,10 +241,17 @@ Result<json> reset_daily_state(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   const std::string today = today_of(*app.clock);
-  auto limit = effective_daily_limit(*state.db, *app.clock, *profile);
-  if (!limit) return std::unexpected(limit.error());
-  if (auto st = save_daily_state(*state.db, *profile, fresh_day(*profile, today, *limit)); !st) {
-    return std::unexpected(st.error());
+  Database& db = *state.db;
+  {
+    auto hold = db.lock();
+    auto limit = effective_daily_limit(db, *app.clock, *profile);
+    if (!limit) return std::unexpected(limit.error());
+    // The fresh day is not active: a running timer stops with it, or minutes would go on counting
+    // while the page shows a stopped countdown.
+    if (auto st = close_active_session(db, *app.clock, *profile); !st) return std::unexpected(st.error());
+    if (auto st = save_daily_state(db, *profile, fresh_day(*profile, today, *limit)); !st) {
+      return std::unexpected(st.error());
+    }
   }
   push_state_and_nudge(app);
   return json(nullptr);

@@ -73,15 +73,37 @@ Status set_last_sync_at(Database& db, const Clock& clock) {
                                          timefmt::to_rfc3339_local(clock.wall())));
 }
 
-Status clear_device_registration(Database& db, const Clock& clock) {
+namespace {
+
+// `token` none: whatever the registration holds.
+Result<bool> clear_registration(Database& db, const Clock& clock, const std::optional<std::string_view>& token) {
   std::string now = timefmt::to_rfc3339_local(clock.wall());
-  return db.transaction([&](sql::Connection& c) -> Status {
-    HV_CHECK(c.execute("UPDATE device_config SET device_id = NULL, device_token = NULL, profile_id = NULL, "
-                       "family_id = NULL, last_sync_at = NULL, is_registered = 0, updated_at = ?1 WHERE id = 1",
-                       now));
+  return db.transaction([&](sql::Connection& c) -> Result<bool> {
+    constexpr std::string_view kClear =
+        "UPDATE device_config SET device_id = NULL, device_token = NULL, profile_id = NULL, family_id = NULL, "
+        "last_sync_at = NULL, is_registered = 0, updated_at = ?1 WHERE id = 1";
+    int64_t cleared = 0;
+    if (token) {
+      HV_ASSIGN(cleared, c.execute(std::string(kClear) + " AND device_token = ?2", now, *token));
+      if (cleared == 0) return false;
+    } else {
+      HV_CHECK(c.execute(kClear, now));
+    }
     HV_CHECK(c.execute("UPDATE settings SET last_active_profile_id = NULL, auto_login_profile_id = NULL WHERE id = 1"));
-    return {};
+    return true;
   });
+}
+
+}  // namespace
+
+Status clear_device_registration(Database& db, const Clock& clock) {
+  auto r = clear_registration(db, clock, std::nullopt);
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+Result<bool> clear_device_registration_of(Database& db, const Clock& clock, std::string_view device_token) {
+  return clear_registration(db, clock, device_token);
 }
 
 }  // namespace holvanta

@@ -48,5 +48,8 @@ Status set_last_sync_at(Database& db, const Clock& clock);
 // Clears ids, token, last sync and registered (keeping URL and key), and the settings row's last
 // active and auto-login profile ids.
 Status clear_device_registration(Database& db, const Clock& clock);
+// The same, only while the registration still holds `device_token` (the one a sync pass began
+// with): a pairing made meanwhile is kept. Answers whether the registration was cleared.
+Result<bool> clear_device_registration_of(Database& db, const Clock& clock, std::string_view device_token);
 
 }  // namespace holvanta

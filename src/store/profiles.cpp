@@ -174,6 +174,14 @@ Status upsert_profile(Database& db, std::string_view id, std::string_view name,
   });
 }
 
+Result<bool> profile_name_taken(Database& db, std::string_view name, std::string_view except_id) {
+  auto hold = db.lock();
+  auto found = hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 AND id != ?2 LIMIT 1",
+                                             [](const sql::Statement& s) { return s.int64(0); }, name, except_id);
+  if (!found) return std::unexpected(found.error());
+  return found->has_value();
+}
+
 Status rename_profile(Database& db, std::string_view id, std::string_view name) {
   auto hold = db.lock();
   return detail::to_status(hold->execute("UPDATE profiles SET name = ?2 WHERE id = ?1", id, name));
@@ -199,32 +207,27 @@ Result<ProfileSettings> load_profile_settings(Database& db, std::string_view pro
                       "COALESCE(show_expired_action_buttons, 1), COALESCE(pause_on_idle, 0), "
                       "COALESCE(idle_pause_seconds, idle_pause_minutes * 60, 300), COALESCE(track_sites, 0), "
                       "COALESCE(eye_break_reminder, 0) FROM profile_settings WHERE profile_id = ?1"));
-  ProfileSettings defaults;
-  defaults.profile_id = std::string(profile_id);
-  // Everything past the prepare falls back to the default record: a profile without a readable
-  // settings row behaves as one with default settings.
-  auto read = [&]() -> Result<ProfileSettings> {
-    HV_CHECK(stmt.bind_all(profile_id));
-    bool row = false;
-    HV_ASSIGN(row, stmt.step());
-    if (!row) return fail(kNoRowsText, ErrorKind::NoRows);
-    ProfileSettings s;
-    s.profile_id = std::string(profile_id);
-    HV_ASSIGN(s.daily_limit_minutes, stmt.int32(0));
-    HV_ASSIGN(s.warning_minutes, stmt.int32(1));
-    HV_ASSIGN(s.time_expired_action, stmt.text(2));
-    HV_ASSIGN(s.use_weekly_schedule, detail::flag_is_one(stmt, 3));
-    HV_ASSIGN(s.auto_login, detail::flag_is_one(stmt, 4));
-    HV_ASSIGN(s.time_expired_countdown_minutes, stmt.int32(5));
-    HV_ASSIGN(s.show_expired_action_buttons, detail::flag_is_one(stmt, 6));
-    HV_ASSIGN(s.pause_on_idle, detail::flag_is_one(stmt, 7));
-    HV_ASSIGN(s.idle_pause_seconds, stmt.int32(8));
-    HV_ASSIGN(s.track_sites, detail::flag_is_one(stmt, 9));
-    HV_ASSIGN(s.eye_break_reminder, detail::flag_is_one(stmt, 10));
-    return s;
-  };
-  auto s = read();
-  return s ? std::move(*s) : defaults;
+  // A profile without a settings row behaves as one with the default settings. A row that is there
+  // but cannot be read is an error: defaults in its place would be saved back by the next update or
+  // grant a full budget.
+  HV_CHECK(stmt.bind_all(profile_id));
+  bool row = false;
+  HV_ASSIGN(row, stmt.step());
+  ProfileSettings s;
+  s.profile_id = std::string(profile_id);
+  if (!row) return s;
+  HV_ASSIGN(s.daily_limit_minutes, stmt.int32(0));
+  HV_ASSIGN(s.warning_minutes, stmt.int32(1));
+  HV_ASSIGN(s.time_expired_action, stmt.text(2));
+  HV_ASSIGN(s.use_weekly_schedule, detail::flag_is_one(stmt, 3));
+  HV_ASSIGN(s.auto_login, detail::flag_is_one(stmt, 4));
+  HV_ASSIGN(s.time_expired_countdown_minutes, stmt.int32(5));
+  HV_ASSIGN(s.show_expired_action_buttons, detail::flag_is_one(stmt, 6));
+  HV_ASSIGN(s.pause_on_idle, detail::flag_is_one(stmt, 7));
+  HV_ASSIGN(s.idle_pause_seconds, stmt.int32(8));
+  HV_ASSIGN(s.track_sites, detail::flag_is_one(stmt, 9));
+  HV_ASSIGN(s.eye_break_reminder, detail::flag_is_one(stmt, 10));
+  return s;
 }
 
 Status save_profile_settings(Database& db, const ProfileSettings& s) {

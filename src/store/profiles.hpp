@@ -80,11 +80,13 @@ Result<std::vector<LocalProfile>> list_profiles(Database& db);
 Status upsert_profile(Database& db, std::string_view id, std::string_view name,
                       const std::optional<std::string>& avatar_url);
 Status rename_profile(Database& db, std::string_view id, std::string_view name);
+// Whether a profile other than `except_id` has exactly this name (letter case included).
+Result<bool> profile_name_taken(Database& db, std::string_view name, std::string_view except_id);
 // Deletes the profile's settings, days, requests, schedule and the profile (its usage logs go by
 // the foreign key), all or nothing.
 Status delete_profile_data(Database& db, std::string_view profile_id);
-// The default record with the requested id when the row is missing or unreadable; fails only when
-// the statement cannot be prepared.
+// The default record with the requested id when the profile has no row. A row that cannot be read
+// (a NULL or wrong type where a value is needed) fails with the read's error, as does the statement.
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id);
 Status save_profile_settings(Database& db, const ProfileSettings& s);
 // Ordered by weekday; a profile without rows reads as seven unstored entries of 120, enabled.

@@ -220,6 +220,23 @@ Status fatal(sql::Connection& conn, std::string_view sql) {
 
 void ignored(sql::Connection& conn, std::string_view sql) { (void)conn.execute(sql); }
 
+constexpr const char* kStorageTarget = "holvanta_lib::storage::database";
+
+// Runs one data migration in a transaction of its own. A legacy row it cannot carry over must not
+// keep the agent from starting: the migration is undone, the old rows stay where they were, the
+// failure is logged and the open goes on with the current layout. Answers whether it committed.
+template <typename F>
+bool migrate(sql::Connection& conn, std::string_view what, F&& body) {
+  Status st = conn.exec_script("SAVEPOINT migration");
+  if (st) {
+    st = body();
+    if (st) st = conn.exec_script("RELEASE migration");
+    if (!st) (void)conn.exec_script("ROLLBACK TO migration; RELEASE migration");
+  }
+  if (!st) log::error(kStorageTarget, "[DB] {} failed, the old rows stay where they were: {}", what, st.error().message);
+  return st.has_value();
+}
+
 // Step 8. Answers whether a profile was created.
 Result<bool> legacy_profile_migration(sql::Connection& conn) {
   auto count = count_profiles(conn);
@@ -230,31 +247,36 @@ Result<bool> legacy_profile_migration(sql::Connection& conn) {
   std::string name = (legacy && legacy->has_value()) ? **legacy : std::string("Child");
   std::string id = new_uuid_v4();
 
-  if (auto r = conn.execute("INSERT INTO profiles (id, name) VALUES (?1, ?2)", id, name); !r) {
-    return std::unexpected(r.error());
-  }
-  auto copied = conn.execute(
-      "INSERT INTO profile_settings (profile_id, daily_limit_minutes, warning_minutes, time_expired_action, "
-      "use_weekly_schedule) SELECT ?1, daily_limit_minutes, warning_minutes, time_expired_action, "
-      "use_weekly_schedule FROM settings WHERE id = 1",
-      id);
-  if (!copied) return std::unexpected(copied.error());
-  log::print("Migrated existing settings to new profile: {} ({})", name, id);
-  return true;
+  bool committed = migrate(conn, "Moving the settings to a first profile", [&]() -> Status {
+    if (auto r = conn.execute("INSERT INTO profiles (id, name) VALUES (?1, ?2)", id, name); !r) {
+      return std::unexpected(r.error());
+    }
+    auto copied = conn.execute(
+        "INSERT INTO profile_settings (profile_id, daily_limit_minutes, warning_minutes, time_expired_action, "
+        "use_weekly_schedule) SELECT ?1, daily_limit_minutes, warning_minutes, time_expired_action, "
+        "use_weekly_schedule FROM settings WHERE id = 1",
+        id);
+    if (!copied) return std::unexpected(copied.error());
+    return {};
+  });
+  if (committed) log::print("Migrated existing settings to new profile: {} ({})", name, id);
+  return committed;
 }
 
 // Step 26.
-Status legacy_weekly_schedule_copy(sql::Connection& conn) {
+void legacy_weekly_schedule_copy(sql::Connection& conn) {
   auto id = first_profile_id(conn);
-  if (!id) return {};
+  if (!id) return;
   auto exists = legacy_weekly_schedule_exists(conn);
-  if (!exists || !*exists) return {};
-  auto r = conn.execute(
-      "INSERT OR IGNORE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "
-      "SELECT ?1, day_of_week, limit_minutes, enabled FROM weekly_schedule",
-      *id);
-  if (!r) return std::unexpected(r.error());
-  return {};
+  if (!exists || !*exists) return;
+  migrate(conn, "Copying the weekly schedule to the first profile", [&]() -> Status {
+    auto r = conn.execute(
+        "INSERT OR IGNORE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "
+        "SELECT ?1, day_of_week, limit_minutes, enabled FROM weekly_schedule",
+        *id);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  });
 }
 
 }  // namespace
@@ -320,9 +342,7 @@ Status run_schema_steps(sql::Connection& conn) {
   if (auto st = fatal(conn, kCreateProfileScreenLock); !st) return st;              // 23
   ignored(conn, "ALTER TABLE child_requests ADD COLUMN profile_id TEXT");           // 24
   if (auto st = fatal(conn, kCreateProfileWeeklySchedule); !st) return st;          // 25
-  if (*migrated) {                                                                  // 26
-    if (auto st = legacy_weekly_schedule_copy(conn); !st) return st;
-  }
+  if (*migrated) legacy_weekly_schedule_copy(conn);                                 // 26
   if (auto st = fatal(conn, kCreateDeviceConfig); !st) return st;                   // 27
   if (auto st = fatal(conn, "INSERT OR IGNORE INTO device_config (id) VALUES (1)"); !st) return st;  // 28
   for (auto sql : kExtraIndexes) {

@@ -136,6 +136,40 @@ TEST_F(SettingsTest, WeeklyScheduleIsFilledInOnlyWhileInUse) {
   EXPECT_EQ(transport_->sent("device_update_weekly_schedule").back().body["p_schedule"].size(), 7u);
 }
 
+TEST_F(SettingsTest, RenamingToAnotherProfilesNameIsRefusedAndWritesNothing) {
+  add_profile("ben", "Ben");
+  login(child_);
+  auto r = update({{"childName", "Ben"}, {"dailyLimitMinutes", 30}, {"language", "en"}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "profile_name_taken");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'Ben'"), 1);
+  EXPECT_EQ(ps().daily_limit_minutes, 120);
+  EXPECT_EQ(row().language, "tr");
+
+  ASSERT_TRUE(update({{"childName", "Child"}}).has_value());  // its own name is no clash
+  ASSERT_TRUE(update({{"childName", "ben"}}).has_value());    // names compare exactly
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'ben'"), 1);
+}
+
+// An unreadable settings row is reported; defaults standing in for it would be saved back.
+TEST_F(SettingsTest, AnUnreadableProfileSettingsRowIsAnErrorAndIsNeverOverwritten) {
+  login(child_);
+  ASSERT_TRUE(db().lock()
+                  ->execute("UPDATE profile_settings SET daily_limit_minutes = 30, pause_on_idle = 1, "
+                            "idle_pause_seconds = 90, warning_minutes = NULL WHERE profile_id = ?1",
+                            child_)
+                  .has_value());
+  auto got = get_settings(app_);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().kind, ErrorKind::InvalidType);
+  auto updated = update({{"timeExpiredAction", "logout"}});
+  ASSERT_FALSE(updated);
+  EXPECT_EQ(updated.error().kind, ErrorKind::InvalidType);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profile_settings WHERE daily_limit_minutes = 30 AND pause_on_idle = 1 AND "
+                  "idle_pause_seconds = 90 AND warning_minutes IS NULL AND time_expired_action = 'screen'"),
+            1);
+}
+
 TEST_F(SettingsTest, NoSettingsProfileSavesTheRowOnly) {
   add_profile("ben", "Ben");
   pair();

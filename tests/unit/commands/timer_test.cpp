@@ -113,6 +113,17 @@ TEST_F(TimerTest, ResetDailyStateWritesTheLimitUntilTheNextLoad) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 1);  // the logs are untouched
 }
 
+TEST_F(TimerTest, ResetWhileTheTimerRunsStopsCountingWithTheDisplay) {
+  ASSERT_TRUE(start_timer(app_).has_value());
+  clock_->advance(std::chrono::minutes(10));
+  ASSERT_TRUE(reset_daily_state(app_).has_value());
+  EXPECT_FALSE(day()["isActive"].get<bool>());
+  EXPECT_FALSE(open_log().has_value());
+  const double remaining = day()["remainingMinutes"].get<double>();
+  clock_->advance(std::chrono::minutes(5));
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), remaining);  // nothing counts on
+}
+
 TEST_F(TimerTest, StartOpensOneLogUnlessLockedOrAlreadyOpen) {
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   EXPECT_TRUE(day()["isActive"].get<bool>());

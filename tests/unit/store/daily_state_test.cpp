@@ -155,6 +155,13 @@ TEST_F(DailyStateTest, EffectiveLimitFollowsTheWeeklyScheduleOrFallsBackToTheDai
   }
 }
 
+TEST_F(DailyStateTest, AnUnreadableSettingsRowGrantsNoLimit) {
+  exec("UPDATE profile_settings SET daily_limit_minutes = NULL WHERE profile_id = ?1", child_);
+  auto limit = effective_daily_limit(db(), clock_, child_);
+  ASSERT_FALSE(limit) << *limit;
+  EXPECT_EQ(limit.error().kind, ErrorKind::InvalidType);
+}
+
 TEST_F(DailyStateTest, TodayIsCreatedFromTheLimitWithTheOffTimerMinutesAlreadyCounted) {
   set_daily_limit(90);
   exec("INSERT INTO off_timer_logs (profile_id, date, start_time, end_time, duration_minutes) "

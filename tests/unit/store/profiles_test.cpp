@@ -83,20 +83,21 @@ TEST_F(ProfilesTest, DeleteIsAllOrNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_settings"), 1);
 }
 
-TEST_F(ProfilesTest, SettingsReadFallsBackToTheDefaultRecordWhenTheRowIsMissingOrUnreadable) {
+// Defaults stand in only for a row that is not there: an unreadable row read as defaults would be
+// saved back by the next update and would grant a full budget.
+TEST_F(ProfilesTest, SettingsReadGivesTheDefaultRecordForAMissingRowAndFailsOnAnUnreadableOne) {
   ProfileSettings defaults;
   defaults.profile_id = "nobody";
   EXPECT_EQ(*load_profile_settings(db(), "nobody"), defaults);
 
-  defaults.profile_id = child_;
   struct Case {
     const char* update;
-    bool defaults;
+    const char* error;  // null: the row reads
   } cases[] = {
-      {"UPDATE profile_settings SET daily_limit_minutes = NULL", true},
-      {"UPDATE profile_settings SET daily_limit_minutes = 5000000000", true},
-      {"UPDATE profile_settings SET time_expired_action = x'07'", true},
-      {"UPDATE profile_settings SET auto_login = NULL, pause_on_idle = NULL", false},  // COALESCEd
+      {"UPDATE profile_settings SET daily_limit_minutes = NULL", "Invalid column type Null at index: 0, name: daily_limit_minutes"},
+      {"UPDATE profile_settings SET daily_limit_minutes = 5000000000", "Integer 5000000000 out of range at index: 0, name: daily_limit_minutes"},
+      {"UPDATE profile_settings SET time_expired_action = x'07'", "Invalid column type Blob at index: 2, name: time_expired_action"},
+      {"UPDATE profile_settings SET auto_login = NULL, pause_on_idle = NULL", nullptr},  // COALESCEd
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.update);
@@ -104,17 +105,18 @@ TEST_F(ProfilesTest, SettingsReadFallsBackToTheDefaultRecordWhenTheRowIsMissingO
     exec("INSERT INTO profile_settings (profile_id, daily_limit_minutes) VALUES (?1, 77)", child_);
     exec(c.update);
     auto s = load_profile_settings(db(), child_);
-    ASSERT_TRUE(s);
-    if (c.defaults) {
-      EXPECT_EQ(*s, defaults);
+    if (c.error) {
+      ASSERT_FALSE(s);
+      EXPECT_EQ(s.error().message, c.error);
     } else {
+      ASSERT_TRUE(s) << s.error().message;
       EXPECT_EQ(s->daily_limit_minutes, 77);
       EXPECT_TRUE(s->auto_login);
       EXPECT_FALSE(s->pause_on_idle);
     }
   }
   exec("DROP TABLE profile_settings");
-  EXPECT_FALSE(load_profile_settings(db(), child_));  // a failed prepare is the one error
+  EXPECT_FALSE(load_profile_settings(db(), child_));
 }
 
 TEST_F(ProfilesTest, IdleThresholdComesFromSecondsElseMinutesAndSaveMovesItToSeconds) {

@@ -291,19 +291,52 @@ TEST_F(LegacyOpen, EmptyProfilesWithoutChildNameOrScheduleGiveOneChildWithoutWee
   EXPECT_FALSE(s->auto_update);
 }
 
-TEST_F(LegacyOpen, FailedStepLeavesTheFileAsItWas) {
-  // A settings row without the deprecated columns makes the settings copy of the migration fail:
-  // the whole open is refused and no half-migrated profile is left behind for later opens to skip.
-  script("CREATE TABLE settings (id INTEGER PRIMARY KEY, language TEXT);"
-         "INSERT INTO settings (id, language) VALUES (1, 'en');");
-  auto db = open_database(tmp.path());
-  ASSERT_FALSE(db);
-  EXPECT_EQ(db.error().message, "no such column: daily_limit_minutes");
-
-  auto conn = sql::Connection::open(tmp.path() / "holvanta.db");
-  auto tables = conn->query_one<int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'",
-                                         [](const sql::Statement& s) { return s.int64(0); });
-  EXPECT_EQ(*tables, 1);
+// A legacy row that a migration cannot carry over undoes that migration only: the agent still
+// starts, on the current layout, with the old rows where they were.
+TEST_F(LegacyOpen, MigrationThatCannotCopyItsRowsIsUndoneAndTheOpenGoesOn) {
+  struct Case {
+    const char* name;
+    const char* legacy;
+    int profiles;
+    int weekly_rows;
+    const char* logged;
+  } cases[] = {
+      {"settings without the deprecated columns",
+       "CREATE TABLE settings (id INTEGER PRIMARY KEY, language TEXT);"
+       "INSERT INTO settings (id, language) VALUES (1, 'en');",
+       0, 0, "[DB] Moving the settings to a first profile failed, the old rows stay where they were: no such column: daily_limit_minutes"},
+      {"weekly schedule without its enabled column",
+       "CREATE TABLE weekly_schedule (day_of_week INTEGER, limit_minutes INTEGER);"
+       "INSERT INTO weekly_schedule VALUES (0, 90), (1, 60);",
+       1, 0, "[DB] Copying the weekly schedule to the first profile failed, the old rows stay where they were: no such column: enabled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    {
+      auto conn = sql::Connection::open(dir.path() / "holvanta.db");
+      ASSERT_TRUE(conn->exec_script(c.legacy));
+    }
+    std::vector<std::string> errors;
+    Stdout out;
+    log::set_hook([&](log::Level level, std::string_view target, std::string_view msg) {
+      if (target == "stdout") out.lines.emplace_back(msg);
+      if (level == log::Level::Error) errors.emplace_back(msg);
+    });
+    auto db = open_database(dir.path());
+    ASSERT_TRUE(db) << db.error().message;
+    auto& d = **db;
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM profiles"), c.profiles);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM profile_settings"), c.profiles);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM profile_weekly_schedule"), c.weekly_rows);
+    EXPECT_EQ(count(d, "SELECT COUNT(*) FROM device_config"), 1);  // the steps after it ran
+    EXPECT_EQ(errors, std::vector<std::string>{c.logged});
+    // "Migrated ..." only for a profile that was committed.
+    EXPECT_EQ(out.lines.size(), static_cast<size_t>(c.profiles));
+    if (c.weekly_rows == 0 && c.profiles == 1) {
+      EXPECT_EQ(count(d, "SELECT COUNT(*) FROM weekly_schedule"), 2);  // the old rows stay
+    }
+  }
 }
 
 TEST(OpenDatabase, FailsWithTheEngineErrorOnAFileThatIsNotADatabase) {
