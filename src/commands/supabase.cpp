@@ -107,9 +107,13 @@ Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
   auto stopped = [&](const SyncError& e) -> Result<json> {
     std::string text = e.display();
     if (text.find("Device not found") != std::string::npos || text.find("NotRegistered") != std::string::npos) {
-      log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");
-      (void)clear_device_registration(*state.db, *app.clock);
-      emit_device_unpaired(app);
+      // Only the pairing this pass spoke for: one made while it ran stays.
+      const auto& token = service.client.device_token();
+      auto cleared = token ? clear_device_registration_of(*state.db, *app.clock, *token) : Result<bool>(false);
+      if (cleared && *cleared) {
+        log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");
+        emit_device_unpaired(app);
+      }
     }
     SyncOutcome failed;
     failed.success = false;
@@ -121,7 +125,12 @@ Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
     log::print("Error pushing profiles: {}", pushed.error().display());
   if (profile) {
     log::print("[Sync] full_sync: Syncing for active profile {}", *profile);
-    if (auto day = sync_daily_state(service, *state.db, *app.clock, *profile); !day) return stopped(day.error());
+    if (auto day = sync_daily_state(service, *state.db, *app.clock, *profile); !day) {
+      // A store that cannot give the day's figures (its settings unreadable, say) does not stop the
+      // sync; the day is not pushed with a guessed limit either, which would grant a full budget.
+      if (day.error().kind != SyncError::Kind::Database) return stopped(day.error());
+      log::print("[Sync] full_sync: daily state not synced: {}", day.error().display());
+    }
   }
   (void)send_heartbeat(service.client);
   (void)set_last_sync_at(*state.db, *app.clock);

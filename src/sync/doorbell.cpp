@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -34,6 +35,8 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// A doorbell that reconnects for the life of the process keeps only its latest waits.
+constexpr size_t kKeptWaits = 64;
 
 struct SocketUrl {
   bool tls = false;
@@ -126,7 +129,7 @@ struct RealtimeDoorbell::Impl {
   asio::io_context ioc;
   std::thread thread;
   mutable std::mutex mu;
-  std::vector<milliseconds> waits;            // guarded by mu
+  std::deque<milliseconds> waits;             // guarded by mu; the latest kKeptWaits
   std::function<void(uint32_t)> ring_observer;  // guarded by mu
 
   Impl(AppHandle a, SyncSignal& s, DoorbellOptions o) : app(std::move(a)), signal(s), options(std::move(o)) {}
@@ -149,7 +152,15 @@ struct RealtimeDoorbell::Impl {
         continue;
       }
       MonoTime started = now();
-      std::optional<std::string> error = co_await session(*creds);
+      std::optional<std::string> error;
+      // Whatever a connection throws ends that connection only, never the doorbell.
+      try {
+        error = co_await session(*creds);
+      } catch (const std::exception& e) {
+        error = std::string("connection failed: ") + e.what();
+      } catch (...) {
+        error = std::string("connection failed");
+      }
       set_realtime_status(app, signal, false);
       if (error) log::warn(kRealtimeLogTarget, "[Doorbell] {}", *error);
       milliseconds wait = backoff.after_session(error.has_value(), now() - started);
@@ -157,6 +168,7 @@ struct RealtimeDoorbell::Impl {
       {
         std::lock_guard lock(mu);
         waits.push_back(wait);
+        if (waits.size() > kKeptWaits) waits.pop_front();
       }
       co_await sleep(wait);
     }
@@ -284,18 +296,8 @@ struct RealtimeDoorbell::Impl {
       }
       if (ws->got_text()) {
         joined->last_life = now();
-        auto frame = classify_realtime_message(beast::buffers_to_string(buffer.data()));
-        if (frame.kind == ClassifiedFrame::Kind::Ring) {
-          uint32_t bits = ring_bits(frame.text);
-          log::info(kRealtimeLogTarget, "[Doorbell] ring kind={}", frame.text);
-          signal.raise(bits);
-          std::function<void(uint32_t)> observer;
-          {
-            std::lock_guard lock(mu);
-            observer = ring_observer;
-          }
-          if (observer) observer(bits);
-        } else if (frame.kind == ClassifiedFrame::Kind::ChannelClosed) {
+        bool closed = on_joined_frame(beast::buffers_to_string(buffer.data()));
+        if (closed) {
           joined->end = std::string("channel closed by server");
           drop(*ws);
           break;
@@ -307,6 +309,28 @@ struct RealtimeDoorbell::Impl {
     joined->tick.cancel();
     ws->control_callback();
     co_return *joined->end;
+  }
+
+  // One text frame on a joined channel; answers whether the server closed the channel. A frame that
+  // cannot be handled is logged and skipped: it never ends the connection or the doorbell.
+  bool on_joined_frame(const std::string& text) {
+    try {
+      auto frame = classify_realtime_message(text);
+      if (frame.kind == ClassifiedFrame::Kind::ChannelClosed) return true;
+      if (frame.kind != ClassifiedFrame::Kind::Ring) return false;
+      uint32_t bits = ring_bits(frame.text);
+      log::info(kRealtimeLogTarget, "[Doorbell] ring kind={}", frame.text);
+      signal.raise(bits);
+      std::function<void(uint32_t)> observer;
+      {
+        std::lock_guard lock(mu);
+        observer = ring_observer;
+      }
+      if (observer) observer(bits);
+    } catch (const std::exception& e) {
+      log::warn(kRealtimeLogTarget, "[Doorbell] frame skipped: {}", e.what());
+    }
+    return false;
   }
 
   template <class WS>
@@ -368,7 +392,7 @@ void RealtimeDoorbell::stop() {
 
 std::vector<milliseconds> RealtimeDoorbell::waits() const {
   std::lock_guard lock(impl_->mu);
-  return impl_->waits;
+  return {impl_->waits.begin(), impl_->waits.end()};
 }
 
 void RealtimeDoorbell::set_ring_observer(std::function<void(uint32_t)> observer) {

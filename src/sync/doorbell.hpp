@@ -73,7 +73,7 @@ class RealtimeDoorbell {
   void start();
   void stop();  // idempotent
 
-  // The waits the supervisor took between connections, in order (tests).
+  // The latest waits the supervisor took between connections (at most 64), in order (tests).
   std::vector<std::chrono::milliseconds> waits() const;
   // Called on the doorbell's thread with each ring's bits right after they were raised.
   void set_ring_observer(std::function<void(uint32_t)> observer);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
+
 #include "sync/sync_signal.hpp"
 #include "util/ids.hpp"
 
@@ -35,26 +37,44 @@ std::string heartbeat_frame(uint64_t counter) {
 
 std::string realtime_status_json(bool connected) { return json{{"connected", connected}}.dump(); }
 
+namespace {
+
+// The value at a path of object keys; none when a step is missing or not an object (an array, a
+// number, ...): a frame of an unexpected shape reads as "missing", it never throws.
+const json* at(const json& value, std::initializer_list<const char*> path) {
+  const json* cur = &value;
+  for (const char* key : path) {
+    if (!cur->is_object()) return nullptr;
+    auto it = cur->find(key);
+    if (it == cur->end()) return nullptr;
+    cur = &*it;
+  }
+  return cur;
+}
+
+bool is_string(const json* v, std::string_view want) {
+  return v && v->is_string() && v->get_ref<const std::string&>() == want;
+}
+
+}  // namespace
+
 ClassifiedFrame classify_realtime_message(std::string_view text) {
   using K = ClassifiedFrame::Kind;
   json frame = json::parse(text, nullptr, false);
   if (!frame.is_object()) return {};
-  auto ev = frame.find("event");
-  if (ev == frame.end() || !ev->is_string() || ev->get_ref<const std::string&>().size() != 9) return {};
+  const json* ev = at(frame, {"event"});
+  if (!ev || !ev->is_string() || ev->get_ref<const std::string&>().size() != 9) return {};
   const std::string& event = ev->get_ref<const std::string&>();
   if (event == "phx_reply") {
-    auto ref = frame.find("ref");
-    if (ref == frame.end() || !ref->is_string() || *ref != "1") return {K::OtherReply, {}};
-    auto status = frame.value(json::json_pointer("/payload/status"), json());
-    if (status.is_string() && status == "ok") return {K::Joined, {}};
-    auto response = json::json_pointer("/payload/response");
-    return {K::JoinRefused, frame.contains(response) ? frame[response].dump() : std::string()};
+    if (!is_string(at(frame, {"ref"}), "1")) return {K::OtherReply, {}};
+    if (is_string(at(frame, {"payload", "status"}), "ok")) return {K::Joined, {}};
+    const json* response = at(frame, {"payload", "response"});
+    return {K::JoinRefused, response ? response->dump(-1, ' ', false, json::error_handler_t::replace) : std::string()};
   }
   if (event == "broadcast") {
-    auto inner = frame.value(json::json_pointer("/payload/event"), json());
-    if (!inner.is_string() || inner != "doorbell") return {};
-    auto kind = frame.value(json::json_pointer("/payload/payload/kind"), json());
-    return {K::Ring, kind.is_string() ? kind.get<std::string>() : std::string()};
+    if (!is_string(at(frame, {"payload", "event"}), "doorbell")) return {};
+    const json* kind = at(frame, {"payload", "payload", "kind"});
+    return {K::Ring, kind && kind->is_string() ? kind->get<std::string>() : std::string()};
   }
   if (event == "phx_close" || event == "phx_error") return {K::ChannelClosed, {}};
   return {};

@@ -63,6 +63,30 @@ std::string domain_list(const std::vector<std::string>& domains) {
   return out + "]";
 }
 
+// Runs one step behind a barrier: whatever it throws ends that step only (logged), never the pass
+// or the scheduler's thread. Answers the step's result (whether it ran to its end for a step
+// without one), none when it threw.
+template <typename F, typename R = std::invoke_result_t<F>>
+std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> guarded(const char* step, F&& f) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      f();
+      return true;
+    } else {
+      return std::optional<R>(f());
+    }
+  } catch (const std::exception& e) {
+    log::error(kSchedulerLogTarget, "[Scheduler] {} failed: {}", step, e.what());
+  } catch (...) {
+    log::error(kSchedulerLogTarget, "[Scheduler] {} failed", step);
+  }
+  if constexpr (std::is_void_v<R>) {
+    return false;
+  } else {
+    return std::nullopt;
+  }
+}
+
 // Releases the sync-in-progress flag however the pass ends.
 struct FlagRelease {
   std::atomic<bool>& flag;
@@ -125,13 +149,20 @@ void SyncScheduler::run_pass(uint32_t started) {
   ProfileId adopted;
 
   if ((bits & JOB_CONFIG) && steps_.pull_config) {
-    auto outcome = steps_.pull_config(*service, app_, profile);
+    auto pulled = guarded("config pull", [&] { return steps_.pull_config(*service, app_, profile); });
+    auto& outcome = pulled ? *pulled : *(pulled = SyncExpected<ConfigPullOutcome>(ConfigPullOutcome{}));
     if (!outcome) {
       log::warn(kSchedulerLogTarget, "[Scheduler] Config pull failed: {}", outcome.error().display());
     } else if (outcome->device_not_found) {
-      log::warn(kSchedulerLogTarget, "[Scheduler] Device no longer exists in the cloud, unpairing");
-      (void)clear_device_registration(*state.db, *app_.clock);
-      emit_device_unpaired(app_);
+      // Only the pairing this pass spoke for: one made while it ran stays.
+      const auto& token = service->client.device_token();
+      auto cleared = token ? clear_device_registration_of(*state.db, *app_.clock, *token) : Result<bool>(false);
+      if (cleared && *cleared) {
+        log::warn(kSchedulerLogTarget, "[Scheduler] Device no longer exists in the cloud, unpairing");
+        emit_device_unpaired(app_);
+      } else {
+        log::warn(kSchedulerLogTarget, "[Scheduler] Device not found, but the device was paired again meanwhile");
+      }
       return;
     } else if (outcome->applied) {
       if (signal_.config_fingerprint.exchange(outcome->fingerprint) != outcome->fingerprint) {
@@ -145,37 +176,42 @@ void SyncScheduler::run_pass(uint32_t started) {
   }
   if ((bits & JOB_REQUESTS) && profile && steps_.sync_time_requests) {
     domains.push_back("requests");
-    auto minutes = steps_.sync_time_requests(*service, app_, *profile);
-    if (minutes && *minutes != 0) {
+    auto minutes = guarded("time requests", [&] { return steps_.sync_time_requests(*service, app_, *profile); });
+    if (minutes && *minutes && **minutes != 0) {
       domains.push_back("daily_state");
       bits |= JOB_BUDGET;
     }
   }
-  if ((bits & JOB_COMMANDS) && steps_.run_remote_commands) steps_.run_remote_commands(*service, app_);
-  if ((bits & JOB_RESTRICTIONS) && steps_.pull_restrictions) steps_.pull_restrictions(*service, app_);
+  if ((bits & JOB_COMMANDS) && steps_.run_remote_commands)
+    guarded("remote commands", [&] { steps_.run_remote_commands(*service, app_); });
+  if ((bits & JOB_RESTRICTIONS) && steps_.pull_restrictions)
+    guarded("restrictions pull", [&] { steps_.pull_restrictions(*service, app_); });
   if (bits & JOB_MESSAGES) domains.push_back("messages");
   if (bits & JOB_BUDGET) {
     bool pushed = false;
     if (profile && steps_.sync_daily_state) {
-      auto changed = steps_.sync_daily_state(*service, app_, *profile);
-      if (changed) {
+      auto changed = guarded("daily state", [&] { return steps_.sync_daily_state(*service, app_, *profile); });
+      if (changed && *changed) {
         pushed = true;
-        if (*changed) domains.push_back("daily_state");
+        if (**changed) domains.push_back("daily_state");
       }
     }
-    if (!pushed && steps_.send_heartbeat) steps_.send_heartbeat(*service, app_);
-    if (steps_.cleanup_time_requests_daily) steps_.cleanup_time_requests_daily(*service, app_);
+    if (!pushed && steps_.send_heartbeat) guarded("heartbeat", [&] { steps_.send_heartbeat(*service, app_); });
+    if (steps_.cleanup_time_requests_daily)
+      guarded("time request clean-up", [&] { steps_.cleanup_time_requests_daily(*service, app_); });
   }
-  if ((bits & JOB_ACTIVITY) && steps_.upload_activity) steps_.upload_activity(*service, app_, profile);
-  if ((bits & JOB_ACTIVE_APP) && steps_.report_active_apps) steps_.report_active_apps(*service, app_);
+  if ((bits & JOB_ACTIVITY) && steps_.upload_activity)
+    guarded("activity upload", [&] { steps_.upload_activity(*service, app_, profile); });
+  if ((bits & JOB_ACTIVE_APP) && steps_.report_active_apps)
+    guarded("active applications", [&] { steps_.report_active_apps(*service, app_); });
   if ((bits & JOB_OS_ACCOUNT) && steps_.report_os_account)
-    steps_.report_os_account(*service, app_, state.active_profile_id->get());
+    guarded("account report", [&] { steps_.report_os_account(*service, app_, state.active_profile_id->get()); });
 
   if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
   if (!domains.empty() || adopted) {
     log::info(kSchedulerLogTarget, "[Scheduler] ran {}, changed {}", format_job_bits(bits), domain_list(domains));
     if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && app_.process->apply_dock_policy)
-      app_.process->apply_dock_policy(app_);
+      guarded("Dock policy", [&] { app_.process->apply_dock_policy(app_); });
     emit_cloud_changed(app_, domains, adopted);
   } else if (bits & ~JOB_ACTIVE_APP) {
     log::debug(kSchedulerLogTarget, "[Scheduler] ran {}", format_job_bits(bits));
@@ -188,7 +224,9 @@ void SyncScheduler::run() {
       std::lock_guard lock(stop_mu_);
       if (stopping_) return;
     }
-    Tick t = tick();
+    // The pass's own barrier: nothing it throws ends the scheduler.
+    Tick t;
+    if (!guarded("pass", [&] { t = tick(); })) t.wait = seconds(2);
     if (t.busy) {
       // Not cut short by notifications: the command holding the flag runs for a while.
       std::unique_lock lock(stop_mu_);

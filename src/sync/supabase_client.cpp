@@ -11,6 +11,7 @@ namespace holvanta {
 
 using nlohmann::json;
 
+
 SupabaseClient::SupabaseClient(std::string url, std::string anon_key, std::shared_ptr<Transport> http)
     : url_(std::move(url)), anon_key_(std::move(anon_key)), http_(std::move(http)) {}
 

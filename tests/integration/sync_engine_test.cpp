@@ -135,6 +135,22 @@ TEST(SyncCommands, SyncWithCloudUnpairsOnlyWhenTheBackendNoLongerKnowsTheDevice)
   }
 }
 
+// The profile's settings cannot be read: the full sync goes on, without pushing a day computed from
+// a guessed limit.
+TEST(SyncCommands, SyncWithCloudGoesOnWhenTheProfileSettingsCannotBeRead) {
+  BackendFixture env;
+  TestApp t;
+  t.pair_with(env.backend, "tok", "p1");
+  ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+  ASSERT_TRUE(t.db().lock()->execute("UPDATE profile_settings SET daily_limit_minutes = NULL WHERE profile_id = 'p1'"));
+  auto r = call(t.app, "sync_with_cloud");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ((*r)["success"], true) << r->dump();
+  EXPECT_TRUE(env.backend.requests_to(kDaily).empty());
+  EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_heartbeat").size(), 1u);
+  EXPECT_TRUE(load_device_config(t.db())->is_registered);
+}
+
 TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
   BackendFixture env;
   TestApp t;

@@ -122,6 +122,45 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   EXPECT_EQ(warnings[1], R"([Doorbell] join refused: {"reason":"unauthorized"})");
 }
 
+// Frames of unexpected shapes are skipped: the channel stays joined and the next ring still rings.
+TEST(Doorbell, MalformedFramesAreSkippedAndTheChannelStaysJoined) {
+  DoorbellEnv e;
+  e.pair();
+  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  bell.start();
+  ASSERT_TRUE(eventually(e.signal, [&] { return e.signal.connected.load(); }));
+  e.signal.take();
+  for (const char* frame : {R"({"event":"phx_reply","ref":"1","payload":[1,2]})",
+                            R"({"event":"broadcast","payload":["doorbell"]})",
+                            R"({"event":"broadcast","payload":{"event":"doorbell","payload":[7]}})",
+                            R"([{"event":"phx_close"}])", R"({"event":{"x":1}})"}) {
+    e.backend.send_ws(json::parse(frame));
+  }
+  e.backend.ring("messages");
+  ASSERT_TRUE(eventually(e.signal, [&] { return (e.signal.pending.load() & JOB_MESSAGES) != 0; }));
+  EXPECT_TRUE(e.signal.connected.load());
+  EXPECT_EQ(e.backend.ws_connections(), 1u);
+  bell.stop();
+}
+
+// A doorbell that keeps reconnecting keeps a bounded record of its waits.
+TEST(Doorbell, TheRecordOfWaitsStaysBounded) {
+  DoorbellEnv e;
+  e.pair();
+  e.backend.set_ws_mode(WsMode::RefuseJoin);
+  log::set_hook([](log::Level, std::string_view, std::string_view) {});
+  auto options = quick();
+  options.timing.backoff_base = 1ms;
+  options.timing.backoff_max = 1ms;
+  RealtimeDoorbell bell(e.t.app, e.signal, options);
+  bell.start();
+  ASSERT_TRUE(e.backend.wait_ws_connections(80, 20s));
+  bell.stop();
+  log::set_hook(nullptr);
+  EXPECT_LE(bell.waits().size(), 64u);
+  EXPECT_GE(bell.waits().size(), 32u);
+}
+
 TEST(Doorbell, ASilentServerIsLeftAfterTheSilenceLimit) {
   DoorbellEnv e;
   e.pair();

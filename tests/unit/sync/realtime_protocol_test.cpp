@@ -47,9 +47,16 @@ TEST(RealtimeFrames, ClassifiesEachKindOfFrame) {
       {R"({"event":"presence_state"})", K::Ignored, ""},
       {R"({"event":7})", K::Ignored, ""},
       {"not json", K::Ignored, ""},
+      // Frames of an unexpected shape read their paths as missing; none of them throws.
+      {R"({"event":"phx_reply","ref":"1","payload":[1,2]})", K::JoinRefused, ""},
+      {R"({"event":"phx_reply","ref":"1","payload":{"status":["ok"],"response":[1]}})", K::JoinRefused, "[1]"},
+      {R"({"event":"broadcast","payload":["doorbell"]})", K::Ignored, ""},
+      {R"({"event":"broadcast","payload":{"event":"doorbell","payload":[{"kind":"budget"}]}})", K::Ring, ""},
+      {R"([{"event":"phx_close"}])", K::Ignored, ""},
   };
   for (const auto& c : cases) {
-    auto f = classify_realtime_message(c.text);
+    ClassifiedFrame f;
+    ASSERT_NO_THROW(f = classify_realtime_message(c.text)) << c.text;
     EXPECT_EQ(f.kind, c.kind) << c.text;
     EXPECT_EQ(f.text, c.detail) << c.text;
   }

@@ -48,11 +48,11 @@ TEST(PlanningTest, DueRowsAndNextWakeUpFollowTheIntervalTable) {
     PollColumn column;
     std::chrono::seconds since_all_ran;  // every row last ran this long ago
     uint32_t due;
-    std::chrono::nanoseconds wait;
+    std::chrono::nanoseconds wait;  // until the earliest row that is not due yet
   };
   const Case cases[] = {
       {"just ran, not joined: the 3 s row is next", PollColumn::NotJoinedIdle, 0s, 0, 3s},
-      {"after 3 s only the active-app row", PollColumn::NotJoinedIdle, 3s, 0x080, 0s},
+      {"after 3 s only the active-app row", PollColumn::NotJoinedIdle, 3s, 0x080, 57s},
       {"timer running: commands and restrictions every 10 s", PollColumn::NotJoinedTimerRunning, 10s, 0x08c, 50s},
       {"joined: no 10 s row, and row 1 waits 600 s", PollColumn::Joined, 60s, 0x0a0, 60s},
       {"not joined: row 1 after 60 s", PollColumn::NotJoinedIdle, 60s, 0x0bf, 60s},
@@ -64,9 +64,7 @@ TEST(PlanningTest, DueRowsAndNextWakeUpFollowTheIntervalTable) {
     MonoTime now = t0() + c.since_all_ran;
     DuePlan plan = plan_due(last, now, c.column);
     EXPECT_EQ(plan.bits, c.due) << c.name;
-    if (plan.bits == 0) {
-      EXPECT_EQ(idle_wait(plan, now), c.wait) << c.name;
-    }
+    EXPECT_EQ(idle_wait(plan, now), c.wait) << c.name;
   }
   LastRuns never{};
   EXPECT_EQ(plan_due(never, t0(), PollColumn::NotJoinedIdle).bits, 0x1ffu);
@@ -101,6 +99,34 @@ TEST(SchedulerTest, FirstTickRunsEveryJobAndAnUnpairedPassStillRenewsItsRows) {
   EXPECT_EQ(second.wait, 3s);
   e.clock->advance(3s);
   EXPECT_EQ(s.tick().bits, 0x080u);
+}
+
+// A step that throws ends that step only: the pass goes on, and so does the scheduler.
+TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
+  SchedulerEnv e;
+  e.t.pair_with(e.env.backend, "tok", "child-1");
+  std::vector<std::string> errors;
+  log::set_hook([&](log::Level level, std::string_view, std::string_view msg) {
+    if (level == log::Level::Error) errors.emplace_back(msg);
+  });
+  int later_steps = 0;
+  SchedulerSteps steps = built_sync_steps();
+  steps.pull_restrictions = [](const SyncService&, const AppHandle&) { throw std::runtime_error("bad row"); };
+  steps.pull_config = [](const SyncService&, const AppHandle&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+    throw std::length_error("odd reply");
+  };
+  steps.report_active_apps = [&](const SyncService&, const AppHandle&) { ++later_steps; };
+  SyncScheduler s(e.t.app, steps, e.signal);
+  auto first = s.tick();
+  EXPECT_EQ(first.bits, 0x1ffu);
+  EXPECT_EQ(later_steps, 1);
+  EXPECT_FALSE(e.t.app.state->sync_in_progress->load());
+  EXPECT_EQ(errors, (std::vector<std::string>{"[Scheduler] config pull failed: odd reply",
+                                              "[Scheduler] restrictions pull failed: bad row"}));
+  e.clock->advance(3s);
+  EXPECT_EQ(s.tick().bits, 0x080u);
+  EXPECT_EQ(later_steps, 2);
+  log::set_hook(nullptr);
 }
 
 TEST(SchedulerTest, ABusyFlagPutsTheBitsBackAndRenewsNothing) {
@@ -154,6 +180,26 @@ TEST(SchedulerTest, DeviceNotFoundUnpairsAndEndsThePass) {
   EXPECT_TRUE(e.t.events("cloud-changed").empty());
   EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").empty());
   EXPECT_TRUE(s.last_runs()[0]);  // the rows of the pass are still renewed
+}
+
+// A pass that began with the old token must not wipe a pairing made while it ran.
+TEST(SchedulerTest, DeviceNotFoundKeepsAPairingMadeDuringThePass) {
+  SchedulerEnv e;
+  e.t.pair_with(e.env.backend, "tok", "child-1");
+  SchedulerSteps steps = built_sync_steps();
+  steps.pull_config = [&](const SyncService&, const AppHandle& app, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+    EXPECT_TRUE(save_device_registration(*app.state->db, *app.clock, "dev-2", "tok-2", std::nullopt, "family-2"));
+    ConfigPullOutcome o;
+    o.device_not_found = true;
+    return o;
+  };
+  SyncScheduler s(e.t.app, steps, e.signal);
+  (void)s.tick();
+  auto config = load_device_config(e.t.db());
+  ASSERT_TRUE(config);
+  EXPECT_TRUE(config->is_registered);
+  EXPECT_EQ(config->device_token, "tok-2");
+  EXPECT_TRUE(e.t.events("device-unpaired").empty());
 }
 
 TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {

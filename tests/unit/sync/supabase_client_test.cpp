@@ -74,6 +74,19 @@ TEST(BackendClient, SendsTheHeadersInOrderAndTheTokenOnlyWhenItHasOne) {
   EXPECT_LT(pos("Content-Type"), pos("x-device-token"));
 }
 
+TEST(BackendClient, InvalidUtf8IsSentReplacedInsteadOfFailingTheCall) {
+  BackendFixture env;
+  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key());
+  const json body = {{"p_name", "Caf\xE9 \xFF"}};
+  SbResult<json> r = std::unexpected(SupabaseError::request("not sent"));
+  ASSERT_NO_THROW(r = client.rpc("record_app_event", body, ReadRule::StatusOnly));
+  EXPECT_TRUE(r) << r.error().display();
+  ASSERT_NO_THROW((void)client.rest("POST", "apps", "", &body, ReadRule::StatusOnly));
+  auto reqs = env.backend.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  for (const auto& req : reqs) EXPECT_EQ(req.body, "{\"p_name\":\"Caf\xEF\xBF\xBD \xEF\xBF\xBD\"}");
+}
+
 TEST(BackendClient, RefusesTokenCallsWithoutATokenBeforeSending) {
   BackendFixture env;
   auto client = new_supabase_client(env.backend.url(), env.backend.anon_key());
