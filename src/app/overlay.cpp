@@ -33,6 +33,7 @@ WindowSpec floating_spec(const std::string& label, const std::string& url, doubl
   spec.always_on_top = true;
   spec.transparent = true;
   spec.shadow = false;
+  spec.all_workspaces = true;
   return spec;
 }
 

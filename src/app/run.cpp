@@ -7,6 +7,7 @@
 #include "app/startup.hpp"
 #include "config/app_config.hpp"
 #include "platform/linux/logind_requests.hpp"
+#include "platform/linux/session_end.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
@@ -45,14 +46,21 @@ int run() {
     return 1;
   }
 
-  auto options = default_gtk_shell_options(paths::process_env());
+  auto options = default_gtk_shell_options(paths::user_env());
   if (!options) {
     log::eprint("fatal: {}", options.error().message);
     return 1;
   }
 
   auto app = std::make_shared<AppHandle>();
+  // The end of the desktop session is the one outside ending that counts as a clean exit.
+  auto shell_slot = std::make_shared<std::weak_ptr<Shell>>();
+  auto session_end = start_session_end_watcher(options->app_id, [shell_slot] {
+    if (auto shell = shell_slot->lock()) shell->exit(0);
+  });
+  options->session_ending = [session_end] { return session_end->session_ending(); };
   app->shell = make_gtk_shell(std::move(*options));
+  *shell_slot = app->shell;
   app->platform = platform;
   app->clock = system_clock();
   // Four workers for tasks; four blocking threads for enumeration and the timed waits of toasts and

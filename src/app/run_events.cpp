@@ -38,7 +38,14 @@ void on_run_event(const AppHandle& app, RunEvent& event) {
 }
 
 void on_window_event(const AppHandle& app, WindowEvent& event) {
-  if (event.label != "main" || event.kind != WindowEventKind::CloseRequested) return;
+  if (event.label != "main") return;
+  if (event.kind == WindowEventKind::Destroyed) {
+    // Without "main" neither the tray nor a second launch could bring the agent back: its end is
+    // the agent's end, when quitting is allowed (the exit request says).
+    app.shell->request_exit(0);
+    return;
+  }
+  if (event.kind != WindowEventKind::CloseRequested) return;
   if (quit_allowed(app)) return;
   if (event.prevent_close) *event.prevent_close = true;
   app.shell->emit("close-requested", Json());

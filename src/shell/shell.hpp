@@ -57,6 +57,7 @@ struct WindowSpec {
   bool fullscreen = false;
   bool ignore_cursor_events = false;
   bool shadow = true;
+  bool all_workspaces = false;  // shown on every workspace (sticky)
   std::optional<double> min_width;
   std::optional<double> min_height;
 };
@@ -116,7 +117,9 @@ class Shell {
 
   virtual ~Shell() = default;
 
-  // Runs `fn` on the main thread, after what is already queued. Any thread.
+  // Runs `fn` on the main thread, after what is already queued. Any thread. Once the event loop has
+  // ended, queued work and work posted later are dropped unrun (destroyed), so whoever waits for it
+  // learns that it never will.
   virtual void post(std::function<void()> fn) = 0;
   virtual bool on_main_thread() const = 0;
 

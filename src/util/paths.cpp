@@ -1,6 +1,10 @@
 #include "util/paths.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 namespace holvanta::paths {
 namespace {
@@ -26,6 +30,26 @@ EnvLookup process_env() {
     const char* v = std::getenv(name);
     if (!v) return std::nullopt;
     return std::string(v);
+  };
+}
+
+std::optional<std::filesystem::path> user_db_home() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir || !*pw.pw_dir) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(pw.pw_dir);
+}
+
+EnvLookup user_env() {
+  return [](const char* name) -> std::optional<std::string> {
+    auto v = process_env()(name);
+    if (v || std::string_view(name) != "HOME") return v;
+    if (auto home = user_db_home()) return home->string();
+    return std::nullopt;
   };
 }
 

@@ -14,6 +14,11 @@ inline constexpr const char* kBundleId = "com.quarnivel.holvanta";
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 EnvLookup process_env();
+// The process environment, with the user database answering for a missing HOME: what every folder
+// of the running program is resolved from.
+EnvLookup user_env();
+// The current user's home directory as the user database has it; none when it has no entry.
+std::optional<std::filesystem::path> user_db_home();
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/com.quarnivel.holvanta
 Result<std::filesystem::path> data_dir(const EnvLookup& env);

@@ -70,13 +70,15 @@ int main(int argc, char** argv) {
     pid_t second = start_program(program);
     check(wait_exit(second, 30s) == 0, "a second launch hands over and exits");
     check(display.wait_until([&] { return display.mapped("main") == true; }, 30s), "the second launch shows main");
-    std::this_thread::sleep_for(2s);  // let the page paint after the window is mapped
-    auto shown = sample_screen();
-    check(blank && shown && shown->distinct > blank->distinct + 8 && shown->top_share < 0.97,
-          "the window shows the drawn interface, not a blank screen");
+    // The window is mapped before the page is painted into it: look until it is drawn.
+    auto drawn = [&] {
+      auto shown = sample_screen();
+      return blank && shown && shown->distinct > blank->distinct + 8 && shown->top_share < 0.97;
+    };
+    check(display.wait_until(drawn, 30s), "the window shows the drawn interface, not a blank screen");
 
     kill(agent, SIGTERM);
-    check(wait_exit(agent, 30s) == 0, "SIGTERM ends the program with status 0");
+    check(wait_exit(agent, 30s) == 128 + SIGTERM, "SIGTERM from outside the session ends the program");
   }
   return check.finish();
 }

@@ -38,21 +38,29 @@ inline pid_t start_program(const std::string& program) {
   return pid;
 }
 
-// The exit status of `pid` once it ended within `timeout`; nullopt (and the process killed) if not.
-inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
+// How a process ended: its exit status, or -1 when a signal ended it.
+inline int exit_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// The exit status of `pid` once it ended within `timeout`; nullopt (the process left running) if not.
+inline std::optional<int> exited_within(pid_t pid, std::chrono::milliseconds timeout) {
   using namespace std::chrono_literals;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   int status = 0;
   for (;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::optional<int>(-1);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
+    if (r == pid) return exit_status_of(status);
+    if (r < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(50ms);
   }
+}
+
+// The exit status of `pid` once it ended within `timeout`; nullopt (and the process killed) if not.
+inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
+  if (auto status = exited_within(pid, timeout)) return status;
+  int status = 0;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
 }
 
 }  // namespace holvanta::guitest

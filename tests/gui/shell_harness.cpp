@@ -206,6 +206,7 @@ class Scenario {
     overlay.focus = false;
     overlay.shadow = false;
     overlay.visible = false;
+    overlay.all_workspaces = true;
     check(shell_->create_window(overlay).has_value(), "an overlay window is created");
     check(shell_->set_ignore_cursor_events("eye-break", true).has_value(), "the overlay lets clicks through");
     check(shell_->set_physical_position("eye-break", 100, 14).has_value(), "the overlay is placed");
@@ -218,6 +219,8 @@ class Scenario {
     check(at(r, "ownScriptRan") == true, "a page's own inline script runs (its hash is in the policy)");
     check(at(r, "tamperedScriptRan") == false, "an inline script whose hash is not in the policy does not run");
     check(at(r, "lang") == "en", "the query reaches the page");
+    guitest::DisplayWatch display;
+    check(display.on_all_workspaces("eye-break") == true, "the overlay is on every workspace");
     check(at(r, "version") == Json{{"error", "shell:app_version not allowed in window `eye-break`"}},
           "an overlay window may not call the shell's operations");
     check(shell_->close_window("eye-break").has_value() && !shell_->has_window("eye-break"), "the overlay is closed");
@@ -242,7 +245,10 @@ class Scenario {
 
     g_stage = "screenshot";
     std::thread([shell = shell_, this] {
+      // The window is mapped before the page is painted into it: look until it is drawn.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       double share = orange_share_of_screen();
+      while (share <= 0.2 && std::chrono::steady_clock::now() < deadline) share = orange_share_of_screen();
       shell->post([this, share] {
         check(share > 0.2, "the screenshot shows the page (share of page colour " + std::to_string(share) + ")");
         g_stage = "close request";

@@ -105,6 +105,36 @@ std::optional<std::pair<int, int>> DisplayWatch::size(const std::string& role) {
   return std::nullopt;
 }
 
+std::optional<bool> DisplayWatch::on_all_workspaces(const std::string& role) {
+  Display* d = impl_->display;
+  // Format-32 properties come back as longs; only their low 32 bits are the value.
+  auto cardinals = [&](Window w, const char* name, Atom type) {
+    std::vector<unsigned long> out;
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, type, &actual, &format, &count, &after,
+                           &value) == Success && value) {
+      if (format == 32) {
+        auto* longs = reinterpret_cast<unsigned long*>(value);
+        for (unsigned long i = 0; i < count; ++i) out.push_back(longs[i] & 0xFFFFFFFFul);
+      }
+      XFree(value);
+    }
+    return out;
+  };
+  for (const auto& [w, r] : windows_with_roles(d)) {
+    if (r != role) continue;
+    auto desktop = cardinals(w, "_NET_WM_DESKTOP", XA_CARDINAL);
+    auto state = cardinals(w, "_NET_WM_STATE", XA_ATOM);
+    const unsigned long sticky = XInternAtom(d, "_NET_WM_STATE_STICKY", False);
+    return (desktop.size() == 1 && desktop[0] == 0xFFFFFFFFul) ||
+           std::find(state.begin(), state.end(), sticky) != state.end();
+  }
+  return std::nullopt;
+}
+
 bool DisplayWatch::exists_with_role_prefix(const std::string& prefix) {
   for (const auto& [w, r] : windows_with_roles(impl_->display))
     if (r.starts_with(prefix)) return true;

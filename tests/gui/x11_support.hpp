@@ -36,6 +36,8 @@ class DisplayWatch {
   std::optional<bool> mapped(const std::string& role);
   // The size of the window with this role (width, height); nullopt when there is none.
   std::optional<std::pair<int, int>> size(const std::string& role);
+  // Whether the window with this role asks to be on every workspace; nullopt when there is none.
+  std::optional<bool> on_all_workspaces(const std::string& role);
   // Whether a window whose role starts with `prefix` exists.
   bool exists_with_role_prefix(const std::string& prefix);
   // Re-checks `done` after every change of the top-level windows, until it holds or `timeout`.

@@ -1,7 +1,6 @@
 #include "platform/linux/linux_platform.hpp"
 
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,27 +50,6 @@ Status signal_exact(const ProcessEntry& entry, const KillContext& context) {
 
 ProcessEntry to_entry(const ProcessFacts& f) {
   return ProcessEntry{f.pid, f.uid, f.start_time, f.program().name};
-}
-
-std::optional<std::filesystem::path> passwd_home() {
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir || !*pw.pw_dir) {
-    return std::nullopt;
-  }
-  return std::filesystem::path(pw.pw_dir);
-}
-
-// The process environment, with the password database answering for a missing HOME.
-paths::EnvLookup env_with_home() {
-  return [](const char* name) -> std::optional<std::string> {
-    auto v = paths::process_env()(name);
-    if (v || std::string_view(name) != "HOME") return v;
-    if (auto home = passwd_home()) return home->string();
-    return std::nullopt;
-  };
 }
 
 class LinuxPlatform final : public Platform {
@@ -204,12 +182,12 @@ class LinuxPlatform final : public Platform {
   }
 
   std::optional<std::filesystem::path> home_dir() override {
-    auto home = paths::home_dir(env_with_home());
+    auto home = paths::home_dir(paths::user_env());
     if (!home) return std::nullopt;
     return *home;
   }
-  Result<std::filesystem::path> data_dir() override { return paths::data_dir(env_with_home()); }
-  Result<std::filesystem::path> log_dir() override { return paths::log_dir(env_with_home()); }
+  Result<std::filesystem::path> data_dir() override { return paths::data_dir(paths::user_env()); }
+  Result<std::filesystem::path> log_dir() override { return paths::log_dir(paths::user_env()); }
 
   // There is no launch agent loader on Linux: removing the stale file is all that is left to do.
   void remove_legacy_launch_agent() override {

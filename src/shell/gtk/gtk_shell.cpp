@@ -5,6 +5,7 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
@@ -29,7 +30,8 @@ gboolean instance_fd_cb(gint, GIOCondition, gpointer data) {
 }
 
 gboolean termination_signal_cb(gpointer data) {
-  static_cast<GtkShell*>(data)->terminate_from_os();
+  auto* watch = static_cast<GtkShell::SignalWatch*>(data);
+  watch->shell->termination_signal(watch->signo);
   return G_SOURCE_CONTINUE;
 }
 
@@ -49,8 +51,18 @@ GtkShell::~GtkShell() {
 
 void GtkShell::post(std::function<void()> fn) {
   std::lock_guard lock(post_mu_);
+  if (loop_ended_) return;  // `fn` is destroyed unrun once the lock is released
   posted_.push_back(std::move(fn));
   if (!post_source_) post_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, drain_posted_cb, this, nullptr);
+}
+
+void GtkShell::drop_posted() {
+  std::deque<std::function<void()>> dropped;
+  std::lock_guard lock(post_mu_);
+  loop_ended_ = true;
+  dropped.swap(posted_);
+  if (post_source_) g_source_remove(post_source_);
+  post_source_ = 0;
 }
 
 // Runs what was queued when the drain started; work posted meanwhile gets a fresh idle turn, so a
@@ -129,7 +141,8 @@ int GtkShell::run(std::function<Status()> setup) {
   }
   if (instance_)
     sources_.push_back(g_unix_fd_add(instance_->listen_fd(), G_IO_IN, instance_fd_cb, this));
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sources_.push_back(g_unix_signal_add(sig, termination_signal_cb, this));
+  signal_watches_ = {SignalWatch{this, SIGTERM}, SignalWatch{this, SIGINT}, SignalWatch{this, SIGHUP}};
+  for (auto& watch : signal_watches_) sources_.push_back(g_unix_signal_add(watch.signo, termination_signal_cb, &watch));
 
   for (const auto& spec : options_.initial_windows) {
     if (auto s = create_window(spec); !s) {
@@ -197,10 +210,17 @@ void GtkShell::restart() {
   request_exit(kRestartExitCode);
 }
 
-void GtkShell::terminate_from_os() {
-  log::info(kTarget, "[Shell] termination signal received");
-  deliver_exit(0);
-  quit_loop(0);
+void GtkShell::termination_signal(int signo) {
+  if (options_.session_ending && options_.session_ending()) {
+    log::info(kTarget, "[Shell] SIG{} while the session ends", sigabbrev_np(signo));
+    deliver_exit(0);
+    quit_loop(0);
+    return;
+  }
+  // Not the session's doing (a terminal, a kill): the agent stops as an unexpected close, without
+  // the shutdown routine and so without the clean-exit mark, and the next start reports it.
+  log::warn(kTarget, "[Shell] SIG{} outside a session end: stopping as an unexpected close", sigabbrev_np(signo));
+  quit_loop(128 + signo);
 }
 
 void GtkShell::deliver_exit(int) {
@@ -218,6 +238,7 @@ void GtkShell::quit_loop(int code) {
 
 void GtkShell::teardown() {
   shutting_down_ = true;
+  drop_posted();
   for (guint id : sources_) g_source_remove(id);
   sources_.clear();
   std::vector<GtkWindow*> remaining;

@@ -13,8 +13,9 @@
 // - The bridge: script message handler "holvanta" with replies. Messages from pages that are not
 //   the program's own are refused. A reply never sent (every copy of the InvokeReply dropped) is
 //   answered with an error, so a page's promise never hangs.
-// - SIGTERM, SIGINT and SIGHUP end the loop like a session log-out: Exit is delivered, no
-//   ExitRequested.
+// - SIGTERM, SIGINT and SIGHUP end the loop. When `session_ending` says the desktop session is
+//   going away, like a log-out: Exit is delivered (no ExitRequested) and `run` returns 0. Otherwise
+//   as an unexpected close: no Exit, and `run` returns 128 + the signal's number.
 // - The activation policy: Accessory keeps "main" out of the task bar, Regular puts it back.
 // - Start at login: an XDG autostart entry starting this executable with `autostart_args`.
 // - `restart` ends the loop (ExitRequested with the restart code, which cannot be refused, then
@@ -24,6 +25,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,7 @@ struct GtkShellOptions {
   std::filesystem::path autostart_entry;    // the .desktop file of start at login
   std::vector<std::string> autostart_args{"--minimized"};
   bool developer_extras = false;            // WebKit's inspector; off in the product
+  std::function<bool()> session_ending;     // asked when a termination signal arrives; empty: never
 };
 
 // The product's options: the built-in configuration (config/app_config.hpp), the embedded web

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -35,6 +36,11 @@ struct GtkShellWindow {
 
 class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShell> {
  public:
+  struct SignalWatch {
+    GtkShell* shell = nullptr;
+    int signo = 0;
+  };
+
   explicit GtkShell(GtkShellOptions options);
   ~GtkShell() override;
 
@@ -83,6 +89,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
 
   // --- used by the signal callbacks ---
   void drain_posted();
+  void drop_posted();
   void handle_script_message(GtkShellWindow* w, JSCValue* message, WebKitScriptMessageReply* reply);
   void serve_scheme_request(WebKitURISchemeRequest* request);
   bool decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
@@ -92,7 +99,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void window_focus_changed(GtkShellWindow* w, bool focused);
   void window_realized(GtkShellWindow* w);
   void second_instance_arrived();
-  void terminate_from_os();
+  void termination_signal(int signo);
   void tray_item_chosen(const std::string& id);
   const GtkShellOptions& options() const { return options_; }
 
@@ -116,6 +123,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   std::mutex post_mu_;
   std::deque<std::function<void()>> posted_;  // guarded by post_mu_
   guint post_source_ = 0;                     // guarded by post_mu_
+  bool loop_ended_ = false;                   // guarded by post_mu_
 
   std::function<void(InvokeRequest&, InvokeReply)> invoke_handler_;
   std::function<void(WindowEvent&)> window_event_handler_;
@@ -132,6 +140,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
 
   std::unique_ptr<desktop::InstanceGuard> instance_;
   std::vector<guint> sources_;  // fd and signal watches removed at teardown
+  std::array<SignalWatch, 3> signal_watches_;
   GMainLoop* loop_ = nullptr;
   bool running_ = false;
   bool quit_requested_ = false;

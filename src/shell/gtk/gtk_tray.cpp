@@ -3,9 +3,8 @@
 
 #include <fmt/core.h>
 
-#include <fstream>
-
 #include "shell/gtk/gtk_shell_impl.hpp"
+#include "shell/gtk/tray_icon.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -29,23 +28,11 @@ void GtkShell::tray_item_chosen(const std::string& id) {
 Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem>& items) {
   if (auto s = require_main_thread(); !s) return s;
   if (!indicator_) {
-    // The indicator protocol takes icons by name from a folder, so the embedded icon is written out.
     const std::string icon_name = options_.app_id + "-tray";
-    std::string icon_dir;
-    if (!options_.icon_png.empty() && !options_.runtime_dir.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(options_.runtime_dir, ec);
-      const auto file = options_.runtime_dir / (icon_name + ".png");
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out << options_.icon_png;
-      if (out) icon_dir = options_.runtime_dir.string();
-      else log::warn(kTarget, "[Shell] cannot write the tray icon to {}", file.string());
-    }
-    indicator_ = icon_dir.empty()
-                     ? app_indicator_new(options_.app_id.c_str(), "application-x-executable",
-                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
-                     : app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
-                                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_dir.c_str());
+    auto icon = desktop::write_tray_icon(options_.runtime_dir, icon_name, options_.icon_png);
+    if (!icon) return std::unexpected(icon.error());
+    indicator_ = app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
+                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon->parent_path().c_str());
     if (!indicator_) return fail("the tray icon cannot be created");
   }
 

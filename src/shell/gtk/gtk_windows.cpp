@@ -125,6 +125,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
   else
     gtk_window_set_position(win, GTK_WIN_POS_CENTER);
   if (spec.fullscreen) gtk_window_fullscreen(win);
+  if (spec.all_workspaces) gtk_window_stick(win);
 
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w);

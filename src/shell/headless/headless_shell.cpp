@@ -8,7 +8,20 @@ HeadlessShell::HeadlessShell() : main_thread_(std::this_thread::get_id()) {}
 
 void HeadlessShell::post(std::function<void()> fn) {
   std::lock_guard lock(mu_);
+  if (loop_ended_) return;  // dropped unrun once the lock is released
   queue_.push_back(std::move(fn));
+}
+
+void HeadlessShell::end_loop() {
+  std::deque<std::function<void()>> dropped;
+  std::lock_guard lock(mu_);
+  loop_ended_ = true;
+  dropped.swap(queue_);
+}
+
+size_t HeadlessShell::queued() const {
+  std::lock_guard lock(mu_);
+  return queue_.size();
 }
 
 bool HeadlessShell::on_main_thread() const {
@@ -296,8 +309,13 @@ bool HeadlessShell::window_event(const std::string& label, WindowEventKind kind)
   WindowEvent ev{label, kind, kind == WindowEventKind::CloseRequested ? &prevent : nullptr};
   if (handler) handler(ev);
   if (kind == WindowEventKind::CloseRequested && !prevent) {
-    std::lock_guard lock(mu_);
-    windows_.erase(label);
+    {
+      std::lock_guard lock(mu_);
+      windows_.erase(label);
+    }
+    // As a real shell does, the closed window's destruction follows.
+    WindowEvent destroyed{label, WindowEventKind::Destroyed};
+    if (handler) handler(destroyed);
   }
   return prevent;
 }

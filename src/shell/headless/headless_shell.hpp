@@ -108,12 +108,17 @@ class HeadlessShell final : public Shell {
   // --- Driving ---
   // Runs queued work on the calling thread until the queue is empty; answers how many ran.
   size_t run_pending();
+  // How much posted work waits to run.
+  size_t queued() const;
+  // What a real shell does when its event loop ends: queued work and work posted later are dropped
+  // unrun.
+  void end_loop();
   // One call from the page in `window`. The handler runs at once on the calling thread; the outcome
   // is filled when the reply comes (at once for main-thread commands, when a task ends otherwise).
   std::shared_ptr<InvokeOutcome> invoke(const std::string& command, Json args, const std::string& window = "main",
                                         bool bytes_payload = false);
   // Delivers a window event; answers whether a close request was refused. An accepted close
-  // request closes the window.
+  // request closes the window and delivers Destroyed.
   bool window_event(const std::string& label, WindowEventKind kind);
   // Delivers a run event; answers whether an exit request was refused.
   bool run_event(RunEventKind kind, std::optional<int> exit_code = std::nullopt);
@@ -160,6 +165,7 @@ class HeadlessShell final : public Shell {
   std::set<std::pair<std::string, std::string>> failures_;        // guarded by mu_ (op, label)
   bool autostart_ = false;                                        // guarded by mu_
   std::optional<int> exit_code_;                                  // guarded by mu_
+  bool loop_ended_ = false;                                       // guarded by mu_
   bool restarted_ = false;                                        // guarded by mu_
   std::optional<Error> setup_error_;                              // guarded by mu_
   std::function<void(InvokeRequest&, InvokeReply)> invoke_handler_;

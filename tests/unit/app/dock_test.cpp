@@ -192,6 +192,15 @@ TEST_F(DockTest, ClosingMainIsRefusedWithCloseRequestedUnlessQuitIsAllowed) {
   EXPECT_EQ(shell->emitted().size(), 1u);
 }
 
+TEST_F(DockTest, ClosingMainOnceQuitIsAllowedEndsTheAgent) {
+  shell->set_window_event_handler([&](WindowEvent& ev) { on_window_event(app, ev); });
+  shell->set_run_event_handler([&](RunEvent& ev) { on_run_event(app, ev); });
+  app.state->quit_allowed->set(true);
+  EXPECT_FALSE(shell->window_event("main", WindowEventKind::CloseRequested));
+  shell->run_pending();
+  EXPECT_EQ(shell->exit_code(), 0);
+}
+
 TEST_F(DockTest, TrayIgnoresEveryChoiceInOverlayModeAndQuitTellsWhetherTheWindowWasHidden) {
   app.state->overlay_mode->set(true);
   for (auto id : {"show", "parent", "quit"}) tray_menu_handler(app, id);

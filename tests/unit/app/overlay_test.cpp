@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
+#include <thread>
+
+#include "app/main_thread.hpp"
 #include "app/overlay.hpp"
 #include "app_fixture.hpp"
 
@@ -69,7 +73,7 @@ TEST_F(OverlayTest, OverlayWindowIsBuiltHiddenPlacedClickThroughAndShown) {
   EXPECT_EQ(w->spec.height, 64);
   EXPECT_FALSE(w->spec.visible || w->spec.decorations || w->spec.resizable || w->spec.minimizable ||
                w->spec.maximizable || w->spec.focus || w->spec.shadow);
-  EXPECT_TRUE(w->spec.transparent && w->spec.closable);
+  EXPECT_TRUE(w->spec.transparent && w->spec.closable && w->spec.all_workspaces);
   EXPECT_EQ(w->physical_position, std::make_pair(1080, 28));
   EXPECT_TRUE(w->ignore_cursor_events && w->always_on_top && w->visible);
   EXPECT_EQ(window_calls("eye-break"), (std::vector<std::string>{"position eye-break", "ignore_cursor on eye-break",
@@ -100,6 +104,33 @@ TEST_F(OverlayTest, OverlayShowFailureIsReported) {
   EXPECT_TRUE(shell->has_window("update-indicator"));  // the hidden window stays open
 }
 
+// A worker that waits for the main thread must not wait for a loop that has ended: quit joins it.
+TEST_F(OverlayTest, AWorkerWaitingForTheMainLoopGetsAnErrorWhenTheLoopEnds) {
+  for (bool queued_first : {true, false}) {
+    auto other = std::make_shared<HeadlessShell>();
+    AppHandle handle = app;
+    handle.shell = other;
+    if (!queued_first) other->end_loop();
+    std::promise<Result<std::optional<std::string>>> answer;
+    std::thread worker([&] { answer.set_value(open_overlay_window(handle, "eye-break", "eye-break.html")); });
+    if (queued_first) {
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (other->queued() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      ASSERT_EQ(other->queued(), 1u);
+      other->end_loop();
+    }
+    auto done = answer.get_future();
+    bool ended = done.wait_for(10s) == std::future_status::ready;
+    if (!ended) other->run_pending();  // lets a hanging worker finish so the test can report
+    worker.join();
+    ASSERT_TRUE(ended) << queued_first;
+    auto r = done.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, kMainLoopEndedText);
+    EXPECT_FALSE(other->has_window("eye-break"));
+  }
+}
+
 TEST_F(OverlayTest, ToastOpensAtTheBottomRightAlsoInOverlayModeAndClosesAfterItsLifetime) {
   app.state->overlay_mode->set(true);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock->wall().time_since_epoch()).count();
@@ -113,7 +144,7 @@ TEST_F(OverlayTest, ToastOpensAtTheBottomRightAlsoInOverlayModeAndClosesAfterIts
     EXPECT_EQ(w->spec.width, 380);
     EXPECT_EQ(w->spec.height, 118);
     EXPECT_EQ(w->physical_position, std::make_pair(2064, 1508));
-    EXPECT_TRUE(w->visible && w->always_on_top);
+    EXPECT_TRUE(w->visible && w->always_on_top && w->spec.all_workspaces);
     EXPECT_FALSE(w->ignore_cursor_events);
   };
   auto st = show_overlay_notification(app, "Süre doldu", "5 dk", std::nullopt);

@@ -1,10 +1,16 @@
 // Stands in for the web interface in the whole-program test. Each step leaves a trace the test can
 // see from outside: window "main" shown by frontend_ready, a toast window once that reply arrived,
-// window "main" hidden again when "close-requested" reaches the page.
+// window "main" hidden again when the first "close-requested" reaches the page. At the next one the
+// page allows quitting (no PIN is set), as the parent's PIN entry would, so the close after it ends
+// the agent.
 const bridge = window.webkit.messageHandlers.holvanta;
+let closeRequests = 0;
 
 window.__holvantaEmit = (event) => {
-  if (event === 'close-requested') bridge.postMessage({ cmd: 'hide_window', args: {} });
+  if (event !== 'close-requested') return;
+  closeRequests += 1;
+  if (closeRequests === 1) bridge.postMessage({ cmd: 'hide_window', args: {} });
+  else bridge.postMessage({ cmd: 'allow_quit', args: {} });
 };
 
 (async () => {
