@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "util/url.hpp"
+
 namespace holvanta {
 namespace {
 
@@ -36,25 +38,12 @@ Status invalid(std::string_view reason) { return fail("Invalid backend URL: " + 
 }  // namespace
 
 Status check_backend_url(std::string_view url) {
-  auto sep = url.find("://");
-  if (sep == std::string_view::npos) return invalid("no scheme");
-  std::string scheme = lower(url.substr(0, sep));
-  if (scheme != "https" && scheme != "http") return invalid("the scheme must be https");
-  std::string_view rest = url.substr(sep + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-  std::string_view host;
-  if (!authority.empty() && authority.front() == '[') {
-    auto close = authority.find(']');
-    if (close == std::string_view::npos) return invalid("malformed host");
-    host = authority.substr(0, close + 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  if (host.empty()) return invalid("no host");
-  if (scheme == "https") return {};
-  std::string h = lower(host);
-  if (h == "localhost" || h == "[::1]" || is_ipv4_loopback(h)) return {};
+  auto parts = parse_url(url);
+  if (!parts) return invalid(parts.error().message);
+  if (parts->scheme != "https" && parts->scheme != "http") return invalid("the scheme must be https");
+  if (parts->scheme == "https") return {};
+  std::string h = lower(parts->host);
+  if (h == "localhost" || h == "::1" || is_ipv4_loopback(h)) return {};
   return invalid("plain http is allowed only to a loopback host");
 }
 

@@ -22,6 +22,7 @@
 #include "store/device_config.hpp"
 #include "sync/realtime_protocol.hpp"
 #include "util/log.hpp"
+#include "util/url.hpp"
 
 namespace holvanta {
 
@@ -47,33 +48,15 @@ struct SocketUrl {
 };
 
 std::optional<SocketUrl> parse_socket_url(const std::string& url) {
+  auto parts = parse_url(url);
+  if (!parts || (parts->scheme != "wss" && parts->scheme != "ws")) return std::nullopt;
   SocketUrl u;
-  std::string rest;
-  if (url.starts_with("wss://")) {
-    u.tls = true;
-    rest = url.substr(6);
-  } else if (url.starts_with("ws://")) {
-    rest = url.substr(5);
-  } else {
-    return std::nullopt;
-  }
-  auto slash = rest.find_first_of("/?");
-  std::string authority = rest.substr(0, slash);
-  u.target = slash == std::string::npos ? "/" : rest.substr(slash);
-  if (u.target.front() == '?') u.target = "/" + u.target;
-  u.host_header = authority;
-  if (!authority.empty() && authority.front() == '[') {
-    auto close = authority.find(']');
-    if (close == std::string::npos) return std::nullopt;
-    u.host = authority.substr(1, close - 1);
-    if (close + 1 < authority.size() && authority[close + 1] == ':') u.port = authority.substr(close + 2);
-  } else {
-    auto colon = authority.rfind(':');
-    u.host = authority.substr(0, colon);
-    if (colon != std::string::npos) u.port = authority.substr(colon + 1);
-  }
-  if (u.port.empty()) u.port = u.tls ? "443" : "80";
-  if (u.host.empty()) return std::nullopt;
+  u.tls = parts->scheme == "wss";
+  u.host = parts->host;
+  u.port = parts->port.empty() ? (u.tls ? "443" : "80") : parts->port;
+  u.host_header = parts->authority;
+  u.target = parts->rest.empty() ? "/" : parts->rest;
+  if (u.target.front() != '/') u.target = "/" + u.target;
   return u;
 }
 

@@ -6,16 +6,18 @@
 
 #include "sync/sync_signal.hpp"
 #include "util/ids.hpp"
+#include "util/url.hpp"
 
 namespace holvanta {
 
 using nlohmann::json;
 
 std::string realtime_socket_url(std::string_view url, std::string_view anon_key) {
-  std::string u;
-  if (url.starts_with("https://")) u = "wss://" + std::string(url.substr(8));
-  else if (url.starts_with("http://")) u = "ws://" + std::string(url.substr(7));
-  else u = std::string(url);
+  // The same reading of the URL as the backend URL check's, so "HTTPS://" is https here too.
+  std::string u(url);
+  if (auto parts = parse_url(url); parts && (parts->scheme == "https" || parts->scheme == "http")) {
+    u = (parts->scheme == "https" ? "wss://" : "ws://") + std::string(url.substr(url.find("://") + 3));
+  }
   while (!u.empty() && u.back() == '/') u.pop_back();
   return u + "/realtime/v1/websocket?apikey=" + std::string(anon_key) + "&vsn=1.0.0";
 }

@@ -200,6 +200,7 @@ TEST_F(SystemCommandsTest, SupabaseCredentialsNeedTheParentAndASafeUrl) {
       {"http://127.9.8.7", true},
       {"http://localhost:8000/", true},
       {"http://[::1]:8080", true},
+      {"HTTP://LocalHost:8000", true},
       {"http://project.example.co", false},
       {"http://127.0.0.1.evil.example", false},
       {"http://127.0.0.1@evil.example", false},

@@ -122,6 +122,20 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   EXPECT_EQ(warnings[1], R"([Doorbell] join refused: {"reason":"unauthorized"})");
 }
 
+// A backend URL the check accepts with its scheme in capitals is one the doorbell reaches.
+TEST(Doorbell, JoinsWithTheSchemeInAnyCase) {
+  DoorbellEnv e;
+  std::string url = e.backend.url();
+  ASSERT_TRUE(url.starts_with("http://"));
+  url = "HTTP://" + url.substr(7);
+  ASSERT_TRUE(save_supabase_credentials(e.t.db(), *e.t.app.clock, url, e.backend.anon_key()));
+  ASSERT_TRUE(save_device_registration(e.t.db(), *e.t.app.clock, "dev-1", "tok", std::nullopt, "family-1"));
+  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  bell.start();
+  EXPECT_TRUE(e.backend.wait_ws_joined(1, 3s));
+  bell.stop();
+}
+
 // Frames of unexpected shapes are skipped: the channel stays joined and the next ring still rings.
 TEST(Doorbell, MalformedFramesAreSkippedAndTheChannelStaysJoined) {
   DoorbellEnv e;

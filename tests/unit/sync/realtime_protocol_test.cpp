@@ -13,6 +13,9 @@ TEST(RealtimeUrl, SchemeAndTrailingSlashes) {
             "wss://x.example.co/base/realtime/v1/websocket?apikey=k+y&vsn=1.0.0");
   EXPECT_EQ(realtime_socket_url("http://127.0.0.1:5000", "k"), "ws://127.0.0.1:5000/realtime/v1/websocket?apikey=k&vsn=1.0.0");
   EXPECT_EQ(realtime_socket_url("ftp://h/", "k"), "ftp://h/realtime/v1/websocket?apikey=k&vsn=1.0.0");
+  // The scheme as the backend URL check reads it: without regard to case.
+  EXPECT_EQ(realtime_socket_url("HTTPS://X.example.co", "k"), "wss://X.example.co/realtime/v1/websocket?apikey=k&vsn=1.0.0");
+  EXPECT_EQ(realtime_socket_url("Http://[::1]:5000/", "k"), "ws://[::1]:5000/realtime/v1/websocket?apikey=k&vsn=1.0.0");
 }
 
 TEST(RealtimeFrames, JoinAndHeartbeatAreCompactWithSortedKeys) {

@@ -8,6 +8,7 @@
 
 #include "util/log.hpp"
 #include "util/paths.hpp"
+#include "util/url.hpp"
 
 using namespace holvanta;
 
@@ -35,6 +36,38 @@ TEST(Paths, FollowXdgVariablesAndFallBackToHome) {
   EXPECT_EQ(*paths::data_dir(relative), "/home/kid/.local/share/com.quarnivel.holvanta");
 
   EXPECT_FALSE(paths::data_dir(env_of({})).has_value());
+}
+
+TEST(Url, OneReadingOfItsParts) {
+  struct Case {
+    const char* url;
+    const char* scheme;
+    const char* authority;
+    const char* host;
+    const char* port;
+    const char* rest;
+  } cases[] = {
+      {"HTTPS://Project.Example.co/path?q=1", "https", "Project.Example.co", "Project.Example.co", "", "/path?q=1"},
+      {"http://127.0.0.1:54321", "http", "127.0.0.1:54321", "127.0.0.1", "54321", ""},
+      {"ws://[::1]:8080?x", "ws", "[::1]:8080", "::1", "8080", "?x"},
+      {"http://127.0.0.1@evil.example/", "http", "evil.example", "evil.example", "", "/"},
+  };
+  for (const auto& c : cases) {
+    auto u = parse_url(c.url);
+    ASSERT_TRUE(u) << c.url;
+    EXPECT_EQ(u->scheme, c.scheme) << c.url;
+    EXPECT_EQ(u->authority, c.authority) << c.url;
+    EXPECT_EQ(u->host, c.host) << c.url;
+    EXPECT_EQ(u->port, c.port) << c.url;
+    EXPECT_EQ(u->rest, c.rest) << c.url;
+  }
+  for (auto [url, error] : {std::pair{"", "no scheme"}, {"://h", "no scheme"}, {"https://", "no host"},
+                            {"https://:443/x", "no host"}, {"http://[::1", "malformed host"},
+                            {"http://[::1]x", "malformed host"}}) {
+    auto u = parse_url(url);
+    ASSERT_FALSE(u) << url;
+    EXPECT_EQ(u.error().message, error) << url;
+  }
 }
 
 TEST(Log, WritesBothFilesWithTargetAndLevel) {
