@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "app/main_thread.hpp"
+#include "core/main_thread.hpp"
 #include "app/overlay.hpp"
 #include "app_fixture.hpp"
 
