@@ -159,7 +159,7 @@ TEST_F(SettingsTest, AnUnreadableProfileSettingsRowIsAnErrorAndIsNeverOverwritte
                             "idle_pause_seconds = 90, warning_minutes = NULL WHERE profile_id = ?1",
                             child_)
                   .has_value());
-  auto got = get_settings(app_);
+  auto got = get_settings(*state_);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().kind, ErrorKind::InvalidType);
   auto updated = update({{"timeExpiredAction", "logout"}});

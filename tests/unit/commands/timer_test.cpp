@@ -114,9 +114,9 @@ TEST_F(TimerTest, ResetDailyStateWritesTheLimitUntilTheNextLoad) {
 }
 
 TEST_F(TimerTest, ResetWhileTheTimerRunsStopsCountingWithTheDisplay) {
-  ASSERT_TRUE(start_timer(app_).has_value());
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(10));
-  ASSERT_TRUE(reset_daily_state(app_).has_value());
+  ASSERT_TRUE(reset_daily_state(app_, *state_).has_value());
   EXPECT_FALSE(day()["isActive"].get<bool>());
   EXPECT_FALSE(open_log().has_value());
   const double remaining = day()["remainingMinutes"].get<double>();
