@@ -2,6 +2,9 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+
+const packageVersion: string = JSON.parse(readFileSync(resolve(__dirname, 'package.json'), 'utf8')).version;
 
 const page = (name: string) => resolve(__dirname, name);
 
@@ -12,6 +15,7 @@ export default defineConfig(({ mode }) => ({
   // Relative asset URLs: the pages are served by the agent's own URL scheme.
   base: './',
   plugins: [react()],
+  define: { __APP_VERSION__: JSON.stringify(packageVersion) },
   resolve: { alias: { '@': resolve(__dirname, 'src') } },
   server: {
     port: 1420,

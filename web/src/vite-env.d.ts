@@ -8,3 +8,6 @@ interface ImportMetaEnv {
 interface ImportMeta {
   readonly env: ImportMetaEnv;
 }
+
+/** The package version, the same as the agent's (a test compares them). */
+declare const __APP_VERSION__: string;

@@ -21,6 +21,8 @@ import { TimeExpiredPage } from './pages/TimeExpiredPage';
 import { LockedPage } from './pages/LockedPage';
 import { PinEntryPage } from './pages/PinEntryPage';
 import { PinRecoveryPage } from './pages/PinRecoveryPage';
+import { FeedbackPage } from './pages/parent/FeedbackPage';
+import { CloudPage } from './pages/parent/CloudPage';
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
@@ -57,6 +59,13 @@ export const PARENT_PATHS = [
   '/parent/feedback',
 ] as const;
 
+type ParentPath = (typeof PARENT_PATHS)[number];
+
+const PARENT_PAGES: Partial<Record<ParentPath, () => JSX.Element>> = {
+  '/parent/feedback': FeedbackPage,
+  '/parent/cloud': CloudPage,
+};
+
 /** The pages open without a guard. */
 const OPEN_PAGES: Array<[string, () => JSX.Element]> = [
   ['/onboarding', OnboardingPage],
@@ -85,19 +94,22 @@ export function appRouteElements() {
           </RequireProfile>
         }
       />
-      {PARENT_PATHS.map((path) => (
-        <Route
-          key={path}
-          path={path}
-          element={
-            <RequireParentMode>
-              <AppLayout mode="parent">
-                <NotBuiltYet />
-              </AppLayout>
-            </RequireParentMode>
-          }
-        />
-      ))}
+      {PARENT_PATHS.map((path) => {
+        const Page = PARENT_PAGES[path] ?? NotBuiltYet;
+        return (
+          <Route
+            key={path}
+            path={path}
+            element={
+              <RequireParentMode>
+                <AppLayout mode="parent">
+                  <Page />
+                </AppLayout>
+              </RequireParentMode>
+            }
+          />
+        );
+      })}
       <Route path="*" element={<Navigate to="/child" replace />} />
     </Route>
   );

@@ -8,7 +8,13 @@
  * function for it in the api module of its feature. Components and stores call the api module.
  */
 import type {
+  AccountInfo,
   ChildRequest,
+  ForegroundApp,
+  InstalledApp,
+  KillResult,
+  UpdateOffer,
+  UsageDay,
   DailyState,
   DeviceConfig,
   IncomingMessage,
@@ -88,6 +94,8 @@ export const agentCommands = {
   is_idle_paused: command().returns<boolean>(),
   execute_time_expired_action: command({ action: arg<string>() }).returns<null>(),
 
+  get_usage_history: command({ startDate: arg<string>(), endDate: arg<string>() }).returns<UsageDay[]>(),
+
   // Screen lock and overlay mode
   unlock_screen_with_pin: command({ pin: arg<string>() }).returns<boolean>(),
   set_overlay_mode: command({ enable: arg<boolean>() }).returns<null>(),
@@ -99,7 +107,11 @@ export const agentCommands = {
   update_child_request: command({ id: arg<number>(), requestedMinutes: arg<number>(), reason: arg<string | null>() }).returns<ChildRequest>(),
   cancel_child_request: command({ id: arg<number>() }).returns<ChildRequest>(),
 
+  get_pending_requests: command().returns<ChildRequest[]>(),
+  respond_to_request: command({ id: arg<number>(), approved: arg<boolean>() }).returns<unknown>(),
+
   // Family account and sync
+  get_account_info: command().returns<AccountInfo>(),
   get_device_config: command().returns<DeviceConfig | null>(),
   pair_device: command({ request: arg<PairingRequest>() }).returns<PairingResult>(),
   unpair_device: command().returns<null>(),
@@ -117,6 +129,27 @@ export const agentCommands = {
   mark_messages_read: command().returns<null>(),
   show_overlay_notification: command({ title: arg<string>(), body: arg<string>(), lang: arg<string>() }).returns<null>(),
   get_screen_lock: command().returns<ScreenLock>(),
+
+  send_feedback: command({
+    category: arg<string>(),
+    message: arg<string>(),
+    email: arg<string>(),
+    rating: arg<number | null>(),
+    appVersion: arg<string | null>(),
+  }).returns<unknown>(),
+
+  // Applications on this computer
+  get_current_foreground_app: command().returns<ForegroundApp | null>(),
+  get_pending_activity_count: command().returns<number>(),
+  list_installed_apps: command().returns<InstalledApp[]>(),
+  kill_app: command({ spec: arg<{ app_id: string }>() }).returns<KillResult>(),
+  check_macos_accessibility_permission: command().returns<{ trusted: boolean }>(),
+  request_macos_accessibility_permission: command().returns<unknown>(),
+  is_os_user_admin: command().returns<boolean>(),
+
+  // Self-update
+  check_for_update: command().returns<UpdateOffer | null>(),
+  install_update: command().returns<boolean | null>(),
 
   // Window and application
   frontend_ready: command({ isExpired: arg<boolean>() }).returns<null>(),

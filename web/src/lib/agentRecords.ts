@@ -149,3 +149,46 @@ export interface TimeRequestState {
   lastClosed: ChildRequest | null;
   cooldownUntil: string | null;
 }
+
+/** The backend's minutes of one day for the active profile, across the family's devices. */
+export interface UsageDay {
+  date: string;
+  minutes: number;
+}
+
+/** The family account this device is paired with, as the backend describes it. */
+export interface AccountInfo {
+  family?: { name?: string | null } | null;
+  parents?: Array<{ name?: string | null; email?: string | null }> | null;
+  children_count?: number | null;
+  device?: { name?: string | null; child_name?: string | null; paired_at?: string | null } | null;
+}
+
+export interface ForegroundApp {
+  appId: string | null;
+  displayName: string | null;
+  platform: string | null;
+}
+
+export interface InstalledApp {
+  app_id: string;
+  display_name: string | null;
+  publisher: string | null;
+  platform: string | null;
+  exe_path: string | null;
+  icon_url: string | null;
+  category: string | null;
+}
+
+export interface KillResult {
+  killed_pids: number[];
+  matched_but_failed: unknown;
+}
+
+/** A newer version offered by the update feed. */
+export interface UpdateOffer {
+  version: string;
+  currentVersion?: string;
+  body?: string | null;
+  date?: string | null;
+}

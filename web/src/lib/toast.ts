@@ -22,6 +22,9 @@ export const toast = {
   error(text: string): void {
     void api.error(text);
   },
+  info(text: string): void {
+    void api.info(text);
+  },
   /** A loading toast that stays until a toast with the same key replaces it. */
   loading(key: string, text: string): void {
     void api.open({ type: 'loading', key, content: text, duration: 0 });

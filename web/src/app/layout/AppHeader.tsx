@@ -37,7 +37,7 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
 
   const parentLinks = [
     { to: '/parent', icon: <DashboardOutlined />, tip: t('parent.dashboard.dashboardBtn') },
-    { to: '/parent/activity', icon: <AppstoreOutlined />, tip: t('activity.title', { defaultValue: 'Aktivite & Uygulamalar' }) },
+    { to: '/parent/activity', icon: <AppstoreOutlined />, tip: t('parent.activity.title') },
     { to: '/parent/statistics', icon: <BarChartOutlined />, tip: t('statistics.title') },
     { to: '/parent/settings', icon: <SettingOutlined />, tip: t('settings.title') },
     { to: '/parent/feedback', icon: <MessageOutlined />, tip: t('feedback.title') },

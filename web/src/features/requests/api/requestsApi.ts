@@ -7,6 +7,9 @@ export const requestsApi = {
   update: (id: number, requestedMinutes: number, reason: string | null) =>
     invoke('update_child_request', { id, requestedMinutes, reason }),
   cancel: (id: number) => invoke('cancel_child_request', { id }),
+  /** The parent's side: the requests waiting for an answer, and the answer. */
+  pending: () => invoke('get_pending_requests'),
+  respond: (id: number, approved: boolean) => invoke('respond_to_request', { id, approved }),
 };
 
 /** What the child reads for a refusal of the agent. */

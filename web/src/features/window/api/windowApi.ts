@@ -10,4 +10,6 @@ export const windowApi = {
   setOverlayMode: (enable: boolean) => invoke('set_overlay_mode', { enable }),
   /** Ends the agent; it refuses without an open parent session. */
   quitApp: () => invoke('quit_app'),
+  /** The running version: the web interface is built with the agent and carries its version. */
+  appVersion: async (): Promise<string> => __APP_VERSION__,
 };
