@@ -23,6 +23,8 @@ import { PinEntryPage } from './pages/PinEntryPage';
 import { PinRecoveryPage } from './pages/PinRecoveryPage';
 import { FeedbackPage } from './pages/parent/FeedbackPage';
 import { CloudPage } from './pages/parent/CloudPage';
+import { ActivityPage } from './pages/parent/ActivityPage';
+import { StatisticsPage } from './pages/parent/StatisticsPage';
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
@@ -64,6 +66,8 @@ type ParentPath = (typeof PARENT_PATHS)[number];
 const PARENT_PAGES: Partial<Record<ParentPath, () => JSX.Element>> = {
   '/parent/feedback': FeedbackPage,
   '/parent/cloud': CloudPage,
+  '/parent/activity': ActivityPage,
+  '/parent/statistics': StatisticsPage,
 };
 
 /** The pages open without a guard. */

@@ -1,0 +1,105 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { renderApp, setUpDevice, worldAgent } from '@/test/appHarness';
+import { t } from '@/i18n';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { toast } from '@/lib/toast';
+import type { InstalledApp } from '@/lib/agentRecords';
+import { filterInstalled, shownName } from './ActivityPage';
+
+const app = (app_id: string, display_name: string | null, publisher: string | null = null): InstalledApp => ({
+  app_id,
+  display_name,
+  publisher,
+  platform: 'macos',
+  exe_path: null,
+  icon_url: null,
+  category: null,
+});
+
+const INSTALLED = [
+  app('mac:bundle:com.apple.Safari', 'Safari', 'Apple'),
+  app('mac:bundle:com.apple.finder', 'Finder'),
+  app('mac:bundle:org.mozilla.firefox', 'Firefox', 'Mozilla'),
+  app('mac:bundle:com.valvesoftware.steam', null),
+];
+
+function openActivity(front: unknown, trusted = true) {
+  const agent = worldAgent(setUpDevice)
+    .on('get_current_foreground_app', front)
+    .on('get_pending_activity_count', 3)
+    .on('check_macos_accessibility_permission', () => ({ trusted }))
+    .on('request_macos_accessibility_permission', null)
+    .on('list_installed_apps', INSTALLED);
+  act(() => useAuthStore.setState({ isParentMode: true }));
+  renderApp('/parent/activity');
+  return agent;
+}
+
+describe('activity page', () => {
+  it('finds installed applications by name, id or publisher, whatever the case', () => {
+    expect(filterInstalled(INSTALLED, '  APPLE ').map((a) => a.display_name)).toEqual(['Safari', 'Finder']);
+    expect(filterInstalled(INSTALLED, 'mozilla')).toHaveLength(1);
+    expect(filterInstalled(INSTALLED, '')).toHaveLength(4);
+    expect(shownName({ appId: 'x.y', displayName: '  ', platform: null })).toBe('x.y');
+    expect(shownName({ appId: null, displayName: null, platform: null })).toBeNull();
+  });
+
+  it('shows the application in front, follows the agent when it changes, and kills it', async () => {
+    const success = vi.spyOn(toast, 'success');
+    const agent = openActivity({ appId: 'mac:bundle:org.mozilla.firefox', displayName: 'Firefox', platform: 'macos' }).on('kill_app', {
+      killed_pids: [4242],
+      matched_but_failed: [],
+    });
+    const card = await screen.findByTestId('current-app');
+    expect(within(card).getByText('Firefox')).toBeTruthy();
+    expect(within(card).getByText('MACOS')).toBeTruthy();
+    await screen.findByText(t('parent.activity.pendingQueue', { count: 3 }));
+    fireEvent.click(within(card).getByText(t('parent.activity.kill')));
+    await waitFor(() => expect(success).toHaveBeenCalledWith(t('parent.activity.killed', { name: 'Firefox' })));
+    expect(agent.callsOf('kill_app')).toEqual([{ spec: { app_id: 'mac:bundle:org.mozilla.firefox' } }]);
+
+    act(() => agent.emit('foreground-app-changed', { appId: 'mac:bundle:com.holvanta.agent', displayName: 'Holvanta', platform: 'macos' }));
+    await waitFor(() => expect(within(screen.getByTestId('current-app')).getByText('Holvanta')).toBeTruthy());
+    expect(within(screen.getByTestId('current-app')).queryByText(t('parent.activity.kill'))).toBeNull();
+  });
+
+  it('an application that quit meanwhile cannot be killed; a failing kill shows the agent text', async () => {
+    const warning = vi.spyOn(toast, 'warning');
+    const error = vi.spyOn(toast, 'error');
+    const agent = openActivity(null).on('kill_app', { killed_pids: [], matched_but_failed: [] });
+    await screen.findByText(t('parent.activity.none'));
+    fireEvent.click(screen.getByText(t('parent.activity.refreshInstalled')));
+    await screen.findByText('Safari');
+    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} mac:bundle:com.apple.Safari`));
+    await waitFor(() => expect(warning).toHaveBeenCalledWith(t('parent.activity.killFailed')));
+    agent.fail('kill_app', 'Permission denied');
+    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} mac:bundle:com.apple.finder`));
+    await waitFor(() => expect(error).toHaveBeenCalledWith('Permission denied'));
+  });
+
+  it('scans the installed applications, counts them and searches them', async () => {
+    const success = vi.spyOn(toast, 'success');
+    openActivity(null);
+    await screen.findByText(t('parent.activity.installedEmpty'));
+    fireEvent.click(screen.getByText(t('parent.activity.refreshInstalled')));
+    await waitFor(() => expect(success).toHaveBeenCalledWith(t('parent.activity.installedRefreshed', { count: 4 })));
+    // An application without a name shows its id, with the id again in place of the publisher.
+    expect(screen.getAllByText('mac:bundle:com.valvesoftware.steam')).toHaveLength(2);
+    fireEvent.change(screen.getByPlaceholderText(t('common.search')), { target: { value: 'apple' } });
+    await waitFor(() => expect(screen.queryByText('Firefox')).toBeNull());
+    expect(screen.getByText('Safari')).toBeTruthy();
+    expect(screen.getByText('Finder')).toBeTruthy();
+  });
+
+  it('asks for the accessibility permission when it is missing and checks again when the window comes back', async () => {
+    let trusted = false;
+    const agent = openActivity(null).on('check_macos_accessibility_permission', () => ({ trusted }));
+    await screen.findByTestId('accessibility-notice');
+    fireEvent.click(screen.getByText(t('parent.activity.macosAccessibility.grant')));
+    await waitFor(() => expect(agent.callsOf('request_macos_accessibility_permission')).toHaveLength(1));
+    trusted = true;
+    act(() => void window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(screen.queryByTestId('accessibility-notice')).toBeNull());
+  });
+});
