@@ -25,6 +25,7 @@ import { FeedbackPage } from './pages/parent/FeedbackPage';
 import { CloudPage } from './pages/parent/CloudPage';
 import { ActivityPage } from './pages/parent/ActivityPage';
 import { StatisticsPage } from './pages/parent/StatisticsPage';
+import { ParentDashboardPage } from './pages/parent/ParentDashboardPage';
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
@@ -68,6 +69,7 @@ const PARENT_PAGES: Partial<Record<ParentPath, () => JSX.Element>> = {
   '/parent/cloud': CloudPage,
   '/parent/activity': ActivityPage,
   '/parent/statistics': StatisticsPage,
+  '/parent': ParentDashboardPage,
 };
 
 /** The pages open without a guard. */

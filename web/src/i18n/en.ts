@@ -53,6 +53,8 @@ export const en: LanguageTree = {
     createProfile: 'Create profile',
     name: 'Name',
     namePlaceholder: 'e.g. Emma',
+    created: 'Profile created',
+    deleted: 'Profile deleted',
     addProfile: 'Add profile',
     noProfilesTitle: 'No Profiles Found',
     noProfilesDesc: `Device paired but you have no child profiles yet. Please create a child profile from the parent dashboard (${PARENT_PANEL_ADDRESS}).`,

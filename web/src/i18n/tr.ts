@@ -52,6 +52,8 @@ export const tr = {
     createProfile: 'Profil oluştur',
     name: 'Ad',
     namePlaceholder: 'Örn: Elif',
+    created: 'Profil oluşturuldu',
+    deleted: 'Profil silindi',
     addProfile: 'Profil ekle',
     noProfilesTitle: 'Kayıtlı Profil Bulunamadı',
     noProfilesDesc: `Cihaz bağlandı ancak henüz bir çocuk profiliniz yok. Lütfen ebeveyn panelinden (${PARENT_PANEL_ADDRESS}) bir çocuk profili oluşturun.`,

@@ -1,0 +1,176 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { renderApp, setUpDevice, worldAgent, ada, expectPath, type World } from '@/test/appHarness';
+import { t } from '@/i18n';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { toast } from '@/lib/toast';
+import type { LocalProfile } from '@/lib/agentRecords';
+import { FORM_FIELDS, followStore, pickForm } from './dashboard/settingsForm';
+import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
+import { countdownMinutes } from './dashboard/ExpiryCard';
+
+const bo: LocalProfile = { ...ada, id: 'p2', name: 'Bo' };
+
+/** An agent that keeps the settings it is given, clamping the daily limit as a store might. */
+function dashboardAgent(world: World, stored: Record<string, unknown> = {}) {
+  let settings: Record<string, unknown> = { ...DEFAULT_SETTINGS, ...setUpDevice.settings, ...stored };
+  const agent = worldAgent(world)
+    .on('get_settings', () => settings)
+    .on('update_settings', ({ settings: changed }: Record<string, unknown>) => {
+      const next = { ...(changed as Record<string, unknown>) };
+      delete next.weeklySchedule;
+      if (typeof next.dailyLimitMinutes === 'number') next.dailyLimitMinutes = Math.min(next.dailyLimitMinutes, 720);
+      settings = { ...settings, ...next };
+      return null;
+    })
+    .on('stop_timer', null)
+    .on('get_pending_requests', [])
+    .on('is_os_user_admin', false)
+    .on('check_for_update', null);
+  act(() => useAuthStore.setState({ isParentMode: true }));
+  return {
+    agent,
+    setStored(patch: Record<string, unknown>) {
+      settings = { ...settings, ...patch };
+    },
+  };
+}
+
+const limitInput = () => screen.getByLabelText(t('parent.timeSettings.dailyLimit')) as HTMLInputElement;
+const warningInput = () => screen.getByLabelText(t('parent.notifications.warningTime')) as HTMLInputElement;
+const typeInto = (input: HTMLInputElement, value: string) => {
+  fireEvent.focus(input);
+  fireEvent.change(input, { target: { value } });
+  fireEvent.blur(input);
+};
+
+describe('settings form', () => {
+  it('takes new stored values only into fields the parent has not edited', () => {
+    const snapshot = pickForm({ ...DEFAULT_SETTINGS });
+    const form = { ...snapshot, dailyLimitMinutes: 90 };
+    const stored = { ...snapshot, warningMinutes: 15, dailyLimitMinutes: 150 };
+    expect(followStore(form, snapshot, stored)).toEqual({ ...snapshot, dailyLimitMinutes: 90, warningMinutes: 15 });
+    expect(followStore(form, null, stored)).toEqual(stored);
+    expect(FORM_FIELDS).toHaveLength(14);
+  });
+
+  it.each([
+    ['7 dk', 7],
+    ['12', 12],
+    ['', 5],
+    ['dk', 5],
+  ])('the countdown text %j reads %d', (text, minutes) => {
+    expect(countdownMinutes(text)).toBe(minutes);
+  });
+});
+
+describe('parent dashboard', () => {
+  it('with no profile active selects the first, logs it in without a sync, and stops the timer', async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, activeProfile: null, profiles: [ada, bo], day: { remainingMinutes: 0, usedMinutes: 150 } });
+    renderApp('/parent');
+    await waitFor(() => expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]));
+    expect(agent.names()).toContain('stop_timer');
+    expect(agent.names()).not.toContain('sync_with_cloud');
+    await waitFor(() => expect(screen.getByTestId('profile-p1').getAttribute('aria-pressed')).toBe('true'));
+    // 150 used of 120 allowed: the agent's figures, 30 minutes over.
+    await waitFor(() => expect(screen.getByTestId('overtime').textContent).toContain(`30 ${t('common.minutes')}`));
+  });
+
+  it('an edit survives a reload of the settings from elsewhere, while untouched fields follow', async () => {
+    const { agent, setStored } = dashboardAgent(setUpDevice);
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '200');
+    setStored({ warningMinutes: 25, dailyLimitMinutes: 60 });
+    act(() => agent.emit('cloud-changed', { domains: ['settings'] }));
+    await waitFor(() => expect(warningInput().value).toBe('25'));
+    expect(limitInput().value).toBe('200');
+  });
+
+  it('saves the form and the schedule together and then shows what the agent stored', async () => {
+    const { agent } = dashboardAgent(setUpDevice);
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '1440');
+    expect(limitInput().value).toBe('1440');
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(limitInput().value).toBe('720'));
+    const sent = agent.callsOf('update_settings').at(-1)!.settings as Record<string, unknown>;
+    expect(Object.keys(sent).sort()).toEqual([...FORM_FIELDS, 'weeklySchedule'].sort());
+    expect(sent.dailyLimitMinutes).toBe(1440);
+  });
+
+  it("a failed save shows the agent's error text and keeps the edit", async () => {
+    const error = vi.spyOn(toast, 'error');
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.fail('update_settings', 'database is locked');
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '90');
+    fireEvent.click(screen.getByTestId('save-top'));
+    await waitFor(() => expect(error).toHaveBeenCalledWith(`${t('errors.generic')}: database is locked`));
+    expect(limitInput().value).toBe('90');
+  });
+
+  it('switches other than the language wait for Save; the language applies at once', async () => {
+    const { agent } = dashboardAgent(setUpDevice);
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    fireEvent.click(screen.getByLabelText(t('settings.display.hiddenMode')));
+    expect(agent.callsOf('update_settings')).toEqual([]);
+    fireEvent.mouseDown(screen.getByText('Türkçe'));
+    fireEvent.click(await screen.findByText('English'));
+    await waitFor(() => expect(agent.callsOf('update_settings')).toEqual([{ settings: { language: 'en' } }]));
+    await screen.findByText('Parent Dashboard');
+  });
+
+  it('unsaved edits survive a visit to another parent page; another profile discards them', async () => {
+    dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '45');
+    fireEvent.click(screen.getByText(t('common.open')));
+    await expectPath('/parent/activity');
+    fireEvent.click(screen.getByLabelText('back'));
+    await expectPath('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('45'));
+    fireEvent.click(screen.getByTestId('profile-p2'));
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+  });
+
+  it('answering a request answered elsewhere says so and drops it after the reload', async () => {
+    const info = vi.spyOn(toast, 'info');
+    let pending = [{ id: 7, requestedMinutes: 30, reason: 'homework', status: 'pending', createdAt: '2024-05-06T16:05:00' }];
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.on('get_pending_requests', () => pending).on('respond_to_request', () => {
+      pending = [];
+      throw 'request_already_answered';
+    });
+    renderApp('/parent');
+    await screen.findByTestId('request-7');
+    expect(screen.getByText(`${t('child.request.reasonLabel')}: homework`)).toBeTruthy();
+    fireEvent.click(screen.getByText(t('parent.requests.approve')));
+    await waitFor(() => expect(info).toHaveBeenCalledWith(t('parent.requests.alreadyAnswered')));
+    await waitFor(() => expect(screen.queryByTestId('request-7')).toBeNull());
+    expect(agent.callsOf('respond_to_request')).toEqual([{ id: 7, approved: true }]);
+  });
+
+  it('sets the remaining time by hand from hours and minutes', async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 60, usedMinutes: 60 } });
+    agent.on('set_manual_time', null);
+    renderApp('/parent');
+    await waitFor(() => expect(screen.getByTestId('manual-preview').textContent).toBe(`= 1${t('format.h')} 0${t('format.m')}`));
+    typeInto(screen.getByLabelText('hours') as HTMLInputElement, '');
+    typeInto(screen.getByLabelText('minutes') as HTMLInputElement, '45');
+    expect(screen.getByTestId('manual-preview').textContent).toBe(`= 45${t('format.m')}`);
+    fireEvent.click(screen.getAllByText(t('parent.timeSettings.setManual')).at(-1)!.closest('button')!);
+    await waitFor(() => expect(agent.callsOf('set_manual_time')).toEqual([{ minutes: 45 }]));
+  });
+
+  it('warns about an administrator account', async () => {
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.on('is_os_user_admin', true);
+    renderApp('/parent');
+    await screen.findByText(t('parent.adminAccount.title'));
+  });
+});

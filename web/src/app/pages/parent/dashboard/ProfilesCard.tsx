@@ -1,0 +1,102 @@
+import { useState } from 'react';
+import { Avatar, Button, Form, Input, Modal, Popconfirm, Typography } from 'antd';
+import { CheckCircleFilled, DeleteOutlined, PlusOutlined, UserOutlined } from '@ant-design/icons';
+import { useTranslation } from 'react-i18next';
+import { toast } from '@/lib/toast';
+import { useAuthStore } from '@/features/auth/stores/authStore';
+import { HCard } from '../../../components/HCard';
+
+const SELECTED = '#F26C2A';
+
+export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileId: string | null; onSelect(id: string): void }) {
+  const { t } = useTranslation();
+  const profiles = useAuthStore((s) => s.profiles);
+  const isLoading = useAuthStore((s) => s.isLoading);
+  const [createOpen, setCreateOpen] = useState(false);
+  const [form] = Form.useForm<{ name: string }>();
+  const selected = profiles.find((p) => p.id === selectedProfileId);
+
+  const remove = async (id: string) => {
+    try {
+      await useAuthStore.getState().deleteProfile(id);
+      toast.success(t('profile.deleted'));
+    } catch (error) {
+      console.error('Failed to delete profile:', error);
+      toast.error(t('errors.generic'));
+    }
+  };
+
+  const create = async ({ name }: { name: string }) => {
+    try {
+      await useAuthStore.getState().createProfile(name);
+      setCreateOpen(false);
+      form.resetFields();
+      toast.success(t('profile.created'));
+    } catch (error) {
+      console.error('Failed to create profile:', error);
+      toast.error(t('errors.generic'));
+    }
+  };
+
+  const title = `${t('profile.title')}${selected ? ` - ${t('profile.editingSettings')}: ${selected.name}` : ''}`;
+
+  return (
+    <HCard title={title}>
+      <Typography.Paragraph type="secondary">{t('profile.selectToEdit')}</Typography.Paragraph>
+      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap' }}>
+        {profiles.map((profile) => {
+          const isSelected = profile.id === selectedProfileId;
+          return (
+            <div
+              key={profile.id}
+              role="button"
+              tabIndex={0}
+              data-testid={`profile-${profile.id}`}
+              aria-pressed={isSelected}
+              onClick={() => onSelect(profile.id)}
+              onKeyDown={(e) => e.key === 'Enter' && onSelect(profile.id)}
+              style={{ minWidth: 80, padding: 8, textAlign: 'center', position: 'relative', cursor: 'pointer', borderRadius: 12 }}
+            >
+              <span onClick={(e) => e.stopPropagation()} style={{ position: 'absolute', top: 0, right: 0 }}>
+                <Popconfirm
+                  title={t('profile.deleteConfirmTitle')}
+                  description={t('profile.deleteConfirmDesc')}
+                  okText={t('common.yes')}
+                  cancelText={t('common.no')}
+                  onConfirm={() => remove(profile.id)}
+                >
+                  <Button type="text" danger size="small" icon={<DeleteOutlined />} aria-label={`delete ${profile.name}`} />
+                </Popconfirm>
+              </span>
+              <Avatar
+                size={56}
+                src={profile.avatarUrl || undefined}
+                icon={profile.avatarUrl ? undefined : <UserOutlined />}
+                style={{ border: isSelected ? `2px solid ${SELECTED}` : undefined }}
+              />
+              <div style={{ fontWeight: isSelected ? 700 : 400, marginTop: 4 }}>{profile.name}</div>
+              {isSelected && <CheckCircleFilled style={{ color: SELECTED }} />}
+            </div>
+          );
+        })}
+        <Button type="dashed" style={{ width: 80, height: 80 }} icon={<PlusOutlined />} onClick={() => setCreateOpen(true)}>
+          {t('common.add')}
+        </Button>
+      </div>
+      <Modal
+        open={createOpen}
+        title={t('profile.createProfile')}
+        okButtonProps={{ loading: isLoading }}
+        onOk={() => form.submit()}
+        onCancel={() => setCreateOpen(false)}
+        forceRender
+      >
+        <Form form={form} layout="vertical" onFinish={(values) => void create(values)}>
+          <Form.Item name="name" label={t('profile.name')} rules={[{ required: true, message: t('validation.required') }]}>
+            <Input placeholder={t('profile.namePlaceholder')} />
+          </Form.Item>
+        </Form>
+      </Modal>
+    </HCard>
+  );
+}

@@ -1,0 +1,93 @@
+/**
+ * The update state of a parent page: asks the agent to check or to install, and follows every
+ * installation the agent reports through its events, also one it started by itself.
+ */
+import { useCallback, useEffect, useState } from 'react';
+import { listen } from '@/lib/bridge';
+import { updaterApi } from '../api/updaterApi';
+
+export type UpdateStatus = 'idle' | 'checking' | 'available' | 'upToDate' | 'downloading' | 'ready' | 'error';
+
+export interface UpdateInfo {
+  version: string;
+  body: string;
+  date: string | null;
+}
+
+export interface Updater {
+  status: UpdateStatus;
+  progress: number;
+  error: string | null;
+  updateInfo: UpdateInfo | null;
+  checkForUpdate(): Promise<void>;
+  downloadAndInstall(): Promise<void>;
+}
+
+interface ProgressPayload {
+  downloaded?: number;
+  total?: number;
+}
+
+export function useUpdater(): Updater {
+  const [status, setStatus] = useState<UpdateStatus>('idle');
+  const [progress, setProgress] = useState(0);
+  const [error, setError] = useState<string | null>(null);
+  const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
+
+  useEffect(() => {
+    const offs = [
+      listen<string>('update-installing', (version) => {
+        setUpdateInfo((info) => info ?? { version: String(version ?? ''), body: '', date: null });
+        setStatus('downloading');
+      }),
+      listen<ProgressPayload>('update-progress', (payload) => {
+        setStatus('downloading');
+        const total = Number(payload?.total ?? 0);
+        if (total > 0) setProgress(Math.min(99, Math.round((Number(payload?.downloaded ?? 0) / total) * 100)));
+      }),
+      listen('update-downloaded', () => {
+        setProgress(100);
+        setStatus('ready');
+      }),
+      listen<string>('update-failed', (text) => {
+        setError(String(text));
+        setStatus('error');
+      }),
+    ];
+    return () => offs.forEach((off) => off());
+  }, []);
+
+  const checkForUpdate = useCallback(async () => {
+    setStatus('checking');
+    setError(null);
+    try {
+      const offer = await updaterApi.checkForUpdate();
+      if (!offer) {
+        setStatus('upToDate');
+        return;
+      }
+      setUpdateInfo({ version: offer.version, body: offer.body ?? '', date: offer.date ?? null });
+      setStatus('available');
+    } catch (failure) {
+      console.error('[Updater] Check failed:', failure);
+      setError(String(failure));
+      setStatus('error');
+    }
+  }, []);
+
+  const downloadAndInstall = useCallback(async () => {
+    setError(null);
+    setProgress(0);
+    setStatus('downloading');
+    try {
+      const installed = await updaterApi.installUpdate();
+      if (!installed) setStatus('upToDate');
+    } catch (failure) {
+      console.error('[Updater] Download/install failed:', failure);
+      setError(String(failure));
+      setStatus('error');
+    }
+  }, []);
+
+  return { status, progress, error, updateInfo, checkForUpdate, downloadAndInstall };
+}
