@@ -12,7 +12,6 @@ import { useAgentEvents } from './useAgentEvents';
 import { useForcedScreens, useScreenLockPolling, useTimerDriver } from './useGuards';
 import { QuitPinDialog } from './quit/QuitPinDialog';
 import { AppLayout } from './layout/AppLayout';
-import { NotBuiltYet } from './components/NotBuiltYet';
 import { OnboardingPage } from './pages/OnboardingPage';
 import { PinSetupPage } from './pages/PinSetupPage';
 import { ProfilesPage } from './pages/ProfilesPage';
@@ -26,6 +25,7 @@ import { CloudPage } from './pages/parent/CloudPage';
 import { ActivityPage } from './pages/parent/ActivityPage';
 import { StatisticsPage } from './pages/parent/StatisticsPage';
 import { ParentDashboardPage } from './pages/parent/ParentDashboardPage';
+import { ParentSettingsPage } from './pages/parent/ParentSettingsPage';
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
@@ -64,12 +64,13 @@ export const PARENT_PATHS = [
 
 type ParentPath = (typeof PARENT_PATHS)[number];
 
-const PARENT_PAGES: Partial<Record<ParentPath, () => JSX.Element>> = {
+const PARENT_PAGES: Record<ParentPath, () => JSX.Element> = {
   '/parent/feedback': FeedbackPage,
   '/parent/cloud': CloudPage,
   '/parent/activity': ActivityPage,
   '/parent/statistics': StatisticsPage,
   '/parent': ParentDashboardPage,
+  '/parent/settings': ParentSettingsPage,
 };
 
 /** The pages open without a guard. */
@@ -83,7 +84,7 @@ const OPEN_PAGES: Array<[string, () => JSX.Element]> = [
   ['/pin-recovery', PinRecoveryPage],
 ];
 
-/** The route table below the shell; pages not built yet show a placeholder. */
+/** The route table below the shell. */
 export function appRouteElements() {
   return (
     <Route element={<AppRoutes />}>
@@ -101,7 +102,7 @@ export function appRouteElements() {
         }
       />
       {PARENT_PATHS.map((path) => {
-        const Page = PARENT_PAGES[path] ?? NotBuiltYet;
+        const Page = PARENT_PAGES[path];
         return (
           <Route
             key={path}

@@ -8,3 +8,6 @@ export const SUPABASE_ANON_KEY: string = import.meta.env.VITE_BACKEND_PUBLISHABL
 
 /** Address of the parent web panel, named in a few interface texts. */
 export const PARENT_PANEL_ADDRESS = 'panel.holvanta.app';
+
+/** Where parents write to the maker (the settings page's contact row). */
+export const CONTACT_EMAIL = 'support@holvanta.app';

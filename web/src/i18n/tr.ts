@@ -307,7 +307,7 @@ export const tr = {
     app: {
       title: 'Uygulama',
       update: 'Güncelleme',
-      updateDescUpToDate: 'En güncel sürümü kullanıyorsun.',
+      updateDescUpToDate: 'Uygulama güncel.',
       updateDescAvailable: 'Yeni sürüm hazır: {{version}}',
       updateDescIdle: 'Yeni sürüm olup olmadığını denetle.',
       autoUpdate: 'Otomatik güncelle',
