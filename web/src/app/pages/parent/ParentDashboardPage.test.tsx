@@ -167,6 +167,26 @@ describe('parent dashboard', () => {
     await waitFor(() => expect(agent.callsOf('set_manual_time')).toEqual([{ minutes: 45 }]));
   });
 
+  it('the weekly schedule lists Monday first, fills missing days and is sent sorted with Save', async () => {
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.on('get_weekly_schedule', [{ dayOfWeek: 3, limitMinutes: 45, enabled: true }]);
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    fireEvent.click(screen.getByLabelText(t('parent.timeSettings.useWeeklySchedule')));
+    const days = [...screen.getByTestId('weekly-schedule').children].map((row) => row.getAttribute('data-testid'));
+    expect(days).toEqual(['day-1', 'day-2', 'day-3', 'day-4', 'day-5', 'day-6', 'day-0']);
+    expect(limitInput().disabled).toBe(true);
+    fireEvent.click(screen.getByLabelText(t('parent.timeSettings.days.0')));
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(agent.callsOf('update_settings')).toHaveLength(1));
+    const sent = agent.callsOf('update_settings')[0].settings as Record<string, unknown>;
+    expect(sent.useWeeklySchedule).toBe(true);
+    expect(sent.weeklySchedule).toEqual([
+      { dayOfWeek: 0, limitMinutes: 120, enabled: false },
+      { dayOfWeek: 3, limitMinutes: 45, enabled: true },
+    ]);
+  });
+
   it('warns about an administrator account', async () => {
     const { agent } = dashboardAgent(setUpDevice);
     agent.on('is_os_user_admin', true);
