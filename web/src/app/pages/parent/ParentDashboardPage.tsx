@@ -275,7 +275,9 @@ export function ParentDashboardPage() {
               </div>
             </span>
           </span>
-          <Button onClick={() => navigate('/parent/cloud')}>{registered ? t('common.edit') : t('cloud.pairing.pair')}</Button>
+          <Button data-testid="open-cloud" onClick={() => navigate('/parent/cloud')}>
+            {registered ? t('common.edit') : t('cloud.pairing.pair')}
+          </Button>
         </div>
       </HCard>
       {saveButton(true)}
