@@ -26,13 +26,22 @@ WallTime SystemClock::boot_time() const {
   return wall() - std::chrono::seconds(ts.tv_sec) - std::chrono::nanoseconds(ts.tv_nsec);
 }
 
+std::chrono::nanoseconds SystemClock::since_boot() const {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 std::shared_ptr<Clock> system_clock() {
   static auto clock = std::make_shared<SystemClock>();
   return clock;
 }
 
 FakeClock::FakeClock(WallTime start)
-    : wall_(start), mono_(MonoTime{} + std::chrono::hours(1)), boot_(start - std::chrono::hours(1)) {}
+    : wall_(start),
+      mono_(MonoTime{} + std::chrono::hours(1)),
+      boot_(start - std::chrono::hours(1)),
+      since_boot_(std::chrono::hours(1)) {}
 
 WallTime FakeClock::wall() const {
   std::lock_guard lock(mu_);
@@ -46,6 +55,10 @@ WallTime FakeClock::boot_time() const {
   std::lock_guard lock(mu_);
   return boot_;
 }
+std::chrono::nanoseconds FakeClock::since_boot() const {
+  std::lock_guard lock(mu_);
+  return since_boot_;
+}
 void FakeClock::set_wall(WallTime t) {
   std::lock_guard lock(mu_);
   wall_ = t;
@@ -58,6 +71,12 @@ void FakeClock::advance(std::chrono::nanoseconds d) {
   std::lock_guard lock(mu_);
   wall_ += std::chrono::duration_cast<WallTime::duration>(d);
   mono_ += std::chrono::duration_cast<MonoTime::duration>(d);
+  since_boot_ += d;
+}
+void FakeClock::sleep(std::chrono::nanoseconds d) {
+  std::lock_guard lock(mu_);
+  wall_ += std::chrono::duration_cast<WallTime::duration>(d);
+  since_boot_ += d;
 }
 void FakeClock::step_wall(std::chrono::nanoseconds d) {
   std::lock_guard lock(mu_);

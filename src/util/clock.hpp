@@ -5,6 +5,8 @@
 // - monotonic(): seconds that only grow and that stop while the machine sleeps (CLOCK_MONOTONIC
 //   on Linux); the parent session and the PIN lock-out run on it.
 // - boot_time(): when the machine last started, as wall time.
+// - since_boot(): time since the machine started, counting time asleep (CLOCK_BOOTTIME). A change
+//   of the wall clock does not move it, so comparing the two tells a sleep from a clock change.
 // Implementations are thread-safe.
 #pragma once
 
@@ -23,6 +25,7 @@ class Clock {
   virtual WallTime wall() const = 0;
   virtual MonoTime monotonic() const = 0;
   virtual WallTime boot_time() const = 0;
+  virtual std::chrono::nanoseconds since_boot() const = 0;
 };
 
 // The real clocks of the machine.
@@ -31,6 +34,7 @@ class SystemClock final : public Clock {
   WallTime wall() const override;
   MonoTime monotonic() const override;
   WallTime boot_time() const override;
+  std::chrono::nanoseconds since_boot() const override;
 };
 
 std::shared_ptr<Clock> system_clock();
@@ -42,12 +46,15 @@ class FakeClock final : public Clock {
   WallTime wall() const override;
   MonoTime monotonic() const override;
   WallTime boot_time() const override;
+  std::chrono::nanoseconds since_boot() const override;
 
   void set_wall(WallTime t);
   void set_boot_time(WallTime t);
-  // Moves wall and monotonic time together.
+  // Time passing while the machine is awake: wall, monotonic and since-boot time move together.
   void advance(std::chrono::nanoseconds d);
-  // Moves wall time alone (a clock step, or time passing during sleep).
+  // The machine sleeping for `d`: wall and since-boot time move, monotonic time stands still.
+  void sleep(std::chrono::nanoseconds d);
+  // Moves wall time alone (the clock is set).
   void step_wall(std::chrono::nanoseconds d);
 
  private:
@@ -55,6 +62,7 @@ class FakeClock final : public Clock {
   WallTime wall_;       // guarded by mu_
   MonoTime mono_;       // guarded by mu_
   WallTime boot_;       // guarded by mu_
+  std::chrono::nanoseconds since_boot_;  // guarded by mu_
 };
 
 }  // namespace holvanta
