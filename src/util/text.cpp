@@ -12,8 +12,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Walks the text code point by code point; an invalid byte yields U+FFFD and is skipped alone.
-void each_code_point(std::string_view s, const std::function<void(char32_t)>& out) {
+// Walks the text code point by code point, with the bytes each took; an invalid byte yields U+FFFD
+// and is skipped alone.
+void each_code_point(std::string_view s, const std::function<void(char32_t, size_t)>& out) {
   size_t i = 0;
   while (i < s.size()) {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -44,11 +45,11 @@ void each_code_point(std::string_view s, const std::function<void(char32_t)>& ou
     }
     if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
-      out(kReplacement);
+      out(kReplacement, 1);
       ++i;
       continue;
     }
-    out(cp);
+    out(cp, len);
     i += len;
   }
 }
@@ -79,12 +80,17 @@ locale_t utf8_locale() {
   return loc;
 }
 
+bool is_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
 
 std::string valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  each_code_point(text, [&](char32_t cp) { append_utf8(out, cp); });
+  each_code_point(text, [&](char32_t cp, size_t) { append_utf8(out, cp); });
   return out;
 }
 
@@ -92,10 +98,34 @@ std::string utf8_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   locale_t loc = utf8_locale();
-  each_code_point(text, [&](char32_t cp) {
+  each_code_point(text, [&](char32_t cp, size_t) {
     append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)));
   });
   return out;
+}
+
+bool is_valid_utf8(std::string_view text) { return valid_utf8(text) == text; }
+
+std::string_view trim_space(std::string_view text) {
+  size_t pos = 0;
+  size_t begin = 0;
+  size_t end = 0;
+  bool started = false;
+  each_code_point(text, [&](char32_t cp, size_t len) {
+    if (!is_space(cp)) {
+      if (!started) begin = pos;
+      started = true;
+      end = pos + len;
+    }
+    pos += len;
+  });
+  return started ? text.substr(begin, end - begin) : std::string_view{};
+}
+
+bool has_space(std::string_view text) {
+  bool found = false;
+  each_code_point(text, [&](char32_t cp, size_t) { found = found || is_space(cp); });
+  return found;
 }
 
 }  // namespace holvanta
