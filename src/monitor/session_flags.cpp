@@ -2,9 +2,11 @@
 
 namespace holvanta {
 
-std::atomic<bool>& os_session_locked() {
-  static std::atomic<bool> flag{false};
-  return flag;
+SessionFlags& session_flags() {
+  static SessionFlags flags;
+  return flags;
 }
+
+std::atomic<bool>& os_session_locked() { return session_flags().os_session_locked; }
 
 }  // namespace holvanta

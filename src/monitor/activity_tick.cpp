@@ -1,0 +1,76 @@
+#include "monitor/activity_tick.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "monitor/activity_monitor.hpp"
+#include "monitor/kill.hpp"
+#include "monitor/monitor_effects.hpp"
+#include "platform/platform.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+namespace {
+constexpr std::chrono::seconds kLiveReportEvery{60};
+}  // namespace
+
+ActivityTicker::ActivityTicker(ActivityMonitor& monitor, Platform& platform, const Clock& clock,
+                               MonitorEffects& effects)
+    : monitor_(monitor), platform_(platform), clock_(clock), effects_(effects) {}
+
+void ActivityTicker::tick() {
+  std::optional<ForegroundApp> app = foreground_app_from(platform_.frontmost_app());
+  if (app && is_lock_screen_id(app->app_id)) app.reset();
+  const TickReading reading = read_tick(clock_);
+  const WallTime now = reading.wall;
+
+  if (last_tick_) {
+    const TickStep step = step_between(*last_tick_, reading);
+    if (step.sleep) {
+      log::info(kActivityTarget, "[Activity] {}s gap since last tick (sleep or suspend), closing session at last tick",
+                step.awake_elapsed);
+    } else if (step.clock_change) {
+      log::info(kActivityTarget, "[Activity] Clock changed ({}s on the wall clock), closing session at last tick",
+                step.elapsed);
+    }
+    if (step.is_break()) monitor_.close_segment_at(last_tick_->wall);
+  }
+  last_tick_ = reading;
+
+  const auto current = monitor_.current_foreground_app();
+  const bool same = (current ? std::optional(current->app_id) : std::nullopt) ==
+                    (app ? std::optional(app->app_id) : std::nullopt);
+  if (!same) {
+    auto old = monitor_.swap_front(app, now);
+    if (old.app && old.segment_start) monitor_.flush_segment(*old.app, *old.segment_start, now);
+    if (app) enforce(*app);
+    monitor_.update_live_activity(now);
+    last_update_at_ = reading.since_boot;
+    effects_.emit("foreground-app-changed", serialize_foreground_app(app));
+    return;
+  }
+  if (app) enforce(*app);
+  if (auto finished = monitor_.restart_segment_if_due(now)) {
+    monitor_.flush_segment(*finished->app, *finished->segment_start, now);
+  }
+  if (!last_update_at_ || reading.since_boot - *last_update_at_ >= kLiveReportEvery) {
+    monitor_.update_live_activity(now);
+    last_update_at_ = reading.since_boot;
+  }
+}
+
+void ActivityTicker::enforce(const ForegroundApp& app) {
+  auto rule = monitor_.claim_kill_attempt(app.app_id, clock_.monotonic());
+  if (!rule) return;
+  KillSpec spec;
+  spec.app_id = rule->app_id;
+  spec.process_name = rule->app_match;
+  spec.pid = app.pid;
+  const KillResult result = kill_matching_processes(platform_, spec);
+  if (!result.matched()) {
+    monitor_.forget_kill_attempt(app.app_id);
+    return;
+  }
+  effects_.emit("blocked-app-killed", {{"app_id", app.app_id}, {"display_name", rule->display_name}});
+}
+
+}  // namespace holvanta

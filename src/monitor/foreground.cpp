@@ -1,0 +1,33 @@
+#include "monitor/foreground.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "util/text.hpp"
+
+namespace holvanta {
+
+bool is_lock_screen_id(std::string_view app_id) {
+  static constexpr std::array<std::string_view, 4> kLockScreenIds = {
+      "win:exe:lockapp.exe", "win:exe:logonui.exe", "mac:bundle:com.apple.ScreenSaver.Engine",
+      "mac:bundle:com.apple.loginwindow"};
+  return std::find(kLockScreenIds.begin(), kLockScreenIds.end(), app_id) != kLockScreenIds.end();
+}
+
+std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostApp>& front) {
+  if (!front || front->bundle_id.empty()) return std::nullopt;
+  const std::string bundle = valid_utf8(front->bundle_id);
+  ForegroundApp app;
+  app.app_id = std::string(kBundleIdPrefix) + bundle;
+  app.display_name = front->name.empty() ? bundle : valid_utf8(front->name);
+  if (!front->path.empty()) app.path = front->path;
+  if (front->pid > 0) app.pid = front->pid;
+  return app;
+}
+
+nlohmann::json serialize_foreground_app(const std::optional<ForegroundApp>& app) {
+  if (!app) return nullptr;
+  return {{"appId", app->app_id}, {"displayName", app->display_name}, {"platform", kPlatformName}};
+}
+
+}  // namespace holvanta

@@ -1,0 +1,42 @@
+// The application in front, as the activity monitor, the session guard and the site tracker see it.
+//
+// Application ids are "mac:bundle:{}" filled with the platform's application id (the id scheme is
+// the platform's, see src/platform/platform.hpp); "win:exe:" ids occur only in rules and kill
+// requests. Four ids mean the lock screen, the screen saver or the login window and count as
+// nothing in front; they are compared byte for byte.
+// Pure; thread-safe.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace holvanta {
+
+inline constexpr std::string_view kBundleIdPrefix = "mac:bundle:";
+inline constexpr std::string_view kExeIdPrefix = "win:exe:";
+inline constexpr const char* kPlatformName = "macos";
+
+struct ForegroundApp {
+  std::string app_id;
+  std::string display_name;  // the localised name; the application id's bundle part when it has none
+  std::optional<std::string> path;
+  std::optional<int32_t> pid;  // present only when above 0
+
+  bool operator==(const ForegroundApp&) const = default;
+};
+
+bool is_lock_screen_id(std::string_view app_id);
+
+// None when nothing is in front or the application has no id. Names are made valid UTF-8.
+std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostApp>& front);
+
+// {"appId", "displayName", "platform"} or null.
+nlohmann::json serialize_foreground_app(const std::optional<ForegroundApp>& app);
+
+}  // namespace holvanta

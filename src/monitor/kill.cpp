@@ -1,0 +1,66 @@
+#include "monitor/kill.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "monitor/foreground.hpp"
+#include "monitor/json_read.hpp"
+#include "platform/platform.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace holvanta {
+
+Result<KillSpec> kill_spec_from_json(const nlohmann::json& j) {
+  if (auto st = json_read::object(j, "KillSpec"); !st) return std::unexpected(st.error());
+  KillSpec spec;
+  auto pid = json_read::opt_i32(j, "pid");
+  if (!pid) return std::unexpected(pid.error());
+  auto app_id = json_read::opt_text(j, "app_id");
+  if (!app_id) return std::unexpected(app_id.error());
+  auto name = json_read::opt_text(j, "process_name");
+  if (!name) return std::unexpected(name.error());
+  spec.pid = *pid;
+  spec.app_id = std::move(*app_id);
+  spec.process_name = std::move(*name);
+  return spec;
+}
+
+nlohmann::json kill_result_to_json(const KillResult& r) {
+  return {{"killed_pids", r.killed_pids}, {"matched_but_failed", r.matched_but_failed}};
+}
+
+KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
+  KillResult result;
+  const int32_t self = platform.own_pid();
+  const auto signallable = [&](int32_t pid) { return pid > 1 && pid != self; };
+
+  if (spec.app_id && spec.app_id->starts_with(kBundleIdPrefix)) {
+    const std::string bundle = spec.app_id->substr(kBundleIdPrefix.size());
+    for (const auto& process : platform.processes_for_bundle_id(bundle)) {
+      if (!signallable(process.pid)) continue;
+      (platform.force_terminate(process) ? result.killed_pids : result.matched_but_failed).push_back(process.pid);
+    }
+    log::info(kKillTarget, "[kill] macOS native kill for bundle '{}': killed=[{}] failed=[{}]", bundle,
+              fmt::join(result.killed_pids, ", "), fmt::join(result.matched_but_failed, ", "));
+    if (result.matched()) return result;
+  }
+
+  std::optional<std::string> wanted;
+  if (spec.process_name) {
+    wanted = utf8_lower(*spec.process_name);
+  } else if (spec.app_id && spec.app_id->starts_with(kExeIdPrefix)) {
+    wanted = utf8_lower(spec.app_id->substr(kExeIdPrefix.size()));
+  }
+  if (wanted && wanted->empty()) wanted.reset();
+
+  for (const auto& process : platform.processes()) {
+    const bool by_pid = spec.pid && *spec.pid == process.pid;
+    const bool by_name = wanted && is_valid_utf8(process.name) && utf8_lower(process.name) == *wanted;
+    if (!(by_pid || by_name) || !signallable(process.pid)) continue;
+    (platform.kill_process(process) ? result.killed_pids : result.matched_but_failed).push_back(process.pid);
+  }
+  return result;
+}
+
+}  // namespace holvanta

@@ -1,0 +1,57 @@
+// Killing applications: one routine for blocked-application enforcement, the `kill_app` command
+// and the parent's remote kill.
+//
+// `kill_matching_processes`, in order:
+// 1. an `app_id` of the form "mac:bundle:{id}": the platform's running applications with that id
+//    are asked to end at once (force terminate); ended ones go to `killed_pids`, refusals to
+//    `matched_but_failed`; logged as "[kill] macOS native kill for bundle '{}': killed=[..]
+//    failed=[..]". When anything matched, that is the result.
+// 2. otherwise the process table: a process matches when its id equals `pid`, or when its name,
+//    lower-cased, equals the wanted name (`process_name` lower-cased, else the rest of a "win:exe:"
+//    `app_id`; an empty name matches nothing, a name that is not valid UTF-8 matches by id only).
+//    Each match is sent the kill signal.
+// Pid 1 and lower and the agent itself are never signalled; the platform refuses its protected
+// processes (the session's own, other users', the agent's children and ancestors), which then show
+// in `matched_but_failed`. Nothing raises an error; no state is kept. Blocks the calling thread;
+// holds no lock; thread-safe.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+class Platform;
+
+inline constexpr const char* kKillTarget = "holvanta_lib::apps::kill";
+
+struct KillSpec {
+  std::optional<int32_t> pid;
+  std::optional<std::string> app_id;
+  std::optional<std::string> process_name;
+
+  bool operator==(const KillSpec&) const = default;
+};
+
+struct KillResult {
+  std::vector<int32_t> killed_pids;
+  std::vector<int32_t> matched_but_failed;
+
+  bool matched() const { return !killed_pids.empty() || !matched_but_failed.empty(); }
+  bool operator==(const KillResult&) const = default;
+};
+
+// Keys `pid`, `app_id`, `process_name`, each optional and nullable; unknown keys ignored.
+Result<KillSpec> kill_spec_from_json(const nlohmann::json& j);
+// {"killed_pids": [...], "matched_but_failed": [...]}
+nlohmann::json kill_result_to_json(const KillResult& r);
+
+KillResult kill_matching_processes(Platform& platform, const KillSpec& spec);
+
+}  // namespace holvanta

@@ -1,0 +1,198 @@
+#include "monitor/session_guard.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "monitor/eye_break.hpp"
+#include "monitor/foreground.hpp"
+#include "monitor/idle_pause.hpp"
+#include "monitor/monitor_effects.hpp"
+#include "monitor/off_timer.hpp"
+#include "monitor/session_flags.hpp"
+#include "monitor/usage_timer.hpp"
+#include "platform/platform.hpp"
+#include "store/app_state.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+#include "store/usage_logs.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+namespace {
+
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+
+constexpr const char* T = kSessionGuardTarget;
+constexpr seconds kHeartbeatEvery{10};
+constexpr seconds kSettingsEvery{10};
+
+const char* on_off(bool on) { return on ? "on" : "off"; }
+
+bool open_log(Database& db) {
+  auto open = open_usage_log_id(db);
+  return open && open->has_value();
+}
+
+}  // namespace
+
+bool probe_os_session_locked(Platform& platform) {
+  if (auto session = platform.session_state()) {
+    if (session->screen_locked || !session->on_console || session->preparing_for_sleep) return true;
+  }
+  auto front = foreground_app_from(platform.frontmost_app());
+  return front && is_lock_screen_id(front->app_id);
+}
+
+SessionGuard::SessionGuard(GuardContext context) : c_(context) {
+  s_.last_tick = read_tick(c_.clock);
+  s_.last_heartbeat = s_.last_tick.since_boot;
+}
+
+void SessionGuard::tick() {
+  // 1. Clock.
+  const TickReading reading = read_tick(c_.clock);
+  const TickStep step = step_between(s_.last_tick, reading);
+  const WallTime previous = s_.last_tick.wall;
+  const WallTime now = reading.wall;
+  s_.last_tick = reading;
+  const bool is_break = step.is_break();
+
+  // 2. Lock probe.
+  const bool locked = probe_os_session_locked(c_.platform);
+  const bool was_locked = c_.flags.os_session_locked.exchange(locked);
+
+  // 3. Profile.
+  const std::optional<std::string> profile = c_.state.active_profile_id->get();
+  Database& db = *c_.state.db;
+
+  // 4-6. Timer gate, settings, idle pause.
+  if (profile) {
+    timer_gate(*profile, locked, was_locked, is_break, now, previous);
+    refresh_settings(*profile, reading.since_boot);
+    run_idle_step(c_, s_, *profile, locked || is_break, now, reading.since_boot);
+  } else {
+    s_.pending_cut.reset();
+    s_.resume_from.reset();
+    if (c_.flags.idle_paused.load()) set_idle_paused(c_.flags, c_.effects, false);
+    reset_media_marks(s_);
+  }
+  if (!locked) s_.lock_since.reset();
+
+  // 7. Counting check.
+  const bool log_open = open_log(db);
+  const bool overlay = c_.state.overlay_mode->get();
+
+  // 8. Eye break.
+  EyeBreakInput eye;
+  eye.counting = profile && log_open && s_.eye_break_reminder && !locked && !overlay &&
+                 !c_.flags.idle_paused.load() && !is_break;
+  eye.elapsed = step.awake_elapsed;
+  if (eye_break_step(s_.eye_active_seconds, s_.eye_idle_seconds, eye)) c_.effects.show_eye_break();
+
+  // 9. Off-timer segments.
+  OffTimerTick off;
+  off.profile = profile;
+  off.blocked = !profile || locked || c_.flags.idle_paused.load() || overlay || log_open;
+  off.is_break = is_break;
+  off.now = now;
+  off.previous = previous;
+  run_off_timer_step(db, off);
+
+  // 10. Break log.
+  if (step.sleep) {
+    log::info(T, "[SessionGuard] {}s gap since last tick (sleep), cut the timer at the last tick", step.awake_elapsed);
+  } else if (step.clock_change) {
+    log::info(T, "[SessionGuard] Clock changed ({}s on the wall clock in {}s), cut the timer at the last tick",
+              step.elapsed, step.awake_elapsed);
+  }
+
+  // 11. Lock change.
+  if (locked != was_locked) {
+    log::info(T, "[SessionGuard] OS session {}", locked ? "locked" : "unlocked");
+    c_.effects.emit("session-lock-changed", nlohmann::json(locked));
+    c_.effects.request_budget_push();
+  }
+
+  // 12. Heartbeat.
+  heartbeat(reading);
+}
+
+void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_locked, bool is_break,
+                              WallTime now, WallTime previous) {
+  Database& db = *c_.state.db;
+  if (locked && !s_.lock_since) s_.lock_since = now;
+
+  if (is_break) {
+    // The time asleep (or the jump of the clock) is not use.
+    s_.pending_cut = previous;
+    s_.resume_from = now;
+  } else if (locked && !was_locked) {
+    s_.pending_cut = now;
+  } else if (!locked && was_locked) {
+    s_.resume_from = now;
+  } else if (locked && !s_.pending_cut && open_log(db)) {
+    // A log opened while the session was locked: nothing of it is use.
+    s_.pending_cut = s_.lock_since;
+  }
+
+  if (s_.pending_cut) {
+    if (auto st = suspend_usage_timer(db, c_.clock, profile, *s_.pending_cut); !st) {
+      log::error(T, "[SessionGuard] Failed to suspend the timer: {}", st.error().message);
+      return;  // counting resumes only once the cut is made
+    }
+    s_.pending_cut.reset();
+  }
+  if (locked) {
+    s_.resume_from.reset();
+    return;
+  }
+  if (!s_.resume_from || c_.flags.idle_paused.load()) return;
+  auto resumed = resume_usage_timer(db, c_.clock, profile, *s_.resume_from);
+  if (!resumed) {
+    log::error(T, "[SessionGuard] Failed to resume the timer: {}", resumed.error().message);
+    return;
+  }
+  s_.resume_from.reset();
+  if (*resumed) log::info(T, "[SessionGuard] Timer counting again");
+}
+
+void SessionGuard::refresh_settings(const std::string& profile, nanoseconds now_boot) {
+  if (s_.settings_profile_id == profile && s_.settings_read_at && now_boot - *s_.settings_read_at < kSettingsEvery) {
+    return;
+  }
+  uint64_t threshold = 300;
+  bool pause = false;
+  bool eye = false;
+  if (auto settings = load_profile_settings(*c_.state.db, profile)) {
+    threshold = static_cast<uint64_t>(std::clamp<int64_t>(settings->idle_pause_seconds, 10, 3600));
+    pause = settings->pause_on_idle;
+    eye = settings->eye_break_reminder;
+  }
+  if (eye != s_.eye_break_reminder) {
+    log::info(T, "[SessionGuard] Eye break reminder {}", on_off(eye));
+    s_.eye_break_reminder = eye;
+  }
+  const bool same = s_.settings_profile_id == profile && s_.idle_threshold_seconds == threshold &&
+                    s_.pause_on_idle == pause;
+  if (!same) log::info(T, "[SessionGuard] Idle pause {} ({}s)", on_off(pause), threshold);
+  s_.settings_profile_id = profile;
+  s_.idle_threshold_seconds = threshold;
+  s_.pause_on_idle = pause;
+  s_.settings_read_at = now_boot;
+}
+
+void SessionGuard::heartbeat(const TickReading& now) {
+  if (now.since_boot - s_.last_heartbeat < kHeartbeatEvery) return;
+  s_.last_heartbeat = now.since_boot;
+  Database& db = *c_.state.db;
+  const std::string text = timefmt::to_rfc3339_local(now.wall);
+  Status st = touch_open_usage_logs(db, text);
+  if (st) st = touch_open_off_timer_logs(db, text);
+  if (st) st = update_heartbeat(db, text);
+  if (!st) log::error(T, "[SessionGuard] Heartbeat failed: {}", st.error().message);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,179 @@
+#include "monitor/sites.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "monitor/activity_monitor.hpp"
+#include "monitor/session_flags.hpp"
+#include "platform/platform.hpp"
+#include "store/app_state.hpp"
+#include "store/profiles.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr std::chrono::seconds kSwitchEvery{10};
+constexpr int64_t kVisitRestartSeconds = 300;
+constexpr int64_t kMinVisitSeconds = 3;
+
+constexpr std::array<std::string_view, 29> kBrowsers = {
+    "win:exe:chrome.exe",      "win:exe:msedge.exe",     "win:exe:firefox.exe",
+    "win:exe:opera.exe",       "win:exe:opera_gx.exe",   "win:exe:brave.exe",
+    "win:exe:vivaldi.exe",     "win:exe:browser.exe",    "win:exe:chromium.exe",
+    "win:exe:arc.exe",         "win:exe:zen.exe",        "win:exe:librewolf.exe",
+    "win:exe:waterfox.exe",    "win:exe:duckduckgo.exe", "mac:bundle:com.google.Chrome",
+    "mac:bundle:com.google.Chrome.beta", "mac:bundle:org.chromium.Chromium", "mac:bundle:com.apple.Safari",
+    "mac:bundle:com.microsoft.edgemac",  "mac:bundle:org.mozilla.firefox",   "mac:bundle:com.operasoftware.Opera",
+    "mac:bundle:com.operasoftware.OperaGX", "mac:bundle:com.brave.Browser",  "mac:bundle:com.vivaldi.Vivaldi",
+    "mac:bundle:ru.yandex.desktop.yandex-browser", "mac:bundle:company.thebrowser.Browser",
+    "mac:bundle:app.zen-browser.zen", "mac:bundle:io.gitlab.librewolf-community",
+    "mac:bundle:com.duckduckgo.macos.browser",
+};
+
+bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool valid_host(std::string_view host) {
+  if (host.find('.') == std::string_view::npos || host.size() > 253) return false;
+  std::string_view last;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = host.find('.', start);
+    const std::string_view label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label) {
+      if (!ascii_alpha(c) && !ascii_digit(c) && c != '-') return false;
+    }
+    last = label;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return last.size() >= 2 && std::any_of(last.begin(), last.end(), ascii_alpha);
+}
+
+}  // namespace
+
+bool is_browser_id(std::string_view app_id) {
+  return std::find(kBrowsers.begin(), kBrowsers.end(), app_id) != kBrowsers.end();
+}
+
+std::optional<std::string> host_of(std::string_view address) {
+  std::string_view rest = trim_space(address);
+  if (rest.empty() || has_space(rest)) return std::nullopt;
+  bool has_scheme = false;
+  if (const size_t sep = rest.find("://"); sep != std::string_view::npos) {
+    std::string scheme(rest.substr(0, sep));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), ascii_lower);
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    has_scheme = true;
+    rest.remove_prefix(sep + 3);
+  }
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    if (!has_scheme) return std::nullopt;
+    authority.remove_prefix(at + 1);
+  }
+  if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    const std::string_view port = authority.substr(colon + 1);
+    if (!std::all_of(port.begin(), port.end(), ascii_digit)) return std::nullopt;
+    authority = authority.substr(0, colon);
+  }
+  while (!authority.empty() && authority.back() == '.') authority.remove_suffix(1);
+  std::string host(authority);
+  std::transform(host.begin(), host.end(), host.begin(), ascii_lower);
+  if (host.starts_with("www.")) host.erase(0, 4);
+  if (!valid_host(host)) return std::nullopt;
+  return host;
+}
+
+bool is_site_tracking_enabled(AppState& state) {
+  auto profile = state.active_profile_id->get();
+  if (!profile) return false;
+  auto settings = load_profile_settings(*state.db, *profile);
+  return settings && settings->track_sites;
+}
+
+SiteTracker::SiteTracker(AppState& state, ActivityMonitor& monitor, Platform& platform, const Clock& clock,
+                         SessionFlags& flags)
+    : state_(state), monitor_(monitor), platform_(platform), clock_(clock), flags_(flags) {}
+
+std::optional<SiteTracker::Visit> SiteTracker::observe_domain() {
+  if (!tracking_.value_or(false) || flags_.os_session_locked.load()) return std::nullopt;
+  auto profile = state_.active_profile_id->get();
+  if (!profile) return std::nullopt;
+  auto app = monitor_.current_foreground_app();
+  if (!app || !is_browser_id(app->app_id) || !app->pid) return std::nullopt;
+  if (!platform_.accessibility_trusted()) return std::nullopt;
+
+  const AddressFieldRead read = platform_.browser_address_field(*app->pid);
+  Visit seen{*profile, app->app_id, {}, {}};
+  switch (read.outcome) {
+    case AddressFieldRead::Outcome::NoAccess:
+      return std::nullopt;
+    case AddressFieldRead::Outcome::Unreadable:
+      // The visit goes on while the field cannot be read, as while a new address is typed.
+      if (current_ && current_->profile_id == seen.profile_id && current_->browser == seen.browser) {
+        seen.domain = current_->domain;
+        return seen;
+      }
+      return std::nullopt;
+    case AddressFieldRead::Outcome::Text:
+      if (auto host = host_of(read.text)) {
+        seen.domain = std::move(*host);
+        return seen;
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void SiteTracker::end_visit(WallTime end, int64_t min_seconds, std::vector<SiteVisit>& batch) {
+  if (!current_) return;
+  const int64_t duration = whole_seconds(current_->started_at, end);
+  if (duration >= min_seconds) {
+    batch.push_back({current_->profile_id, current_->domain, current_->browser, duration, current_->started_at, end});
+  }
+  current_.reset();
+}
+
+void SiteTracker::tick() {
+  const TickReading reading = read_tick(clock_);
+  const WallTime now = reading.wall;
+
+  if (!switch_read_at_ || reading.since_boot - *switch_read_at_ >= kSwitchEvery) {
+    const bool on = is_site_tracking_enabled(state_);
+    if (tracking_ != on) {
+      log::info(kSitesTarget, "[Sites] tracking {} ({})", on ? "on" : "off",
+                platform_.accessibility_trusted() ? "ok" : "needs_permission");
+    }
+    tracking_ = on;
+    switch_read_at_ = reading.since_boot;
+  }
+
+  std::vector<SiteVisit> batch;
+  if (previous_ && step_between(*previous_, reading).is_break()) end_visit(previous_->wall, kMinVisitSeconds, batch);
+  previous_ = reading;
+
+  std::optional<Visit> seen = observe_domain();
+  if (current_ && seen && current_->profile_id == seen->profile_id && current_->browser == seen->browser &&
+      current_->domain == seen->domain) {
+    if (whole_seconds(current_->started_at, now) >= kVisitRestartSeconds) {
+      Visit next = *current_;
+      end_visit(now, 0, batch);
+      next.started_at = now;
+      current_ = std::move(next);
+    }
+  } else {
+    end_visit(now, kMinVisitSeconds, batch);
+    if (seen) {
+      seen->started_at = now;
+      current_ = std::move(seen);
+    }
+  }
+  for (auto& visit : batch) monitor_.site_visits().push(std::move(visit));
+}
+
+}  // namespace holvanta

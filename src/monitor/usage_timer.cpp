@@ -1,0 +1,44 @@
+#include "monitor/usage_timer.hpp"
+
+#include "store/daily_state.hpp"
+#include "store/usage_logs.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+Status suspend_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime end) {
+  return db.transaction([&](sql::Connection&) -> Status {
+    auto closed = close_open_usage_log(db, end);
+    if (!closed) return std::unexpected(closed.error());
+    if (!*closed) return {};
+    const std::string today = timefmt::local_date(clock.wall());
+    auto row = load_daily_state(db, clock, profile_id, today);
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    DailyState day = std::move(**row);
+    auto used = used_minutes_for_day(db, clock, profile_id, today);
+    if (!used) return std::unexpected(used.error());
+    day.used_minutes = *used;
+    auto limit = effective_daily_limit(db, clock, profile_id);
+    if (!limit) return std::unexpected(limit.error());
+    day.remaining_minutes = remaining_minutes_formula(day, static_cast<double>(*limit));
+    return save_daily_state(db, profile_id, day);
+  });
+}
+
+Result<bool> resume_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime start) {
+  return db.transaction([&](sql::Connection&) -> Result<bool> {
+    const std::string today = timefmt::local_date(clock.wall());
+    auto row = load_daily_state(db, clock, profile_id, today);
+    if (!row) return std::unexpected(row.error());
+    if (!*row || !(*row)->is_active) return false;
+    auto open = open_usage_log_id(db);
+    if (!open) return std::unexpected(open.error());
+    if (*open) return false;
+    auto inserted = insert_usage_log(db, profile_id, timefmt::local_date(start), timefmt::to_rfc3339_local(start));
+    if (!inserted) return std::unexpected(inserted.error());
+    return true;
+  });
+}
+
+}  // namespace holvanta

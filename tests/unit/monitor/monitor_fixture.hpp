@@ -1,0 +1,149 @@
+// What the watcher tests run against: a real store in a temporary directory (time zone Istanbul,
+// UTC+3 all year), a fake clock, a FakePlatform, the session flags and a recorder of the monitor's
+// effects, with the store's one profile "Child" logged in.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "monitor/monitor_effects.hpp"
+#include "monitor/session_flags.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "store/app_state.hpp"
+#include "store/daily_state.hpp"
+#include "store/usage_logs.hpp"
+#include "unit/store/store_fixture.hpp"
+#include "util/log.hpp"
+
+namespace holvanta::testing {
+
+class RecordingEffects final : public MonitorEffects {
+ public:
+  void emit(const std::string& event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mu_);
+    events_.emplace_back(event, payload);
+  }
+  void request_budget_push() override { count("budget-push"); }
+  void show_idle_indicator() override { count("indicator-shown"); }
+  void resume_idle_indicator() override { count("indicator-resumed"); }
+  void show_eye_break() override { count("eye-break"); }
+
+  // The payloads of one event, in order.
+  std::vector<nlohmann::json> events(const std::string& name) const {
+    std::lock_guard lock(mu_);
+    std::vector<nlohmann::json> out;
+    for (const auto& [event, payload] : events_) {
+      if (event == name) out.push_back(payload);
+    }
+    return out;
+  }
+  int calls(const std::string& name) const {
+    std::lock_guard lock(mu_);
+    int n = 0;
+    for (const auto& c : calls_) n += c == name ? 1 : 0;
+    return n;
+  }
+  void clear() {
+    std::lock_guard lock(mu_);
+    events_.clear();
+    calls_.clear();
+  }
+
+ private:
+  void count(const char* name) {
+    std::lock_guard lock(mu_);
+    calls_.emplace_back(name);
+  }
+  mutable std::mutex mu_;
+  std::vector<std::pair<std::string, nlohmann::json>> events_;  // guarded by mu_
+  std::vector<std::string> calls_;                              // guarded by mu_
+};
+
+// Captures every log line's message while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    log::set_hook([this](log::Level, std::string_view, std::string_view message) {
+      std::lock_guard lock(mu_);
+      lines_.emplace_back(message);
+    });
+  }
+  ~LogLines() { log::set_hook(nullptr); }
+  bool has(std::string_view line) const {
+    std::lock_guard lock(mu_);
+    for (const auto& l : lines_) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  int count_containing(std::string_view part) const {
+    std::lock_guard lock(mu_);
+    int n = 0;
+    for (const auto& l : lines_) n += l.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> lines_;  // guarded by mu_
+};
+
+class MonitorTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    state_ = std::make_shared<AppState>(db_);
+    state_->active_profile_id->set(child_);
+  }
+
+  std::string now_text() const { return timefmt::to_rfc3339_local(clock_.wall()); }
+  std::string text_at(WallTime t) const { return timefmt::to_rfc3339_local(t); }
+
+  // Today's timer started with a usage log open from now, as `start_timer` leaves them.
+  void start_timer() {
+    auto day = today_daily_state(db(), clock_, child_);
+    ASSERT_TRUE(day) << day.error().message;
+    day->is_active = true;
+    ASSERT_TRUE(save_daily_state(db(), child_, *day));
+    ASSERT_TRUE(insert_usage_log(db(), child_, timefmt::local_date(clock_.wall()), now_text()));
+  }
+
+  int64_t open_logs() { return count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"); }
+  // Start and end of each closed usage log, oldest first, as "start..end".
+  std::vector<std::string> closed_logs() {
+    auto hold = db().lock();
+    std::vector<std::string> out;
+    auto stmt = hold->prepare_bound("SELECT start_time, end_time FROM usage_logs WHERE end_time IS NOT NULL ORDER BY id");
+    EXPECT_TRUE(stmt);
+    if (!stmt) return out;
+    while (auto row = stmt->step()) {
+      if (!*row) break;
+      out.push_back(*stmt->text(0) + ".." + *stmt->text(1));
+    }
+    return out;
+  }
+  std::optional<std::string> open_log_start() {
+    return text("SELECT COALESCE((SELECT start_time FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1), NULL)");
+  }
+
+  // A store failure while the trigger stands: every write of `table` (UPDATE or INSERT) aborts.
+  void fail_writes(const std::string& table, const std::string& op) {
+    exec("CREATE TRIGGER injected_failure BEFORE " + op + " ON " + table +
+         " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+  }
+  void heal() { exec("DROP TRIGGER injected_failure"); }
+
+  std::shared_ptr<AppState> state_;
+  FakePlatform platform_;
+  SessionFlags flags_;
+  RecordingEffects effects_;
+  LogLines log_;
+};
+
+}  // namespace holvanta::testing

@@ -1,0 +1,388 @@
+#include "monitor/session_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include "monitor/usage_timer.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+#include "unit/monitor/monitor_fixture.hpp"
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class SessionGuardTest : public testing::MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    guard_ = std::make_unique<SessionGuard>(GuardContext{*state_, clock_, platform_, flags_, effects_});
+  }
+
+  void lock_screen(bool locked) {
+    platform_.set([&](FakePlatform::Answers& a) { a.session = SessionState{locked, true}; });
+  }
+  void tick(std::chrono::nanoseconds after = 1s) {
+    clock_.advance(after);
+    guard_->tick();
+  }
+  void set_idle(double seconds) {
+    platform_.set([&](FakePlatform::Answers& a) { a.idle_seconds = seconds; });
+  }
+  void idle_settings(bool pause, int32_t seconds, bool eye_break = false) {
+    auto s = load_profile_settings(db(), child_);
+    ASSERT_TRUE(s);
+    s->pause_on_idle = pause;
+    s->idle_pause_seconds = seconds;
+    s->eye_break_reminder = eye_break;
+    ASSERT_TRUE(save_profile_settings(db(), *s));
+  }
+
+  std::unique_ptr<SessionGuard> guard_;
+};
+
+TEST_F(SessionGuardTest, LockClosesTheLogAtTheLockTickAndUnlockOpensANewOne) {
+  start_timer();
+  const std::string started = now_text();
+  tick();
+  lock_screen(true);
+  tick();
+  const std::string locked_at = now_text();
+  EXPECT_EQ(open_logs(), 0);
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{started + ".." + locked_at});
+  EXPECT_TRUE(flags_.os_session_locked.load());
+
+  for (int i = 0; i < 5; ++i) tick();  // while it stays locked nothing more happens
+  EXPECT_EQ(open_logs(), 0);
+  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<json>{json(true)});
+
+  lock_screen(false);
+  tick();
+  EXPECT_EQ(open_log_start(), now_text());
+  EXPECT_EQ(effects_.events("session-lock-changed"), (std::vector<json>{json(true), json(false)}));
+  EXPECT_EQ(effects_.calls("budget-push"), 2);
+  EXPECT_TRUE(log_.has("[SessionGuard] OS session locked"));
+  EXPECT_TRUE(log_.has("[SessionGuard] Timer counting again"));
+}
+
+TEST_F(SessionGuardTest, TheLockProbeCountsALockScreenInFrontAndASessionOffTheConsole) {
+  struct Case {
+    std::optional<SessionState> session;
+    std::string front;
+    bool locked;
+  } cases[] = {
+      {SessionState{false, true}, "org.example.editor", false},
+      {SessionState{true, true}, "", true},
+      {SessionState{false, false}, "", true},
+      {SessionState{false, true, true}, "", true},  // about to sleep
+      {SessionState{false, true}, "com.apple.loginwindow", true},
+      {std::nullopt, "com.apple.ScreenSaver.Engine", true},
+      {std::nullopt, "", false},
+  };
+  for (const auto& c : cases) {
+    platform_.set([&](FakePlatform::Answers& a) {
+      a.session = c.session;
+      a.frontmost = c.front.empty() ? std::nullopt : std::optional(FrontmostApp{c.front, "Name", "", 77});
+    });
+    EXPECT_EQ(probe_os_session_locked(platform_), c.locked) << c.front;
+  }
+}
+
+TEST_F(SessionGuardTest, ATickMoreThanThirtyAwakeSecondsLaterCutsAtThePreviousTick) {
+  struct Case {
+    std::chrono::seconds pause;
+    bool asleep;  // the machine slept rather than the thread stalling
+    bool locked;
+    bool cut;
+  } cases[] = {
+      {30s, false, false, false},
+      {31s, false, false, true},
+      {40min, true, false, true},
+      {40min, true, true, true},  // locked across the sleep: cut and no resume
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pause.count());
+    exec("DELETE FROM usage_logs");
+    lock_screen(false);
+    tick();
+    start_timer();
+    const std::string started = now_text();
+    tick();
+    const std::string before = now_text();
+    lock_screen(c.locked);
+    if (c.asleep) {
+      clock_.sleep(c.pause);
+      guard_->tick();
+    } else {
+      tick(c.pause);
+    }
+    if (!c.cut) {
+      EXPECT_EQ(open_log_start(), started);
+      continue;
+    }
+    EXPECT_EQ(closed_logs(), std::vector<std::string>{started + ".." + before});
+    if (c.locked) {
+      EXPECT_EQ(open_logs(), 0);
+    } else {
+      EXPECT_EQ(open_log_start(), now_text());
+    }
+  }
+  EXPECT_EQ(log_.count_containing("gap since last tick (sleep), cut the timer at the last tick"), 3);
+}
+
+TEST_F(SessionGuardTest, AWallClockStepCutsAtTheLastTickAndNeverCountsBackwards) {
+  for (std::chrono::seconds step : {-3600s, 9s, 7200s}) {  // back, a small forward jump, a large one
+    SCOPED_TRACE(std::chrono::duration_cast<std::chrono::seconds>(step).count());
+    exec("DELETE FROM usage_logs");
+    tick();
+    start_timer();
+    const std::string started = now_text();
+    tick();
+    const std::string before = now_text();
+    clock_.step_wall(step);
+    tick();
+    EXPECT_EQ(closed_logs(), std::vector<std::string>{started + ".." + before});
+    EXPECT_EQ(open_log_start(), now_text());
+    EXPECT_GE(real("SELECT MIN(duration_minutes) FROM usage_logs WHERE end_time IS NOT NULL"), 0.0);
+  }
+  EXPECT_EQ(log_.count_containing("[SessionGuard] Clock changed"), 3);
+}
+
+TEST_F(SessionGuardTest, AFailedCutOrResumeIsRetriedOnTheNextTickWithItsOriginalTime) {
+  start_timer();
+  const std::string started = now_text();
+  tick();
+  fail_writes("usage_logs", "UPDATE");
+  lock_screen(true);
+  tick();
+  const std::string locked_at = now_text();
+  EXPECT_EQ(open_logs(), 1);
+  EXPECT_TRUE(log_.has("[SessionGuard] Failed to suspend the timer: injected failure"));
+  heal();
+  tick();
+  tick();
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{started + ".." + locked_at});  // no locked time charged
+
+  fail_writes("usage_logs", "INSERT");
+  lock_screen(false);
+  tick();
+  const std::string unlocked_at = now_text();
+  EXPECT_EQ(open_logs(), 0);
+  EXPECT_TRUE(log_.has("[SessionGuard] Failed to resume the timer: injected failure"));
+  heal();
+  tick();
+  EXPECT_EQ(open_log_start(), unlocked_at);  // no use left uncounted
+}
+
+TEST_F(SessionGuardTest, ALogOpenedWhileLockedIsCutAtTheLock) {
+  start_timer();
+  tick();
+  lock_screen(true);
+  tick();
+  tick();
+  // A timer command that read the lock flag just before the lock opens a log behind the guard.
+  ASSERT_TRUE(insert_usage_log(db(), child_, timefmt::local_date(clock_.wall()), now_text()));
+  const std::string opened = now_text();
+  tick();
+  EXPECT_EQ(open_logs(), 0);
+  EXPECT_EQ(closed_logs().back(), opened + ".." + opened);  // never ends before it starts
+}
+
+TEST_F(SessionGuardTest, AStoppedTimerIsNotOpenedOnUnlock) {
+  tick();
+  lock_screen(true);
+  tick();
+  lock_screen(false);
+  tick();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 0);
+}
+
+TEST_F(SessionGuardTest, WithoutAProfileLockChangesAndTheHeartbeatGoOnAndTheIdlePauseIsLifted) {
+  state_->active_profile_id->set(std::nullopt);
+  flags_.idle_paused = true;
+  lock_screen(true);
+  tick(10s);
+  EXPECT_FALSE(flags_.idle_paused.load());
+  EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<json>{json(false)});
+  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<json>{json(true)});
+  EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
+}
+
+TEST_F(SessionGuardTest, TheHeartbeatTouchesOpenLogsEveryTenSecondsEvenAfterTheClockGoesBack) {
+  start_timer();
+  tick(9s);
+  EXPECT_EQ(text("SELECT last_seen_at FROM usage_logs"), std::nullopt);
+  tick(1s);
+  EXPECT_EQ(text("SELECT last_seen_at FROM usage_logs"), now_text());
+  EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM off_timer_logs WHERE end_time IS NULL"), 0);  // the timer counts
+
+  clock_.step_wall(-1h);
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
+}
+
+TEST_F(SessionGuardTest, TheIdleThresholdIsClampedAndItsChangesLogged) {
+  struct Case {
+    int32_t stored;
+    const char* line;
+  } cases[] = {{5, "[SessionGuard] Idle pause on (10s)"}, {7200, "[SessionGuard] Idle pause on (3600s)"},
+               {45, "[SessionGuard] Idle pause on (45s)"}};
+  for (const auto& c : cases) {
+    idle_settings(true, c.stored);
+    tick(10s);
+    EXPECT_TRUE(log_.has(c.line)) << c.stored;
+  }
+  idle_settings(true, 45, /*eye_break=*/true);
+  tick(10s);
+  EXPECT_TRUE(log_.has("[SessionGuard] Eye break reminder on"));
+}
+
+// Idle pause: T = 300 unless a case says otherwise.
+TEST_F(SessionGuardTest, IdleAtTheThresholdPausesFromTheLastInputUnlessMediaPlays) {
+  struct Case {
+    const char* name;
+    double idle;
+    std::optional<std::string> holder;  // executable of a display-sleep assertion holder
+    bool paused;
+  } cases[] = {
+      {"below the threshold", 299, std::nullopt, false},
+      {"at the threshold", 300, std::nullopt, true},
+      {"a player keeps the child present", 300, "/usr/bin/vlc", false},
+      {"a browser helper by prefix", 300, "/opt/google/chrome/Google Chrome Canary", false},
+      {"not a media owner", 300, "/usr/bin/tvserver", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM usage_logs");
+    flags_.idle_paused = false;
+    effects_.clear();
+    guard_ = std::make_unique<SessionGuard>(GuardContext{*state_, clock_, platform_, flags_, effects_});
+    idle_settings(true, 300);
+    platform_.set([&](FakePlatform::Answers& a) {
+      a.idle_seconds = 0;
+      a.assertion_holders = std::vector<PowerAssertionHolder>{};
+      if (c.holder) a.assertion_holders->push_back({900, *c.holder});
+    });
+    start_timer();
+    const std::string started = now_text();
+    for (int i = 0; i < 30; ++i) tick(20s);  // ten minutes of use
+    set_idle(c.idle - 1);
+    tick();
+    set_idle(c.idle);
+    tick();
+    EXPECT_EQ(flags_.idle_paused.load(), c.paused);
+    if (!c.paused) {
+      EXPECT_EQ(open_log_start(), started);
+      if (c.holder) {
+        set_idle(c.idle + 3);
+        tick(3s);  // the assertions are read again, the owner named once
+        tick(3s);
+        EXPECT_FALSE(flags_.idle_paused.load());
+      }
+      continue;
+    }
+    const std::string idle_start = text_at(clock_.wall() - 300s);
+    EXPECT_EQ(closed_logs().back(), started + ".." + idle_start);
+    EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<json>{json(true)});
+    EXPECT_EQ(effects_.calls("indicator-shown"), 1);
+    EXPECT_EQ(effects_.calls("budget-push"), 1);
+  }
+  EXPECT_EQ(log_.count_containing("but media is playing: vlc"), 1);
+  EXPECT_EQ(log_.count_containing("but media is playing: google chrome canary"), 1);
+}
+
+TEST_F(SessionGuardTest, InputAgainEndsThePauseButThreeSecondsOfIdleDoNot) {
+  idle_settings(true, 10);
+  start_timer();
+  tick();
+  set_idle(10);
+  tick();
+  ASSERT_TRUE(flags_.idle_paused.load());
+  set_idle(3);
+  tick();
+  EXPECT_TRUE(flags_.idle_paused.load());
+  EXPECT_EQ(open_logs(), 0);
+  set_idle(2);
+  tick();
+  EXPECT_FALSE(flags_.idle_paused.load());
+  EXPECT_EQ(open_log_start(), now_text());
+  EXPECT_EQ(effects_.calls("indicator-resumed"), 1);
+  EXPECT_TRUE(log_.has("[SessionGuard] Input again, idle pause over"));
+}
+
+TEST_F(SessionGuardTest, ALockWhilePausedLiftsThePauseAndOpensNothingUntilUnlock) {
+  idle_settings(true, 10);
+  start_timer();
+  tick();
+  set_idle(10);
+  tick();
+  ASSERT_TRUE(flags_.idle_paused.load());
+  lock_screen(true);
+  tick();
+  EXPECT_FALSE(flags_.idle_paused.load());
+  EXPECT_EQ(open_logs(), 0);
+  set_idle(0);
+  lock_screen(false);
+  tick();
+  EXPECT_EQ(open_log_start(), now_text());
+}
+
+TEST_F(SessionGuardTest, SwitchingTheIdlePauseOffWhilePausedCountsAgain) {
+  idle_settings(true, 10);
+  start_timer();
+  tick();
+  set_idle(600);
+  tick();
+  ASSERT_TRUE(flags_.idle_paused.load());
+  idle_settings(false, 10);
+  tick(10s);
+  EXPECT_FALSE(flags_.idle_paused.load());
+  EXPECT_EQ(open_log_start(), now_text());
+  EXPECT_TRUE(log_.has("[SessionGuard] Idle pause off, timer counting again"));
+}
+
+TEST_F(SessionGuardTest, AnUnreadableIdleTimeChangesNothing) {
+  idle_settings(true, 10);
+  start_timer();
+  tick();
+  for (auto idle : {std::optional<double>(-1), std::optional<double>(INFINITY), std::optional<double>()}) {
+    platform_.set([&](FakePlatform::Answers& a) { a.idle_seconds = idle; });
+    tick();
+    EXPECT_FALSE(flags_.idle_paused.load());
+    EXPECT_EQ(open_logs(), 1);
+  }
+}
+
+TEST_F(SessionGuardTest, TheEyeBreakIsDueAfterTwentyMinutesOfCountedUseOnly) {
+  idle_settings(false, 300, /*eye_break=*/true);
+  start_timer();
+  for (int i = 0; i < 1199; ++i) tick();
+  EXPECT_EQ(effects_.calls("eye-break"), 0);
+  tick();
+  EXPECT_EQ(effects_.calls("eye-break"), 1);
+
+  // A lock of 20 s starts the twenty minutes afresh.
+  for (int i = 0; i < 1000; ++i) tick();
+  lock_screen(true);
+  for (int i = 0; i < 20; ++i) tick();
+  lock_screen(false);
+  for (int i = 0; i < 1199; ++i) tick();
+  EXPECT_EQ(effects_.calls("eye-break"), 1);
+  tick();
+  EXPECT_EQ(effects_.calls("eye-break"), 2);
+}
+
+TEST_F(SessionGuardTest, OffTimerUseOpensWhileLoggedInWithoutTimerAndEndsWhenCountingStarts) {
+  tick();
+  const std::string opened = now_text();
+  EXPECT_EQ(text("SELECT start_time FROM off_timer_logs WHERE end_time IS NULL"), opened);
+  start_timer();
+  tick();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM off_timer_logs WHERE end_time IS NULL"), 0);
+  EXPECT_EQ(text("SELECT end_time FROM off_timer_logs"), now_text());
+}
+
+}  // namespace
+}  // namespace holvanta
