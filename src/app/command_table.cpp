@@ -17,6 +17,7 @@
 
 #include "app/overlay.hpp"
 #include "app/system_commands.hpp"
+#include "commands/activity.hpp"
 #include "commands/auth.hpp"
 #include "commands/lock.hpp"
 #include "commands/schedule.hpp"
@@ -37,7 +38,7 @@ std::vector<CommandSpec> build() {
   return {
       row<add_time>("add_time", Main, {"minutes"}),
       row<allow_quit>("allow_quit", Main, {}),
-      unbuilt("apply_restrictions", Task, {"rules"}),
+      row<apply_restrictions>("apply_restrictions", Task, {"rules"}),
       unbuilt("cancel_child_request", Task, {"id"}),
       unbuilt("check_for_update", Task, {}),
       row<check_macos_accessibility_permission>("check_macos_accessibility_permission", Main, {}),
@@ -53,12 +54,12 @@ std::vector<CommandSpec> build() {
       row<frontend_ready>("frontend_ready", Main, {"isExpired"}),
       unbuilt("get_account_info", Task, {}),
       row<get_active_profile>("get_active_profile", Task, {}),
-      unbuilt("get_current_foreground_app", Task, {}),
+      row<get_current_foreground_app>("get_current_foreground_app", Task, {}),
       row<get_current_session_start>("get_current_session_start", Main, {}),
       row<get_daily_state>("get_daily_state", Main, {}),
       unbuilt("get_device_config", Main, {}),
       unbuilt("get_messages", Main, {}),
-      unbuilt("get_pending_activity_count", Task, {}),
+      row<get_pending_activity_count>("get_pending_activity_count", Task, {}),
       unbuilt("get_pending_requests", Main, {}),
       row<get_profile_settings>("get_profile_settings", Task, {"profileId"}),
       row<get_profiles>("get_profiles", Task, {}),
@@ -75,13 +76,13 @@ std::vector<CommandSpec> build() {
       unbuilt("install_update", Task, {}),
       row<is_autostart_enabled>("is_autostart_enabled", Main, {}),
       unbuilt("is_device_registered", Main, {}),
-      unbuilt("is_idle_paused", Main, {}),
+      row<is_idle_paused>("is_idle_paused", Main, {}),
       row<is_os_user_admin>("is_os_user_admin", Main, {}),
       row<is_pin_set>("is_pin_set", Main, {}),
       row<is_session_locked>("is_session_locked", Main, {}),
       row<is_site_tracking_on>("is_site_tracking_on", Main, {}),
-      unbuilt("kill_app", Task, {"spec"}),
-      unbuilt("list_installed_apps", Task, {}),
+      row<kill_app>("kill_app", Task, {"spec"}),
+      row<list_installed_apps>("list_installed_apps", Task, {}),
       row<login_profile>("login_profile", Task, {"profileId", "pin"}),
       row<logout_profile>("logout_profile", Task, {}),
       unbuilt("mark_messages_read", Main, {}),

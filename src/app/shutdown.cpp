@@ -1,6 +1,9 @@
 #include "app/shutdown.hpp"
 
 #include "app/process_values.hpp"
+#include "app/startup.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "monitor/off_timer.hpp"
 #include "store/app_state.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
@@ -9,11 +12,12 @@
 namespace holvanta {
 namespace {
 constexpr const char* kTarget = "holvanta_lib::commands::supabase";
-constexpr const char* kOffTimerTarget = "holvanta_lib::off_timer";
 }  // namespace
 
 void on_app_exit(const AppHandle& app) {
   if (exit_started().exchange(true)) return;
+  // Nothing may reopen a log or a segment behind the closing steps.
+  stop_watchers();
   if (!app.state || !app.state->db) return;
   Database& db = *app.state->db;
 
@@ -21,17 +25,8 @@ void on_app_exit(const AppHandle& app) {
     log::error(kTarget, "[Shutdown] Failed to mark a clean exit: {}", st.error().message);
   }
 
-  // The activity monitor's open segment is closed here once the monitor keeps segments
-  // (close_segment_at at the current UTC time).
-
-  auto open = open_off_timer_log(db);
-  if (!open) {
-    log::error(kOffTimerTarget, "[OffTimer] Failed to read the open segment: {}", open.error().message);
-  } else if (*open) {
-    if (auto st = close_off_timer_log(db, (*open)->id, app.clock->wall()); !st) {
-      log::error(kOffTimerTarget, "[OffTimer] Failed to close the open segment: {}", st.error().message);
-    }
-  }
+  if (app.monitor) app.monitor->close_segment_at(app.clock->wall());
+  close_open_off_timer_segment(db, *app.clock);
 
   app.state->active_profile_id->with([&](std::optional<std::string>& id) {
     if (!id) return;

@@ -2,6 +2,7 @@
 // calls it (the quit command, then the event loop's exit).
 //
 // Local steps, in order, each logging its own failure and going on:
+//   0. stops the watcher threads;
 //   1. marks a clean exit in the settings row;
 //   2. closes the activity monitor's open segment (when the monitor can do so);
 //   3. closes the newest open off-timer segment at the current time;

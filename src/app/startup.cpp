@@ -11,6 +11,7 @@
 #include "app/repair.hpp"
 #include "app/run_events.hpp"
 #include "app/tray.hpp"
+#include "app/watchers.hpp"
 #include "config/app_config.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/platform.hpp"
@@ -54,6 +55,17 @@ struct CloudTasks {
 CloudTasks& cloud_tasks() {
   static CloudTasks tasks;
   return tasks;
+}
+
+// The watcher threads live until the shutdown routine stops them.
+struct WatcherHolder {
+  std::mutex mu;
+  std::unique_ptr<Watchers> watchers;  // guarded by mu
+};
+
+WatcherHolder& watcher_holder() {
+  static WatcherHolder holder;
+  return holder;
 }
 
 void start_product_cloud_tasks(const AppHandle& app) {
@@ -104,8 +116,15 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   // 9. Shared state.
   app.state = std::make_shared<AppState>(*db);
 
-  // 10. The session guard ("session-guard" thread, after probing the OS session lock) starts here
-  //     once the monitoring code provides it.
+  // 10. The session guard, after probing the OS session lock.
+  Watchers* watchers = nullptr;
+  if (options.start_watchers) {
+    auto& holder = watcher_holder();
+    std::lock_guard lock(holder.mu);
+    holder.watchers = std::make_unique<Watchers>(app);
+    watchers = holder.watchers.get();
+    watchers->start_session_guard();
+  }
 
   // 11. Dock and quit handling. There is no application delegate to extend on Linux: quit requests
   //     reach the agent as the shell's exit requests and as `quit_request_handler` decisions.
@@ -113,9 +132,11 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 
-  // 12. The activity monitor, the second managed state. Its "activity-monitor" thread starts here
-  //     once the monitoring code provides it.
-  app.monitor = std::make_shared<ActivityMonitor>();
+  // 12. The activity monitor, the second managed state, and its thread.
+  app.monitor = std::make_shared<ActivityMonitor>(app.clock);
+  if (watchers) {
+    if (auto st = watchers->start_activity_monitor(app.monitor); !st) return st;
+  }
 
   // 13. The sync scheduler, then the realtime doorbell.
   if (options.start_cloud_tasks) options.start_cloud_tasks(app);
@@ -124,7 +145,10 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   //     true) once self-update is built.
   (void)record_run_version(**db, options.running_version);
 
-  // 15-16. The automatic-update loop and the "site-visits" thread start here once built.
+  // 15. The automatic-update loop starts here once built.
+
+  // 16. Site visits.
+  if (watchers) watchers->start_site_visits();
 
   // 17. Tray.
   if (auto st = build_tray(app); !st) return st;
@@ -140,6 +164,17 @@ void delayed_startup_show(const AppHandle& app) {
     (void)shell->show_window("main");
     (void)shell->focus_window("main");
   });
+}
+
+void stop_watchers() {
+  std::unique_ptr<Watchers> stopped;
+  {
+    auto& holder = watcher_holder();
+    std::lock_guard lock(holder.mu);
+    stopped = std::move(holder.watchers);
+  }
+  // Joined outside the holder's lock: a tick under way may take a moment to finish.
+  stopped.reset();
 }
 
 void install_handlers(const std::shared_ptr<AppHandle>& app) {

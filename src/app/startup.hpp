@@ -11,9 +11,10 @@
 //    7-8. detects an unclean previous exit (`unexpected_close_minutes`), then marks this run unclean
 //       with a fresh heartbeat;
 //    9. registers `AppState` in the handle;
-//   10-16. starts what runs for the life of the process (see startup.cpp for the order and the
-//       places of the parts that come later), applies the Dock policy, registers the activity
-//       monitor and records the running version;
+//   10-16. starts what runs for the life of the process: the session guard (after probing the
+//       session lock), the Dock policy, the activity monitor with its thread (a failure to start it
+//       fails start-up), the cloud tasks, the record of the running version, and the site-visits
+//       thread (see startup.cpp for the places of the parts that come later);
 //   17. builds the tray (its failure fails start-up);
 //   18. starts the ten-second fallback show on a thread of its own (its failure fails start-up).
 //
@@ -42,6 +43,8 @@ struct SetupOptions {
   std::function<Result<std::shared_ptr<Database>>(const std::filesystem::path&)> open_store;
   // Starts the sync scheduler, then the realtime doorbell, for the life of the process.
   std::function<void(const AppHandle&)> start_cloud_tasks;
+  // Starts the watcher threads (src/app/watchers.hpp); they run until `stop_watchers`.
+  bool start_watchers = true;
 };
 
 SetupOptions default_setup_options();
@@ -49,5 +52,8 @@ SetupOptions default_setup_options();
 Status setup(AppHandle& app, const SetupOptions& options);
 void delayed_startup_show(const AppHandle& app);
 void install_handlers(const std::shared_ptr<AppHandle>& app);
+
+// Stops the watcher threads start-up started (at exit, and in tests); safe to call more than once.
+void stop_watchers();
 
 }  // namespace holvanta

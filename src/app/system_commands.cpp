@@ -6,6 +6,7 @@
 #include "core/handle.hpp"
 #include "app/dock.hpp"
 #include "app/os_ops.hpp"
+#include "monitor/sites.hpp"
 #include "app/shutdown.hpp"
 #include "commands/parent_auth.hpp"
 #include "family/notifications.hpp"
@@ -74,11 +75,7 @@ Result<Json> system_logout(const AppHandle& app) {
 }
 
 Result<Json> is_site_tracking_on(const AppHandle& app) {
-  if (!app.state) return false;
-  auto profile = app.state->active_profile_id->get();
-  if (!profile) return false;
-  auto settings = load_profile_settings(*app.state->db, *profile);
-  return settings && settings->track_sites;
+  return app.state && is_site_tracking_enabled(*app.state);
 }
 
 Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expired) {

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/activity_types.hpp"
@@ -38,6 +39,7 @@
 #include "monitor/foreground.hpp"
 #include "util/clock.hpp"
 #include "util/error.hpp"
+#include "util/json_record.hpp"
 
 namespace holvanta {
 
@@ -49,6 +51,12 @@ inline constexpr std::chrono::seconds kKillThrottle{5};
 Result<Restriction> restriction_from_json(const nlohmann::json& j);
 // A JSON array of such objects; the first bad element's mismatch.
 Result<std::vector<Restriction>> restrictions_from_json(const nlohmann::json& j);
+
+template <>
+struct JsonRecord<Restriction> {
+  static constexpr std::string_view name = "Restriction";
+  static Result<Restriction> decode(const nlohmann::json& j) { return restriction_from_json(j); }
+};
 
 class ActivityMonitor {
  public:

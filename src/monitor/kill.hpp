@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_record.hpp"
 
 namespace holvanta {
 
@@ -53,5 +55,11 @@ Result<KillSpec> kill_spec_from_json(const nlohmann::json& j);
 nlohmann::json kill_result_to_json(const KillResult& r);
 
 KillResult kill_matching_processes(Platform& platform, const KillSpec& spec);
+
+template <>
+struct JsonRecord<KillSpec> {
+  static constexpr std::string_view name = "KillSpec";
+  static Result<KillSpec> decode(const nlohmann::json& j) { return kill_spec_from_json(j); }
+};
 
 }  // namespace holvanta

@@ -29,7 +29,9 @@ SyncExpected<json> read_push_reply(const HttpResponse& reply) {
 }  // namespace
 
 bool timer_is_counting(const DailyState& day) {
-  return day.is_active && !os_session_locked().load(std::memory_order_seq_cst);
+  const SessionFlags& flags = session_flags();
+  return day.is_active && !flags.os_session_locked.load(std::memory_order_seq_cst) &&
+         !flags.idle_paused.load(std::memory_order_seq_cst);
 }
 
 json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting) {

@@ -151,9 +151,15 @@ TEST(DecodeArgs, EachTypeAcceptsWhatItShouldAndNamesTheMismatch) {
       {"kill_app", R"({"spec":[]})",
        "invalid args `spec` for command `kill_app`: invalid type: sequence, expected struct KillSpec"},
       {"apply_restrictions", R"({"rules":[]})", ""},
-      {"apply_restrictions", R"({"rules":[{},1]})",
+      {"apply_restrictions", R"({"rules":[{"app_id":"a","display_name":"A","mode":"block"},1]})",
        "invalid args `rules` for command `apply_restrictions`: invalid type: integer `1`, expected struct "
        "Restriction"},
+      {"apply_restrictions", R"({"rules":[{"app_id":"a","mode":"block"}]})",
+       "invalid args `rules` for command `apply_restrictions`: missing field `display_name`"},
+      {"apply_restrictions", R"({"rules":[{"app_id":"a","display_name":"A","mode":"block","app_match":null}]})", ""},
+      {"kill_app", R"({"spec":{"pid":null,"app_id":null}})", ""},
+      {"kill_app", R"({"spec":{"pid":2147483648}})",
+       "invalid args `spec` for command `kill_app`: invalid value: integer `2147483648`, expected i32"},
       {"apply_restrictions", R"({"rules":{}})",
        "invalid args `rules` for command `apply_restrictions`: invalid type: map, expected a sequence"},
       // the first failing parameter in the row's order wins; unknown keys are ignored

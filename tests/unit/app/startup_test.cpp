@@ -2,9 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "app/process_values.hpp"
+#include "app/shutdown.hpp"
+#include "monitor/session_flags.hpp"
 #include "app/repair.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
@@ -19,9 +24,15 @@ using testing::AppFixture;
 
 class StartupTest : public AppFixture {
  protected:
+  ~StartupTest() override {
+    stop_watchers();
+    os_session_locked().store(false);
+  }
+
   SetupOptions options() {
     SetupOptions o = default_setup_options();
     o.running_version = "1.0.37";
+    o.start_watchers = false;
     o.start_cloud_tasks = [this](const AppHandle& started) {
       cloud_tasks_started_with_state = started.state && started.monitor;
     };
@@ -96,6 +107,45 @@ TEST_F(StartupTest, FirstRunOpensTheStoreMarksTheRunAndBuildsTheTray) {
   EXPECT_EQ(shell->activation_policies(), std::vector<ActivationPolicy>{ActivationPolicy::Regular});
   EXPECT_TRUE(delays->wait_for_delay(10000ms));
   EXPECT_FALSE(shell->window("main")->visible);
+}
+
+std::set<std::string> thread_names() {
+  std::set<std::string> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    out.insert(name);
+  }
+  return out;
+}
+
+// Polls with a deadline.
+template <typename F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(StartupTest, TheWatchersStartAfterTheLockProbeAndStopAtExit) {
+  platform->set([](FakePlatform::Answers& a) { a.session = SessionState{true, true}; });
+  SetupOptions o = options();
+  o.start_watchers = true;
+  ASSERT_TRUE(setup(app, o));
+  EXPECT_TRUE(logged("[SessionGuard] Started, OS session locked"));
+  EXPECT_TRUE(os_session_locked().load());
+  const std::set<std::string> watchers = {"session-guard", "activity-mon", "site-visits"};
+  const auto running = [&] {
+    auto names = thread_names();
+    return std::count_if(watchers.begin(), watchers.end(), [&](const std::string& n) { return names.contains(n); });
+  };
+  EXPECT_TRUE(eventually([&] { return running() == 3; }));
+  on_app_exit(app);
+  EXPECT_EQ(running(), 0);  // joined before the shutdown steps ran
 }
 
 TEST_F(StartupTest, StoreThatOpensOnTheSecondTryStartsQuietly) {

@@ -45,11 +45,14 @@ TEST(DailyStateBody, CarriesEveryKeyAndLeavesOutAMissingManualLimit) {
   EXPECT_TRUE(daily_state_push_body(d, std::nullopt, true)["p_child_id"].is_null());
 }
 
-TEST(DailyStateBody, ALockedSessionIsActiveButNotCounting) {
+TEST(DailyStateBody, ALockedSessionOrAnIdlePauseIsActiveButNotCounting) {
   DailyState d = a_day();
   os_session_locked().store(true);
   EXPECT_FALSE(timer_is_counting(d));
   os_session_locked().store(false);
+  session_flags().idle_paused.store(true);
+  EXPECT_FALSE(timer_is_counting(d));
+  session_flags().idle_paused.store(false);
   EXPECT_TRUE(timer_is_counting(d));
 }
 

@@ -1,0 +1,154 @@
+#include "app/watchers.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "core/main_thread.hpp"
+#include "app/overlay.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "monitor/activity_tick.hpp"
+#include "monitor/session_flags.hpp"
+#include "monitor/session_guard.hpp"
+#include "monitor/sites.hpp"
+#include "platform/platform.hpp"
+#include "shell/shell.hpp"
+#include "store/app_state.hpp"
+#include "store/daily_state.hpp"
+#include "sync/sync_signal.hpp"
+#include "util/log.hpp"
+#include "util/runtime.hpp"
+#include "util/tick_thread.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr const char* kIdleIndicator = "idle-indicator";
+constexpr const char* kEyeBreak = "eye-break";
+constexpr const char* kIndicatorTarget = "holvanta_lib::idle::indicator";
+constexpr const char* kEyeBreakTarget = "holvanta_lib::eye_break";
+
+class AppMonitorEffects final : public MonitorEffects {
+ public:
+  explicit AppMonitorEffects(AppHandle app) : app_(std::move(app)) {}
+
+  void emit(const std::string& event, const nlohmann::json& payload) override { app_.shell->emit(event, payload); }
+  void request_budget_push() override { sync_signal().raise(JOB_BUDGET); }
+  void show_idle_indicator() override {
+    app_.runtime->spawn([app = app_] { holvanta::show_idle_indicator(app); });
+  }
+  void resume_idle_indicator() override { holvanta::resume_idle_indicator(app_); }
+  void show_eye_break() override {
+    app_.runtime->spawn_blocking([app = app_] { holvanta::show_eye_break(app); });
+  }
+
+ private:
+  AppHandle app_;
+};
+
+bool window_open(const AppHandle& app, const char* label) {
+  auto open = on_main(app, [&]() -> Result<bool> { return app.shell->has_window(label); });
+  return open && *open;
+}
+
+int64_t minutes_left(const AppHandle& app) {
+  if (!app.state) return 0;
+  auto profile = app.state->active_profile_id->get();
+  if (!profile) return 0;
+  auto day = today_daily_state(*app.state->db, *app.clock, *profile);
+  if (!day) return 0;
+  const double left = std::floor(day->remaining_minutes);
+  return std::isfinite(left) && left > 0 ? static_cast<int64_t>(left) : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<MonitorEffects> make_app_monitor_effects(const AppHandle& app) {
+  return std::make_shared<AppMonitorEffects>(app);
+}
+
+void show_idle_indicator(const AppHandle& app) {
+  if (window_open(app, kIdleIndicator)) return;
+  const std::string url = fmt::format("idle-indicator.html?lang={}&left={}", ui_lang(app), minutes_left(app));
+  if (auto opened = open_overlay_window(app, kIdleIndicator, url); !opened) {
+    log::warn(kIndicatorTarget, "[IdleIndicator] could not show: {}", opened.error().message);
+  }
+}
+
+void resume_idle_indicator(const AppHandle& app) {
+  to_main(app, [app] {
+    if (!app.shell->has_window(kIdleIndicator)) return;
+    (void)app.shell->eval_script(kIdleIndicator, "window.__resume && window.__resume()");
+    app.runtime->spawn_blocking([app] {
+      app_sleep(app, std::chrono::milliseconds(1500));
+      to_main(app, [app] {
+        if (app.shell->has_window(kIdleIndicator)) (void)app.shell->close_window(kIdleIndicator);
+      });
+    });
+  });
+}
+
+void show_eye_break(const AppHandle& app) {
+  if (window_open(app, kEyeBreak)) return;
+  const std::string url = fmt::format("eye-break.html?lang={}", ui_lang(app));
+  auto opened = open_overlay_window(app, kEyeBreak, url);
+  if (!opened) {
+    log::warn(kEyeBreakTarget, "[EyeBreak] could not show: {}", opened.error().message);
+    return;
+  }
+  if (!*opened) return;
+  log::info(kEyeBreakTarget, "[EyeBreak] reminder shown");
+  app_sleep(app, std::chrono::seconds(23));
+  to_main(app, [app] {
+    if (app.shell->has_window(kEyeBreak)) (void)app.shell->close_window(kEyeBreak);
+  });
+}
+
+Watchers::Watchers(AppHandle app) : app_(std::move(app)), effects_(make_app_monitor_effects(app_)) {}
+
+Watchers::~Watchers() { stop(); }
+
+void Watchers::start_session_guard() {
+  const bool locked = probe_os_session_locked(*app_.platform);
+  os_session_locked().store(locked);
+  log::info(kSessionGuardTarget, "[SessionGuard] Started, OS session {}", locked ? "locked" : "unlocked");
+  guard_ = std::make_unique<SessionGuard>(
+      GuardContext{*app_.state, *app_.clock, *app_.platform, session_flags(), *effects_});
+  auto thread = TickThread::start({"session-guard", std::chrono::seconds(1), kSessionGuardTarget, "[SessionGuard]"},
+                                  [guard = guard_.get()] { guard->tick(); });
+  if (!thread) {
+    log::error(kSessionGuardTarget, "[SessionGuard] Failed to spawn thread: {}", thread.error().message);
+    return;
+  }
+  guard_thread_ = std::move(*thread);
+}
+
+Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor) {
+  app_.monitor = std::move(monitor);
+  activity_ = std::make_unique<ActivityTicker>(*app_.monitor, *app_.platform, *app_.clock, *effects_);
+  auto thread = TickThread::start({kActivityThreadName, std::chrono::seconds(1), kActivityTarget, "[Activity]"},
+                                  [activity = activity_.get()] { activity->tick(); });
+  if (!thread) return std::unexpected(thread.error());
+  activity_thread_ = std::move(*thread);
+  return {};
+}
+
+void Watchers::start_site_visits() {
+  if (!app_.monitor) return;
+  sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock, session_flags());
+  auto thread = TickThread::start({"site-visits", std::chrono::seconds(2), kSitesTarget, "[Sites]"},
+                                  [sites = sites_.get()] { sites->tick(); });
+  if (!thread) {
+    log::error(kSitesTarget, "[Sites] Failed to spawn thread: {}", thread.error().message);
+    return;
+  }
+  sites_thread_ = std::move(*thread);
+}
+
+void Watchers::stop() {
+  for (auto* t : {sites_thread_.get(), activity_thread_.get(), guard_thread_.get()}) {
+    if (t) t->stop();
+  }
+}
+
+}  // namespace holvanta

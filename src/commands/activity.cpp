@@ -1,0 +1,63 @@
+#include "commands/activity.hpp"
+
+#include <exception>
+#include <future>
+#include <memory>
+
+#include "core/handle.hpp"
+#include "monitor/session_flags.hpp"
+#include "util/runtime.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+Result<json> is_idle_paused() { return json(session_flags().idle_paused.load()); }
+
+Result<json> get_current_foreground_app(ActivityMonitor& monitor) {
+  return serialize_foreground_app(monitor.current_foreground_app());
+}
+
+Result<json> get_pending_activity_count(ActivityMonitor& monitor) {
+  auto queued = take_activity_events(monitor);
+  const size_t count = queued.size();
+  requeue_activity_events(monitor, std::move(queued));
+  return json(count);
+}
+
+Result<json> apply_restrictions(ActivityMonitor& monitor, std::vector<Restriction> rules) {
+  replace_restrictions(monitor, rules);
+  return json(nullptr);
+}
+
+Result<json> kill_app(const AppHandle& app, KillSpec spec) {
+  return kill_result_to_json(kill_matching_processes(*app.platform, spec));
+}
+
+Result<std::vector<InstalledApp>> scan_installed_apps(Runtime& runtime, Platform& platform) {
+  auto promise = std::make_shared<std::promise<std::vector<InstalledApp>>>();
+  auto future = promise->get_future();
+  runtime.spawn_blocking([promise, &platform] {
+    try {
+      promise->set_value(enumerate_installed_apps(platform));
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  });
+  promise.reset();  // a task the runtime drops breaks the promise
+  try {
+    return future.get();
+  } catch (const std::exception& e) {
+    return fail(std::string("installed-app enumeration panicked: ") + e.what());
+  }
+}
+
+Result<json> list_installed_apps(const AppHandle& app) {
+  auto apps = scan_installed_apps(*app.runtime, *app.platform);
+  if (!apps) return std::unexpected(apps.error());
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& entry : *apps) list.push_back(installed_app_to_json(entry));
+  return json(list);
+}
+
+}  // namespace holvanta

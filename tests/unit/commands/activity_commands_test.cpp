@@ -1,0 +1,80 @@
+// The watchers' commands as the web interface reaches them: through the dispatcher's table.
+#include <gtest/gtest.h>
+
+#include "app/dispatcher.hpp"
+#include "commands/activity.hpp"
+#include "commands_fixture.hpp"
+#include "monitor/session_flags.hpp"
+
+namespace holvanta::testing {
+namespace {
+
+class ActivityCommandsTest : public CommandsTest {
+ public:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    handle_ = std::make_shared<AppHandle>(app_);
+    shell_->set_invoke_handler(make_invoke_handler(handle_));
+  }
+  void TearDown() override {
+    shell_->set_invoke_handler(nullptr);
+    session_flags().idle_paused = false;
+    CommandsTest::TearDown();
+  }
+  std::string call(const std::string& command, json args = json::object()) {
+    auto out = shell_->invoke(command, std::move(args));
+    EXPECT_EQ(out->replies, 1) << command;
+    return out->ok ? out->ok->dump() : out->err.value_or("<no reply>");
+  }
+  std::shared_ptr<AppHandle> handle_;
+};
+
+TEST_F(ActivityCommandsTest, RulesAreReplacedWholeAndABadRuleReplacesNothing) {
+  EXPECT_EQ(call("apply_restrictions",
+                 {{"rules", json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A","mode":"block"}])")}}),
+            "null");
+  EXPECT_TRUE(monitor_->blocked_rules().contains("mac:bundle:a"));
+  EXPECT_EQ(call("apply_restrictions", {{"rules", json::parse(R"([{"app_id":"mac:bundle:b","mode":"block"}])")}}),
+            "invalid args `rules` for command `apply_restrictions`: missing field `display_name`");
+  EXPECT_TRUE(monitor_->blocked_rules().contains("mac:bundle:a"));
+  EXPECT_EQ(call("apply_restrictions", {{"rules", json::array()}}), "null");
+  EXPECT_TRUE(monitor_->blocked_rules().empty());
+}
+
+TEST_F(ActivityCommandsTest, ThePendingCountLeavesTheQueueAsItWas) {
+  set_monitor_profile(*monitor_, child_);
+  ForegroundApp app{"mac:bundle:a", "A", std::nullopt, std::nullopt};
+  const WallTime now = clock_->wall();
+  for (int i = 0; i < 3; ++i) monitor_->flush_segment(app, now - std::chrono::seconds(10 + i), now);
+  EXPECT_EQ(call("get_pending_activity_count"), "3");
+  auto queued = take_activity_events(*monitor_);
+  ASSERT_EQ(queued.size(), 3u);
+  EXPECT_EQ(queued.front().duration_seconds, 10);
+  EXPECT_EQ(call("get_current_foreground_app"), "null");
+}
+
+TEST_F(ActivityCommandsTest, KillAppAnswersWhatEndedAndIdleStateIsTheFlag) {
+  platform_->set([](FakePlatform::Answers& a) { a.processes = {{900, 1000, 1, "Game"}, {901, 1000, 1, "other"}}; });
+  EXPECT_EQ(call("kill_app", {{"spec", {{"process_name", "game"}}}}), R"({"killed_pids":[900],"matched_but_failed":[]})");
+  EXPECT_EQ(platform_->requests(), std::vector<std::string>{"kill 900"});
+  EXPECT_EQ(call("is_idle_paused"), "false");
+  session_flags().idle_paused = true;
+  EXPECT_EQ(call("is_idle_paused"), "true");
+}
+
+TEST_F(ActivityCommandsTest, InstalledAppsComeFromTheBlockingPoolOrNameTheFailure) {
+  platform_->set([](FakePlatform::Answers& a) { a.installed = {{"org.b", "B", std::nullopt, "/b", ""}, {"org.a", "A", std::nullopt, "/a", ""}}; });
+  auto reply = json::parse(call("list_installed_apps"));
+  ASSERT_EQ(reply.size(), 2u);
+  EXPECT_EQ(reply[0]["app_id"], "mac:bundle:org.a");
+  EXPECT_EQ(reply[1]["publisher"], nullptr);
+
+  Runtime stopped(1, 1);
+  stopped.shutdown();  // the scan task is dropped unrun
+  auto scan = scan_installed_apps(stopped, *platform_);
+  ASSERT_FALSE(scan);
+  EXPECT_TRUE(scan.error().message.starts_with("installed-app enumeration panicked: ")) << scan.error().message;
+}
+
+}  // namespace
+}  // namespace holvanta::testing
