@@ -58,6 +58,8 @@ export function ParentDashboardPage() {
   const draft = useDashboardDraft();
   const { selectedProfileId, form, schedule } = draft;
   const selecting = useRef<string | null>(null);
+  // While a profile is being selected its settings are on their way: the form waits for them.
+  const [selectingId, setSelectingId] = useState<string | null>(null);
   const [pendingRequests, setPendingRequests] = useState<ChildRequest[]>([]);
   const [manualMinutes, setManualMinutes] = useState(0);
   const [isAdmin, setIsAdmin] = useState(false);
@@ -97,6 +99,7 @@ export function ParentDashboardPage() {
       const active = useAuthStore.getState().activeProfile?.id ?? null;
       if (selecting.current === id || (id === current && id === active)) return;
       selecting.current = id;
+      setSelectingId(id);
       if (id !== current) useDashboardDraft.getState().select(id);
       try {
         if (id !== active && !(await loginProfile(id, undefined, { sync: false }))) {
@@ -110,6 +113,7 @@ export function ParentDashboardPage() {
         toast.error(t('errors.generic'));
       } finally {
         selecting.current = null;
+        setSelectingId(null);
       }
     },
     [t],
@@ -192,13 +196,15 @@ export function ParentDashboardPage() {
   };
 
   const dirty = isDirty(draft);
-  const saveButton = (block: boolean) => (
-    <Badge dot={dirty} offset={[-4, 4]} style={{ width: block ? '100%' : undefined }}>
+  const saveButton = (block: boolean) => {
+    const button = (
       <Button type="primary" size={block ? 'large' : 'middle'} block={block} onClick={() => void save()} data-testid={block ? 'save-bottom' : 'save-top'}>
         {t('common.save')}
       </Button>
-    </Badge>
-  );
+    );
+    // The dot tells of unsaved edits next to the heading.
+    return block ? button : <Badge dot={dirty} offset={[-4, 4]}>{button}</Badge>;
+  };
 
   return (
     <div className="parent-page">
@@ -243,7 +249,7 @@ export function ParentDashboardPage() {
         </div>
       </HCard>
       <ManualTimeCard minutes={manualMinutes} onChange={setManualMinutes} onApply={() => void applyManual()} />
-      {form && (
+      {form && selectingId === null && (selectedProfileId !== null || profiles.length === 0) && (
         <>
           <TimeSettingsCard form={form} schedule={schedule ?? []} onEdit={draft.edit} onSchedule={draft.editSchedule} />
           <ExpiryCard form={form} onEdit={draft.edit} />
