@@ -1,6 +1,12 @@
 #include <cstdlib>
+#include <string_view>
 
 #include "app/run.hpp"
+#ifdef HOLVANTA_AUTOMATION
+#include "app/automation_run.hpp"
+#else
+#include "app/product_run.hpp"
+#endif
 
 namespace {
 
@@ -15,7 +21,16 @@ void remove_inspector_variables() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+#ifdef HOLVANTA_AUTOMATION
+  // WebDriver starts this build with "--automation" and hands it the inspector address.
+  const bool driven = argc > 1 && std::string_view(argv[1]) == "--automation";
+  if (!driven) remove_inspector_variables();
+  return holvanta::run(holvanta::automation_run_options(driven));
+#else
+  (void)argc;
+  (void)argv;
   remove_inspector_variables();
-  return holvanta::run();
+  return holvanta::run(holvanta::product_run_options());
+#endif
 }

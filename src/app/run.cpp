@@ -6,7 +6,7 @@
 
 #include "app/startup.hpp"
 #include "config/app_config.hpp"
-#include "platform/linux/logind_requests.hpp"
+#include "platform/linux/linux_platform.hpp"
 #include "platform/linux/session_end.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "util/clock.hpp"
@@ -37,8 +37,8 @@ bool build_config_on_own_thread() {
 
 }  // namespace
 
-int run() {
-  auto platform = make_linux_platform(make_logind_session_requests());
+int run(RunOptions run_options) {
+  auto platform = make_linux_platform(std::move(run_options.session_requests));
   if (auto dir = platform->log_dir()) log::init(*dir);
 
   if (!build_config_on_own_thread()) {
@@ -51,6 +51,7 @@ int run() {
     log::eprint("fatal: {}", options.error().message);
     return 1;
   }
+  options->automation = std::move(run_options.automation);
 
   auto app = std::make_shared<AppHandle>();
   // The end of the desktop session is the one outside ending that counts as a clean exit.

@@ -3,8 +3,20 @@
 // code when the loop ends; a failed start answers non-zero after printing why.
 #pragma once
 
+#include <memory>
+
 namespace holvanta {
 
-int run();
+class SessionRequests;
+class WebAutomation;
+
+struct RunOptions {
+  // Log-out and shut-down as the Platform carries them out (required).
+  std::shared_ptr<SessionRequests> session_requests;
+  // Lets WebDriver drive window "main"; only the end-to-end test build passes one.
+  std::shared_ptr<WebAutomation> automation;
+};
+
+int run(RunOptions options);
 
 }  // namespace holvanta

@@ -37,6 +37,7 @@
 namespace holvanta {
 
 struct AssetTable;
+class WebAutomation;  // shell/gtk/gtk_automation.hpp; only test builds can make one
 
 struct GtkShellOptions {
   std::string app_id;        // names the single-instance files, the tray and the autostart entry
@@ -53,6 +54,8 @@ struct GtkShellOptions {
   std::vector<std::string> autostart_args{"--minimized"};
   bool developer_extras = false;            // WebKit's inspector; off in the product
   std::function<bool()> session_ending;     // asked when a termination signal arrives; empty: never
+  // Lets a WebDriver session drive window "main". Null in the product, which cannot make one.
+  std::shared_ptr<WebAutomation> automation;
 };
 
 // The product's options: the built-in configuration (config/app_config.hpp), the embedded web

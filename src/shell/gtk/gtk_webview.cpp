@@ -8,6 +8,7 @@
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
 #include "config/shell_commands.hpp"
+#include "shell/gtk/gtk_automation.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "util/log.hpp"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kTarget = "holvanta_lib::shell";
 constexpr const char* kHandlerName = "holvanta";
+constexpr const char* kMainLabel = "main";
 
 std::string local_prefix() { return std::string(config::kAssetOrigin) + "/"; }
 
@@ -92,6 +94,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   return TRUE;
 }
 
+// The driver ended its session: nobody else would ever close this window, so the program ends.
+void on_automation_close(WebKitWebView*, gpointer data) {
+  log::info(kTarget, "[Shell] the automation session closed window main");
+  static_cast<GtkShell*>(data)->exit(0);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   return w->shell->decide_policy(w, decision, type) ? TRUE : FALSE;
@@ -140,10 +148,13 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
+  const bool driven = shell->options().automation != nullptr && w->label == kMainLabel;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            w->content, "settings", settings, nullptr));
+                                            w->content, "settings", settings, "is-controlled-by-automation",
+                                            driven ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  if (driven) g_signal_connect(view, "close", G_CALLBACK(on_automation_close), shell);
   return view;
 }
 
@@ -172,6 +183,12 @@ Status GtkShell::init_web_context() {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), on_scheme_request, this, nullptr);
+  if (options_.automation) {
+    options_.automation->attach(web_context_, [this]() -> WebKitWebView* {
+      auto it = windows_.find(kMainLabel);
+      return it == windows_.end() ? nullptr : it->second->view;
+    });
+  }
 
   if (!options_.icon_png.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

@@ -1,0 +1,31 @@
+#include "app/automation_run.hpp"
+
+#include "config/app_config.hpp"
+#include "platform/linux/linux_platform.hpp"
+#include "shell/gtk/gtk_automation.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+namespace {
+
+constexpr std::string_view kTarget = "holvanta_lib::platform";
+
+class RecordedSessionRequests final : public SessionRequests {
+ public:
+  void logout() override { log::warn(kTarget, "[Platform] log-out requested; recorded only"); }
+  void shutdown() override { log::warn(kTarget, "[Platform] shut-down requested; recorded only"); }
+};
+
+}  // namespace
+
+RunOptions automation_run_options(bool driven) {
+  RunOptions options;
+  options.session_requests = std::make_shared<RecordedSessionRequests>();
+  if (driven) {
+    const AppConfig& config = app_config();
+    options.automation = make_web_automation(config.product_name, config.version);
+  }
+  return options;
+}
+
+}  // namespace holvanta
