@@ -1,0 +1,75 @@
+// The whole program on a private desktop (window manager, mocked logind): an application that a
+// block rule names is killed soon after it comes to the front, and "blocked-app-killed" reaches
+// the page.
+//
+//   holvanta_blocking_test <path of holvanta_program_under_test>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include "gui/desktop_world.hpp"
+#include "process_support.hpp"
+#include "store/database.hpp"
+#include "store/profiles.hpp"
+#include "temp_home.hpp"
+#include "x11_support.hpp"
+
+using namespace holvanta::guitest;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: holvanta_blocking_test <program>\n";
+    return 2;
+  }
+  const std::string program = argv[1];
+  Checks check;
+  TempHome temp;
+  PrivateDesktop desktop;
+  if (!desktop.error().empty()) {
+    std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
+    return 1;
+  }
+  // The desktop hides the machine's data folders for the platform contract; the program needs its
+  // own store and the MIME data its images are read with, but no desktop entries, so that xterm
+  // is known by its executable on any machine.
+  setenv("XDG_DATA_HOME", (temp.root / "data").c_str(), 1);
+  fs::create_directories(temp.root / "shared");
+  fs::create_directory_symlink("/usr/share/mime", temp.root / "shared/mime");
+  setenv("XDG_DATA_DIRS", (temp.root / "shared").c_str(), 1);
+  DisplayWatch display;
+  if (!display.ok()) {
+    std::cout << "FAIL no display" << std::endl;
+    return 1;
+  }
+  {
+    auto db = holvanta::open_database(temp.root / "data/com.quarnivel.holvanta");
+    check(db && holvanta::upsert_profile(**db, "blocker-child", "blocker", std::nullopt).has_value(),
+          "the store holds the profile that makes the page block xterm");
+  }
+
+  pid_t agent = start_program(program);
+  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s),
+        "the program starts with the rule applied and shows window main");
+
+  // A terminal that is not the agent's child, as one the child opened would be.
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t term = desktop.start_detached({"xterm"});
+  check(term > 0, "xterm starts");
+  const bool killed = eventually([&] { return ::kill(term, 0) != 0; }, 30s);
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::cout << "xterm ended " << after.count() << " ms after it was started" << std::endl;
+  // One-second ticks: at most two after it comes to the front, plus the terminal's own start on a
+  // busy machine.
+  check(killed && after <= 8s, "the blocked terminal is killed within two ticks of coming to the front");
+  check(eventually([&] { return fs::exists(temp.root / "config/autostart/com.quarnivel.holvanta.desktop"); }, 30s),
+        "blocked-app-killed with the application's id and the rule's name reached the page");
+
+  kill(agent, SIGTERM);
+  check(wait_exit(agent, 30s).has_value(), "the program ends when asked");
+  if (!killed) desktop.stop(term);
+  return check.finish();
+}
