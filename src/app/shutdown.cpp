@@ -2,6 +2,7 @@
 
 #include "app/process_values.hpp"
 #include "app/startup.hpp"
+#include "family/exit_flush.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/off_timer.hpp"
 #include "store/app_state.hpp"
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kTarget = "holvanta_lib::commands::supabase";
 }  // namespace
 
-void on_app_exit(const AppHandle& app) {
+void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
   if (exit_started().exchange(true)) return;
   // Nothing may reopen a log or a segment behind the closing steps.
   stop_watchers();
@@ -35,8 +36,7 @@ void on_app_exit(const AppHandle& app) {
     }
   });
 
-  // The exit flush (daily state, "child_app_stopped", queued activity, offline mark; at most 5 s)
-  // comes with the sync engine's shutdown work.
+  if (!run_bounded_exit_flush(app, limits)) log::warn(kTarget, "[Shutdown] exit flush ran out of time");
 }
 
 }  // namespace holvanta

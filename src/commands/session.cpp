@@ -32,8 +32,8 @@ std::optional<std::string> name_of(Database& db, std::string_view profile_id) {
   return std::nullopt;
 }
 
-// Ends the login of `profile_id` (closes its usage, clears the active profile when it is still
-// that one, stops attributing activity to it).
+}  // namespace
+
 void end_login(const AppHandle& app, const std::string& profile_id, std::string_view warning) {
   AppState& state = *app.state;
   if (auto st = close_active_session(*state.db, *app.clock, profile_id); !st) {
@@ -44,8 +44,6 @@ void end_login(const AppHandle& app, const std::string& profile_id, std::string_
   });
   if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
 }
-
-}  // namespace
 
 Result<std::string> random_uuid_v4() {
   auto bytes = random_bytes(16);

@@ -44,6 +44,10 @@ Result<nlohmann::json> logout_profile(const AppHandle& app, AppState& state, Act
 Result<nlohmann::json> get_profile_settings(AppState& state, std::string_view profile_id);
 Result<nlohmann::json> update_profile_settings(AppState& state, const ProfileSettings& settings);
 
+// Ends the login of `profile_id`: closes its usage (a failure is printed with `warning`), clears
+// the active profile when it is still that one and stops attributing activity to it.
+void end_login(const AppHandle& app, const std::string& profile_id, std::string_view warning);
+
 // A version 4 UUID from 16 bytes of the operating system's random source, lower-case hyphenated.
 Result<std::string> random_uuid_v4();
 

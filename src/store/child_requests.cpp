@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "store/daily_state.hpp"
 #include "store/detail.hpp"
 #include "util/timefmt.hpp"
 
@@ -150,6 +151,41 @@ Result<int64_t> cancel_local_request(Database& db, const Clock& clock, int64_t i
   return hold->execute(
       "UPDATE child_requests SET status = 'cancelled', responded_at = ?1 WHERE id = ?2 AND status = 'pending'",
       now_text(clock), id);
+}
+
+Result<int64_t> update_pending_request(Database& db, int64_t id, int32_t requested_minutes,
+                                       const std::optional<std::string>& reason) {
+  auto hold = db.lock();
+  return hold->execute(
+      "UPDATE child_requests SET requested_minutes = ?1, reason = ?2 WHERE id = ?3 AND status = 'pending'",
+      requested_minutes, reason, id);
+}
+
+Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, std::string_view status,
+                                  std::string_view profile_id, int32_t minutes) {
+  return db.transaction([&](sql::Connection& conn) -> Result<bool> {
+    std::optional<int64_t> was_pending;
+    HV_ASSIGN(was_pending,
+              conn.query_optional<int64_t>("SELECT 1 FROM child_requests WHERE id = ?1 AND status = 'pending'",
+                                           [](const sql::Statement& s) { return s.int64(0); }, id));
+    HV_CHECK(conn.execute("UPDATE child_requests SET status = ?1, responded_at = ?2 WHERE id = ?3", status,
+                          now_text(clock), id));
+    if (!was_pending || status != "approved" || minutes <= 0) return false;
+    // The answer stands even when the day cannot be written; only the minutes are lost then.
+    auto added = db.transaction([&](sql::Connection&) -> Status {
+      DailyState day;
+      HV_ASSIGN(day, today_daily_state(db, clock, profile_id));
+      day.remaining_minutes += minutes;
+      day.extra_minutes += minutes;
+      return save_daily_state(db, profile_id, day);
+    });
+    return added.has_value();
+  });
+}
+
+Result<int64_t> delete_child_request(Database& db, int64_t id) {
+  auto hold = db.lock();
+  return hold->execute("DELETE FROM child_requests WHERE id = ?1", id);
 }
 
 Result<int64_t> prune_old_child_requests(Database& db, const Clock& clock) {

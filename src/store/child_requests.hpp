@@ -55,6 +55,18 @@ Result<int64_t> update_request_status(Database& db, const Clock& clock, std::str
 Result<int64_t> set_request_cloud_id(Database& db, int64_t id, std::string_view supabase_id);
 // Cancels the request only while pending; 0 when it no longer was.
 Result<int64_t> cancel_local_request(Database& db, const Clock& clock, int64_t id);
+// Changes minutes and reason of the request only while pending; 0 when it no longer was.
+Result<int64_t> update_pending_request(Database& db, int64_t id, int32_t requested_minutes,
+                                       const std::optional<std::string>& reason);
+// Records the parent's answer given on the device (status and responded_at = now, whatever the
+// current status), and, when the request was still pending and is approved, adds `minutes` to
+// today's remaining and extra minutes of `profile_id`; all in one transaction, so two answers to
+// one request never add its minutes twice. True when the minutes were added; a failure to write
+// the day is not an error of the answer.
+Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, std::string_view status,
+                                  std::string_view profile_id, int32_t minutes);
+// Deletes one request; rows deleted.
+Result<int64_t> delete_child_request(Database& db, int64_t id);
 // Deletes every request created before today's local day; rows deleted.
 Result<int64_t> prune_old_child_requests(Database& db, const Clock& clock);
 

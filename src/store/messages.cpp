@@ -125,4 +125,55 @@ Result<std::optional<LocalMessage>> load_message_by_client_id(Database& db, std:
       fmt::format("SELECT {} FROM messages WHERE client_id = ?1", kMessageColumns), read_message_row, client_id);
 }
 
+Result<std::vector<LocalMessage>> newest_messages(Database& db, std::string_view profile_id, int64_t limit) {
+  auto hold = db.lock();
+  sql::Statement query;
+  HV_ASSIGN(query, hold->prepare_bound(
+                       fmt::format("SELECT {0} FROM (SELECT {0} FROM messages WHERE profile_id = ?1 "
+                                   "ORDER BY created_at DESC, id DESC LIMIT ?2) ORDER BY created_at ASC, id ASC",
+                                   kMessageColumns),
+                       profile_id, limit));
+  return collect_message_rows(query);
+}
+
+Status insert_child_message(Database& db, std::string_view client_id, std::string_view profile_id,
+                            std::string_view body, std::string_view created_at) {
+  auto hold = db.lock();
+  return detail::to_status(hold->execute(
+      "INSERT INTO messages (client_id, profile_id, sender, body, created_at, synced) VALUES (?1, ?2, 'child', ?3, ?4, 0)",
+      client_id, profile_id, body, created_at));
+}
+
+Result<int64_t> reset_message_for_retry(Database& db, std::string_view profile_id, std::string_view client_id,
+                                        std::string_view now) {
+  auto hold = db.lock();
+  return hold->execute(
+      "UPDATE messages SET error = NULL, created_at = ?1 WHERE client_id = ?2 AND profile_id = ?3 AND synced = 0", now,
+      client_id, profile_id);
+}
+
+Result<int64_t> mark_parent_messages_read(Database& db, std::string_view profile_id, std::string_view now) {
+  auto hold = db.lock();
+  return hold->execute(
+      "UPDATE messages SET read_at = ?1, read_synced = 0 WHERE profile_id = ?2 AND sender = 'parent' AND read_at IS NULL",
+      now, profile_id);
+}
+
+Result<std::vector<LocalMessage>> unsent_messages(Database& db, std::string_view profile_id) {
+  auto hold = db.lock();
+  sql::Statement query;
+  HV_ASSIGN(query, hold->prepare_bound(fmt::format("SELECT {} FROM messages WHERE profile_id = ?1 AND synced = 0 "
+                                                   "AND error IS NULL ORDER BY id ASC",
+                                                   kMessageColumns),
+                                       profile_id));
+  return collect_message_rows(query);
+}
+
+Result<std::optional<std::string>> newest_cloud_message_time(Database& db, std::string_view profile_id) {
+  auto hold = db.lock();
+  return hold->query_one<std::optional<std::string>>(
+      "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND cloud_id IS NOT NULL",
+      [](const sql::Statement& s) { return s.opt_text(0); }, profile_id);
+}
+
 }  // namespace holvanta

@@ -64,4 +64,21 @@ Result<LocalMessage> read_message_row(const sql::Statement& row);
 Result<std::vector<LocalMessage>> collect_message_rows(sql::Statement& query);
 Result<std::optional<LocalMessage>> load_message_by_client_id(Database& db, std::string_view client_id);
 
+// The statements of the message commands and the poll. Times are given by the caller as text.
+//
+// The profile's newest `limit` messages (by created_at, then id), in ascending order.
+Result<std::vector<LocalMessage>> newest_messages(Database& db, std::string_view profile_id, int64_t limit);
+// A new unsent child message (synced 0, no error, no read mark).
+Status insert_child_message(Database& db, std::string_view client_id, std::string_view profile_id,
+                            std::string_view body, std::string_view created_at);
+// Clears the error of the profile's unsent message and gives it a fresh created_at; rows changed.
+Result<int64_t> reset_message_for_retry(Database& db, std::string_view profile_id, std::string_view client_id,
+                                        std::string_view now);
+// Marks every unread parent message of the profile read at `now`, to be reported; rows changed.
+Result<int64_t> mark_parent_messages_read(Database& db, std::string_view profile_id, std::string_view now);
+// The profile's unsent messages without an error, oldest (lowest id) first.
+Result<std::vector<LocalMessage>> unsent_messages(Database& db, std::string_view profile_id);
+// The newest created_at among the profile's messages the backend knows (with a cloud id).
+Result<std::optional<std::string>> newest_cloud_message_time(Database& db, std::string_view profile_id);
+
 }  // namespace holvanta

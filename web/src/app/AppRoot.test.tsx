@@ -63,6 +63,14 @@ describe('start-up', () => {
     await waitFor(() => expect(agent.callsOf('request_sync')).toEqual([{ all: true }]));
   });
 
+  it('offers again at start the usage events that were never sent, and only those', async () => {
+    window.localStorage.setItem('holvanta-funnel-onboarding_complete', '1');
+    const agent = worldAgent({ ...setUpDevice, registered: true });
+    renderApp('/child');
+    await waitFor(() => expect(agent.callsOf('record_app_event').map((a) => a.event)).toEqual(['paired']));
+    await waitFor(() => expect(window.localStorage.getItem('holvanta-funnel-paired')).toBe('1'));
+  });
+
   it('shows the settings error page after four failures; "Tekrar Dene" loads again and reports ready', async () => {
     vi.useFakeTimers();
     const agent = worldAgent().fail('get_settings', 'Database error: locked');

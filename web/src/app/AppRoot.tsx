@@ -56,7 +56,12 @@ async function boot(): Promise<void> {
 
     const cloud = useCloudStore.getState();
     await cloud.loadConfig();
-    if (useCloudStore.getState().config?.isRegistered) useCloudStore.getState().startAutoSync();
+    // Events whose offer failed in an earlier run are offered again while they still hold.
+    if (settings.onboardingCompleted) recordFunnelEvent('onboarding_complete');
+    if (useCloudStore.getState().config?.isRegistered) {
+      recordFunnelEvent('paired');
+      useCloudStore.getState().startAutoSync();
+    }
   } catch (error) {
     console.error('App initialization failed:', error);
   }

@@ -1,0 +1,79 @@
+#include "commands/device_config.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+
+#include "commands/session.hpp"
+#include "config/app_config.hpp"
+#include "core/handle.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "sync/backend_url.hpp"
+#include "sync/config_pull.hpp"
+#include "sync/supabase_client.hpp"
+#include "sync/weekly_schedule_pull.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTarget = "holvanta_lib::commands::supabase";
+constexpr std::array<std::string_view, 3> kUsageEvents = {"first_open", "onboarding_complete", "paired"};
+
+}  // namespace
+
+Result<json> get_device_config(AppState& state) {
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  return json(device_config_to_json(*config));
+}
+
+Result<json> is_device_registered(AppState& state) {
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  return json(config->is_registered && config->device_id.has_value());
+}
+
+Result<json> record_app_event(std::string_view supabase_url,
+                              std::string_view supabase_anon_key, std::string_view install_id,
+                              std::string_view event) {
+  bool known = false;
+  for (auto e : kUsageEvents) known = known || e == event;
+  if (!known || supabase_url.empty() || supabase_anon_key.empty()) return json(nullptr);
+  if (auto ok = check_backend_url(supabase_url); !ok) {
+    log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, ok.error().message);
+    return std::unexpected(ok.error());
+  }
+  const SupabaseClient client = new_supabase_client(std::string(supabase_url), std::string(supabase_anon_key));
+  const json body = {{"p_install_id", install_id},
+                     {"p_event_type", event},
+                     {"p_platform", "macos"},
+                     {"p_app_version", config::kVersion}};
+  auto sent = client.rpc("record_app_event", body, ReadRule::StatusOnly);
+  if (!sent) {
+    const std::string text = sent.error().display();
+    log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, text);
+    return fail(text);
+  }
+  return json(nullptr);
+}
+
+Result<json> pull_cloud_settings(const AppHandle& app, AppState& state) {
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (!config->is_registered) return fail("Device not registered");
+  if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
+  const SyncService service = new_sync_service(client_from_config(*config), *config->device_id);
+  const std::string profile = state.active_profile_id->get().value_or(*config->profile_id);
+  auto end = [&app](const std::string& id) { end_login(app, id, "failed to close deleted profile session"); };
+  auto pulled = pull_settings(service, *state.db, profile, end);
+  if (!pulled) return fail(pulled.error().display());
+  (void)pull_weekly_schedule(service, *state.db, profile, std::nullopt);
+  return json(pulled->applied);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,67 @@
+#include "commands/feedback.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+
+#include "commands/form_text.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "sync/supabase_client.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTarget = "holvanta_lib::commands::feedback";
+constexpr std::array<std::string_view, 4> kCategories = {"bug", "other", "question", "suggestion"};
+
+}  // namespace
+
+Status check_feedback(std::string_view category, std::string_view message, std::string_view email,
+                      std::optional<int16_t> rating) {
+  bool known = false;
+  for (auto c : kCategories) known = known || c == category;
+  if (!known) return fail("invalid_category");
+  const size_t chars = char_count(trim_unicode_space(message));
+  if (chars < 1 || chars > kFeedbackMaxChars) return fail("invalid_message");
+  if (!plausible_email(trim_unicode_space(email))) return fail("invalid_email");
+  if (rating && (*rating < 1 || *rating > 5)) return fail("invalid_rating");
+  return {};
+}
+
+Result<json> send_feedback(AppState& state, std::string_view category, std::string_view message,
+                           std::string_view email, std::optional<int16_t> rating,
+                           const std::optional<std::string>& app_version) {
+  if (auto st = check_feedback(category, message, email, rating); !st) return std::unexpected(st.error());
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (!config->is_registered || !config->device_token) return fail("not_paired");
+
+  const SupabaseClient client = client_from_config(*config);
+  json params = {{"p_category", category},
+                 {"p_message", trim_unicode_space(message)},
+                 {"p_email", trim_unicode_space(email)},
+                 {"p_rating", rating ? json(*rating) : json(nullptr)},
+                 {"p_app_version", app_version ? json(*app_version) : json(nullptr)}};
+  auto reply = client.device_rpc("device_send_feedback", std::move(params), ReadRule::Plain);
+  if (!reply) {
+    log::warn(kTarget, "[Feedback] send failed: {}", reply.error().display());
+    return fail("network");
+  }
+  const json& body = *reply;
+  if (body.is_object() && body.contains("success") && body["success"].is_boolean() && body["success"].get<bool>())
+    return json(nullptr);
+  std::string refusal = body.is_object() && body.contains("error") && body["error"].is_string()
+                            ? body["error"].get<std::string>()
+                            : "send_failed";
+  log::warn(kTarget, "[Feedback] server refused: {}", refusal);
+  if (refusal.find("rate_limited") != std::string::npos) return fail("rate_limited");
+  if (refusal.find("invalid_email") != std::string::npos) return fail("invalid_email");
+  return fail("send_failed");
+}
+
+}  // namespace holvanta

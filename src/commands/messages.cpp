@@ -1,0 +1,101 @@
+#include "commands/messages.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+#include "core/handle.hpp"
+#include "commands/form_text.hpp"
+#include "family/message_sync.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "store/messages.hpp"
+#include "util/ids.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTarget = "holvanta_lib::commands::messages";
+
+std::mutex& message_poll_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+Result<json> get_messages(AppState& state) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  Database& db = *state.db;
+  auto messages = newest_messages(db, *profile, kMessagesShown);
+  if (!messages) return std::unexpected(messages.error());
+  auto unread = count_unread_parent_messages(db, *profile);
+  if (!unread) return std::unexpected(unread.error());
+  json list = json::array();
+  for (const auto& m : *messages) list.push_back(json(local_message_to_json(m)));
+  return json{{"messages", std::move(list)}, {"unread", *unread}};
+}
+
+Result<json> send_message(const AppHandle& app, AppState& state, std::string_view body) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  std::string text = trim_unicode_space(body);
+  if (text.empty() || char_count(text) > kMessageMaxChars) return fail("invalid_body");
+  Database& db = *state.db;
+  const std::string client_id = new_uuid_v4();
+  if (auto st = insert_child_message(db, client_id, *profile, text, message_time_text(app.clock->wall())); !st)
+    return std::unexpected(st.error());
+  auto stored = load_message_by_client_id(db, client_id);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return fail("message_not_saved");
+  return json(local_message_to_json(**stored));
+}
+
+Result<json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  auto changed = reset_message_for_retry(*state.db, *profile, client_id, message_time_text(app.clock->wall()));
+  if (!changed) return std::unexpected(changed.error());
+  return json(*changed > 0);
+}
+
+Result<json> mark_messages_read(const AppHandle& app, AppState& state) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  if (auto st = mark_parent_messages_read(*state.db, *profile, message_time_text(app.clock->wall())); !st)
+    return std::unexpected(st.error());
+  return json(nullptr);
+}
+
+Result<json> poll_messages(const AppHandle& app, AppState& state) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  Database& db = *state.db;
+  auto config = load_device_config(db);
+  if (!config) return std::unexpected(config.error());
+
+  std::vector<CloudMessage> incoming;
+  if (config->paired()) {
+    const SupabaseClient client = client_from_config(*config);
+    std::lock_guard poll(message_poll_lock());
+    auto synced = sync_messages(client, db, *app.clock, *profile);
+    if (synced) {
+      incoming = std::move(*synced);
+    } else {
+      log::warn(kTarget, "[Messages] Poll failed: {}", synced.error().display());
+    }
+  }
+  auto unread = count_unread_parent_messages(db, *profile);
+  if (!unread) return std::unexpected(unread.error());
+  json list = json::array();
+  for (const auto& m : incoming)
+    list.push_back(json{{"parentName", m.parent_name ? json(*m.parent_name) : json(nullptr)}, {"body", m.body}});
+  return json{{"unread", *unread}, {"incoming", std::move(list)}};
+}
+
+}  // namespace holvanta

@@ -1,0 +1,39 @@
+// The message commands: the active profile's conversation with the parent.
+//
+// - `get_messages`: {"messages": the newest 300 as LocalMessage in ascending order, "unread": the
+//   parent messages not read yet}.
+// - `send_message`: trims the body (Unicode white space); empty or over 1000 characters is
+//   "invalid_body". Stores it unsent under a new client id and answers the stored LocalMessage
+//   ("message_not_saved" when it cannot be read back). Nothing is sent here.
+// - `retry_message`: clears the error of the profile's unsent message and renews its time, so the
+//   next poll sends it; true when a message was reset.
+// - `mark_messages_read`: marks every unread parent message read now, to be reported by the poll.
+// - `poll_messages`: on a paired device, runs the exchange with the backend under the process-wide
+//   message-poll lock (two polls never overlap); its failures are only logged ("[Messages] Poll
+//   failed: {}"). Answers {"incoming": [{"parentName", "body"}] of the new parent messages,
+//   "unread"}.
+// Every command fails with "No active profile" without one, and with the store's text when the
+// store fails. The local commands run on the main thread and hold the database lock per statement.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace holvanta {
+
+struct AppHandle;
+class AppState;
+
+inline constexpr size_t kMessageMaxChars = 1000;
+inline constexpr int64_t kMessagesShown = 300;
+
+Result<nlohmann::json> get_messages(AppState& state);
+Result<nlohmann::json> send_message(const AppHandle& app, AppState& state, std::string_view body);
+Result<nlohmann::json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id);
+Result<nlohmann::json> mark_messages_read(const AppHandle& app, AppState& state);
+Result<nlohmann::json> poll_messages(const AppHandle& app, AppState& state);
+
+}  // namespace holvanta

@@ -1,0 +1,216 @@
+#include "commands/requests.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "commands/parent_auth.hpp"
+#include "core/handle.hpp"
+#include "store/app_state.hpp"
+#include "store/device_config.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/sync_signal.hpp"
+#include "sync/time_requests_cloud.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kTarget = "holvanta_lib::commands::requests";
+constexpr const char* kAlreadyPending = "request_already_pending";
+constexpr const char* kCooldown = "request_cooldown";
+constexpr const char* kAlreadyAnswered = "request_already_answered";
+constexpr const char* kInvalidMinutes = "invalid_minutes";
+
+// The offset in seconds that an RFC 3339 text carries at its end ("Z" or "+HH:MM"); 0 when it
+// cannot be read (the caller parsed the text already).
+int offset_of(std::string_view text) {
+  if (text.empty() || text.back() == 'Z' || text.back() == 'z') return 0;
+  if (text.size() < 6) return 0;
+  const std::string_view tail = text.substr(text.size() - 6);
+  if ((tail[0] != '+' && tail[0] != '-') || tail[3] != ':') return 0;
+  auto digit = [&](size_t i) { return tail[i] - '0'; };
+  const int seconds = (digit(1) * 10 + digit(2)) * 3600 + (digit(4) * 10 + digit(5)) * 60;
+  return tail[0] == '-' ? -seconds : seconds;
+}
+
+json request_json(const std::optional<ChildRequest>& r) {
+  return r ? json(child_request_to_json(*r)) : json(nullptr);
+}
+
+std::string utc_now_text(const AppHandle& app) { return timefmt::to_rfc3339_utc(app.clock->wall()); }
+
+}  // namespace
+
+std::optional<std::string> request_cooldown_until(const std::optional<ChildRequest>& last_closed, WallTime now) {
+  if (!last_closed || !last_closed->responded_at) return std::nullopt;
+  if (last_closed->status != "rejected" && last_closed->status != "cancelled") return std::nullopt;
+  auto answered = timefmt::parse_rfc3339(*last_closed->responded_at);
+  if (!answered) return std::nullopt;
+  const WallTime until = *answered + kRequestCooldown;
+  if (now >= until) return std::nullopt;
+  return timefmt::to_rfc3339(until, offset_of(*last_closed->responded_at));
+}
+
+Result<json> create_child_request(const AppHandle& app, AppState& state, const std::optional<std::string>& reason,
+                                  int32_t requested_minutes) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  if (requested_minutes < 1) return fail(kInvalidMinutes);
+  Database& db = *state.db;
+  const Clock& clock = *app.clock;
+
+  auto open = find_open_request(db, clock, *profile);
+  if (!open) return std::unexpected(open.error());
+  if (*open) return fail(kAlreadyPending);
+  auto closed = last_closed_request(db, *profile);
+  if (!closed) return std::unexpected(closed.error());
+  if (request_cooldown_until(*closed, clock.wall())) return fail(kCooldown);
+
+  auto id = insert_child_request(db, clock, *profile, reason, requested_minutes);
+  if (!id) return std::unexpected(id.error());
+
+  auto service = load_sync_service(state);
+  if (!service) return std::unexpected(service.error());
+  if (*service) {
+    auto created = create_time_request(**service, *profile, requested_minutes, reason);
+    if (created) {
+      if (auto st = set_request_cloud_id(db, *id, created->id); !st)
+        log::error(kTarget, "[Requests] Failed to store Supabase id for request {}: {}", *id, st.error().message);
+    } else {
+      const std::string text = created.error().display();
+      for (const char* refusal : {"time_request_pending", "time_request_cooldown"}) {
+        if (text.find(refusal) == std::string::npos) continue;
+        (void)delete_child_request(db, *id);
+        return fail(refusal == std::string_view("time_request_pending") ? kAlreadyPending : kCooldown);
+      }
+      log::warn(kTarget, "[Requests] Time request {} queued for retry: {}", *id, text);
+    }
+  }
+  nudge_sync(app);
+  return json(*id);
+}
+
+namespace {
+
+// The conditional cloud change shared by update and cancel: answers whether the local change may
+// follow, or the error that ends the command.
+Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest& request, const json& fields) {
+  auto service = load_sync_service(state);
+  if (!service) return std::unexpected(service.error());
+  if (!*service || !request.supabase_id) return {};
+  auto patched = update_time_request_if_pending((*service)->client, *request.supabase_id, fields);
+  if (!patched) return fail(patched.error().display());
+  if (!*patched) {
+    nudge_sync(app);
+    return fail(kAlreadyAnswered);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<json> update_child_request(const AppHandle& app, AppState& state, int64_t id, int32_t requested_minutes,
+                                  const std::optional<std::string>& reason) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  if (requested_minutes < 1) return fail(kInvalidMinutes);
+  auto request = load_child_request(*state.db, *profile, id);
+  if (!request) return std::unexpected(request.error());
+  const json fields = {{"reason", reason ? json(*reason) : json(nullptr)}, {"requested_minutes", requested_minutes}};
+  if (auto st = patch_in_cloud(app, state, *request, fields); !st) return std::unexpected(st.error());
+  if (auto changed = update_pending_request(*state.db, id, requested_minutes, reason); !changed)
+    return std::unexpected(changed.error());
+  return json(nullptr);
+}
+
+Result<json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  auto request = load_child_request(*state.db, *profile, id);
+  if (!request) return std::unexpected(request.error());
+  const json fields = {{"responded_at", utc_now_text(app)}, {"status", "cancelled"}};
+  if (auto st = patch_in_cloud(app, state, *request, fields); !st) return std::unexpected(st.error());
+  if (auto changed = cancel_local_request(*state.db, *app.clock, id); !changed) return std::unexpected(changed.error());
+  return json(nullptr);
+}
+
+Result<json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved) {
+  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  Database& db = *state.db;
+  auto today = list_pending_requests_today(db, *app.clock, *profile);
+  if (!today) return std::unexpected(today.error());
+  int32_t minutes = 0;
+  std::optional<std::string> cloud_id;
+  for (const auto& r : *today) {
+    if (r.id != id) continue;
+    minutes = r.requested_minutes;
+    cloud_id = r.supabase_id;
+  }
+
+  auto service = load_sync_service(state);
+  if (!service) return std::unexpected(service.error());
+  if (*service && cloud_id) {
+    const json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
+    auto patched = update_time_request_if_pending((*service)->client, *cloud_id, fields);
+    if (!patched) {
+      log::warn(kTarget, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
+    } else if (!*patched) {
+      nudge_sync(app);
+      return fail(kAlreadyAnswered);
+    }
+  }
+  auto answered = answer_local_request(db, *app.clock, id, approved ? "approved" : "rejected", *profile, minutes);
+  if (!answered) return std::unexpected(answered.error());
+  nudge_sync(app);
+  return json(nullptr);
+}
+
+Result<json> get_time_request_state(const AppHandle& app, AppState& state) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  auto open = find_open_request(*state.db, *app.clock, *profile);
+  if (!open) return std::unexpected(open.error());
+  auto closed = last_closed_request(*state.db, *profile);
+  if (!closed) return std::unexpected(closed.error());
+  auto until = request_cooldown_until(*closed, app.clock->wall());
+  nlohmann::ordered_json out;
+  out["openRequest"] = request_json(*open);
+  out["lastClosed"] = request_json(*closed);
+  out["cooldownUntil"] = until ? nlohmann::ordered_json(*until) : nlohmann::ordered_json(nullptr);
+  return json(out);
+}
+
+Result<json> get_pending_requests(const AppHandle& app, AppState& state) {
+  auto profile = require_active_profile(state);
+  if (!profile) return std::unexpected(profile.error());
+  auto today = list_pending_requests_today(*state.db, *app.clock, *profile);
+  if (!today) return std::unexpected(today.error());
+  json out = json::array();
+  for (const auto& r : *today) out.push_back(json(child_request_to_json(r)));
+  return out;
+}
+
+Result<json> cleanup_old_requests(const AppHandle& app, AppState& state) {
+  auto deleted = prune_old_child_requests(*state.db, *app.clock);
+  if (!deleted) return std::unexpected(deleted.error());
+  return json(*deleted);
+}
+
+Result<json> create_cloud_time_request(AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
+  auto config = load_device_config(*state.db);
+  if (!config) return std::unexpected(config.error());
+  if (!config->is_registered) return fail("Device not registered");
+  if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
+  const std::string child = state.active_profile_id->get().value_or(*config->profile_id);
+  const SyncService service = new_sync_service(client_from_config(*config), *config->device_id);
+  auto created = create_time_request(service, child, minutes, reason);
+  if (!created) return fail(created.error().display());
+  return json(true);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,130 @@
+#include "family/exit_flush.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/handle.hpp"
+#include "family/notifications.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "store/app_state.hpp"
+#include "store/daily_state.hpp"
+#include "store/device_config.hpp"
+#include "store/profiles.hpp"
+#include "sync/activity_upload.hpp"
+#include "sync/daily_state_push.hpp"
+#include "util/log.hpp"
+
+namespace holvanta {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
+
+// The service whose every request ends within `step` from now.
+SyncService bounded(const SyncService& service, std::chrono::milliseconds step) {
+  SyncService out = service;
+  out.client.set_deadline(std::chrono::steady_clock::now() + step);
+  return out;
+}
+
+std::optional<std::string> child_name_of(Database& db, const std::optional<std::string>& active) {
+  if (!active) return std::nullopt;
+  auto profiles = list_profiles(db);
+  if (!profiles) return std::nullopt;
+  for (const auto& p : *profiles)
+    if (p.id == *active) return p.name;
+  return std::nullopt;
+}
+
+bool timed_out(const SyncError& e) { return e.kind == SyncError::Kind::Supabase && e.supabase.timed_out; }
+
+}  // namespace
+
+void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
+  if (!app.state) return;
+  Database& db = *app.state->db;
+  auto config = load_device_config(db);
+  if (!config || !config->paired()) return;
+  const std::optional<std::string> active = app.state->active_profile_id->get();
+  const std::optional<std::string> child = active ? active : config->profile_id;
+  if (!child) return;
+  auto day = today_daily_state(db, *app.clock, *child);
+  if (!day) return;
+  const SyncService service = new_sync_service(client_from_config(*config), *config->device_id);
+
+  if (auto pushed = push_daily_state(bounded(service, step).client, *day, child); pushed) {
+    log::print("[Shutdown] Offline daily_state pushed");
+  } else if (timed_out(pushed.error())) {
+    log::eprint("[Shutdown] push_daily_state timed out");
+  } else {
+    log::eprint("[Shutdown] push_daily_state error: {}", pushed.error().display());
+  }
+
+  enqueue_parent_notification(bounded(service, step), "child_app_stopped", json::object(), child_name_of(db, active),
+                              kNotificationClickUrl);
+
+  if (app.monitor) {
+    std::vector<ActivitySegment> segments = take_activity_events(*app.monitor);
+    if (!segments.empty()) {
+      auto inserted = insert_activity_events(bounded(service, step), serialize_activity_events(segments));
+      if (inserted) {
+        log::print("[Shutdown] Activity flush: {} rows", *inserted);
+      } else {
+        if (inserted.error().timed_out) {
+          log::eprint("[Shutdown] Activity flush timed out");
+        } else {
+          log::eprint("[Shutdown] Activity flush error: {}", SyncError::from(inserted.error()).display());
+        }
+        requeue_activity_events(*app.monitor, std::move(segments));
+      }
+    }
+  }
+
+  auto offline = bounded(service, step).client.device_rpc("device_mark_offline", json::object(), ReadRule::Plain);
+  if (!offline && !offline.error().timed_out)
+    log::warn(kSyncTarget, "[Sync] mark_offline failed: {}", offline.error().display());
+}
+
+bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits) {
+  struct Done {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;  // guarded by mu
+  };
+  auto done = std::make_shared<Done>();
+  const std::chrono::milliseconds step = limits.step;
+  auto finished = limits.finished;
+  try {
+    std::thread([app, done, step, finished] {
+      try {
+        exit_flush(app, step);
+      } catch (const std::exception& e) {
+        log::error(kCommandsSupabaseLogTarget, "[Shutdown] exit flush failed: {}", e.what());
+      } catch (...) {
+        log::error(kCommandsSupabaseLogTarget, "[Shutdown] exit flush failed");
+      }
+      {
+        std::lock_guard lock(done->mu);
+        done->done = true;
+      }
+      done->cv.notify_all();
+      if (finished) finished();
+    }).detach();
+  } catch (const std::system_error& e) {
+    // Without a thread there is no flush; the local steps are done and nothing is lost that the
+    // next start does not send.
+    log::error(kCommandsSupabaseLogTarget, "[Shutdown] no thread for the exit flush: {}", e.what());
+    if (finished) finished();
+    return true;
+  }
+  std::unique_lock lock(done->mu);
+  return done->cv.wait_for(lock, limits.wait, [&] { return done->done; });
+}
+
+}  // namespace holvanta
