@@ -202,6 +202,15 @@ constexpr std::string_view kCreateDeviceConfig = R"(CREATE TABLE IF NOT EXISTS d
   updated_at TEXT DEFAULT CURRENT_TIMESTAMP
 ))";
 
+// The parent's remote commands this device has taken on, so that a command the backend hands out
+// again (its report was lost) is reported again instead of being carried out twice. `status` is
+// NULL while the command runs.
+constexpr std::string_view kCreateExecutedRemoteCommands = R"(CREATE TABLE IF NOT EXISTS executed_remote_commands (
+  id TEXT PRIMARY KEY,
+  status TEXT,
+  taken_at TEXT NOT NULL
+))";
+
 // Indexes beyond the two of the original layout, so that the per-tick queries do not grow with
 // history: the day's sums of usage logs, the open usage log and off-timer segment, and the
 // upload queue of unsynced usage logs.
@@ -345,6 +354,7 @@ Status run_schema_steps(sql::Connection& conn) {
   if (*migrated) legacy_weekly_schedule_copy(conn);                                 // 26
   if (auto st = fatal(conn, kCreateDeviceConfig); !st) return st;                   // 27
   if (auto st = fatal(conn, "INSERT OR IGNORE INTO device_config (id) VALUES (1)"); !st) return st;  // 28
+  if (auto st = fatal(conn, kCreateExecutedRemoteCommands); !st) return st;
   for (auto sql : kExtraIndexes) {
     if (auto st = fatal(conn, sql); !st) return st;
   }

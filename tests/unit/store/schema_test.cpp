@@ -98,7 +98,7 @@ TEST(OpenDatabase, NewDirectoryGetsEveryTableIndexSingleRowAndTheChildProfile) {
 
   EXPECT_EQ(names(**db, "table"),
             (std::vector<std::string>{"applied_requests", "child_requests", "daily_state_new", "device_config",
-                                      "messages", "off_timer_logs", "profile_screen_lock", "profile_settings",
+                                      "executed_remote_commands", "messages", "off_timer_logs", "profile_screen_lock", "profile_settings",
                                       "profile_weekly_schedule", "profiles", "settings", "shared_budget",
                                       "usage_logs"}));
   auto indexes = names(**db, "index");
