@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/remote_commands.hpp"
+#include "family_fixture.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "store/device_config.hpp"
+#include "sync/sync_service.hpp"
+
+namespace holvanta::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RemoteCommands : public FamilyTest {
+ protected:
+  void SetUp() override {
+    FamilyTest::SetUp();
+    platform = std::make_shared<FakePlatform>();
+    t.app.platform = platform;
+    pair();
+    script("device_mark_command_executed", 204, "");
+  }
+  // The queue the next fetches answer (replacing every earlier script).
+  void pending(const json& rows) {
+    backend().clear_scripts();
+    script("device_mark_command_executed", 204, "");
+    script("device_get_pending_commands", 200, rows);
+  }
+  void run() {
+    auto service = sync_service_from_config(db());
+    ASSERT_TRUE(service.has_value());
+    run_remote_commands(*service, t.app);
+  }
+  // (command id, status) of every report, in order.
+  std::vector<std::pair<std::string, std::string>> reports() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& r : sent("device_mark_command_executed")) out.emplace_back(r.json["p_command_id"], r.json["p_status"]);
+    return out;
+  }
+  static json command(const std::string& id, const std::string& name, json payload = nullptr) {
+    json c = {{"id", id}, {"command", name}};
+    if (!payload.is_null()) c["payload"] = std::move(payload);
+    return c;
+  }
+  std::shared_ptr<FakePlatform> platform;
+};
+
+TEST_F(RemoteCommands, UnusableRowsAreDroppedAndTheRestRunInOrderAfterAllAreRead) {
+  pending(json::array({json{{"id", 42}, {"command", "logout"}}, command("c-0", ""), "text",
+                       command("c-1", "refresh_running_apps"), command("c-2", "Refresh_Running_Apps"),
+                       command("c-3", "frobnicate")}));
+  LogLines lines;
+  run();
+  EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{
+                           {"c-1", "executed"}, {"c-2", "failed"}, {"c-3", "failed"}}));
+  EXPECT_EQ(t.events("remote-refresh-running").size(), 1u);
+  EXPECT_TRUE(lines.has("[Remote Command] Unknown command: frobnicate"));
+  EXPECT_TRUE(platform->requests().empty());
+
+  const auto all = lines.lines();
+  auto at = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) - all.begin(); };
+  EXPECT_LT(at("[Sync] Remote command received: frobnicate (id: c-3)"), at("[Remote Command] Executing: refresh_running_apps"));
+  EXPECT_EQ(lines.count_starting("[Sync] Remote command received: "), 3u);
+}
+
+TEST_F(RemoteCommands, ARepeatedFetchReportsAgainButNeverRunsACommandTwice) {
+  platform->set([](FakePlatform::Answers& a) { a.processes = {ProcessEntry{700, -1, 0, "game"}}; });
+  pending(json::array({command("c-1", "logout"), command("c-2", "kill_process", {{"pid", 700}}),
+                       command("c-3", "shutdown")}));
+  run();
+  run();
+  EXPECT_EQ(platform->requests(), (std::vector<std::string>{"logout", "kill 700", "shutdown"}));
+  EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{{"c-1", "executed"},
+                                                                          {"c-2", "executed"},
+                                                                          {"c-3", "executed"},
+                                                                          {"c-1", "executed"},
+                                                                          {"c-2", "executed"},
+                                                                          {"c-3", "executed"}}));
+}
+
+TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing) {
+  struct Case {
+    json payload;
+    const char* status;
+    std::vector<std::string> requests;
+  };
+  const std::vector<Case> cases = {
+      {{{"pid", 700}}, "executed", {"kill 700"}},
+      {json::array({nullptr, nullptr, "Game"}), "executed", {"kill 700"}},
+      {{{"pid", "700"}, {"process_name", "game"}}, "failed", {}},
+      {json::array({700, nullptr}), "failed", {}},
+      {"game", "failed", {}},
+      {nullptr, "failed", {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    platform->set([](FakePlatform::Answers& a) { a.processes = {ProcessEntry{700, -1, 0, "game"}}; });
+    platform->clear_requests();
+    const std::string id = "k-" + std::to_string(n++);
+    pending(json::array({command(id, "kill_process", c.payload)}));
+    run();
+    EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{id, c.status})) << c.payload.dump();
+    EXPECT_EQ(platform->requests(), c.requests) << c.payload.dump();
+  }
+}
+
+TEST_F(RemoteCommands, TimerCommandsReportFailedWhenTheDayCannotBePushed) {
+  log_in();
+  pending(json::array({command("t-1", "start_timer")}));
+  run();
+  EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"t-1", "executed"}));
+  ASSERT_EQ(t.events("remote-timer-state-applied").size(), 1u);
+  EXPECT_EQ(t.events("remote-timer-state-applied")[0].payload, "start_timer");
+
+  pending(json::array({command("t-2", "stop_timer")}));
+  script("device_upsert_daily_state", 500, "down");
+  LogLines lines;
+  run();
+  EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"t-2", "failed"}));
+  EXPECT_EQ(t.events("remote-timer-state-applied").size(), 1u);
+  EXPECT_EQ(lines.count_starting("[Remote Command] stop_timer daily_state push failed: "), 1u);
+}
+
+TEST_F(RemoteCommands, RestrictionsAndInstalledApplications) {
+  pending(json::array({command("r-1", "apply_restrictions"), command("r-2", "refresh_installed_apps")}));
+  run();
+  EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{{"r-1", "executed"}, {"r-2", "failed"}}));
+  EXPECT_EQ(t.events("remote-apply-restrictions").size(), 1u);
+  EXPECT_TRUE(sent("device_fetch_app_restrictions").empty());
+  EXPECT_TRUE(sent("device_upsert_installed_apps").empty());
+  EXPECT_TRUE(t.events("remote-refresh-apps").empty());
+
+  platform->set([](FakePlatform::Answers& a) {
+    a.installed = {InstalledAppEntry{"com.example.game", "Game", std::nullopt, "/Applications/Game.app", ""}};
+  });
+  pending(json::array({command("r-3", "refresh_installed_apps")}));
+  run();
+  EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"r-3", "executed"}));
+  ASSERT_EQ(sent("device_upsert_installed_apps").size(), 1u);
+  EXPECT_EQ(t.events("remote-refresh-apps").size(), 1u);
+}
+
+TEST_F(RemoteCommands, AFailedFetchRunsNothing) {
+  script("device_get_pending_commands", 500, "down");
+  LogLines lines;
+  run();
+  EXPECT_TRUE(lines.has("[Remote Command] Fetch failed: Supabase error: API error: down"));
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(RemoteCommands, ALogoutWhoseReportHangsStillLogsOut) {
+  backend().clear_scripts();
+  RouteScript hang;
+  hang.hang = true;
+  backend().script(rpc("device_mark_command_executed"), hang);
+  pending(json::array({command("l-1", "logout")}));
+  const auto started = std::chrono::steady_clock::now();
+  run();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kSessionReportLimit + 1s);
+  EXPECT_EQ(platform->requests(), std::vector<std::string>{"logout"});
+}
+
+}  // namespace
+}  // namespace holvanta::testing
