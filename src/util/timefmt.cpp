@@ -26,6 +26,15 @@ bool digits(std::string_view s, size_t pos, size_t n, int& out) {
   return true;
 }
 
+// A wall time counts nanoseconds in 64 bits: years outside these do not fit and are refused as input.
+constexpr int kMinYear = 1678;
+constexpr int kMaxYear = 2261;
+
+bool valid_ymd(int y, int m, int d) {
+  return y >= kMinYear && y <= kMaxYear && m >= 1 && m <= 12 && d >= 1 &&
+         year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok();
+}
+
 long long days_from_civil(int y, unsigned m, unsigned d) {
   return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count();
 }
@@ -79,8 +88,7 @@ Result<WallTime> parse_rfc3339(std::string_view s) {
       s[13] != ':' || !digits(s, 14, 2, m) || s[16] != ':' || !digits(s, 17, 2, sec)) {
     return bad();
   }
-  if (M < 1 || M > 12 || D < 1 || h > 23 || m > 59 || sec > 60) return bad();
-  if (!year_month_day{year{Y}, month{static_cast<unsigned>(M)}, day{static_cast<unsigned>(D)}}.ok()) return bad();
+  if (!valid_ymd(Y, M, D) || h > 23 || m > 59 || sec > 60) return bad();
   size_t pos = 19;
   long long nanos = 0;
   if (pos < s.size() && s[pos] == '.') {
@@ -122,8 +130,7 @@ Result<WallTime> parse_sqlite_utc(std::string_view s) {
   int Y, M, D, h, m, sec;
   if (s.size() != 19 || !digits(s, 0, 4, Y) || s[4] != '-' || !digits(s, 5, 2, M) || s[7] != '-' ||
       !digits(s, 8, 2, D) || s[10] != ' ' || !digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, m) ||
-      s[16] != ':' || !digits(s, 17, 2, sec) || M < 1 || M > 12 || h > 23 || m > 59 || sec > 59 ||
-      !year_month_day{year{Y}, month{static_cast<unsigned>(M)}, day{static_cast<unsigned>(D)}}.ok()) {
+      s[16] != ':' || !digits(s, 17, 2, sec) || !valid_ymd(Y, M, D) || h > 23 || m > 59 || sec > 59) {
     return fail(fmt::format("invalid date-time: {}", s), ErrorKind::Parse);
   }
   long long total = days_from_civil(Y, M, D) * 86400LL + h * 3600LL + m * 60LL + sec;
@@ -165,8 +172,7 @@ int local_weekday(WallTime t) { return local_tm(t).tm_wday; }
 Result<Ymd> parse_date(std::string_view s) {
   int Y, M, D;
   if (s.size() != 10 || !digits(s, 0, 4, Y) || s[4] != '-' || !digits(s, 5, 2, M) || s[7] != '-' ||
-      !digits(s, 8, 2, D) || M < 1 || M > 12 ||
-      !year_month_day{year{Y}, month{static_cast<unsigned>(M)}, day{static_cast<unsigned>(D)}}.ok()) {
+      !digits(s, 8, 2, D) || !valid_ymd(Y, M, D)) {
     return fail(fmt::format("invalid date: {}", s), ErrorKind::Parse);
   }
   return Ymd{Y, static_cast<unsigned>(M), static_cast<unsigned>(D)};

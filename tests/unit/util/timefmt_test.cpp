@@ -99,4 +99,15 @@ TEST(LocalDay, DatesAndWeekdays) {
   EXPECT_FALSE(timefmt::start_of_local_day("not a date").has_value());
 }
 
+// A wall time holds 64-bit nanoseconds (about 1678 to 2261): a year outside is refused, not wrapped.
+TEST(TimeText, YearsAWallTimeCannotHoldAreRefused) {
+  for (const char* date : {"2479-04-22", "9999-12-31", "0001-01-01", "1677-12-31"}) {
+    EXPECT_FALSE(timefmt::parse_date(date).has_value()) << date;
+    EXPECT_FALSE(timefmt::start_of_local_day(date).has_value()) << date;
+    EXPECT_FALSE(timefmt::parse_rfc3339(std::string(date) + "T00:00:00Z").has_value()) << date;
+    EXPECT_FALSE(timefmt::parse_sqlite_utc(std::string(date) + " 00:00:00").has_value()) << date;
+  }
+  EXPECT_EQ(timefmt::to_rfc3339_z(*timefmt::parse_rfc3339("2261-12-31T23:59:59Z")), "2261-12-31T23:59:59Z");
+}
+
 }  // namespace
