@@ -1,5 +1,6 @@
 #include "platform/linux/desktop_entry.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -202,6 +203,7 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::build(const std::vec
     auto stamp = fs::last_write_time(dir, ec);
     snap->stamps.push_back(ec ? fs::file_time_type{} : stamp);
     if (ec) continue;
+    if (stamp > fs::file_time_type::clock::now() - std::chrono::seconds(2)) snap->racy = true;
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
       if (it.depth() > 3) it.disable_recursion_pending();
@@ -210,6 +212,8 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::build(const std::vec
       std::string rel = fs::relative(p, dir, ec).string();
       if (ec) continue;
       rel.resize(rel.size() - 8);
+      // A window class may name only the file itself ("konsole" for kde/konsole.desktop).
+      const std::string stem = rel.substr(rel.rfind('/') + 1);
       for (char& c : rel) {
         if (c == '/') c = '-';
       }
@@ -221,7 +225,8 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::build(const std::vec
       entry->file = p;
       if (!entry->startup_wm_class.empty()) snap->by_wm_class.emplace(lower_ascii(entry->startup_wm_class), rel);
       snap->by_lower_id.emplace(lower_ascii(rel), rel);
-      if (auto dot = rel.rfind('.'); dot != std::string::npos) snap->by_lower_id.emplace(lower_ascii(rel.substr(dot + 1)), rel);
+      if (stem != rel) snap->by_lower_id.emplace(lower_ascii(stem), rel);
+      if (auto dot = stem.rfind('.'); dot != std::string::npos) snap->by_lower_id.emplace(lower_ascii(stem.substr(dot + 1)), rel);
       snap->order.push_back(rel);
       snap->by_id.emplace(rel, std::move(*entry));
     }
@@ -238,7 +243,7 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::current() {
     stamps.push_back(ec ? fs::file_time_type{} : t);
   }
   std::lock_guard lock(mu_);
-  if (!snapshot_ || snapshot_->dirs != dirs || snapshot_->stamps != stamps) snapshot_ = build(dirs);
+  if (!snapshot_ || snapshot_->racy || snapshot_->dirs != dirs || snapshot_->stamps != stamps) snapshot_ = build(dirs);
   return snapshot_;
 }
 

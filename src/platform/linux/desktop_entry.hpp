@@ -62,6 +62,9 @@ class DesktopIndex {
   struct Snapshot {
     std::vector<std::filesystem::path> dirs;
     std::vector<std::filesystem::file_time_type> stamps;
+    // A folder changed so recently that a second change could keep its time (file systems stamp
+    // with a coarse clock): the next look reads the folders again.
+    bool racy = false;
     std::map<std::string, DesktopEntry> by_id;        // only entries that are not Hidden
     std::map<std::string, std::string> by_wm_class;   // lower-cased class -> id
     std::map<std::string, std::string> by_lower_id;   // lower-cased id and id tail -> id

@@ -95,13 +95,13 @@ TEST_F(DesktopFixture, UserEntriesWinAndHiddenOnesDisappear) {
   write(user / "gone.desktop", "[Desktop Entry]\nHidden=true\n");
   write(system / "kde/konsole.desktop", entry("Konsole"));
 
-  EXPECT_EQ(index.find("org.example.Editor")->name, "My Editor");
+  EXPECT_EQ(index.find("org.example.Editor").value().name, "My Editor");
   EXPECT_FALSE(index.find("gone"));
-  EXPECT_EQ(index.find("kde-konsole")->name, "Konsole");  // sub-folders join the id with '-'
-  EXPECT_EQ(index.find_by_window_class("konsole")->id, "kde-konsole");  // the id's last part
+  EXPECT_EQ(index.find("kde-konsole").value().name, "Konsole");  // sub-folders join the id with '-'
+  EXPECT_EQ(index.find_by_window_class("konsole").value().id, "kde-konsole");  // the id's last part
 
   write(user / "late.desktop", entry("Late"));  // the index follows changes of its folders
-  EXPECT_EQ(index.find("late")->name, "Late");
+  EXPECT_EQ(index.find("late").value().name, "Late");
 }
 
 ProcessFacts process(int32_t pid, const std::string& exe, std::vector<std::string> argv,
