@@ -1,10 +1,10 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 BUILD ?= build
-ASAN_BUILD ?= build-asan
+ASAN_BUILD ?= build-sanitize
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap web configure build run test test-web test-native test-asan bench clean
+.PHONY: all bootstrap web configure build run test test-web test-native test-asan bench soak clean
 
 # The web bundle is built again only when a file it is made from changed, so that `make run` on an
 # unchanged tree starts the program at once.
@@ -41,9 +41,10 @@ $(BUILD)/build.ninja:
 test-native: build
 	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300
 
-# Unit and integration tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Unit and integration tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# with clang so that the same build holds the libFuzzer targets (a short run of each).
 test-asan: bootstrap
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLVANTA_SANITIZE=ON -DHOLVANTA_GUI=OFF >/dev/null
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLVANTA_SANITIZE=ON -DHOLVANTA_FUZZ=ON -DHOLVANTA_GUI=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -LE gui
 
@@ -53,6 +54,11 @@ bench: bootstrap
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLVANTA_BENCH=ON -DHOLVANTA_GUI=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The long runs: each fuzz target for five minutes from its corpus.
+soak: test-asan
+	@for f in $(ASAN_BUILD)/tests/fuzz/*_fuzz; do mkdir -p $(ASAN_BUILD)/soak/$$(basename $$f) && \
+	  $$f -max_total_time=300 -max_len=4096 -timeout=10 $(ASAN_BUILD)/soak/$$(basename $$f) tests/fuzz/corpus/$$(basename $$f) || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench web/dist
