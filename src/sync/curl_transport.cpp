@@ -13,13 +13,40 @@ TransportFactory g_factory;  // guarded by g_factory_mu; empty means the default
 
 struct WriteState {
   std::string* out;
-  size_t limit;
+  uint64_t limit;
+  CURL* handle = nullptr;
+  const HttpRequest* request = nullptr;
+  uint64_t streamed = 0;
   bool overflow = false;
+  bool stopped = false;
 };
+
+bool streaming(const WriteState& st) {
+  if (!st.request->on_body) return false;
+  long status = 0;
+  curl_easy_getinfo(st.handle, CURLINFO_RESPONSE_CODE, &status);
+  return status >= 200 && status <= 299;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* st = static_cast<WriteState*>(user);
   size_t n = size * count;
+  if (streaming(*st)) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(st->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (st->streamed + n > st->limit || (announced > 0 && static_cast<uint64_t>(announced) > st->limit)) {
+      st->overflow = true;
+      return 0;
+    }
+    st->streamed += n;
+    std::optional<uint64_t> total;
+    if (announced >= 0) total = static_cast<uint64_t>(announced);
+    if (!st->request->on_body(std::string_view(data, n), total)) {
+      st->stopped = true;
+      return 0;
+    }
+    return n;
+  }
   if (st->out->size() + n > st->limit) {
     st->overflow = true;
     return 0;  // makes curl fail the transfer
@@ -89,7 +116,7 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
   if (total.count() <= 0) return fail("Timeout was reached", ErrorKind::Network, kTransportTimedOut);
 
   HttpResponse response;
-  WriteState ws{&response.body, o.max_body_bytes};
+  WriteState ws{&response.body, request.max_body_bytes.value_or(o.max_body_bytes), h, &request};
   curl_slist* list = nullptr;
   for (const auto& [name, value] : request.headers) list = curl_slist_append(list, (name + ": " + value).c_str());
   // curl would otherwise add "Expect: 100-continue" to larger bodies.
@@ -106,6 +133,10 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
   if (!o.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, o.ca_file.c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+  if (o.stall_timeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((o.stall_timeout.count() + 999) / 1000));
+  }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &ws);
@@ -130,6 +161,7 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
   if (rc != CURLE_OK) {
     std::string text = errbuf[0] ? errbuf : curl_easy_strerror(rc);
     if (ws.overflow) text = "reply body too large";
+    if (ws.stopped) text = "the transfer was stopped by its receiver";
     if (rc == CURLE_ABORTED_BY_CALLBACK) text = "request cancelled";
     // A failed transfer must not leave a half-used connection for the next request.
     curl_easy_cleanup(h);

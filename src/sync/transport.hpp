@@ -16,10 +16,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,12 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;
   // Set to true by the owner to abandon the request in flight (shutdown).
   std::shared_ptr<const std::atomic<bool>> cancel;
+  // Streams a 2xx reply's body here instead of collecting it: once per piece received, with the
+  // length the server announced (nullopt when it announced none). Answering false stops the
+  // transfer (an error). Replies with other statuses are collected as usual.
+  std::function<bool(std::string_view piece, std::optional<uint64_t> announced)> on_body;
+  // This reply's size cap in place of the transport's (a streamed download's is larger).
+  std::optional<uint64_t> max_body_bytes;
 };
 
 struct HttpResponse {
@@ -57,6 +65,8 @@ struct TransportOptions {
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds total_timeout{30'000};
   size_t max_body_bytes = 16u << 20;  // a larger reply is cut off as an error
+  // A transfer that moves no byte for this long fails; zero: only the total limit applies.
+  std::chrono::milliseconds stall_timeout{0};
   std::string ca_file;                // tests only: trust this CA instead of the system's roots
 };
 

@@ -22,6 +22,8 @@ struct HttpAnswer {
   std::chrono::milliseconds delay{0};
   bool hang = false;
   bool drop = false;
+  bool no_length = false;
+  std::optional<size_t> cut_after;
 };
 
 // One websocket session as the rest of the fake sees it; every call runs on the server thread.

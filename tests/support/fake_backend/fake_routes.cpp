@@ -61,7 +61,7 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
     if (!queue.empty()) {
       RouteScript s = queue.front();
       if (queue.front().times > 0) --queue.front().times;
-      if (!s.pass) return HttpAnswer{s.status, s.body, s.headers, s.delay, s.hang, s.drop};
+      if (!s.pass) return HttpAnswer{s.status, s.body, s.headers, s.delay, s.hang, s.drop, s.no_length, s.cut_after};
     }
   }
 

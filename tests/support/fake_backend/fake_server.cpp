@@ -162,6 +162,18 @@ awaitable<void> serve(FakeBackend::Impl& impl, Stream stream) {
       asio::steady_timer t(ex, answer.delay);
       co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
     }
+    if (answer.cut_after) {
+      // The connection ends early: after the announced length, or (without one) as the body's end.
+      std::string length = answer.no_length ? "" : fmt::format("Content-Length: {}\r\n", answer.body.size());
+      std::string head = fmt::format("HTTP/1.1 {} X\r\n{}Connection: close\r\n\r\n", answer.status, length);
+      head += answer.body.substr(0, std::min(*answer.cut_after, answer.body.size()));
+      co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(use_awaitable, ec));
+      if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
+        co_await stream.async_shutdown(asio::redirect_error(use_awaitable, ec));
+      }
+      close_lowest(stream);
+      co_return;
+    }
     http::response<http::string_body> res{static_cast<http::status>(answer.status), req.version()};
     res.set(http::field::server, "fake-backend");
     bool has_type = false;
@@ -172,7 +184,11 @@ awaitable<void> serve(FakeBackend::Impl& impl, Stream stream) {
     if (!has_type && !answer.body.empty()) res.set(http::field::content_type, "application/json");
     res.body() = std::move(answer.body);
     res.keep_alive(keep_alive);
-    res.prepare_payload();
+    if (answer.no_length) {
+      res.chunked(true);
+    } else {
+      res.prepare_payload();
+    }
     co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
     if (ec || !keep_alive) {
       close_lowest(stream);

@@ -1,0 +1,284 @@
+// The updater against a feed and archives served over HTTPS on loopback, installing into a
+// temporary copy of a program: a good release replaces it; every bad one leaves it as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "fake_backend/fake_backend.hpp"
+#include "fake_backend/test_certs.hpp"
+#include "support/temp_dir.hpp"
+#include "sync/transport.hpp"
+#include "update/replace.hpp"
+#include "update/updater.hpp"
+#include "update_fixture/update_fixture.hpp"
+
+namespace holvanta::update {
+namespace {
+
+namespace fs = std::filesystem;
+using holvanta::testing::ArchiveEntry;
+using holvanta::testing::FakeBackend;
+using holvanta::testing::RouteScript;
+using holvanta::testing::SigningKey;
+
+constexpr const char* kOld = "old program 1.0.37";
+constexpr const char* kNew = "new program 1.0.38";
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    certs_ = new holvanta::testing::TestCerts();
+    key_ = new SigningKey();
+    other_key_ = new SigningKey();
+  }
+  static void TearDownTestSuite() {
+    delete certs_;
+    delete key_;
+    delete other_key_;
+  }
+
+  UpdaterTest()
+      : backend_(holvanta::testing::FakeBackendOptions{.tls = true, .cert_file = certs_->server_cert, .key_file = certs_->server_key}) {
+    exe_ = install_.path() / "holvanta";
+    holvanta::testing::write_file(exe_, kOld, 0755);
+  }
+
+  Updater updater(UpdaterSettings settings = {}) {
+    if (settings.endpoints.empty()) settings.endpoints = {backend_.url() + "/latest.json"};
+    if (settings.public_key.empty()) settings.public_key = key_->public_key_base64();
+    auto options = download_transport_options();
+    options.ca_file = certs_->ca_file;
+    options.total_timeout = std::chrono::seconds(20);
+    return Updater(std::move(settings), "1.0.37", exe_, std::make_shared<CurlTransport>(options));
+  }
+
+  std::string archive_url() const { return backend_.url() + "/holvanta-1.0.38.tar.gz"; }
+
+  // Announces `version` with `signature`, and serves `archive` (as `script` says) at archive_url().
+  void publish(const std::string& archive, const std::string& signature, RouteScript script = {},
+               const std::string& version = "1.0.38") {
+    RouteScript feed;
+    feed.body = holvanta::testing::feed_json(version, archive_url(), signature, "Fixes\n[REQUIRED]", "2025-06-01T09:30:00Z");
+    backend_.script("/latest.json", feed);
+    script.body = archive;
+    script.headers.emplace_back("Content-Type", "application/gzip");
+    backend_.script("/holvanta-1.0.38.tar.gz", script);
+  }
+
+  std::string good_archive() const { return holvanta::testing::make_tar_gz({{"holvanta", kNew, ArchiveEntry::Kind::File, 0755}}); }
+
+  std::vector<std::string> install_folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(install_.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static inline holvanta::testing::TestCerts* certs_ = nullptr;
+  static inline SigningKey* key_ = nullptr;
+  static inline SigningKey* other_key_ = nullptr;
+  FakeBackend backend_;
+  holvanta::testing::TempDir install_{"holvanta-install"};
+  fs::path exe_;
+};
+
+struct Progress {
+  std::vector<std::pair<uint64_t, std::optional<uint64_t>>> chunks;
+  int finished = 0;
+  bool chunk_after_finish = false;
+  DownloadCallbacks callbacks() {
+    return {[this](uint64_t n, std::optional<uint64_t> total) {
+              if (finished) chunk_after_finish = true;
+              chunks.emplace_back(n, total);
+            },
+            [this] { ++finished; }};
+  }
+  uint64_t bytes() const {
+    uint64_t sum = 0;
+    for (auto& c : chunks) sum += c.first;
+    return sum;
+  }
+};
+
+TEST_F(UpdaterTest, GoodReleaseReplacesTheProgramAndKeepsThePreviousOne) {
+  const std::string archive = good_archive();
+  publish(archive, key_->sign(archive));
+  auto u = updater();
+  auto found = u.check();
+  ASSERT_TRUE(found) << found.error().message;
+  ASSERT_TRUE(found->has_value());
+  const UpdateRecord& rec = **found;
+  EXPECT_EQ(rec.version, "1.0.38");
+  EXPECT_EQ(rec.current_version, "1.0.37");
+  EXPECT_EQ(rec.body, "Fixes\n[REQUIRED]");
+  ASSERT_TRUE(rec.date);
+  EXPECT_EQ(format_release_date(*rec.date), "2025-06-01 9:30:00.0 +00:00:00");
+
+  Progress progress;
+  auto st = u.download_and_install(rec, progress.callbacks());
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(holvanta::testing::read_file(exe_), kNew);
+  EXPECT_EQ(holvanta::testing::read_file(previous_path(exe_)), kOld);
+  EXPECT_NE(fs::status(exe_).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(install_folder(), (std::vector<std::string>{".holvanta.previous", "holvanta"})) << "the staging folder is gone";
+  EXPECT_EQ(progress.bytes(), archive.size());
+  EXPECT_EQ(progress.finished, 1);
+  EXPECT_FALSE(progress.chunk_after_finish);
+  for (auto& [n, total] : progress.chunks) EXPECT_EQ(total, archive.size());
+}
+
+TEST_F(UpdaterTest, AServerThatAnnouncesNoLengthStillDeliversAVerifiedRelease) {
+  const std::string archive = good_archive() + std::string(70'000, '\0');  // padding after the tar end
+  RouteScript chunked;
+  chunked.no_length = true;
+  publish(archive, key_->sign(archive), chunked);
+  auto u = updater();
+  auto rec = u.check();
+  ASSERT_TRUE(rec && *rec);
+  Progress progress;
+  auto st = u.download_and_install(**rec, progress.callbacks());
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(holvanta::testing::read_file(exe_), kNew);
+  ASSERT_FALSE(progress.chunks.empty());
+  for (auto& [n, total] : progress.chunks) EXPECT_EQ(total, std::nullopt);
+  EXPECT_EQ(progress.bytes(), archive.size());
+}
+
+TEST_F(UpdaterTest, OnlyAStrictlyNewerVersionIsOffered) {
+  const std::string archive = good_archive();
+  for (const char* version : {"1.0.37", "1.0.36", "1.0.37-rc.1", "0.9.99"}) {
+    publish(archive, key_->sign(archive), {}, version);
+    auto rec = updater().check();
+    ASSERT_TRUE(rec) << version << ": " << rec.error().message;
+    EXPECT_FALSE(rec->has_value()) << version;
+    backend_.clear_scripts();
+  }
+  // A record for an equal version handed straight to the install is refused before any download.
+  UpdateRecord same{"1.0.37", "1.0.37", std::nullopt, std::nullopt, archive_url(), key_->sign(archive)};
+  backend_.clear_requests();
+  auto st = updater().download_and_install(same, {});
+  ASSERT_FALSE(st);
+  EXPECT_NE(st.error().message.find("not newer"), std::string::npos);
+  EXPECT_TRUE(backend_.requests_to("/holvanta-1.0.38.tar.gz").empty());
+  EXPECT_EQ(holvanta::testing::read_file(exe_), kOld);
+}
+
+TEST_F(UpdaterTest, EveryBadReleaseLeavesTheInstalledProgramUnchanged) {
+  const std::string good = good_archive();
+  struct Case {
+    const char* what;
+    std::function<void()> publish;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"tampered archive",
+       [&] {
+         std::string tampered = good;
+         tampered[tampered.size() / 2] ^= 0x01;
+         publish(tampered, key_->sign(good));
+       },
+       "signature verification failed"},
+      {"signed with another key", [&] { publish(good, other_key_->sign(good)); }, "key id mismatch"},
+      {"malformed signature", [&] { publish(good, "untrusted comment: x\nnot a signature\n"); }, "invalid signature"},
+      {"entry escaping the folder",
+       [&] {
+         auto evil = holvanta::testing::make_tar_gz({{"../holvanta", kNew}, {"holvanta", kNew}});
+         publish(evil, key_->sign(evil));
+       },
+       "outside the update folder"},
+      {"link in the archive",
+       [&] {
+         auto evil = holvanta::testing::make_tar_gz({{"holvanta", "/bin/sh", ArchiveEntry::Kind::Symlink}});
+         publish(evil, key_->sign(evil));
+       },
+       "links are not allowed"},
+      {"archive without the program",
+       [&] {
+         auto other = holvanta::testing::make_tar_gz({{"bin/holvanta", kNew}});
+         publish(other, key_->sign(other));
+       },
+       "holds no `holvanta`"},
+      {"truncated download",
+       [&] {
+         RouteScript cut;
+         cut.cut_after = good.size() / 2;
+         publish(good, key_->sign(good), cut);
+       },
+       "download failed"},
+      {"truncated without an announced length",
+       [&] {
+         RouteScript cut;
+         cut.cut_after = good.size() / 2;
+         cut.no_length = true;
+         publish(good, key_->sign(good), cut);
+       },
+       "signature verification failed"},
+      {"archive missing on the server",
+       [&] {
+         RouteScript missing;
+         missing.status = 404;
+         publish("not here", key_->sign(good), missing);
+       },
+       "download failed: HTTP 404"},
+      {"redirect elsewhere",
+       [&] {
+         RouteScript moved;
+         moved.status = 302;
+         moved.headers = {{"Location", "http://127.0.0.1:9/holvanta.tar.gz"}};
+         publish("", key_->sign(good), moved);
+       },
+       "HTTP 302"},
+  };
+  for (const auto& c : cases) {
+    backend_.clear_scripts();
+    c.publish();
+    auto u = updater();
+    auto rec = u.check();
+    ASSERT_TRUE(rec && *rec) << c.what;
+    Progress progress;
+    auto st = u.download_and_install(**rec, progress.callbacks());
+    ASSERT_FALSE(st) << c.what;
+    EXPECT_NE(st.error().message.find(c.error), std::string::npos) << c.what << ": " << st.error().message;
+    EXPECT_EQ(holvanta::testing::read_file(exe_), kOld) << c.what;
+    EXPECT_EQ(install_folder(), std::vector<std::string>{"holvanta"}) << c.what << ": no previous version, no staging";
+    EXPECT_FALSE(fs::exists(install_.path().parent_path() / "holvanta")) << c.what;
+  }
+}
+
+TEST_F(UpdaterTest, ChecksFailWithATextAndTryTheNextEndpoint) {
+  auto unreachable = updater({.endpoints = {"https://127.0.0.1:1/latest.json"}});
+  auto r1 = unreachable.check();
+  ASSERT_FALSE(r1);
+  EXPECT_NE(r1.error().message.find("update feed unreachable"), std::string::npos);
+
+  auto plain = updater({.endpoints = {"http://127.0.0.1:1/latest.json"}});
+  ASSERT_FALSE(plain.check());
+
+  RouteScript gone;
+  gone.status = 404;
+  backend_.script("/latest.json", gone);
+  auto missing = updater();
+  auto r2 = missing.check();
+  ASSERT_FALSE(r2);
+  EXPECT_EQ(r2.error().message, "update feed answered HTTP 404");
+
+  backend_.clear_scripts();
+  const std::string archive = good_archive();
+  publish(archive, key_->sign(archive));
+  auto fallback = updater({.endpoints = {backend_.url() + "/gone.json", backend_.url() + "/latest.json"}});
+  auto r3 = fallback.check();
+  ASSERT_TRUE(r3 && *r3);
+  EXPECT_EQ((*r3)->version, "1.0.38");
+
+  auto wrong_key = updater({.public_key = "not a key"});
+  auto rec = wrong_key.check();
+  ASSERT_TRUE(rec && *rec);
+  auto st = wrong_key.download_and_install(**rec, {});
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message, "invalid update public key");
+  EXPECT_EQ(holvanta::testing::read_file(exe_), kOld);
+}
+
+}  // namespace
+}  // namespace holvanta::update
