@@ -58,6 +58,7 @@ Result<std::optional<UpdateRecord>> Updater::check_endpoint(const std::string& e
   req.url = endpoint;
   req.headers = {{"Accept", "application/json"}};
   req.max_body_bytes = settings_.max_feed_bytes;
+  req.cancel = abandoned_;
   auto res = transport_->send(req);
   if (!res) return fail(fmt::format("update feed unreachable: {}", res.error().message), ErrorKind::Network, res.error().code);
   if (res->status < 200 || res->status > 299)
@@ -101,6 +102,7 @@ Status Updater::install_from(const fs::path& staging, const UpdateRecord& releas
   req.method = "GET";
   req.url = release.archive_url;
   req.max_body_bytes = settings_.max_archive_bytes;
+  req.cancel = abandoned_;
   req.on_body = [&](std::string_view piece, std::optional<uint64_t> announced) {
     write_status = file->write(piece);
     if (!write_status) return false;

@@ -18,6 +18,7 @@
 // caller's rule).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -68,6 +69,9 @@ class Updater {
   Result<std::optional<UpdateRecord>> check() const;
   Status download_and_install(const UpdateRecord& release, const DownloadCallbacks& callbacks) const;
 
+  // Abandons every transfer in flight and to come (the program is ending).
+  void abandon() const { abandoned_->store(true); }
+
   const std::string& running_version() const { return running_version_; }
   const std::filesystem::path& executable() const { return executable_; }
 
@@ -80,6 +84,7 @@ class Updater {
   std::string running_version_;
   std::filesystem::path executable_;
   std::shared_ptr<Transport> transport_;
+  std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace holvanta::update

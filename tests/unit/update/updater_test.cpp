@@ -5,13 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "fake_backend/fake_backend.hpp"
-#include "fake_backend/test_certs.hpp"
+#include "release_server.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/transport.hpp"
 #include "update/replace.hpp"
-#include "update/updater.hpp"
-#include "update_fixture/update_fixture.hpp"
 
 namespace holvanta::update {
 namespace {
@@ -19,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using holvanta::testing::ArchiveEntry;
 using holvanta::testing::FakeBackend;
+using holvanta::testing::ReleaseServer;
 using holvanta::testing::RouteScript;
 using holvanta::testing::SigningKey;
 
@@ -27,46 +24,18 @@ constexpr const char* kNew = "new program 1.0.38";
 
 class UpdaterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    certs_ = new holvanta::testing::TestCerts();
-    key_ = new SigningKey();
-    other_key_ = new SigningKey();
-  }
-  static void TearDownTestSuite() {
-    delete certs_;
-    delete key_;
-    delete other_key_;
-  }
-
-  UpdaterTest()
-      : backend_(holvanta::testing::FakeBackendOptions{.tls = true, .cert_file = certs_->server_cert, .key_file = certs_->server_key}) {
+  UpdaterTest() {
     exe_ = install_.path() / "holvanta";
     holvanta::testing::write_file(exe_, kOld, 0755);
   }
 
-  Updater updater(UpdaterSettings settings = {}) {
-    if (settings.endpoints.empty()) settings.endpoints = {backend_.url() + "/latest.json"};
-    if (settings.public_key.empty()) settings.public_key = key_->public_key_base64();
-    auto options = download_transport_options();
-    options.ca_file = certs_->ca_file;
-    options.total_timeout = std::chrono::seconds(20);
-    return Updater(std::move(settings), "1.0.37", exe_, std::make_shared<CurlTransport>(options));
-  }
-
-  std::string archive_url() const { return backend_.url() + "/holvanta-1.0.38.tar.gz"; }
-
-  // Announces `version` with `signature`, and serves `archive` (as `script` says) at archive_url().
+  Updater updater(UpdaterSettings settings = {}) { return *server_.updater(exe_, std::move(settings)); }
+  std::string archive_url() const { return server_.archive_url(); }
   void publish(const std::string& archive, const std::string& signature, RouteScript script = {},
                const std::string& version = "1.0.38") {
-    RouteScript feed;
-    feed.body = holvanta::testing::feed_json(version, archive_url(), signature, "Fixes\n[REQUIRED]", "2025-06-01T09:30:00Z");
-    backend_.script("/latest.json", feed);
-    script.body = archive;
-    script.headers.emplace_back("Content-Type", "application/gzip");
-    backend_.script("/holvanta-1.0.38.tar.gz", script);
+    server_.publish(archive, signature, std::move(script), version);
   }
-
-  std::string good_archive() const { return holvanta::testing::make_tar_gz({{"holvanta", kNew, ArchiveEntry::Kind::File, 0755}}); }
+  std::string good_archive() const { return ReleaseServer::program_archive(kNew); }
 
   std::vector<std::string> install_folder() const {
     std::vector<std::string> names;
@@ -75,10 +44,10 @@ class UpdaterTest : public ::testing::Test {
     return names;
   }
 
-  static inline holvanta::testing::TestCerts* certs_ = nullptr;
-  static inline SigningKey* key_ = nullptr;
-  static inline SigningKey* other_key_ = nullptr;
-  FakeBackend backend_;
+  SigningKey* key_ = &ReleaseServer::key();
+  SigningKey* other_key_ = &ReleaseServer::other_key();
+  ReleaseServer server_;
+  FakeBackend& backend_ = server_.backend();
   holvanta::testing::TempDir install_{"holvanta-install"};
   fs::path exe_;
 };

@@ -1,0 +1,42 @@
+#include "update/update_commands.hpp"
+
+#include "update/self_update.hpp"
+
+namespace holvanta {
+namespace {
+
+Result<SelfUpdate*> flow(const CommandCall& call) {
+  auto& su = call.app().process->self_update;
+  if (!su) return fail("Self-update is not available");
+  return su.get();
+}
+
+}  // namespace
+
+Json update_record_json(const update::UpdateRecord& release) {
+  return Json{{"version", release.version},
+              {"currentVersion", release.current_version},
+              {"body", release.body ? Json(*release.body) : Json(nullptr)},
+              {"date", release.date ? Json(update::format_release_date(*release.date)) : Json(nullptr)}};
+}
+
+Result<Json> check_for_update(const CommandCall& call) {
+  auto su = flow(call);
+  if (!su) return std::unexpected(su.error());
+  auto found = (*su)->check_update();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return Json(nullptr);
+  return update_record_json(**found);
+}
+
+Result<Json> install_update(const CommandCall& call) {
+  auto su = flow(call);
+  if (!su) return std::unexpected(su.error());
+  auto found = (*su)->check_update();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return Json(false);
+  if (auto st = (*su)->install_available_update(call.app(), **found); !st) return std::unexpected(st.error());
+  return Json(true);
+}
+
+}  // namespace holvanta

@@ -1,0 +1,27 @@
+// The commands of self-update; both run as tasks, take no arguments and use the flow that start-up
+// put in `ProcessState::self_update` (without one they answer "Self-update is not available").
+//
+// - `check_for_update`: null when nothing newer is published, else {version, currentVersion, body,
+//   date} with the release date as "2025-06-01 9:30:00.0 +00:00:00" (null when the feed has none);
+//   a failed check answers its error text.
+// - `install_update`: checks; false with nothing newer; otherwise installs (update/self_update.hpp)
+//   and answers true when that returns without error, which after a real install only happens when
+//   another install was already running, since a successful one restarts the process. A failed
+//   check or install answers its text.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "core/command_call.hpp"
+#include "update/updater.hpp"
+#include "util/error.hpp"
+
+namespace holvanta {
+
+Result<Json> check_for_update(const CommandCall& call);
+Result<Json> install_update(const CommandCall& call);
+
+// The reply of `check_for_update` for a release.
+Json update_record_json(const update::UpdateRecord& release);
+
+}  // namespace holvanta
