@@ -32,6 +32,7 @@
 #include "commands/supabase.hpp"
 #include "commands/timer.hpp"
 #include "core/command_row.hpp"
+#include "update/update_commands.hpp"
 
 namespace holvanta {
 namespace {
@@ -45,7 +46,7 @@ std::vector<CommandSpec> build() {
       row<allow_quit>("allow_quit", Main, {}),
       row<apply_restrictions>("apply_restrictions", Task, {"rules"}),
       row<cancel_child_request>("cancel_child_request", Task, {"id"}),
-      unbuilt("check_for_update", Task, {}),
+      row<check_for_update>("check_for_update", Task, {}),
       row<check_macos_accessibility_permission>("check_macos_accessibility_permission", Main, {}),
       row<cleanup_old_requests>("cleanup_old_requests", Main, {}),
       row<clear_usage_history>("clear_usage_history", Main, {}),
@@ -78,7 +79,7 @@ std::vector<CommandSpec> build() {
       row<get_usage_stats>("get_usage_stats", Main, {"startDate", "endDate"}),
       row<get_weekly_schedule>("get_weekly_schedule", Main, {}),
       row<hide_window>("hide_window", Main, {}),
-      unbuilt("install_update", Task, {}),
+      row<install_update>("install_update", Task, {}),
       row<is_autostart_enabled>("is_autostart_enabled", Main, {}),
       row<is_device_registered>("is_device_registered", Main, {}),
       row<is_idle_paused>("is_idle_paused", Main, {}),

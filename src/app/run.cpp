@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/program_start.hpp"
 #include "app/startup.hpp"
 #include "config/app_config.hpp"
 #include "platform/linux/linux_platform.hpp"
@@ -52,6 +53,8 @@ int run(RunOptions run_options) {
     return 1;
   }
   options->automation = std::move(run_options.automation);
+
+  options->start_anew = [](const std::filesystem::path& exe) { start_program_anew(exe); };
 
   auto app = std::make_shared<AppHandle>();
   // The end of the desktop session is the one outside ending that counts as a clean exit.

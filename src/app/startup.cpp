@@ -10,9 +10,11 @@
 #include "app/process_values.hpp"
 #include "app/repair.hpp"
 #include "app/run_events.hpp"
+#include "app/self_update_setup.hpp"
 #include "app/tray.hpp"
 #include "app/watchers.hpp"
 #include "config/app_config.hpp"
+#include "config/update_source.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
@@ -20,7 +22,9 @@
 #include "store/database.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
+#include "update/self_update.hpp"
 #include "util/log.hpp"
+#include "util/runtime.hpp"
 
 namespace holvanta {
 namespace {
@@ -84,6 +88,12 @@ SetupOptions default_setup_options() {
   o.running_version = std::string(config::kVersion);
   o.open_store = [](const std::filesystem::path& dir) { return open_database(dir); };
   o.start_cloud_tasks = start_product_cloud_tasks;
+  o.make_self_update = [version = o.running_version] {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return make_self_update(update_source(), version, ec ? std::filesystem::path() : exe);
+  };
+  o.start_auto_update = start_auto_update_loop;
   return o;
 }
 
@@ -141,11 +151,19 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   // 13. The sync scheduler, then the realtime doorbell.
   if (options.start_cloud_tasks) options.start_cloud_tasks(app);
 
-  // 14. The running version. The post-update notice starts here (when `record_run_version` answers
-  //     true) once self-update is built.
-  (void)record_run_version(**db, options.running_version);
+  // 14. The running version, with the notice after an update. Having come this far, a new version
+  //     confirms its start, so that the previous one it replaced is not put back.
+  if (options.make_self_update) app.process->self_update = options.make_self_update();
+  auto& self_update = app.process->self_update;
+  if (self_update) (void)self_update->confirm_started();
+  if (record_run_version(**db, options.running_version) && self_update) {
+    app.runtime->spawn_blocking([app, self_update, version = options.running_version] {
+      self_update->show_post_update_notice(app, version);
+    });
+  }
 
-  // 15. The automatic-update loop starts here once built.
+  // 15. The automatic-update loop.
+  if (options.start_auto_update) options.start_auto_update(app);
 
   // 16. Site visits.
   if (watchers) watchers->start_site_visits();

@@ -13,8 +13,9 @@
 //    9. registers `AppState` in the handle;
 //   10-16. starts what runs for the life of the process: the session guard (after probing the
 //       session lock), the Dock policy, the activity monitor with its thread (a failure to start it
-//       fails start-up), the cloud tasks, the record of the running version, and the site-visits
-//       thread (see startup.cpp for the places of the parts that come later);
+//       fails start-up), the cloud tasks, the self-update flow (a newly updated program confirms its
+//       start there), the record of the running version (with the notice after an update), the
+//       automatic-update loop and the site-visits thread;
 //   17. builds the tray (its failure fails start-up);
 //   18. starts the ten-second fallback show on a thread of its own (its failure fails start-up).
 //
@@ -36,6 +37,7 @@
 namespace holvanta {
 
 class Database;
+class SelfUpdate;
 
 struct SetupOptions {
   std::string running_version;
@@ -45,6 +47,10 @@ struct SetupOptions {
   std::function<void(const AppHandle&)> start_cloud_tasks;
   // Starts the watcher threads (src/app/watchers.hpp); they run until `stop_watchers`.
   bool start_watchers = true;
+  // Builds the self-update flow (none: no self-update, as in tests that do not ask for it).
+  std::function<std::shared_ptr<SelfUpdate>()> make_self_update;
+  // Starts the automatic-update loop for the life of the process.
+  std::function<void(const AppHandle&)> start_auto_update;
 };
 
 SetupOptions default_setup_options();

@@ -5,8 +5,8 @@
 namespace holvanta {
 namespace {
 
-Result<SelfUpdate*> flow(const CommandCall& call) {
-  auto& su = call.app().process->self_update;
+Result<SelfUpdate*> flow(const AppHandle& app) {
+  auto& su = app.process->self_update;
   if (!su) return fail("Self-update is not available");
   return su.get();
 }
@@ -20,8 +20,8 @@ Json update_record_json(const update::UpdateRecord& release) {
               {"date", release.date ? Json(update::format_release_date(*release.date)) : Json(nullptr)}};
 }
 
-Result<Json> check_for_update(const CommandCall& call) {
-  auto su = flow(call);
+Result<Json> check_for_update(const AppHandle& app) {
+  auto su = flow(app);
   if (!su) return std::unexpected(su.error());
   auto found = (*su)->check_update();
   if (!found) return std::unexpected(found.error());
@@ -29,13 +29,13 @@ Result<Json> check_for_update(const CommandCall& call) {
   return update_record_json(**found);
 }
 
-Result<Json> install_update(const CommandCall& call) {
-  auto su = flow(call);
+Result<Json> install_update(const AppHandle& app) {
+  auto su = flow(app);
   if (!su) return std::unexpected(su.error());
   auto found = (*su)->check_update();
   if (!found) return std::unexpected(found.error());
   if (!*found) return Json(false);
-  if (auto st = (*su)->install_available_update(call.app(), **found); !st) return std::unexpected(st.error());
+  if (auto st = (*su)->install_available_update(app, **found); !st) return std::unexpected(st.error());
   return Json(true);
 }
 

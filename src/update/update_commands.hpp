@@ -12,14 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/command_call.hpp"
+#include "core/command_spec.hpp"
+#include "core/handle.hpp"
 #include "update/updater.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
 
-Result<Json> check_for_update(const CommandCall& call);
-Result<Json> install_update(const CommandCall& call);
+Result<Json> check_for_update(const AppHandle& app);
+Result<Json> install_update(const AppHandle& app);
 
 // The reply of `check_for_update` for a release.
 Json update_record_json(const update::UpdateRecord& release);

@@ -273,6 +273,10 @@ void GtkShell::spawn_replacement() {
     log::error(kTarget, "[Shell] restart: the program's path is unknown");
     return;
   }
+  if (options_.start_anew) {
+    options_.start_anew(exe_path_);
+    return;
+  }
   std::string exe = exe_path_.string();
   gchar* argv[] = {exe.data(), nullptr};
   GError* error = nullptr;

@@ -19,7 +19,8 @@
 // - The activation policy: Accessory keeps "main" out of the task bar, Regular puts it back.
 // - Start at login: an XDG autostart entry starting this executable with `autostart_args`.
 // - `restart` ends the loop (ExitRequested with the restart code, which cannot be refused, then
-//   Exit), releases the single instance and starts the executable anew; `run` then returns 0.
+//   Exit), releases the single instance and starts the executable anew (through `start_anew` when
+//   set); `run` then returns 0.
 //
 // `make_gtk_shell` touches no toolkit state; the shell is used on the thread that calls `run`.
 #pragma once
@@ -56,6 +57,8 @@ struct GtkShellOptions {
   std::function<bool()> session_ending;     // asked when a termination signal arrives; empty: never
   // Lets a WebDriver session drive window "main". Null in the product, which cannot make one.
   std::shared_ptr<WebAutomation> automation;
+  // How a restart starts the executable once the loop has ended; empty: spawn it and go on.
+  std::function<void(const std::filesystem::path& exe)> start_anew;
 };
 
 // The product's options: the built-in configuration (config/app_config.hpp), the embedded web

@@ -208,8 +208,9 @@ TEST_F(SelfUpdateTest, UnderOverlayModeTheInstallRunsWithoutANotice) {
   ASSERT_TRUE(su->install_available_update(app(), found(*su)));
   EXPECT_FALSE(shell().window(kUpdateNoticeLabel));
   EXPECT_TRUE(notice_scripts().empty());
-  for (auto& e : shell().emitted())
+  for (auto& e : shell().emitted()) {
     if (e.event == "update-progress") EXPECT_TRUE(e.payload["total"].is_null());
+  }
   EXPECT_TRUE(shell().restarted());
 }
 
