@@ -209,7 +209,9 @@ TEST_F(SelfUpdateTest, UnderOverlayModeTheInstallRunsWithoutANotice) {
   EXPECT_FALSE(shell().window(kUpdateNoticeLabel));
   EXPECT_TRUE(notice_scripts().empty());
   for (auto& e : shell().emitted()) {
-    if (e.event == "update-progress") EXPECT_TRUE(e.payload["total"].is_null());
+    if (e.event == "update-progress") {
+      EXPECT_TRUE(e.payload["total"].is_null());
+    }
   }
   EXPECT_TRUE(shell().restarted());
 }
