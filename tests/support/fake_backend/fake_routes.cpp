@@ -190,6 +190,40 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
     for (const auto& [k, v] : daily_states) days.push_back(v);
     return json_answer(200, {{"devices", devs}, {"notifications", notes}, {"daily_states", days}});
   }
+  // The parent's side for end-to-end runs: family profiles, a child's settings (the screen lock
+  // travels in them), answers to time requests and any table's rows.
+  if (p == "/__fake/profile" && body.is_object()) {
+    json row = {{"id", body.value("id", new_fake_id())}, {"family_id", body.value("family_id", std::string("family-1"))},
+                {"name", body.value("name", std::string())}, {"email", nullptr}, {"role", body.value("role", std::string("child"))},
+                {"avatar_url", nullptr}, {"created_at", fake_now()}};
+    std::lock_guard lock(mu);
+    json& profiles = rows("profiles");
+    json kept = json::array();
+    for (auto& r : profiles)
+      if (r.value("id", std::string()) != row["id"].get<std::string>()) kept.push_back(r);
+    kept.push_back(row);
+    profiles = std::move(kept);
+    return json_answer(200, row);
+  }
+  if (p == "/__fake/child_settings" && body.is_object()) {
+    std::lock_guard lock(mu);
+    child_settings[body.value("child_id", std::string())] = body.value("settings", json::object());
+    return json_answer(200, {{"ok", true}});
+  }
+  if (p == "/__fake/answer_time_request" && body.is_object()) {
+    std::lock_guard lock(mu);
+    for (auto& r : rows("time_requests"))
+      if (r.value("id", std::string()) == body.value("id", std::string())) {
+        r["status"] = body.value("status", std::string());
+        r["responded_at"] = fake_now();
+        return json_answer(200, r);
+      }
+    return json_answer(404, {{"message", "no such time request"}});
+  }
+  if (p == "/__fake/table" && body.is_object()) {
+    std::lock_guard lock(mu);
+    return json_answer(200, rows(body.value("name", std::string())));
+  }
   return json_answer(404, {{"message", "unknown control route"}});
 }
 

@@ -1,0 +1,47 @@
+/** A new family: onboarding, the parent PIN and the child's first profile, in the real window. */
+import { describe, expect, it } from 'vitest';
+import { useSuite } from '../support/suite';
+import { tr } from '../../src/i18n/tr';
+
+const PIN = '482913';
+
+describe('a new family sets the agent up', () => {
+  const suite = useSuite();
+
+  it('a first start opens onboarding, which leads through the PIN set-up to the child home', async () => {
+    const { agent } = suite;
+    await agent.waitForPath('/onboarding');
+    await agent.byText(tr.onboarding.welcome.title);
+    await agent.click(tr.onboarding.welcome.newUser);
+    for (let slide = 0; slide < 3; slide++) await agent.click(tr.common.next);
+    await agent.type('[data-testid="child-name"]', 'Ada');
+    await agent.pressEnter('[data-testid="child-name"]');
+
+    await agent.waitForPath('/pin-setup');
+    await agent.typePin(PIN);
+    await agent.click(tr.common.next);
+    await agent.byText(tr.pin.setup.confirmPin);
+    await agent.typePin(PIN);
+    await agent.click(tr.common.next);
+    await (await agent.css('[data-testid="secret-question"] .ant-select-selector')).click();
+    await agent.click(tr.pin.secretQuestion.questions.pet);
+    await agent.type('[data-testid="secret-answer"]', 'Pamuk');
+    await agent.click(tr.common.finish);
+
+    // The new profile is there to choose; nobody is logged in yet.
+    await agent.waitForPath('/profiles');
+    await agent.click('Ada');
+    await agent.waitForPath('/child');
+    await agent.byText(tr.child.dashboard.greeting.replace('{{name}}', 'Ada'));
+    expect(await agent.invoke('is_pin_set')).toBe(true);
+    expect(await agent.invoke<Array<{ name: string }>>('get_profiles')).toMatchObject([{ name: 'Ada' }]);
+    expect(await agent.invoke<{ onboardingCompleted: boolean }>('get_settings')).toMatchObject({ onboardingCompleted: true });
+  });
+
+  it('the next start goes straight to the child home of the last profile', async () => {
+    const { agent } = suite;
+    await agent.restart();
+    await agent.waitForPath('/child');
+    await agent.byText(tr.child.dashboard.greeting.replace('{{name}}', 'Ada'));
+  });
+});

@@ -1,0 +1,315 @@
+/**
+ * The program under test in its real window, driven through WebKitWebDriver.
+ *
+ * Each `Agent` owns a fresh temporary home (HOME and the XDG folders) and one driver started with
+ * that environment, so the program the driver launches keeps its store, logs and web storage
+ * there. `restart` ends the session (which ends the program) and starts a new one in the same home.
+ */
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { By, Capabilities, Key, until, WebDriver, type WebElement } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+import { settings } from './settings';
+
+/** How long a condition on the page may take before a test fails. */
+export const DEADLINE_MS = 15_000;
+const POLL_MS = 50;
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
+    });
+  });
+}
+
+/** Polls `probe` until it answers a truthy value or the deadline passes. */
+export async function eventually<T>(what: string, probe: () => Promise<T> | T, deadlineMs = DEADLINE_MS): Promise<NonNullable<T>> {
+  const deadline = Date.now() + deadlineMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value as NonNullable<T>;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ''}`);
+    await new Promise((resolve) => setTimeout(resolve, POLL_MS));
+  }
+}
+
+function makeHome(): string {
+  const root = mkdtempSync(join(tmpdir(), 'holvanta-e2e-'));
+  for (const dir of ['home', 'config', 'data', 'cache', 'state', 'run']) mkdirSync(join(root, dir), { mode: 0o700 });
+  return root;
+}
+
+function homeEnv(root: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    HOME: join(root, 'home'),
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_DATA_HOME: join(root, 'data'),
+    XDG_CACHE_HOME: join(root, 'cache'),
+    XDG_STATE_HOME: join(root, 'state'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+  };
+}
+
+function findFiles(dir: string, match: (name: string) => boolean): string[] {
+  const out: string[] = [];
+  let entries: string[];
+  try {
+    entries = readdirSync(dir);
+  } catch {
+    return out;
+  }
+  for (const name of entries) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) out.push(...findFiles(path, match));
+    else if (match(name)) out.push(path);
+  }
+  return out;
+}
+
+function childrenOf(pid: number | undefined): number[] {
+  if (pid === undefined) return [];
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+function killQuietly(pid: number): void {
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch {
+    /* already gone */
+  }
+}
+
+export class Agent {
+  private session: WebDriver | null = null;
+  private shots = 0;
+
+  private constructor(
+    readonly root: string,
+    private readonly driverProcess: ChildProcess,
+    private readonly driverUrl: string,
+  ) {}
+
+  static async start(): Promise<Agent> {
+    const root = makeHome();
+    const port = await freePort();
+    const driver = spawn(settings().webDriver, [`--port=${port}`], { env: homeEnv(root), stdio: ['ignore', 'ignore', 'pipe'] });
+    driver.stderr?.on('data', () => undefined);
+    const url = `http://127.0.0.1:${port}`;
+    await eventually('WebKitWebDriver to answer', async () => (await fetch(`${url}/status`)).ok, 10_000);
+    const agent = new Agent(root, driver, url);
+    await agent.open();
+    return agent;
+  }
+
+  get driver(): WebDriver {
+    if (!this.session) throw new Error('no session');
+    return this.session;
+  }
+
+  /** Starts the program in a new session and waits for its interface. */
+  async open(): Promise<void> {
+    const capabilities = new Capabilities();
+    capabilities.set('webkitgtk:browserOptions', { binary: settings().program, args: ['--automation'] });
+    // The expiry screen refuses to be left by a reload; a test reloads it on purpose.
+    capabilities.set('unhandledPromptBehavior', 'accept');
+    // No browser name: the driver launches our program, which names itself to the session.
+    this.session = WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), capabilities);
+    await this.session.getSession();
+    await this.session.manage().setTimeouts({ script: 10_000 });
+    await eventually('the interface to start', async () => (await this.path()) !== '/index.html' && (await this.hasRoot()));
+  }
+
+  /** Ends the program (the session's end closes window "main") and starts it again in the same home. */
+  async restart(): Promise<void> {
+    await this.close();
+    await this.open();
+  }
+
+  async close(): Promise<void> {
+    const session = this.session;
+    this.session = null;
+    if (session) await session.quit().catch(() => undefined);
+  }
+
+  async stop(): Promise<void> {
+    await this.close();
+    // A program the driver could not end (or a driver that died) must not outlive the suite.
+    const children = childrenOf(this.driverProcess.pid);
+    for (const pid of children) killQuietly(pid);
+    this.driverProcess.kill('SIGTERM');
+    // The program's web helpers write their caches into the home until they are gone.
+    await eventually('the program to end', () => children.every((pid) => !existsSync(`/proc/${pid}`)), 10_000).catch(() => undefined);
+    try {
+      rmSync(this.root, { recursive: true, force: true, maxRetries: 10 });
+    } catch (error) {
+      console.warn(`[e2e] could not remove ${this.root}: ${String(error)}`);
+    }
+  }
+
+  private async hasRoot(): Promise<boolean> {
+    return this.driver.executeScript<boolean>('return !!document.querySelector("#root > *")');
+  }
+
+  async path(): Promise<string> {
+    return this.driver.executeScript<string>('return location.pathname');
+  }
+
+  async waitForPath(path: string): Promise<void> {
+    await eventually(`path ${path}`, async () => (await this.path()) === path).catch(async (error: unknown) => {
+      throw new Error(`${String(error)} (the page is at ${await this.path()})`);
+    });
+  }
+
+  /** The first visible element whose text is exactly `text` (or contains it, when `partial`). */
+  async byText(text: string, options: { partial?: boolean; deadlineMs?: number } = {}): Promise<WebElement> {
+    const literal = text.includes("'") ? `concat('${text.split("'").join(`', "'", '`)}')` : `'${text}'`;
+    const predicate = options.partial ? `contains(normalize-space(.), ${literal})` : `normalize-space(.)=${literal}`;
+    const xpath = `//*[${predicate} and not(.//*[${predicate}])]`;
+    return eventually(
+      `text "${text}"`,
+      async () => {
+        for (const element of await this.driver.findElements(By.xpath(xpath))) if (await element.isDisplayed()) return element;
+        return null;
+      },
+      options.deadlineMs,
+    );
+  }
+
+  async css(selector: string): Promise<WebElement> {
+    return eventually(`element ${selector}`, async () => {
+      for (const element of await this.driver.findElements(By.css(selector))) if (await element.isDisplayed()) return element;
+      return null;
+    });
+  }
+
+  /** Clicks the button (or any element) showing `text`. */
+  async click(text: string): Promise<void> {
+    const element = await this.byText(text);
+    await eventually(`"${text}" to be enabled`, async () => {
+      const button = await element.findElements(By.xpath('ancestor-or-self::button[1]'));
+      return button.length === 0 || (await button[0].isEnabled());
+    });
+    await element.click();
+  }
+
+  async type(selector: string, text: string): Promise<void> {
+    const element = await this.css(selector);
+    // WebDriver's clear() sets the value behind React's back; a person selects and deletes.
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+    await eventually(`${selector} to be empty`, async () => (await element.getAttribute('value')) === '');
+    await element.sendKeys(text);
+  }
+
+  async pressEnter(selector: string): Promise<void> {
+    await (await this.css(selector)).sendKeys(Key.ENTER);
+  }
+
+  /** Types digits into the visible PIN input, box by box, as a person would. */
+  async typePin(digits: string): Promise<void> {
+    // The page moves the focus to the first box after it renders; keys sent before that are lost.
+    await eventually('the focus in a PIN box', () =>
+      this.driver.executeScript<boolean>('return !!document.activeElement && document.activeElement.matches(".pin-input input")'),
+    );
+    for (const digit of digits) {
+      const focused = await this.driver.switchTo().activeElement();
+      await focused.sendKeys(digit);
+    }
+  }
+
+  /** Waits until the PIN boxes are empty again (a wrong PIN empties them). */
+  async eventuallyPinEmpty(): Promise<void> {
+    await eventually('the PIN boxes to empty', async () =>
+      this.driver.executeScript<boolean>(
+        'return [...document.querySelectorAll(".pin-input input")].every((b) => b.value === "" && !b.disabled)',
+      ),
+    );
+  }
+
+  /** Calls an agent command through the page's bridge (for arranging what a test starts from). */
+  async invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    // The driver cannot carry a rejection's value back, so the answer travels as {ok} or {error}.
+    const answer = await this.driver.executeScript<{ ok?: T; error?: string }>(
+      `return window.webkit.messageHandlers.holvanta.postMessage({cmd: arguments[0], args: arguments[1]})
+         .then((ok) => ({ ok }), (e) => ({ error: String(e && e.message ? e.message : e) }))`,
+      cmd,
+      args,
+    );
+    if (answer.error !== undefined) throw new Error(`${cmd}: ${answer.error}`);
+    return answer.ok as T;
+  }
+
+  /** Waits until the page has painted what it shows now. */
+  async settled(): Promise<void> {
+    await this.driver.executeScript(
+      'return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(null))))',
+    );
+  }
+
+  /** Writes a screenshot of the window to the output folder and answers its path. */
+  async screenshot(name: string): Promise<string> {
+    await this.settled();
+    const dir = settings().outDir;
+    mkdirSync(dir, { recursive: true });
+    const file = join(dir, `${name}.png`);
+    writeFileSync(file, await this.driver.takeScreenshot(), 'base64');
+    return file;
+  }
+
+  /** The failure report: a screenshot of the page and the end of the agent's log. */
+  async failureReport(test: string): Promise<string> {
+    let shot: string;
+    try {
+      shot = await this.screenshot(`FAILED-${test.replace(/[^\w-]+/g, '_')}-${++this.shots}`);
+    } catch (error) {
+      shot = `(screenshot failed: ${String(error)})`;
+    }
+    return `screenshot: ${shot}\nagent log (last lines):\n${this.logTail(40)}`;
+  }
+
+  logText(): string {
+    return findFiles(this.root, (name) => name.startsWith('holvanta') && name.endsWith('.log'))
+      .map((file) => readFileSync(file, 'utf8'))
+      .join('\n');
+  }
+
+  logTail(lines: number): string {
+    return this.logText().split('\n').slice(-lines).join('\n');
+  }
+
+  async waitForLog(text: string): Promise<void> {
+    await eventually(`"${text}" in the agent's log`, () => this.logText().includes(text));
+  }
+
+  /**
+   * Starts the interface again from the program's start page, so that it routes from the agent's
+   * state as it is now (a refresh would stay on the page it was on).
+   */
+  async reload(): Promise<void> {
+    await this.driver.executeScript('location.assign(location.origin + "/index.html")');
+    await eventually('the interface to start', async () => (await this.path()) !== '/index.html' && (await this.hasRoot()));
+  }
+
+  async until(condition: Parameters<WebDriver['wait']>[0]): Promise<void> {
+    await this.driver.wait(condition, DEADLINE_MS);
+  }
+}
+
+export { By, Key, until };
