@@ -42,9 +42,14 @@ void Database::rollback() {
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);  // a failure shows in the open below
+  // The store holds the family's registration and the parent's hashes: the user's eyes only. SQLite
+  // gives its journal and WAL files the database file's mode.
+  namespace fs = std::filesystem;
+  fs::permissions(data_dir, fs::perms::owner_all, ec);
 
   auto conn = sql::Connection::open(data_dir / kDatabaseFileName);
   if (!conn) return std::unexpected(conn.error());
+  fs::permissions(data_dir / kDatabaseFileName, fs::perms::owner_read | fs::perms::owner_write, ec);
   if (auto st = conn->set_busy_timeout(5000); !st) return std::unexpected(st.error());
 
   auto db = std::make_shared<Database>(std::move(*conn));

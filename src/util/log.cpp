@@ -76,12 +76,15 @@ bool init(const std::filesystem::path& log_dir) {
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
   if (ec) return false;
+  namespace fs = std::filesystem;
+  fs::permissions(log_dir, fs::perms::owner_all, ec);
   std::vector<spdlog::sink_ptr> files;
   try {
     // max_files 0: a full file is truncated and written anew.
     for (const char* name : {"Holvanta.log", "holvanta.log"}) {
       auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((log_dir / name).string(), kMaxFileBytes, 0);
       sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
+      fs::permissions(log_dir / name, fs::perms::owner_read | fs::perms::owner_write, ec);
       files.push_back(std::move(sink));
     }
   } catch (const spdlog::spdlog_ex&) {

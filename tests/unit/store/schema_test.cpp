@@ -358,3 +358,24 @@ TEST(OpenDatabase, FailsNamingThePathWhenTheDirectoryCannotBeUsed) {
 }
 
 }  // namespace
+
+// The store holds the family's registration and the parent's hashes: no other user may read it,
+// whatever the umask, and a folder left open by an earlier version is closed again.
+TEST(Store, DataFolderAndFilesAreTheUsersAlone) {
+  TempDir dir;
+  const auto data = dir.path() / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(data, std::filesystem::perms::all);
+  const mode_t old_mask = ::umask(0);
+  auto db = open_database(data);
+  ::umask(old_mask);
+  ASSERT_TRUE(db) << db.error().message;
+  ASSERT_TRUE((*db)->lock()->exec_script("PRAGMA journal_mode=WAL; CREATE TABLE perm_probe (v); INSERT INTO perm_probe VALUES (1);"));
+  struct stat st {};
+  ASSERT_EQ(::stat(data.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << entry.path();
+  }
+}

@@ -87,6 +87,11 @@ TEST(Log, WritesBothFilesWithTargetAndLevel) {
   }
   ASSERT_EQ(hooked.size(), 1u);
   EXPECT_EQ(hooked[0], "holvanta_lib::session_guard|[SessionGuard] tick 7");
+  // Logs name the family's devices and children: the user's eyes only.
+  const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+  EXPECT_EQ(std::filesystem::status(dir).permissions() & others, std::filesystem::perms::none);
+  for (const char* name : {"Holvanta.log", "holvanta.log"})
+    EXPECT_EQ(std::filesystem::status(dir / name).permissions() & others, std::filesystem::perms::none) << name;
   std::filesystem::remove_all(dir);
 }
 
