@@ -28,6 +28,7 @@ void BM_RingToPass(benchmark::State& state) {
   quiet();
   testing::BackendFixture env;
   testing::TestApp t(system_clock(), false);
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   (void)upsert_profile(t.db(), "p1", "Ada", std::nullopt);
   SyncSignal signal;
@@ -72,6 +73,7 @@ void BM_FullPass(benchmark::State& state) {
   quiet();
   testing::BackendFixture env;
   testing::TestApp t(system_clock());
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   (void)upsert_profile(t.db(), "p1", "Ada", std::nullopt);
   t.app.state->active_profile_id->set("p1");

@@ -6,8 +6,8 @@
 //
 // - `wanted_dock_icon`: the decision itself, from its inputs (pure).
 // - `apply_dock_policy`: reads the settings row and the flags, decides, and sends the activation
-//   policy when it differs from the one last applied (`dock_icon_state`). The lock of
-//   `dock_icon_state` is held across the decision and the request, so concurrent calls never send
+//   policy when it differs from the one last applied (`ProcessState::dock_icon`). The lock of
+//   `dock_icon` is held across the decision and the request, so concurrent calls never send
 //   opposite policies out of order. On the main thread the request runs at once; elsewhere it is
 //   queued to the main thread, and a queued request that a newer decision has overtaken is dropped.
 //   A refused request is logged "[Dock] could not change the Dock icon: {}" and retried by the next
@@ -25,7 +25,6 @@
 #pragma once
 
 #include "core/handle.hpp"
-#include "app/process_values.hpp"
 
 namespace holvanta {
 
@@ -58,7 +57,7 @@ enum class QuitReason {
 
 enum class QuitAnswer { TerminateNow, TerminateCancel };
 
-// Reads `app_handle_cell`: before start-up has filled it, every quit goes ahead.
-QuitAnswer quit_request_handler(QuitReason reason);
+// Before start-up has registered `AppState`, every quit goes ahead.
+QuitAnswer quit_request_handler(const AppHandle& app, QuitReason reason);
 
 }  // namespace holvanta

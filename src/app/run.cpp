@@ -72,11 +72,14 @@ int run(RunOptions run_options) {
   app->runtime = std::make_shared<Runtime>(4, 4);
   install_handlers(app);
 
-  return app->shell->run([app] {
+  int code = app->shell->run([app] {
     auto st = setup(*app, default_setup_options());
     if (!st) log::eprint("fatal: start-up failed: {}", st.error().message);
     return st;
   });
+  // The loop has ended and the shutdown routine has run: stop and join what runs in the background.
+  app->process->stop_services();
+  return code;
 }
 
 }  // namespace holvanta

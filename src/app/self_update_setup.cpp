@@ -2,28 +2,12 @@
 
 #include <unistd.h>
 
-#include <mutex>
-
 #include "app/overlay.hpp"
 #include "app/program_start.hpp"
 #include "sync/transport.hpp"
 #include "update/auto_update_loop.hpp"
 
 namespace holvanta {
-namespace {
-
-struct LoopHolder {
-  std::mutex mu;
-  std::unique_ptr<AutoUpdateLoop> loop;  // guarded by mu
-};
-
-LoopHolder& loop_holder() {
-  static LoopHolder holder;
-  return holder;
-}
-
-}  // namespace
-
 SelfUpdateHooks application_update_hooks() {
   SelfUpdateHooks hooks;
   hooks.open_overlay = [](const AppHandle& app, const std::string& label, const std::string& url) {
@@ -49,11 +33,9 @@ std::shared_ptr<SelfUpdate> make_self_update(const UpdateSource& source, const s
 
 void start_auto_update_loop(const AppHandle& app) {
   if (!app.process->self_update) return;
-  auto& holder = loop_holder();
-  std::lock_guard lock(holder.mu);
-  if (holder.loop) return;
-  holder.loop = std::make_unique<AutoUpdateLoop>(app, app.process->self_update);
-  holder.loop->start();
+  auto loop = std::make_unique<AutoUpdateLoop>(app, app.process->self_update);
+  loop->start();
+  app.process->own("auto-update", std::move(loop));
 }
 
 }  // namespace holvanta

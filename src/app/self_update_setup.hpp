@@ -4,7 +4,7 @@
 //
 // `make_self_update` builds the flow for the installed executable `exe` from `source` (the built-in
 // configuration in the product, config/update_source.hpp). `start_auto_update_loop` starts the loop
-// once; it stops when the program's statics are torn down. Thread-safe.
+// once and hands it to the process state, which stops it with the other services at exit.
 #pragma once
 
 #include <filesystem>

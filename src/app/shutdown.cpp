@@ -1,10 +1,10 @@
 #include "app/shutdown.hpp"
 
-#include "app/process_values.hpp"
 #include "app/startup.hpp"
 #include "family/exit_flush.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/off_timer.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
@@ -16,9 +16,9 @@ constexpr const char* kTarget = "holvanta_lib::commands::supabase";
 }  // namespace
 
 void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
-  if (exit_started().exchange(true)) return;
+  if (app.process->exit_started.exchange(true)) return;
   // Nothing may reopen a log or a segment behind the closing steps.
-  stop_watchers();
+  stop_watchers(app);
   if (!app.state || !app.state->db) return;
   Database& db = *app.state->db;
 

@@ -1,4 +1,4 @@
-// The shutdown routine `on_app_exit`: runs once per process (the `exit_started` swap), whoever
+// The shutdown routine `on_app_exit`: runs once per process (`ProcessState::exit_started`), whoever
 // calls it (the quit command, then the event loop's exit).
 //
 // Local steps, in order, each logging its own failure and going on:

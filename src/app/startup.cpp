@@ -1,16 +1,15 @@
 #include "app/startup.hpp"
 
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "app/dispatcher.hpp"
 #include "app/dock.hpp"
 #include "core/main_thread.hpp"
-#include "app/process_values.hpp"
 #include "app/repair.hpp"
 #include "app/run_events.hpp"
 #include "app/self_update_setup.hpp"
+#include "app/sync_steps.hpp"
 #include "app/tray.hpp"
 #include "app/watchers.hpp"
 #include "config/app_config.hpp"
@@ -28,6 +27,8 @@
 
 namespace holvanta {
 namespace {
+
+constexpr const char* kWatchersService = "watchers";
 
 Result<std::shared_ptr<Database>> open_with_retry(const AppHandle& app, const SetupOptions& options,
                                                   const std::filesystem::path& dir) {
@@ -49,36 +50,11 @@ Status start_fallback_show(const AppHandle& app) {
   return {};
 }
 
-// The cloud tasks live as long as the process; they stop when the program's statics are torn down.
-struct CloudTasks {
-  std::mutex mu;
-  std::unique_ptr<SyncScheduler> scheduler;     // guarded by mu
-  std::unique_ptr<RealtimeDoorbell> doorbell;   // guarded by mu
-};
-
-CloudTasks& cloud_tasks() {
-  static CloudTasks tasks;
-  return tasks;
-}
-
-// The watcher threads live until the shutdown routine stops them.
-struct WatcherHolder {
-  std::mutex mu;
-  std::unique_ptr<Watchers> watchers;  // guarded by mu
-};
-
-WatcherHolder& watcher_holder() {
-  static WatcherHolder holder;
-  return holder;
-}
-
+// Both live as long as the process state, which stops them when the event loop has ended.
 void start_product_cloud_tasks(const AppHandle& app) {
-  auto scheduler = start_sync_scheduler(app);
-  auto doorbell = start_realtime_doorbell(app);
-  auto& tasks = cloud_tasks();
-  std::lock_guard lock(tasks.mu);
-  tasks.scheduler = std::move(scheduler);
-  tasks.doorbell = std::move(doorbell);
+  ProcessState& process = *app.process;
+  process.own("sync-scheduler", start_sync_scheduler(app, *process.sync_steps, process.sync_signal));
+  process.own("realtime-doorbell", start_realtime_doorbell(app, process.sync_signal));
 }
 
 }  // namespace
@@ -119,7 +95,7 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   recover_interrupted_off_timer(**db, *app.clock);
   WallTime now = app.clock->wall();
   if (auto minutes = detect_unclean_exit(**db, now, app.platform->boot_time())) {
-    store_unexpected_close_minutes(*minutes);
+    app.process->unexpected_close_minutes.store(*minutes);
   }
   mark_run_started(**db, now);
 
@@ -129,16 +105,15 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   // 10. The session guard, after probing the OS session lock.
   Watchers* watchers = nullptr;
   if (options.start_watchers) {
-    auto& holder = watcher_holder();
-    std::lock_guard lock(holder.mu);
-    holder.watchers = std::make_unique<Watchers>(app);
-    watchers = holder.watchers.get();
+    auto owned = std::make_unique<Watchers>(app);
+    watchers = owned.get();
+    // Owned before anything starts, so a failed start-up still stops what did start.
+    app.process->own(kWatchersService, std::move(owned));
     watchers->start_session_guard();
   }
 
   // 11. Dock and quit handling. There is no application delegate to extend on Linux: quit requests
   //     reach the agent as the shell's exit requests and as `quit_request_handler` decisions.
-  set_app_handle_cell(app);
   app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 
@@ -148,7 +123,8 @@ Status setup(AppHandle& app, const SetupOptions& options) {
     if (auto st = watchers->start_activity_monitor(app.monitor); !st) return st;
   }
 
-  // 13. The sync scheduler, then the realtime doorbell.
+  // 13. The sync scheduler, then the realtime doorbell, with the one step set the sync commands run too.
+  app.process->sync_steps = std::make_shared<const SchedulerSteps>(compose_sync_steps());
   if (options.start_cloud_tasks) options.start_cloud_tasks(app);
 
   // 14. The running version, with the notice after an update. Having come this far, a new version
@@ -184,16 +160,7 @@ void delayed_startup_show(const AppHandle& app) {
   });
 }
 
-void stop_watchers() {
-  std::unique_ptr<Watchers> stopped;
-  {
-    auto& holder = watcher_holder();
-    std::lock_guard lock(holder.mu);
-    stopped = std::move(holder.watchers);
-  }
-  // Joined outside the holder's lock: a tick under way may take a moment to finish.
-  stopped.reset();
-}
+void stop_watchers(const AppHandle& app) { app.process->stop_service(kWatchersService); }
 
 void install_handlers(const std::shared_ptr<AppHandle>& app) {
   // The handlers hold the handle weakly: the shell they are registered with belongs to the handle.

@@ -45,7 +45,8 @@ struct SetupOptions {
   std::function<Result<std::shared_ptr<Database>>(const std::filesystem::path&)> open_store;
   // Starts the sync scheduler, then the realtime doorbell, for the life of the process.
   std::function<void(const AppHandle&)> start_cloud_tasks;
-  // Starts the watcher threads (src/app/watchers.hpp); they run until `stop_watchers`.
+  // Starts the watcher threads (src/app/watchers.hpp), owned by the process state; they run until
+  // `stop_watchers` or the process state's services stop.
   bool start_watchers = true;
   // Builds the self-update flow (none: no self-update, as in tests that do not ask for it).
   std::function<std::shared_ptr<SelfUpdate>()> make_self_update;
@@ -59,7 +60,7 @@ Status setup(AppHandle& app, const SetupOptions& options);
 void delayed_startup_show(const AppHandle& app);
 void install_handlers(const std::shared_ptr<AppHandle>& app);
 
-// Stops the watcher threads start-up started (at exit, and in tests); safe to call more than once.
-void stop_watchers();
+// Stops the watcher threads start-up started (at exit); safe to call more than once.
+void stop_watchers(const AppHandle& app);
 
 }  // namespace holvanta

@@ -8,14 +8,12 @@
 #include "app/overlay.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/activity_tick.hpp"
-#include "monitor/session_flags.hpp"
 #include "monitor/session_guard.hpp"
 #include "monitor/sites.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
-#include "sync/sync_signal.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 #include "util/tick_thread.hpp"
@@ -33,7 +31,7 @@ class AppMonitorEffects final : public MonitorEffects {
   explicit AppMonitorEffects(AppHandle app) : app_(std::move(app)) {}
 
   void emit(const std::string& event, const nlohmann::json& payload) override { app_.shell->emit(event, payload); }
-  void request_budget_push() override { sync_signal().raise(JOB_BUDGET); }
+  void request_budget_push() override { app_.process->sync_signal.raise(JOB_BUDGET); }
   void show_idle_indicator() override {
     app_.runtime->spawn([app = app_] { holvanta::show_idle_indicator(app); });
   }
@@ -110,10 +108,10 @@ Watchers::~Watchers() { stop(); }
 
 void Watchers::start_session_guard() {
   const bool locked = probe_os_session_locked(*app_.platform);
-  os_session_locked().store(locked);
+  app_.process->session_flags.os_session_locked.store(locked);
   log::info(kSessionGuardTarget, "[SessionGuard] Started, OS session {}", locked ? "locked" : "unlocked");
   guard_ = std::make_unique<SessionGuard>(
-      GuardContext{*app_.state, *app_.clock, *app_.platform, session_flags(), *effects_});
+      GuardContext{*app_.state, *app_.clock, *app_.platform, app_.process->session_flags, *effects_});
   auto thread = TickThread::start({"session-guard", std::chrono::seconds(1), kSessionGuardTarget, "[SessionGuard]"},
                                   [guard = guard_.get()] { guard->tick(); });
   if (!thread) {
@@ -135,7 +133,7 @@ Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor
 
 void Watchers::start_site_visits() {
   if (!app_.monitor) return;
-  sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock, session_flags());
+  sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock, app_.process->session_flags);
   auto thread = TickThread::start({"site-visits", std::chrono::seconds(2), kSitesTarget, "[Sites]"},
                                   [sites = sites_.get()] { sites->tick(); });
   if (!thread) {

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "core/handle.hpp"
-#include "monitor/session_flags.hpp"
+#include "core/session_flags.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta {
 
 using nlohmann::json;
 
-Result<json> is_idle_paused() { return json(session_flags().idle_paused.load()); }
+Result<json> is_idle_paused(const AppHandle& app) { return json(app.process->session_flags.idle_paused.load()); }
 
 Result<json> get_current_foreground_app(ActivityMonitor& monitor) {
   return serialize_foreground_app(monitor.current_foreground_app());

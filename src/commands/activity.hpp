@@ -30,7 +30,7 @@ struct AppHandle;
 class Platform;
 class Runtime;
 
-Result<nlohmann::json> is_idle_paused();
+Result<nlohmann::json> is_idle_paused(const AppHandle& app);
 Result<nlohmann::json> get_current_foreground_app(ActivityMonitor& monitor);
 Result<nlohmann::json> get_pending_activity_count(ActivityMonitor& monitor);
 Result<nlohmann::json> apply_restrictions(ActivityMonitor& monitor, std::vector<Restriction> rules);

@@ -4,6 +4,7 @@
 
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
+#include "sync/transport.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/pin_policy.hpp"
 #include "store/app_state.hpp"
@@ -75,7 +76,7 @@ Result<json> setup_pin(const AppHandle& app, AppState& state, std::string_view p
 
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config)) {
+  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     auto sent = set_parent_pin_in_cloud(*client, pin, std::string(secret_question), std::string(secret_answer),
                                         PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
     if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
@@ -94,7 +95,7 @@ Result<json> reset_pin(const AppHandle& app, AppState& state, std::string_view n
 
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config)) {
+  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     std::optional<PinProof> proof;
     if (recovery) proof = PinProof{PinProof::Kind::RecoveryAnswer, *recovery};
     auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);

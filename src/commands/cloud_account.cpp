@@ -8,6 +8,7 @@
 #include "store/device_config.hpp"
 #include "sync/cloud_calls.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/transport.hpp"
 
 namespace holvanta {
 
@@ -29,7 +30,7 @@ Result<json> get_account_info(const AppHandle& app, AppState& state) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
   if (!config->device_token || !config->is_registered) return fail("not_registered");
-  auto reply = client_from_config(*config).device_rpc("device_get_account", json::object(), ReadRule::Plain);
+  auto reply = client_from_config(*config, new_transport(app.process->transport_factory)).device_rpc("device_get_account", json::object(), ReadRule::Plain);
   if (!reply) return fail(reply.error().display());
   if (reply->is_object()) {
     auto ok = reply->find("success");
@@ -48,17 +49,17 @@ Result<json> push_cloud_parent_pin(const AppHandle& app, AppState& state, std::s
   if (!config->is_registered) return fail("Device not registered");
   if (!config->device_token) return fail("Missing device token");
   const PinProof same_pin{PinProof::Kind::CurrentPin, std::string(pin)};
-  auto sent = set_parent_pin_in_cloud(client_from_config(*config), pin, std::nullopt, std::nullopt, same_pin);
+  auto sent = set_parent_pin_in_cloud(client_from_config(*config, new_transport(app.process->transport_factory)), pin, std::nullopt, std::nullopt, same_pin);
   if (!sent) return fail(sent.error().display());
   return json(true);
 }
 
-Result<json> delete_cloud_profile(AppState& state, std::string_view profile_id) {
+Result<json> delete_cloud_profile(const AppHandle& app, AppState& state, std::string_view profile_id) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
   if (!config->is_registered) return fail("Device not registered");
   if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
-  auto deleted = delete_profile_in_cloud(client_from_config(*config), profile_id);
+  auto deleted = delete_profile_in_cloud(client_from_config(*config, new_transport(app.process->transport_factory)), profile_id);
   if (!deleted) return fail(deleted.error().display());
   return json(true);
 }

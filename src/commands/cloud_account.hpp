@@ -27,6 +27,6 @@ class AppState;
 
 Result<nlohmann::json> get_account_info(const AppHandle& app, AppState& state);
 Result<nlohmann::json> push_cloud_parent_pin(const AppHandle& app, AppState& state, std::string_view pin);
-Result<nlohmann::json> delete_cloud_profile(AppState& state, std::string_view profile_id);
+Result<nlohmann::json> delete_cloud_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
 
 }  // namespace holvanta

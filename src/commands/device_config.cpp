@@ -12,6 +12,7 @@
 #include "sync/backend_url.hpp"
 #include "sync/config_pull.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/transport.hpp"
 #include "sync/weekly_schedule_pull.hpp"
 #include "util/log.hpp"
 
@@ -38,7 +39,7 @@ Result<json> is_device_registered(AppState& state) {
   return json(config->is_registered && config->device_id.has_value());
 }
 
-Result<json> record_app_event(std::string_view supabase_url,
+Result<json> record_app_event(const AppHandle& app, std::string_view supabase_url,
                               std::string_view supabase_anon_key, std::string_view install_id,
                               std::string_view event) {
   bool known = false;
@@ -48,7 +49,8 @@ Result<json> record_app_event(std::string_view supabase_url,
     log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, ok.error().message);
     return std::unexpected(ok.error());
   }
-  const SupabaseClient client = new_supabase_client(std::string(supabase_url), std::string(supabase_anon_key));
+  const SupabaseClient client = new_supabase_client(std::string(supabase_url), std::string(supabase_anon_key),
+                                                    new_transport(app.process->transport_factory));
   const json body = {{"p_install_id", install_id},
                      {"p_event_type", event},
                      {"p_platform", "macos"},
@@ -67,7 +69,7 @@ Result<json> pull_cloud_settings(const AppHandle& app, AppState& state) {
   if (!config) return std::unexpected(config.error());
   if (!config->is_registered) return fail("Device not registered");
   if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
-  const SyncService service = new_sync_service(client_from_config(*config), *config->device_id);
+  const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
   const std::string profile = state.active_profile_id->get().value_or(*config->profile_id);
   auto end = [&app](const std::string& id) { end_login(app, id, "failed to close deleted profile session"); };
   auto pulled = pull_settings(service, *state.db, profile, end);

@@ -29,7 +29,7 @@ class AppState;
 
 Result<nlohmann::json> get_device_config(AppState& state);
 Result<nlohmann::json> is_device_registered(AppState& state);
-Result<nlohmann::json> record_app_event(std::string_view supabase_url,
+Result<nlohmann::json> record_app_event(const AppHandle& app, std::string_view supabase_url,
                                         std::string_view supabase_anon_key, std::string_view install_id,
                                         std::string_view event);
 Result<nlohmann::json> pull_cloud_settings(const AppHandle& app, AppState& state);

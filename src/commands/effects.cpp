@@ -6,7 +6,7 @@
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
 #include "store/profiles.hpp"
-#include "sync/sync_signal.hpp"
+#include "core/sync_signal.hpp"
 
 namespace holvanta {
 
@@ -14,10 +14,10 @@ using nlohmann::json;
 
 void push_state_and_nudge(const AppHandle& app) {
   spawn_instant_daily_state_push(app);
-  nudge_sync(app);
+  nudge_sync(app.process->sync_signal);
 }
 
-void raise_budget_job() { sync_signal().raise(JOB_BUDGET); }
+void raise_budget_job(SyncSignal& signal) { signal.raise(JOB_BUDGET); }
 
 void send_parent_notification(const AppHandle& app, std::string_view kind, const json& params) {
   notify_parent(app, kind, params);

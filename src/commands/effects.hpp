@@ -18,9 +18,10 @@ namespace holvanta {
 
 struct AppHandle;
 class Database;
+class SyncSignal;
 
 void push_state_and_nudge(const AppHandle& app);
-void raise_budget_job();
+void raise_budget_job(SyncSignal& signal);
 void send_parent_notification(const AppHandle& app, std::string_view kind, const nlohmann::json& params);
 nlohmann::json child_name_params(Database& db, std::string_view profile_id);
 

@@ -5,9 +5,11 @@
 #include <array>
 
 #include "commands/form_text.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/transport.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -33,7 +35,7 @@ Status check_feedback(std::string_view category, std::string_view message, std::
   return {};
 }
 
-Result<json> send_feedback(AppState& state, std::string_view category, std::string_view message,
+Result<json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
                            std::string_view email, std::optional<int16_t> rating,
                            const std::optional<std::string>& app_version) {
   if (auto st = check_feedback(category, message, email, rating); !st) return std::unexpected(st.error());
@@ -41,7 +43,7 @@ Result<json> send_feedback(AppState& state, std::string_view category, std::stri
   if (!config) return std::unexpected(config.error());
   if (!config->is_registered || !config->device_token) return fail("not_paired");
 
-  const SupabaseClient client = client_from_config(*config);
+  const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
   json params = {{"p_category", category},
                  {"p_message", trim_unicode_space(message)},
                  {"p_email", trim_unicode_space(email)},

@@ -22,6 +22,7 @@
 
 namespace holvanta {
 
+struct AppHandle;
 class AppState;
 
 inline constexpr size_t kFeedbackMaxChars = 5000;
@@ -30,7 +31,7 @@ inline constexpr size_t kFeedbackMaxChars = 5000;
 Status check_feedback(std::string_view category, std::string_view message, std::string_view email,
                       std::optional<int16_t> rating);
 
-Result<nlohmann::json> send_feedback(AppState& state, std::string_view category, std::string_view message,
+Result<nlohmann::json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
                                      std::string_view email, std::optional<int16_t> rating,
                                      const std::optional<std::string>& app_version);
 

@@ -5,11 +5,10 @@
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "commands/parent_auth.hpp"
-#include "monitor/session_flags.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/screen_lock.hpp"
-#include "sync/sync_signal.hpp"
+#include "sync/transport.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -42,7 +41,7 @@ Result<json> get_screen_lock(AppState& state) {
   return json(reply);
 }
 
-Result<json> is_session_locked() { return json(os_session_locked().load()); }
+Result<json> is_session_locked(const AppHandle& app) { return json(app.process->session_flags.os_session_locked.load()); }
 
 Result<json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin) {
   auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/false);
@@ -55,11 +54,11 @@ Result<json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::
   }
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config)) {
+  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     auto sent = clear_screen_lock_in_cloud(*client, *profile);
     if (!sent) log::warn(kLockLogTarget, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
   }
-  nudge_sync(app);
+  nudge_sync(app.process->sync_signal);
   return json(true);
 }
 

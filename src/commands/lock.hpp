@@ -26,7 +26,7 @@ inline constexpr const char* kLockLogTarget = "holvanta_lib::commands::lock";
 std::optional<std::string> peek_active_profile_id(const AppState& state);
 
 Result<nlohmann::json> get_screen_lock(AppState& state);
-Result<nlohmann::json> is_session_locked();
+Result<nlohmann::json> is_session_locked(const AppHandle& app);
 Result<nlohmann::json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin);
 
 }  // namespace holvanta

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/handle.hpp"
+#include "sync/transport.hpp"
 #include "commands/form_text.hpp"
 #include "family/message_sync.hpp"
 #include "store/app_state.hpp"
@@ -81,7 +82,7 @@ Result<json> poll_messages(const AppHandle& app, AppState& state) {
 
   std::vector<CloudMessage> incoming;
   if (config->paired()) {
-    const SupabaseClient client = client_from_config(*config);
+    const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
     std::lock_guard poll(message_poll_lock());
     auto synced = sync_messages(client, db, *app.clock, *profile);
     if (synced) {

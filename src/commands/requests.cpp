@@ -4,10 +4,11 @@
 
 #include "commands/parent_auth.hpp"
 #include "core/handle.hpp"
+#include "sync/transport.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/sync_service.hpp"
-#include "sync/sync_signal.hpp"
+#include "core/sync_signal.hpp"
 #include "sync/time_requests_cloud.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -72,7 +73,7 @@ Result<json> create_child_request(const AppHandle& app, AppState& state, const s
   auto id = insert_child_request(db, clock, *profile, reason, requested_minutes);
   if (!id) return std::unexpected(id.error());
 
-  auto service = load_sync_service(state);
+  auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
   if (*service) {
     auto created = create_time_request(**service, *profile, requested_minutes, reason);
@@ -89,7 +90,7 @@ Result<json> create_child_request(const AppHandle& app, AppState& state, const s
       log::warn(kTarget, "[Requests] Time request {} queued for retry: {}", *id, text);
     }
   }
-  nudge_sync(app);
+  nudge_sync(app.process->sync_signal);
   return json(*id);
 }
 
@@ -98,13 +99,13 @@ namespace {
 // The conditional cloud change shared by update and cancel: answers whether the local change may
 // follow, or the error that ends the command.
 Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest& request, const json& fields) {
-  auto service = load_sync_service(state);
+  auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
   if (!*service || !request.supabase_id) return {};
   auto patched = update_time_request_if_pending((*service)->client, *request.supabase_id, fields);
   if (!patched) return fail(patched.error().display());
   if (!*patched) {
-    nudge_sync(app);
+    nudge_sync(app.process->sync_signal);
     return fail(kAlreadyAnswered);
   }
   return {};
@@ -152,7 +153,7 @@ Result<json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
     cloud_id = r.supabase_id;
   }
 
-  auto service = load_sync_service(state);
+  auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
   if (*service && cloud_id) {
     const json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
@@ -160,13 +161,13 @@ Result<json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
     if (!patched) {
       log::warn(kTarget, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
     } else if (!*patched) {
-      nudge_sync(app);
+      nudge_sync(app.process->sync_signal);
       return fail(kAlreadyAnswered);
     }
   }
   auto answered = answer_local_request(db, *app.clock, id, approved ? "approved" : "rejected", *profile, minutes);
   if (!answered) return std::unexpected(answered.error());
-  nudge_sync(app);
+  nudge_sync(app.process->sync_signal);
   return json(nullptr);
 }
 
@@ -201,13 +202,13 @@ Result<json> cleanup_old_requests(const AppHandle& app, AppState& state) {
   return json(*deleted);
 }
 
-Result<json> create_cloud_time_request(AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
+Result<json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
   if (!config->is_registered) return fail("Device not registered");
   if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
   const std::string child = state.active_profile_id->get().value_or(*config->profile_id);
-  const SyncService service = new_sync_service(client_from_config(*config), *config->device_id);
+  const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
   auto created = create_time_request(service, child, minutes, reason);
   if (!created) return fail(created.error().display());
   return json(true);

@@ -54,7 +54,7 @@ Result<nlohmann::json> respond_to_request(const AppHandle& app, AppState& state,
 Result<nlohmann::json> get_time_request_state(const AppHandle& app, AppState& state);
 Result<nlohmann::json> get_pending_requests(const AppHandle& app, AppState& state);
 Result<nlohmann::json> cleanup_old_requests(const AppHandle& app, AppState& state);
-Result<nlohmann::json> create_cloud_time_request(AppState& state, int32_t minutes,
+Result<nlohmann::json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes,
                                                  const std::optional<std::string>& reason);
 
 }  // namespace holvanta

@@ -6,6 +6,7 @@
 
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
+#include "sync/transport.hpp"
 #include "commands/effects.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
@@ -104,7 +105,7 @@ Result<json> delete_profile(const AppHandle& app, AppState& state, std::string_v
 
   auto config = load_device_config(*state.db);
   if (!config || !config->paired()) return json(nullptr);
-  if (auto client = paired_client(*config)) {
+  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     auto sent = delete_profile_in_cloud(*client, profile_id);
     if (!sent) log::print("[Sync] Warning: Failed to delete profile from cloud: {}", sent.error().display());
   }
@@ -140,7 +141,7 @@ Result<json> login_profile(const AppHandle& app, AppState& state, ActivityMonito
     }
   }
   (void)today_daily_state(db, *app.clock, id);
-  raise_budget_job();
+  raise_budget_job(app.process->sync_signal);
   return json(true);
 }
 

@@ -13,6 +13,7 @@
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/transport.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -319,7 +320,7 @@ Result<json> update_settings(const AppHandle& app, AppState& state, const Settin
   if (!config || !config->is_registered || config->supabase_url.empty() || config->supabase_anon_key.empty()) {
     return json(nullptr);
   }
-  const SupabaseClient client = client_from_config(*config);
+  const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
   if (u.weekly_schedule) push_schedule(client, db, **profile);
   if (u.has_pushed_member()) push_settings(client, **profile, u);
   if (u.child_name) (void)push_profiles(client, db);

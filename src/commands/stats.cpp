@@ -6,6 +6,7 @@
 
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
+#include "sync/transport.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/usage_logs.hpp"
@@ -59,12 +60,12 @@ Result<json> usage_days_from_reply(const json& reply) {
   return days;
 }
 
-Result<json> get_usage_history(AppState& state, std::string_view start_date, std::string_view end_date) {
+Result<json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date, std::string_view end_date) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  auto client = paired_client(*config);
+  auto client = paired_client(*config, new_transport(app.process->transport_factory));
   if (!client) return fail("not_registered");
   auto reply = get_child_usage_in_cloud(*client, *profile, start_date, end_date);
   if (!reply) return fail(reply.error().display());

@@ -18,10 +18,12 @@
 
 namespace holvanta {
 
+struct AppHandle;
 class AppState;
 
 Result<nlohmann::json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date);
-Result<nlohmann::json> get_usage_history(AppState& state, std::string_view start_date, std::string_view end_date);
+Result<nlohmann::json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date,
+                                         std::string_view end_date);
 
 // The list of {"date","minutes"} of a successful reply of device_get_child_usage, or the failure.
 Result<nlohmann::json> usage_days_from_reply(const nlohmann::json& reply);

@@ -11,7 +11,8 @@
 #include "sync/daily_state_push.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_events.hpp"
-#include "sync/sync_signal.hpp"
+#include "sync/transport.hpp"
+#include "core/sync_signal.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -47,7 +48,7 @@ struct Guarded {
 };
 
 // Takes the pass flag for one command's sync pass; it is free again as soon as the result goes.
-Result<Guarded> take_guards(AppState& state) {
+Result<Guarded> take_guards(const AppHandle& app, AppState& state) {
   bool expected = false;
   if (!state.sync_in_progress->compare_exchange_strong(expected, true)) return fail("Sync already in progress");
   std::shared_ptr<void> pass(nullptr, [&state](void*) { state.sync_in_progress->store(false); });
@@ -57,15 +58,21 @@ Result<Guarded> take_guards(AppState& state) {
   if (!config->device_id || !config->device_token) return fail("Missing device configuration");
   ProfileId profile = state.active_profile_id->get();
   if (!profile) profile = config->profile_id;
-  return Guarded{new_sync_service(client_from_config(*config), *config->device_id), profile, std::move(pass)};
+  auto client = client_from_config(*config, new_transport(app.process->transport_factory));
+  return Guarded{new_sync_service(std::move(client), *config->device_id), profile, std::move(pass)};
+}
+
+// The step set app/ composed at start-up; before start-up (tests) the sync engine's own.
+SchedulerSteps sync_steps_of(const AppHandle& app) {
+  return app.process->sync_steps ? *app.process->sync_steps : built_sync_steps();
 }
 
 }  // namespace
 
 Result<json> periodic_sync(const AppHandle& app, AppState& state) {
-  auto guards = take_guards(state);
+  auto guards = take_guards(app, state);
   if (!guards) return std::unexpected(guards.error());
-  const SchedulerSteps steps = built_sync_steps();
+  const SchedulerSteps steps = sync_steps_of(app);
   SyncService& service = guards->service;
   ProfileId profile = guards->profile;
   SyncOutcome out;
@@ -97,9 +104,9 @@ Result<json> periodic_sync(const AppHandle& app, AppState& state) {
 }
 
 Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
-  auto guards = take_guards(state);
+  auto guards = take_guards(app, state);
   if (!guards) return std::unexpected(guards.error());
-  const SchedulerSteps steps = built_sync_steps();
+  const SchedulerSteps steps = sync_steps_of(app);
   SyncService& service = guards->service;
   ProfileId profile = guards->profile;
   SyncOutcome out;
@@ -125,7 +132,7 @@ Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
     log::print("Error pushing profiles: {}", pushed.error().display());
   if (profile) {
     log::print("[Sync] full_sync: Syncing for active profile {}", *profile);
-    if (auto day = sync_daily_state(service, *state.db, *app.clock, *profile); !day) {
+    if (auto day = sync_daily_state(service, *state.db, *app.clock, *profile, app.process->session_flags); !day) {
       // A store that cannot give the day's figures (its settings unreadable, say) does not stop the
       // sync; the day is not pushed with a guessed limit either, which would grant a full budget.
       if (day.error().kind != SyncError::Kind::Database) return stopped(day.error());
@@ -139,13 +146,13 @@ Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
   return to_json(out);
 }
 
-Result<json> request_sync(std::optional<bool> all) {
-  sync_signal().raise(all.has_value() && !*all ? JOB_PARENT_CHANGES : JOB_ALL);
+Result<json> request_sync(const AppHandle& app, std::optional<bool> all) {
+  app.process->sync_signal.raise(all.has_value() && !*all ? JOB_PARENT_CHANGES : JOB_ALL);
   return json(nullptr);
 }
 
-Result<json> get_realtime_status() {
-  return json{{"connected", sync_signal().connected.load(std::memory_order_acquire)}};
+Result<json> get_realtime_status(const AppHandle& app) {
+  return json{{"connected", app.process->sync_signal.connected.load(std::memory_order_acquire)}};
 }
 
 }  // namespace holvanta

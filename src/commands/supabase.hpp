@@ -6,7 +6,7 @@
 //   {"success","settingsUpdated","scheduleEntries","timeAdded","error","activeProfileId"}.
 //   `sync_with_cloud` reports a failed step inside the result and unpairs (clearing the
 //   registration, "device-unpaired") when the failure names "Device not found" or "NotRegistered".
-//   Both run the steps that exist (see `built_sync_steps`).
+//   Both run the step set of `ProcessState::sync_steps`.
 // - `request_sync`: raises 0x01f ("all" false) or 0x1ff; answers null.
 // - `get_realtime_status`: {"connected": bool}.
 // - `pair_device`: refuses a backend URL that is not https (plain http only to a loopback host)
@@ -29,8 +29,8 @@ class ActivityMonitor;
 
 Result<nlohmann::json> periodic_sync(const AppHandle& app, AppState& state);
 Result<nlohmann::json> sync_with_cloud(const AppHandle& app, AppState& state);
-Result<nlohmann::json> request_sync(std::optional<bool> all);
-Result<nlohmann::json> get_realtime_status();
+Result<nlohmann::json> request_sync(const AppHandle& app, std::optional<bool> all);
+Result<nlohmann::json> get_realtime_status(const AppHandle& app);
 Result<nlohmann::json> pair_device(const AppHandle& app, AppState& state, const PairingRequest& request);
 Result<nlohmann::json> unpair_device(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
 

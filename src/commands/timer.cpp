@@ -6,7 +6,6 @@
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
 #include "monitor/budget.hpp"
-#include "monitor/session_flags.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
@@ -68,14 +67,14 @@ Result<DailyState> load_today_locked(Database& db, const Clock& clock, const std
 
 // Marks today active and opens a usage log unless the screen is locked or a log of any profile is
 // already open (the session guard opens it when the screen unlocks).
-Status start_counting(Database& db, const Clock& clock, const std::string& profile, const std::string& today,
-                      const std::string& now_text) {
+Status start_counting(Database& db, const Clock& clock, bool session_locked, const std::string& profile,
+                      const std::string& today, const std::string& now_text) {
   auto hold = db.lock();
   auto day = load_today_locked(db, clock, profile);
   if (!day) return as_status(day.error());
   day->is_active = true;
   if (auto st = save_daily_state(db, profile, *day); !st) return st;
-  if (os_session_locked().load()) return {};
+  if (session_locked) return {};
   auto open = open_usage_log_id(db);
   if (!open) return as_status(open.error());
   if (*open) return {};
@@ -128,7 +127,9 @@ Status start_timer_core(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return as_status(profile.error());
   const WallTime now = app.clock->wall();
-  if (auto st = start_counting(*state.db, *app.clock, *profile, timefmt::local_date(now), timefmt::to_rfc3339_local(now));
+  const bool locked = app.process->session_flags.os_session_locked.load();
+  if (auto st = start_counting(*state.db, *app.clock, locked, *profile, timefmt::local_date(now),
+                               timefmt::to_rfc3339_local(now));
       !st) {
     return st;
   }
@@ -179,7 +180,9 @@ Result<json> resume_timer(const AppHandle& app, AppState& state) {
   if (!profile) return std::unexpected(profile.error());
   const WallTime now = app.clock->wall();
   send_parent_notification(app, "time_resumed", child_name_params(*state.db, *profile));
-  if (auto st = start_counting(*state.db, *app.clock, *profile, timefmt::local_date(now), timefmt::to_rfc3339_local(now));
+  const bool locked = app.process->session_flags.os_session_locked.load();
+  if (auto st = start_counting(*state.db, *app.clock, locked, *profile, timefmt::local_date(now),
+                               timefmt::to_rfc3339_local(now));
       !st) {
     return std::unexpected(st.error());
   }

@@ -1,31 +1,137 @@
-// ProcessState: what exists once per running agent beside `AppState`, owned in one place.
+// ProcessState: everything that exists once per running agent beside `AppState`, owned in one
+// place so that its lifetime shows.
 //
-// `run()` makes one and every copy of the application handle shares it; a test's handle gets a
-// fresh one, so no test inherits another's state.
+// `run()` makes one and every copy of the application handle shares it; a new handle (a test's)
+// gets a fresh one, so no test inherits another's state. Lower layers are handed the member they
+// use (`SyncSignal&`, the session-lock flag, a transport), not the whole object.
 //
-// - `apply_dock_policy`: the Dock policy as one injected step. The application installs it at
-//   start-up; commands and the sync scheduler call it after a change of the settings. Empty (tests,
-//   before start-up): nothing to apply.
+// - `sync_signal`: the pending job bits, the scheduler's wake-up and the realtime-connected flag.
+// - `session_flags`: the session lock and the idle pause, kept by the session guard
+//   (core/session_flags.hpp).
+// - `transport_factory`: the HTTP transport that each new backend client gets (sync/transport.hpp:
+//   `new_transport`); empty means the product's own. Tests put a fake or a short-limit one here.
+// - `sync_steps`: the sync step set that app/ composes at start-up (sync's own steps and family's),
+//   run by the scheduler and by the sync commands; none before start-up.
+// - `apply_dock_policy`: the Dock policy as one injected step, installed by start-up; commands and
+//   the scheduler call it after a change of the settings. Empty: nothing to apply.
+// - `kept_in_menu_bar`, `dock_icon`: a refused quit keeps the agent in the menu bar; the Dock icon
+//   state the last accepted policy request applied, with a generation that moves on each change.
+// - `unexpected_close_minutes`: how long the previous run was down after an unclean exit; stored
+//   at most once by start-up, taken (and put back on failure) by the account report.
+// - `exit_started`: the shutdown routine runs once.
+// - `os_user_admin`: the administrator check, worked out once.
+// - `instant_push`: one instant daily-state push in flight, and whether another is due.
+// - the services: background loops (the sync scheduler, the realtime doorbell, ...) handed over
+//   with `own` as they start; `stop_services` stops them in the reverse order of their start and
+//   joins them (each one's `stop()`), then lets them go. `run()` calls it when the event loop has
+//   ended; the destructor calls it too. `stop_service` stops one ahead of the rest (the shutdown
+//   routine's watchers); stopping an unknown or stopped one does nothing.
 // - `self_update`: the self-update flow (update/self_update.hpp), built by start-up; its commands
 //   and loop reach it here. Null before start-up and in tests that build none.
 //
-// Thread safety: each member says what guards it; the steps are set before any thread starts.
+// Thread safety: each member is an atomic or says what guards it. `transport_factory`,
+// `sync_steps` and `apply_dock_policy` are set before any thread that reads them starts.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/session_flags.hpp"
+#include "core/sync_signal.hpp"
 
 namespace holvanta {
 
 struct AppHandle;
 class SelfUpdate;
+class Transport;
+struct SchedulerSteps;
+
+using TransportFactory = std::function<std::shared_ptr<Transport>()>;
+
+enum class DockIcon { Unknown, Hidden, Shown };
+
+struct DockIconState {
+  std::mutex mu;
+  DockIcon icon = DockIcon::Unknown;  // guarded by mu
+  uint64_t generation = 0;            // guarded by mu
+};
+
+// Minutes that one side stores and another takes.
+class PendingMinutes {
+ public:
+  void store(int64_t minutes);
+  std::optional<int64_t> take();  // leaves none
+  void restore(int64_t minutes);  // puts minutes back unless some were stored meanwhile
+  std::optional<int64_t> peek() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<int64_t> minutes_;  // guarded by mu_
+};
+
+struct AdminCheck {
+  std::mutex mu;
+  bool known = false;          // guarded by mu
+  std::optional<bool> value;   // guarded by mu
+};
+
+struct InstantPushGate {
+  std::timed_mutex flight;  // held by the push in flight
+  std::mutex mu;
+  bool spawned = false;  // guarded by mu: a push task is queued or running
+  bool again = false;    // guarded by mu: another push was asked for meanwhile
+};
 
 class ProcessState {
  public:
-  // Set once by start-up before the shell delivers events; read from any thread afterwards.
+  ProcessState() = default;
+  ~ProcessState();
+  ProcessState(const ProcessState&) = delete;
+  ProcessState& operator=(const ProcessState&) = delete;
+
+  SyncSignal sync_signal;
+  SessionFlags session_flags;
+  TransportFactory transport_factory;
+  std::shared_ptr<const SchedulerSteps> sync_steps;
   std::function<void(const AppHandle&)> apply_dock_policy;
   // Set once by start-up before the shell delivers events; read from any thread afterwards.
   std::shared_ptr<SelfUpdate> self_update;
+
+  std::atomic<bool> kept_in_menu_bar{false};
+  DockIconState dock_icon;
+  PendingMinutes unexpected_close_minutes;
+  std::atomic<bool> exit_started{false};
+  AdminCheck os_user_admin;
+  InstantPushGate instant_push;
+
+  // Takes a started service that has `stop()` (which ends and joins its thread).
+  template <typename T>
+  void own(std::string name, std::unique_ptr<T> service) {
+    std::shared_ptr<T> held(std::move(service));
+    add_service(std::move(name), [held] { held->stop(); }, held);
+  }
+  void stop_services();
+  void stop_service(std::string_view name);
+  std::vector<std::string> service_names() const;
+
+ private:
+  struct Service {
+    std::string name;
+    std::function<void()> stop;
+    std::shared_ptr<void> object;
+  };
+  void add_service(std::string name, std::function<void()> stop, std::shared_ptr<void> object);
+
+  mutable std::mutex services_mu_;
+  std::vector<Service> services_;  // guarded by services_mu_, in start order
 };
 
 }  // namespace holvanta

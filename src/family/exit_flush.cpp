@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/handle.hpp"
+#include "sync/transport.hpp"
 #include "family/notifications.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
@@ -56,9 +57,9 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
   if (!child) return;
   auto day = today_daily_state(db, *app.clock, *child);
   if (!day) return;
-  const SyncService service = new_sync_service(client_from_config(*config), *config->device_id);
+  const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
 
-  if (auto pushed = push_daily_state(bounded(service, step).client, *day, child); pushed) {
+  if (auto pushed = push_daily_state(bounded(service, step).client, *day, child, app.process->session_flags); pushed) {
     log::print("[Shutdown] Offline daily_state pushed");
   } else if (timed_out(pushed.error())) {
     log::eprint("[Shutdown] push_daily_state timed out");

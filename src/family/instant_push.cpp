@@ -10,6 +10,7 @@
 #include "store/device_config.hpp"
 #include "sync/daily_state_push.hpp"
 #include "sync/sync_events.hpp"
+#include "sync/transport.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 
@@ -18,17 +19,11 @@ namespace {
 
 constexpr const char* kTimedOut = "Timed out while pushing daily state";
 
-std::timed_mutex g_push_mu;  // one push in flight at a time
-
-std::mutex g_spawn_mu;
-bool g_spawned = false;  // guarded by g_spawn_mu: a task is queued or running
-bool g_again = false;    // guarded by g_spawn_mu: another push was asked for meanwhile
-
 }  // namespace
 
 Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::unique_lock flight(g_push_mu, std::defer_lock);
+  std::unique_lock flight(app.process->instant_push.flight, std::defer_lock);
   if (!flight.try_lock_until(deadline)) return fail(kTimedOut);
   if (!app.state || !app.clock) return fail("App state not available");
   AppState& state = *app.state;
@@ -43,9 +38,9 @@ Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limi
 
   auto day = today_daily_state(*state.db, *app.clock, *profile);
   if (!day) return std::unexpected(day.error());
-  auto client = client_from_config(*config);
+  auto client = client_from_config(*config, new_transport(app.process->transport_factory));
   client.set_deadline(deadline);
-  auto reply = push_daily_state(client, *day, *profile);
+  auto reply = push_daily_state(client, *day, *profile, app.process->session_flags);
   if (!reply) {
     const auto& e = reply.error();
     if (e.kind == SyncError::Kind::Supabase && e.supabase.timed_out) return fail(kTimedOut);
@@ -66,23 +61,25 @@ void instant_daily_state_push(const AppHandle& app) {
 
 void spawn_instant_daily_state_push(const AppHandle& app) {
   if (!app.runtime) return;
+  InstantPushGate& gate = app.process->instant_push;
   {
-    std::lock_guard lock(g_spawn_mu);
-    if (g_spawned) {
-      g_again = true;
+    std::lock_guard lock(gate.mu);
+    if (gate.spawned) {
+      gate.again = true;
       return;
     }
-    g_spawned = true;
+    gate.spawned = true;
   }
   app.runtime->spawn([app] {
+    InstantPushGate& gate = app.process->instant_push;
     for (;;) {
       instant_daily_state_push(app);
-      std::lock_guard lock(g_spawn_mu);
-      if (!g_again) {
-        g_spawned = false;
+      std::lock_guard lock(gate.mu);
+      if (!gate.again) {
+        gate.spawned = false;
         return;
       }
-      g_again = false;
+      gate.again = false;
     }
   });
 }

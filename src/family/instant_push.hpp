@@ -5,8 +5,8 @@
 //   text: the store's text, "Device not registered", "Missing device configuration",
 //   "Timed out while pushing daily state", or the push's SyncError text. When the reply changes the
 //   stored shared budget it emits "cloud-changed" with ["daily_state"].
-//   Pushes are single-flight: one runs at a time and each reads the day when it starts, so an older
-//   day never reaches the backend after a newer one.
+//   Pushes are single-flight (`ProcessState::instant_push`): one runs at a time and each reads the
+//   day when it starts, so an older day never reaches the backend after a newer one.
 // - `instant_daily_state_push`: runs it and prints "[InstantSync] Daily state pushed successfully"
 //   or "[InstantSync] Daily state push failed: {}".
 // - `spawn_instant_daily_state_push`: starts that as a task and returns at once. Calls that arrive

@@ -6,6 +6,7 @@
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
 #include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 
@@ -15,7 +16,7 @@ using nlohmann::json;
 
 void notify_parent(const AppHandle& app, std::string_view kind, const json& params) {
   if (!app.state || !app.runtime) return;
-  auto service = sync_service_from_config(*app.state->db);
+  auto service = sync_service_from_config(*app.state->db, new_transport(app.process->transport_factory));
   if (!service) return;
   json sent = params;
   std::optional<std::string> child_name;

@@ -99,9 +99,10 @@ std::string device_host_name() {
   return valid_utf8(std::string(buf.data()));
 }
 
-Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, const PairingRequest& request) {
+Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std::shared_ptr<Transport> http,
+                                       const PairingRequest& request) {
   Database& db = *state.db;
-  auto client = new_supabase_client(request.supabase_url, request.supabase_anon_key);
+  auto client = new_supabase_client(request.supabase_url, request.supabase_anon_key, std::move(http));
 
   std::optional<std::string> local_child;
   if (auto profiles = list_profiles(db); profiles && !profiles->empty()) local_child = profiles->front().name;
@@ -151,12 +152,13 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, cons
   return result;
 }
 
-Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock) {
+Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock,
+                          std::shared_ptr<Transport> http) {
   Database& db = *state.db;
   auto config = load_device_config(db);
   if (!config) return std::unexpected(config.error());
   if (config->paired()) {
-    auto client = client_from_config(*config);
+    auto client = client_from_config(*config, std::move(http));
     (void)client.device_rpc("device_unregister", json::object(), ReadRule::StatusOnly);
   }
   state.active_profile_id->set(std::nullopt);

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ namespace holvanta {
 class ActivityMonitor;
 class AppState;
 class Clock;
+class Transport;
 
 struct PairingRequest {
   std::string code;
@@ -67,7 +69,9 @@ struct JsonRecord<PairingRequest> {
 // The host name as the device name ("Unknown Device" when it cannot be read).
 std::string device_host_name();
 
-Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, const PairingRequest& request);
-Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock);
+Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std::shared_ptr<Transport> http,
+                                       const PairingRequest& request);
+Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock,
+                          std::shared_ptr<Transport> http);
 
 }  // namespace holvanta

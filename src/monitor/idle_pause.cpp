@@ -8,7 +8,7 @@
 
 #include "monitor/media_owner.hpp"
 #include "monitor/monitor_effects.hpp"
-#include "monitor/session_flags.hpp"
+#include "core/session_flags.hpp"
 #include "monitor/usage_timer.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"

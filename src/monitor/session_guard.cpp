@@ -9,7 +9,7 @@
 #include "monitor/idle_pause.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "monitor/off_timer.hpp"
-#include "monitor/session_flags.hpp"
+#include "core/session_flags.hpp"
 #include "monitor/usage_timer.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"

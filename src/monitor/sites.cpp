@@ -4,7 +4,7 @@
 #include <array>
 
 #include "monitor/activity_monitor.hpp"
-#include "monitor/session_flags.hpp"
+#include "core/session_flags.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"

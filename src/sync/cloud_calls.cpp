@@ -11,9 +11,9 @@ namespace holvanta {
 
 using nlohmann::json;
 
-std::optional<SupabaseClient> paired_client(const DeviceConfig& config) {
+std::optional<SupabaseClient> paired_client(const DeviceConfig& config, std::shared_ptr<Transport> http) {
   if (!config.is_registered || !config.device_token) return std::nullopt;
-  return client_from_config(config);
+  return client_from_config(config, std::move(http));
 }
 
 namespace {

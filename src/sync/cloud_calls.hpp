@@ -21,7 +21,7 @@ namespace holvanta {
 class Database;
 
 // A client with the device token when the configuration is registered and holds a token.
-std::optional<SupabaseClient> paired_client(const DeviceConfig& config);
+std::optional<SupabaseClient> paired_client(const DeviceConfig& config, std::shared_ptr<Transport> http);
 
 // The proof that may accompany a PIN change.
 struct PinProof {

@@ -8,8 +8,6 @@ namespace holvanta {
 namespace {
 
 std::once_flag g_curl_once;
-std::mutex g_factory_mu;
-TransportFactory g_factory;  // guarded by g_factory_mu; empty means the default
 
 struct WriteState {
   std::string* out;
@@ -172,22 +170,9 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
   return response;
 }
 
-std::shared_ptr<Transport> make_transport() {
-  {
-    std::lock_guard lock(g_factory_mu);
-    if (g_factory) return g_factory();
-  }
+std::shared_ptr<Transport> new_transport(const TransportFactory& factory) {
+  if (factory) return factory();
   return std::make_shared<CurlTransport>();
-}
-
-ScopedTransportFactory::ScopedTransportFactory(TransportFactory factory) {
-  std::lock_guard lock(g_factory_mu);
-  previous_ = std::exchange(g_factory, std::move(factory));
-}
-
-ScopedTransportFactory::~ScopedTransportFactory() {
-  std::lock_guard lock(g_factory_mu);
-  g_factory = std::move(previous_);
 }
 
 }  // namespace holvanta

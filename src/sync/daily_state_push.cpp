@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "config/app_config.hpp"
-#include "monitor/session_flags.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "util/log.hpp"
@@ -28,10 +27,8 @@ SyncExpected<json> read_push_reply(const HttpResponse& reply) {
 
 }  // namespace
 
-bool timer_is_counting(const DailyState& day) {
-  const SessionFlags& flags = session_flags();
-  return day.is_active && !flags.os_session_locked.load(std::memory_order_seq_cst) &&
-         !flags.idle_paused.load(std::memory_order_seq_cst);
+bool timer_is_counting(const DailyState& day, const SessionFlags& flags) {
+  return day.is_active && !flags.os_session_locked.load() && !flags.idle_paused.load();
 }
 
 json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting) {
@@ -52,9 +49,9 @@ json daily_state_push_body(const DailyState& day, const std::optional<std::strin
 }
 
 SyncExpected<json> push_daily_state(const SupabaseClient& client, const DailyState& day,
-                                    const std::optional<std::string>& child_id) {
+                                    const std::optional<std::string>& child_id, const SessionFlags& flags) {
   if (!client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
-  json body = daily_state_push_body(day, child_id, timer_is_counting(day));
+  json body = daily_state_push_body(day, child_id, timer_is_counting(day, flags));
   auto first = client.device_rpc_raw("device_upsert_daily_state", body);
   if (!first) return std::unexpected(SyncError::from(first.error()));
   if (is_2xx(first->status)) return read_push_reply(*first);
@@ -73,7 +70,8 @@ SyncExpected<json> push_daily_state(const SupabaseClient& client, const DailySta
 }
 
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
-                                    std::string_view profile_id, SettingsFallback fallback) {
+                                    std::string_view profile_id, const SessionFlags& flags,
+                                    SettingsFallback fallback) {
   DailyState day;
   double limit = 0;
   {
@@ -91,7 +89,7 @@ SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, co
     day.remaining_minutes = remaining_minutes_formula(day, limit);
     (void)save_daily_state(db, profile_id, day);
   }
-  auto reply = push_daily_state(service.client, day, std::string(profile_id));
+  auto reply = push_daily_state(service.client, day, std::string(profile_id), flags);
   if (!reply) return std::unexpected(reply.error());
   return store_shared_budget(db, clock, profile_id, day.date, *reply, limit);
 }

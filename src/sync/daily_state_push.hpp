@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/session_flags.hpp"
 #include "sync/supabase_client.hpp"
 
 namespace holvanta {
@@ -29,17 +30,18 @@ struct DailyState;
 
 nlohmann::json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id,
                                      bool is_counting);
-// True unless the session is locked or the idle pause is in force (read once per call).
-bool timer_is_counting(const DailyState& day);
+// Whether the day counts: active, the session not locked and no idle pause in force.
+bool timer_is_counting(const DailyState& day, const SessionFlags& flags);
 
 SyncExpected<nlohmann::json> push_daily_state(const SupabaseClient& client, const DailyState& day,
-                                              const std::optional<std::string>& child_id);
+                                              const std::optional<std::string>& child_id, const SessionFlags& flags);
 // What the push does when the profile's settings cannot be read: fail (the scheduler's step), or
 // go on with the default settings (the full sync command).
 enum class SettingsFallback { Fail, Defaults };
 
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
-                                    std::string_view profile_id, SettingsFallback fallback = SettingsFallback::Fail);
+                                    std::string_view profile_id, const SessionFlags& flags,
+                                    SettingsFallback fallback = SettingsFallback::Fail);
 SbResult<nlohmann::json> send_heartbeat(const SupabaseClient& client);
 
 }  // namespace holvanta

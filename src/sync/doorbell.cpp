@@ -383,8 +383,8 @@ void RealtimeDoorbell::set_ring_observer(std::function<void(uint32_t)> observer)
   impl_->ring_observer = std::move(observer);
 }
 
-std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app) {
-  auto doorbell = std::make_unique<RealtimeDoorbell>(app);
+std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app, SyncSignal& signal) {
+  auto doorbell = std::make_unique<RealtimeDoorbell>(app, signal);
   doorbell->start();
   return doorbell;
 }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/handle.hpp"
-#include "sync/sync_signal.hpp"
+#include "core/sync_signal.hpp"
 
 namespace holvanta {
 
@@ -65,7 +65,7 @@ void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connecte
 
 class RealtimeDoorbell {
  public:
-  RealtimeDoorbell(AppHandle app, SyncSignal& signal = sync_signal(), DoorbellOptions options = {});
+  RealtimeDoorbell(AppHandle app, SyncSignal& signal, DoorbellOptions options = {});
   ~RealtimeDoorbell();
   RealtimeDoorbell(const RealtimeDoorbell&) = delete;
   RealtimeDoorbell& operator=(const RealtimeDoorbell&) = delete;
@@ -84,6 +84,6 @@ class RealtimeDoorbell {
   std::unique_ptr<Impl> impl_;
 };
 
-std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app);
+std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app, SyncSignal& signal);
 
 }  // namespace holvanta

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "sync/sync_signal.hpp"
+#include "core/sync_signal.hpp"
 #include "util/ids.hpp"
 #include "util/url.hpp"
 

@@ -10,6 +10,7 @@
 #include "store/usage_logs.hpp"
 #include "sync/sync_events.hpp"
 #include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -136,7 +137,7 @@ SyncScheduler::Tick SyncScheduler::tick() {
 
 void SyncScheduler::run_pass(uint32_t started) {
   AppState& state = *app_.state;
-  auto service = sync_service_from_config(*state.db);
+  auto service = sync_service_from_config(*state.db, new_transport(app_.process->transport_factory));
   if (!service) return;
   service->client.set_cancel(cancel_);
 
@@ -252,8 +253,8 @@ void SyncScheduler::stop() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps) {
-  auto scheduler = std::make_unique<SyncScheduler>(app, std::move(steps));
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps, SyncSignal& signal) {
+  auto scheduler = std::make_unique<SyncScheduler>(app, std::move(steps), signal);
   scheduler->start();
   return scheduler;
 }

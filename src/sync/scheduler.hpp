@@ -38,7 +38,7 @@
 #include "core/handle.hpp"
 #include "sync/config_pull.hpp"
 #include "sync/supabase_client.hpp"
-#include "sync/sync_signal.hpp"
+#include "core/sync_signal.hpp"
 #include "util/clock.hpp"
 
 namespace holvanta {
@@ -88,14 +88,15 @@ struct SchedulerSteps {
   std::function<void(const SyncService&, const AppHandle&, const ProfileId&)> report_os_account;
 };
 
-// The steps built so far: the daily-state push with its heartbeat.
+// The sync engine's own steps built so far: the daily-state push with its heartbeat. app/ joins the
+// family's steps to them (app/sync_steps.hpp).
 SchedulerSteps built_sync_steps();
 
 inline constexpr const char* kSchedulerLogTarget = "holvanta_lib::sync_scheduler";
 
 class SyncScheduler {
  public:
-  SyncScheduler(AppHandle app, SchedulerSteps steps, SyncSignal& signal = sync_signal());
+  SyncScheduler(AppHandle app, SchedulerSteps steps, SyncSignal& signal);
   ~SyncScheduler();
   SyncScheduler(const SyncScheduler&) = delete;
   SyncScheduler& operator=(const SyncScheduler&) = delete;
@@ -132,6 +133,6 @@ class SyncScheduler {
 };
 
 // Starts the scheduler on a thread of its own; the returned object stops it when destroyed.
-std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps = built_sync_steps());
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps, SyncSignal& signal);
 
 }  // namespace holvanta

@@ -137,8 +137,8 @@ SbResult<json> read_reply(const HttpResponse& reply, ReadRule rule) {
   return value;
 }
 
-SupabaseClient new_supabase_client(std::string url, std::string anon_key) {
-  return SupabaseClient(std::move(url), std::move(anon_key), make_transport());
+SupabaseClient new_supabase_client(std::string url, std::string anon_key, std::shared_ptr<Transport> http) {
+  return SupabaseClient(std::move(url), std::move(anon_key), std::move(http));
 }
 
 SupabaseClient with_device_token(SupabaseClient client, std::optional<std::string> token) {
@@ -146,8 +146,9 @@ SupabaseClient with_device_token(SupabaseClient client, std::optional<std::strin
   return client;
 }
 
-SupabaseClient client_from_config(const DeviceConfig& config) {
-  return with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key), config.device_token);
+SupabaseClient client_from_config(const DeviceConfig& config, std::shared_ptr<Transport> http) {
+  return with_device_token(new_supabase_client(config.supabase_url, config.supabase_anon_key, std::move(http)),
+                           config.device_token);
 }
 
 SyncService new_sync_service(SupabaseClient client, std::string device_id) {

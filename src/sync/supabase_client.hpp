@@ -92,10 +92,11 @@ struct SyncService {
   std::string device_id;
 };
 
-SupabaseClient new_supabase_client(std::string url, std::string anon_key);
+// Each client takes its transport from the caller (`new_transport`, sync/transport.hpp).
+SupabaseClient new_supabase_client(std::string url, std::string anon_key, std::shared_ptr<Transport> http);
 SupabaseClient with_device_token(SupabaseClient client, std::optional<std::string> token);
 // The client of the stored backend credentials, with the device token when one is stored.
-SupabaseClient client_from_config(const DeviceConfig& config);
+SupabaseClient client_from_config(const DeviceConfig& config, std::shared_ptr<Transport> http);
 SyncService new_sync_service(SupabaseClient client, std::string device_id);
 
 // The compact text of a body; bytes that are not valid UTF-8 (names from the operating system)

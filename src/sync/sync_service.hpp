@@ -18,8 +18,8 @@ class AppState;
 class Database;
 struct DeviceConfig;
 
-std::optional<SyncService> service_from(const DeviceConfig& config);
-Result<std::optional<SyncService>> load_sync_service(AppState& state);
-std::optional<SyncService> sync_service_from_config(Database& db);
+std::optional<SyncService> service_from(const DeviceConfig& config, std::shared_ptr<Transport> http);
+Result<std::optional<SyncService>> load_sync_service(AppState& state, std::shared_ptr<Transport> http);
+std::optional<SyncService> sync_service_from_config(Database& db, std::shared_ptr<Transport> http);
 
 }  // namespace holvanta

@@ -11,7 +11,7 @@ namespace holvanta {
 SchedulerSteps built_sync_steps() {
   SchedulerSteps s;
   s.sync_daily_state = [](const SyncService& service, const AppHandle& app, const std::string& profile) {
-    return sync_daily_state(service, *app.state->db, *app.clock, profile);
+    return sync_daily_state(service, *app.state->db, *app.clock, profile, app.process->session_flags);
   };
   s.send_heartbeat = [](const SyncService& service, const AppHandle&) { (void)send_heartbeat(service.client); };
   return s;

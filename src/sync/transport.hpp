@@ -9,9 +9,10 @@
 // are spoken, and every request has a connect and a total time limit. It keeps one connection handle
 // for reuse; `send` is thread-safe (requests on one transport run one at a time).
 //
-// `make_transport()` builds the transport that new backend clients get. Tests replace it for the
-// whole process with `ScopedTransportFactory` (a fault-injecting wrapper, short limits, a test CA);
-// the product never reads any setting for it.
+// `new_transport(factory)` builds the transport that a new backend client gets: the factory's
+// (`ProcessState::transport_factory`, where tests put a fault-injecting wrapper, short limits or a
+// test CA), or a fresh CurlTransport when the factory is empty. The product never reads any
+// setting for it.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/process_state.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
@@ -84,21 +86,6 @@ class CurlTransport final : public Transport {
   std::unique_ptr<Impl> impl_;
 };
 
-using TransportFactory = std::function<std::shared_ptr<Transport>()>;
-
-// The transport a new backend client gets (a fresh CurlTransport unless a test replaced the factory).
-std::shared_ptr<Transport> make_transport();
-
-// Replaces the process-wide factory for the life of the object (tests).
-class ScopedTransportFactory {
- public:
-  explicit ScopedTransportFactory(TransportFactory factory);
-  ~ScopedTransportFactory();
-  ScopedTransportFactory(const ScopedTransportFactory&) = delete;
-  ScopedTransportFactory& operator=(const ScopedTransportFactory&) = delete;
-
- private:
-  TransportFactory previous_;
-};
+std::shared_ptr<Transport> new_transport(const TransportFactory& factory);
 
 }  // namespace holvanta

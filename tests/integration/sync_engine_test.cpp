@@ -37,6 +37,7 @@ Result<json> call(const AppHandle& app, const char* name, const json& args = jso
 TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {
   BackendFixture env;  // 1.5 s total per request
   TestApp t(system_clock());
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script(kDaily, {.hang = true});
@@ -55,6 +56,7 @@ TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {
 TEST(SyncEngine, StoppingTheSchedulerAbandonsARequestInFlight) {
   BackendFixture env(testing::BackendFixture::short_limits());
   TestApp t(system_clock());
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script(kDaily, {.hang = true});
@@ -71,6 +73,7 @@ TEST(SyncEngine, StoppingTheSchedulerAbandonsARequestInFlight) {
 TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
   BackendFixture env;
   TestApp t(system_clock(), /*inline_runtime=*/false);
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   SyncSignal signal;
@@ -122,6 +125,7 @@ TEST(SyncCommands, SyncWithCloudUnpairsOnlyWhenTheBackendNoLongerKnowsTheDevice)
   for (const auto& c : cases) {
     BackendFixture env;
     TestApp t;
+    env.attach(t.app);
     t.pair_with(env.backend, "tok", "p1");
     ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
     env.backend.script(kDaily, c.daily);
@@ -154,6 +158,7 @@ TEST(SyncCommands, SyncWithCloudGoesOnWhenTheProfileSettingsCannotBeRead) {
 TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   auto unpaired = call(t.app, "periodic_sync");
   ASSERT_FALSE(unpaired);
   EXPECT_EQ(unpaired.error().message, "Device not registered");
@@ -179,11 +184,11 @@ TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
 
 TEST(SyncCommands, RequestSyncAndRealtimeStatus) {
   TestApp t;
-  (void)sync_signal().take();
+  (void)t.app.process->sync_signal.take();
   ASSERT_TRUE(call(t.app, "request_sync", json::object()));
-  EXPECT_EQ(sync_signal().take(), 0x1ffu);
+  EXPECT_EQ(t.app.process->sync_signal.take(), 0x1ffu);
   ASSERT_TRUE(call(t.app, "request_sync", json{{"all", false}}));
-  EXPECT_EQ(sync_signal().take(), 0x01fu);
+  EXPECT_EQ(t.app.process->sync_signal.take(), 0x01fu);
   auto status = call(t.app, "get_realtime_status");
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, json::parse(R"({"connected":false})"));
@@ -192,6 +197,7 @@ TEST(SyncCommands, RequestSyncAndRealtimeStatus) {
 TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   auto r = call(t.app, "pair_device",
                 json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
   ASSERT_TRUE(r);

@@ -1,10 +1,12 @@
-// A fake backend plus a process-wide transport factory with short time limits, for one test.
+// A fake backend plus a transport factory with short time limits, for one test. `attach` hands the
+// factory to an application's process state; `transport()` gives one transport for a bare client.
 #pragma once
 
 #include <memory>
 #include <optional>
 
 #include "fake_backend/fake_backend.hpp"
+#include "core/handle.hpp"
 #include "sync/transport.hpp"
 
 namespace holvanta::testing {
@@ -21,8 +23,11 @@ struct BackendFixture {
     return o;
   }
 
+  void attach(AppHandle& app) const { app.process->transport_factory = factory; }
+  std::shared_ptr<Transport> transport() const { return factory(); }
+
   FakeBackend backend;
-  ScopedTransportFactory factory;
+  TransportFactory factory;
 };
 
 }  // namespace holvanta::testing

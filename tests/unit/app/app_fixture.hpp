@@ -13,8 +13,6 @@
 
 #include "support/temp_dir.hpp"
 #include "core/handle.hpp"
-#include "app/os_ops.hpp"
-#include "app/process_values.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "shell/headless/headless_shell.hpp"
 #include "store/app_state.hpp"
@@ -63,8 +61,6 @@ struct LogLine {
 class AppFixture : public ::testing::Test {
  protected:
   AppFixture() {
-    reset_process_values_for_tests();
-    reset_os_user_admin_cache_for_tests();
     platform->set([&](FakePlatform::Answers& a) {
       a.home = dir / "home";
       a.data_dir = dir / "data";
@@ -90,7 +86,6 @@ class AppFixture : public ::testing::Test {
   ~AppFixture() override {
     log::set_hook(nullptr);
     // The fallback-show thread of start-up stays parked in its ten-second wait until the process ends.
-    reset_process_values_for_tests();
   }
 
   // Opens the store and registers AppState, as start-up would.

@@ -240,7 +240,7 @@ TEST(CommandRow, TheTableTakesArgumentTypesAndInjectedValuesFromTheBodies) {
   const Case cases[] = {
       {"add_time", kInjectHandle | kInjectState, {ArgType::I32}, ""},
       {"login_profile", kInjectHandle | kInjectState | kInjectMonitor, {ArgType::Text, ArgType::OptText}, ""},
-      {"request_sync", kInjectNone, {ArgType::OptBool}, ""},
+      {"request_sync", kInjectHandle, {ArgType::OptBool}, ""},
       {"update_remaining_time", kInjectHandle | kInjectState, {ArgType::Real, ArgType::Real}, ""},
       {"update_profile_settings", kInjectState, {ArgType::Record}, "ProfileSettings"},
       {"pair_device", kInjectHandle | kInjectState, {ArgType::Record}, "PairingRequest"},

@@ -35,10 +35,7 @@ TEST(DockDecision, WantedIconFromItsInputs) {
 
 class DockTest : public AppFixture {
  protected:
-  void SetUp() override {
-    open_state();
-    set_app_handle_cell(app);
-  }
+  void SetUp() override { open_state(); }
   void hidden_mode_with_pin() {
     set_hidden_mode(true, true);
     set_pin();
@@ -68,10 +65,10 @@ TEST_F(DockTest, RefusedPolicyIsLoggedAndTriedAgainNextTime) {
 }
 
 TEST_F(DockTest, QueuedPolicyOvertakenByANewerDecisionIsDropped) {
-  kept_in_menu_bar() = true;
+  app.process->kept_in_menu_bar = true;
   std::thread([&] { apply_dock_policy(app); }).join();  // queued: hidden
   EXPECT_TRUE(shell->activation_policies().empty());
-  kept_in_menu_bar() = false;
+  app.process->kept_in_menu_bar = false;
   apply_dock_policy(app);  // on the main thread: shown, at once
   shell->run_pending();
   EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
@@ -97,23 +94,24 @@ TEST_F(DockTest, QuitRequestDecisions) {
     SCOPED_TRACE(c.name);
     exec(c.pin ? "UPDATE settings SET pin_hash = 'x' WHERE id = 1" : "UPDATE settings SET pin_hash = NULL WHERE id = 1");
     app.state->quit_allowed->set(c.allowed);
-    EXPECT_EQ(quit_request_handler(c.reason), c.answer);
+    EXPECT_EQ(quit_request_handler(app, c.reason), c.answer);
   }
 }
 
-TEST_F(DockTest, QuitBeforeStartUpHasFilledTheHandleGoesAhead) {
-  reset_process_values_for_tests();
+TEST_F(DockTest, QuitBeforeStartUpHasRegisteredTheStateGoesAhead) {
   set_pin();
-  EXPECT_EQ(quit_request_handler(QuitReason::UserQuit), QuitAnswer::TerminateNow);
+  AppHandle before_setup = app;
+  before_setup.state.reset();
+  EXPECT_EQ(quit_request_handler(before_setup, QuitReason::UserQuit), QuitAnswer::TerminateNow);
 }
 
 TEST_F(DockTest, RefusedQuitKeepsTheAgentInTheMenuBarUntilTheTrayShowsIt) {
   set_pin();
   ASSERT_TRUE(shell->show_window("main"));
   apply_dock_policy(app);
-  ASSERT_EQ(quit_request_handler(QuitReason::UserQuit), QuitAnswer::TerminateCancel);
+  ASSERT_EQ(quit_request_handler(app, QuitReason::UserQuit), QuitAnswer::TerminateCancel);
   EXPECT_FALSE(shell->window("main")->visible);
-  EXPECT_TRUE(kept_in_menu_bar());
+  EXPECT_TRUE(app.process->kept_in_menu_bar);
   EXPECT_EQ(shell->activation_policies().back(), P::Accessory);
   EXPECT_TRUE(logged("[Dock] Quit request: keeping the app in the menu bar"));
 
@@ -121,10 +119,10 @@ TEST_F(DockTest, RefusedQuitKeepsTheAgentInTheMenuBarUntilTheTrayShowsIt) {
   tray_menu_handler(app, "quit");
   EXPECT_TRUE(shell->window("main")->visible);
   EXPECT_EQ(shell->activation_policies().back(), P::Accessory);
-  EXPECT_TRUE(kept_in_menu_bar());
+  EXPECT_TRUE(app.process->kept_in_menu_bar);
 
   tray_menu_handler(app, "show");
-  EXPECT_FALSE(kept_in_menu_bar());
+  EXPECT_FALSE(app.process->kept_in_menu_bar);
   EXPECT_EQ(shell->activation_policies().back(), P::Regular);
 }
 
@@ -132,9 +130,9 @@ TEST_F(DockTest, RefusedQuitInOverlayModeLeavesTheFullScreenWindowAlone) {
   set_pin();
   app.state->overlay_mode->set(true);
   ASSERT_TRUE(shell->show_window("main"));
-  ASSERT_EQ(quit_request_handler(QuitReason::UserQuit), QuitAnswer::TerminateCancel);
+  ASSERT_EQ(quit_request_handler(app, QuitReason::UserQuit), QuitAnswer::TerminateCancel);
   EXPECT_TRUE(shell->window("main")->visible);
-  EXPECT_FALSE(kept_in_menu_bar());
+  EXPECT_FALSE(app.process->kept_in_menu_bar);
 }
 
 TEST_F(DockTest, ReopenInHiddenModeShowsTheWindowAndResendsTheHiddenPolicyThreeTimes) {

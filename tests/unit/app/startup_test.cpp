@@ -7,9 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "app/process_values.hpp"
 #include "app/shutdown.hpp"
-#include "monitor/session_flags.hpp"
 #include "app/repair.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
@@ -24,10 +22,7 @@ using testing::AppFixture;
 
 class StartupTest : public AppFixture {
  protected:
-  ~StartupTest() override {
-    stop_watchers();
-    os_session_locked().store(false);
-  }
+  ~StartupTest() override { app.process->stop_services(); }
 
   SetupOptions options() {
     SetupOptions o = default_setup_options();
@@ -87,7 +82,7 @@ TEST_F(StartupTest, FirstRunOpensTheStoreMarksTheRunAndBuildsTheTray) {
   EXPECT_EQ(scalar<int64_t>("SELECT clean_exit FROM settings WHERE id = 1"), 0);
   EXPECT_EQ(scalar<std::string>("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
   EXPECT_EQ(scalar<std::string>("SELECT run_version FROM settings WHERE id = 1"), "1.0.37");
-  EXPECT_FALSE(peek_unexpected_close_minutes());
+  EXPECT_FALSE(app.process->unexpected_close_minutes.peek());
   EXPECT_TRUE(cloud_tasks_started_with_state);
   for (auto part : {"[Timer]", "[OffTimer]", "[SessionGuard]", "[Startup]", "[DB] Removing", "[AutoUpdate]"}) {
     EXPECT_TRUE(messages_containing(part).empty()) << part;
@@ -137,7 +132,7 @@ TEST_F(StartupTest, TheWatchersStartAfterTheLockProbeAndStopAtExit) {
   o.start_watchers = true;
   ASSERT_TRUE(setup(app, o));
   EXPECT_TRUE(logged("[SessionGuard] Started, OS session locked"));
-  EXPECT_TRUE(os_session_locked().load());
+  EXPECT_TRUE(app.process->session_flags.os_session_locked.load());
   const std::set<std::string> watchers = {"session-guard", "activity-mon", "site-visits"};
   const auto running = [&] {
     auto names = thread_names();
@@ -316,7 +311,7 @@ TEST_F(StartupTest, UncleanExitMinutesAreKeptForTheSyncReport) {
     ASSERT_TRUE(hold->execute("UPDATE settings SET clean_exit = 0, app_heartbeat_at = ?1 WHERE id = 1", at(-600s)));
   });
   ASSERT_TRUE(setup(app, options()));
-  EXPECT_EQ(peek_unexpected_close_minutes(), 10);
+  EXPECT_EQ(app.process->unexpected_close_minutes.peek(), 10);
   EXPECT_TRUE(logged("[SessionGuard] Previous run was closed unexpectedly, down for 10 min"));
   EXPECT_EQ(scalar<int64_t>("SELECT clean_exit FROM settings WHERE id = 1"), 0);
 }

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dock.hpp"
-#include "app/process_values.hpp"
 #include "app/run_events.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
@@ -22,7 +21,6 @@ class SystemCommandsTest : public AppFixture {
     open_state();
     handle = std::make_shared<AppHandle>(app);
     install_handlers(handle);
-    set_app_handle_cell(app);
   }
   std::shared_ptr<HeadlessShell::InvokeOutcome> call(const std::string& name, Json args = Json::object()) {
     return shell->invoke(name, std::move(args));
@@ -95,7 +93,7 @@ TEST_F(SystemCommandsTest, QuitNeedsTheParentAndThenExitsCleanly) {
   auto out = call("quit_app");
   ASSERT_TRUE(out->ok) << error_of(out);
   EXPECT_TRUE(app.state->quit_allowed->get());
-  EXPECT_TRUE(exit_started());
+  EXPECT_TRUE(app.process->exit_started);
   {
     auto hold = db().lock();
     EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
@@ -153,7 +151,7 @@ TEST_F(SystemCommandsTest, WindowCommandsWithoutMainAnswerNotFound) {
 }
 
 TEST_F(SystemCommandsTest, ShowWindowRestoresAMinimisedWindowAndBringsTheDockBack) {
-  kept_in_menu_bar() = true;
+  app.process->kept_in_menu_bar = true;
   apply_dock_policy(app);
   shell->set_minimized("main", true);
   auto out = call("show_window");
@@ -225,7 +223,7 @@ TEST_F(SystemCommandsTest, AdminAnswerIsWorkedOutOnceForTheProcess) {
   platform->set([](FakePlatform::Answers& a) { a.admin = false; });
   EXPECT_EQ(*call("is_os_user_admin")->ok, Json(true));
 
-  reset_os_user_admin_cache_for_tests();
+  handle->process = std::make_shared<ProcessState>();  // a new run of the program
   platform->set([](FakePlatform::Answers& a) { a.admin = std::nullopt; });
   EXPECT_TRUE(call("is_os_user_admin")->ok->is_null());
 }

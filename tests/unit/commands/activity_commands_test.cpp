@@ -4,7 +4,6 @@
 #include "app/dispatcher.hpp"
 #include "commands/activity.hpp"
 #include "commands_fixture.hpp"
-#include "monitor/session_flags.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -18,7 +17,6 @@ class ActivityCommandsTest : public CommandsTest {
   }
   void TearDown() override {
     shell_->set_invoke_handler(nullptr);
-    session_flags().idle_paused = false;
     CommandsTest::TearDown();
   }
   std::string call(const std::string& command, json args = json::object()) {
@@ -58,7 +56,7 @@ TEST_F(ActivityCommandsTest, KillAppAnswersWhatEndedAndIdleStateIsTheFlag) {
   EXPECT_EQ(call("kill_app", {{"spec", {{"process_name", "game"}}}}), R"({"killed_pids":[900],"matched_but_failed":[]})");
   EXPECT_EQ(platform_->requests(), std::vector<std::string>{"kill 900"});
   EXPECT_EQ(call("is_idle_paused"), "false");
-  session_flags().idle_paused = true;
+  app_.process->session_flags.idle_paused = true;
   EXPECT_EQ(call("is_idle_paused"), "true");
 }
 

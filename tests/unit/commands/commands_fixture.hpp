@@ -17,12 +17,10 @@
 #include "support/temp_dir.hpp"
 #include "core/handle.hpp"
 #include "monitor/activity_monitor.hpp"
-#include "monitor/session_flags.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "shell/headless/headless_shell.hpp"
 #include "store/store.hpp"
 #include "support/tz.hpp"
-#include "sync/sync_signal.hpp"
 #include "sync/transport.hpp"
 #include "util/clock.hpp"
 #include "util/ids.hpp"
@@ -96,9 +94,7 @@ class CommandsTest : public ::testing::Test {
     monitor_ = std::make_shared<ActivityMonitor>();
     app_ = AppHandle{shell_, platform_, clock_, Runtime::inline_for_tests(), state_, monitor_};
     transport_ = std::make_shared<RecordingTransport>();
-    factory_ = std::make_unique<ScopedTransportFactory>([t = transport_] { return t; });
-    os_session_locked().store(false);
-    sync_signal().take();
+    app_.process->transport_factory = [t = transport_] { return t; };
     auto profiles = list_profiles(*db_);
     ASSERT_TRUE(profiles && profiles->size() == 1);
     child_ = profiles->front().id;  // the profile every new store starts with
@@ -106,7 +102,6 @@ class CommandsTest : public ::testing::Test {
 
   void TearDown() override {
     log::set_hook(nullptr);
-    factory_.reset();
   }
 
   Database& db() { return *db_; }
@@ -161,7 +156,6 @@ class CommandsTest : public ::testing::Test {
   std::shared_ptr<FakePlatform> platform_;
   std::shared_ptr<ActivityMonitor> monitor_;
   std::shared_ptr<RecordingTransport> transport_;
-  std::unique_ptr<ScopedTransportFactory> factory_;
   AppHandle app_;
   std::string child_;
 };

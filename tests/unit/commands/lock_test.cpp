@@ -13,7 +13,7 @@ class LockTest : public CommandsTest {
     CommandsTest::SetUp();
     store_pin("123456");
     ASSERT_TRUE(save_screen_lock(db(), child_, true, "Homework first", "2025-03-10T06:00:00Z").has_value());
-    sync_signal().take();
+    app_.process->sync_signal.take();
   }
   ScreenLock lock_row() { return load_screen_lock(db(), child_).value(); }
 };
@@ -23,8 +23,8 @@ TEST_F(LockTest, ScreenLockOfTheActiveProfileAsStored) {
   login(child_);
   EXPECT_EQ(get_screen_lock(*state_).value(),
             (json{{"locked", true}, {"message", "Homework first"}, {"lockedAt", "2025-03-10T06:00:00Z"}}));
-  os_session_locked().store(true);
-  EXPECT_EQ(is_session_locked().value(), true);
+  app_.process->session_flags.os_session_locked.store(true);
+  EXPECT_EQ(is_session_locked(app_).value(), true);
 }
 
 TEST_F(LockTest, RightPinUnlocksLocallyWithoutASession) {
@@ -37,7 +37,7 @@ TEST_F(LockTest, RightPinUnlocksLocallyWithoutASession) {
   EXPECT_EQ(row.cleared_at, "2025-03-10T07:00:00+00:00");
   EXPECT_EQ(row.message, "Homework first");
   EXPECT_TRUE(transport_->sent().empty());  // unpaired: nothing sent
-  EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+  EXPECT_EQ(app_.process->sync_signal.take() & JOB_NUDGE, JOB_NUDGE);
   EXPECT_EQ(require_parent_auth(*state_, *clock_).error().message, "parent_auth_required");
 }
 
@@ -70,7 +70,7 @@ TEST_F(LockTest, WrongPinCountsAndALockoutChangesNothing) {
   ASSERT_FALSE(locked.has_value());
   EXPECT_EQ(locked.error().message, "pin_locked:30");
   EXPECT_TRUE(lock_row().locked);
-  EXPECT_EQ(sync_signal().take(), 0u);
+  EXPECT_EQ(app_.process->sync_signal.take(), 0u);
 }
 
 TEST_F(LockTest, RightPinWithoutAProfileIsAnError) {

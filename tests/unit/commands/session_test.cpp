@@ -48,7 +48,7 @@ TEST_F(SessionTest, LoginSwitchesProfileClosingThePreviousSession) {
   ASSERT_EQ(ok(login_profile(app_, *state_, *monitor_, child_, std::nullopt)), true);
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(5));
-  sync_signal().take();
+  app_.process->sync_signal.take();
 
   ASSERT_EQ(ok(login_profile(app_, *state_, *monitor_, ben, std::nullopt)), true);
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"), 0);
@@ -58,7 +58,7 @@ TEST_F(SessionTest, LoginSwitchesProfileClosingThePreviousSession) {
   EXPECT_EQ(load_settings(db())->last_active_profile_id, ben);
   EXPECT_EQ(load_device_config(db())->profile_id, ben);
   EXPECT_DOUBLE_EQ(stored_day(ben, "2025-03-10").remaining_minutes, 120);  // today's row prepared
-  EXPECT_EQ(sync_signal().take() & JOB_BUDGET, JOB_BUDGET);
+  EXPECT_EQ(app_.process->sync_signal.take() & JOB_BUDGET, JOB_BUDGET);
 
   // An id without a profile becomes active all the same, but reads as null.
   ASSERT_EQ(ok(login_profile(app_, *state_, *monitor_, "ghost", std::nullopt)), true);

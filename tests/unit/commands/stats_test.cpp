@@ -74,7 +74,7 @@ TEST_F(StatsTest, UsageHistoryKeepsWellFormedDaysOnly) {
 }
 
 TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
-  auto unpaired = get_usage_history(*state_, "2025-03-01", "2025-03-07");
+  auto unpaired = get_usage_history(app_, *state_, "2025-03-01", "2025-03-07");
   ASSERT_FALSE(unpaired.has_value());
   EXPECT_EQ(unpaired.error().message, "not_registered");
   EXPECT_TRUE(transport_->sent().empty());
@@ -82,14 +82,14 @@ TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
   pair();
   transport_->reply("device_get_child_usage",
                     HttpResponse{200, R"({"success":true,"days":[{"date":"2025-03-01","minutes":30}]})", {}});
-  auto r = get_usage_history(*state_, "2025-03-01", "2025-03-07");
+  auto r = get_usage_history(app_, *state_, "2025-03-01", "2025-03-07");
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(*r, (json{{{"date", "2025-03-01"}, {"minutes", 30.0}}}));
   EXPECT_EQ(transport_->sent("device_get_child_usage")[0].body,
             (json{{"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
 
   transport_->reply("device_get_child_usage", HttpResponse{503, "busy", {}});
-  EXPECT_EQ(get_usage_history(*state_, "2025-03-01", "2025-03-07").error().message, "API error: busy");
+  EXPECT_EQ(get_usage_history(app_, *state_, "2025-03-01", "2025-03-07").error().message, "API error: busy");
 }
 
 }  // namespace

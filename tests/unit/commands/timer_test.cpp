@@ -67,7 +67,7 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
     DailyState start = load_today_state(*state_, *clock_).value();
     start.extra_minutes = c.extra;
     ASSERT_TRUE(save_daily_state(db(), child_, start).has_value());
-    sync_signal().take();
+    app_.process->sync_signal.take();
 
     auto r = c.change(app_, *state_);
     ASSERT_TRUE(r.has_value()) << r.error().message;
@@ -76,7 +76,7 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
     EXPECT_DOUBLE_EQ(saved.remaining_minutes, c.remaining);
     EXPECT_DOUBLE_EQ(saved.extra_minutes, c.stored_extra);
     EXPECT_DOUBLE_EQ(saved.manual_minutes, c.manual);
-    EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+    EXPECT_EQ(app_.process->sync_signal.take() & JOB_NUDGE, JOB_NUDGE);
     EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), c.reloaded);
   }
 }
@@ -131,7 +131,7 @@ TEST_F(TimerTest, StartOpensOneLogUnlessLockedOrAlreadyOpen) {
   auto start = get_current_session_start(*state_);
   ASSERT_TRUE(start.has_value());
   EXPECT_EQ(*start, "2025-03-10T10:00:00+03:00");
-  EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+  EXPECT_EQ(app_.process->sync_signal.take() & JOB_NUDGE, JOB_NUDGE);
 
   // Another profile logs in while this log is still open: no second log.
   const std::string ben = add_profile("ben", "Ben");
@@ -141,7 +141,7 @@ TEST_F(TimerTest, StartOpensOneLogUnlessLockedOrAlreadyOpen) {
 
   // With the screen locked the day is marked active but nothing is opened.
   ASSERT_TRUE(stop_timer(app_, *state_).has_value());
-  os_session_locked().store(true);
+  app_.process->session_flags.os_session_locked.store(true);
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   EXPECT_TRUE(day()["isActive"].get<bool>());
   EXPECT_FALSE(open_log().has_value());
@@ -163,13 +163,13 @@ TEST_F(TimerTest, StopClosesTheLogAndCountsTheMinutes) {
 
 TEST_F(TimerTest, WithoutAProfileStopAndPauseDoNothingOthersRefuse) {
   state_->active_profile_id->set(std::nullopt);
-  sync_signal().take();
+  app_.process->sync_signal.take();
   for (auto body : {&stop_timer, &pause_timer}) {
     auto r = body(app_, *state_);
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(r->is_null());
   }
-  EXPECT_EQ(sync_signal().take(), 0u);
+  EXPECT_EQ(app_.process->sync_signal.take(), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new"), 0);
   const std::vector<std::function<Result<json>()>> refusing = {
       [&] { return get_daily_state(app_, *state_); }, [&] { return start_timer(app_, *state_); },
@@ -182,7 +182,7 @@ TEST_F(TimerTest, WithoutAProfileStopAndPauseDoNothingOthersRefuse) {
   }
   // Closing an expired session without a profile still pushes and nudges.
   ASSERT_TRUE(mark_time_expired(app_, *state_).has_value());
-  EXPECT_EQ(sync_signal().take() & JOB_NUDGE, JOB_NUDGE);
+  EXPECT_EQ(app_.process->sync_signal.take() & JOB_NUDGE, JOB_NUDGE);
 }
 
 TEST_F(TimerTest, UpdateRemainingTimeWritesOnlyWhileCounting) {
@@ -190,7 +190,7 @@ TEST_F(TimerTest, UpdateRemainingTimeWritesOnlyWhileCounting) {
   ASSERT_TRUE(stopped.has_value());
   EXPECT_EQ(*stopped, false);
 
-  os_session_locked().store(true);
+  app_.process->session_flags.os_session_locked.store(true);
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   const DailyState held = stored_day(child_, kToday);
   auto no_log = update_remaining_time(app_, *state_, 50, 70);
@@ -198,18 +198,18 @@ TEST_F(TimerTest, UpdateRemainingTimeWritesOnlyWhileCounting) {
   EXPECT_EQ(*no_log, true);
   EXPECT_EQ(stored_day(child_, kToday), held);
 
-  os_session_locked().store(false);
+  app_.process->session_flags.os_session_locked.store(false);
   ASSERT_TRUE(stop_timer(app_, *state_).has_value());
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(3));
-  sync_signal().take();
+  app_.process->sync_signal.take();
   auto counting = update_remaining_time(app_, *state_, 116.5, 99);
   ASSERT_TRUE(counting.has_value());
   EXPECT_EQ(*counting, true);
   const DailyState saved = stored_day(child_, kToday);
   EXPECT_DOUBLE_EQ(saved.remaining_minutes, 116.5);
   EXPECT_DOUBLE_EQ(saved.used_minutes, 3);  // from the logs, not the argument
-  EXPECT_EQ(sync_signal().take(), 0u);
+  EXPECT_EQ(app_.process->sync_signal.take(), 0u);
 }
 
 TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {

@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 
-#include "app/process_values.hpp"
 #include "app/shutdown.hpp"
 #include "family_fixture.hpp"
 #include "monitor/activity_monitor.hpp"
@@ -43,14 +42,6 @@ class FlushDone {
 
 class ExitFlush : public FamilyTest {
  protected:
-  void SetUp() override {
-    FamilyTest::SetUp();
-    reset_process_values_for_tests();
-  }
-  void TearDown() override {
-    reset_process_values_for_tests();
-    FamilyTest::TearDown();
-  }
   void queue_segment() {
     ActivitySegment s;
     s.profile_id = "p-ada";

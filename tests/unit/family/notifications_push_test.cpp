@@ -44,6 +44,7 @@ struct Printed {
 TEST(NotifyParent, SendsNothingWhileUnpaired) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   Printed printed;
   notify_parent(t.app, "time_paused", json::object());
   EXPECT_TRUE(env.backend.requests().empty());
@@ -53,6 +54,7 @@ TEST(NotifyParent, SendsNothingWhileUnpaired) {
 TEST(NotifyParent, AddsTheActiveChildAndItsName) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok");
   ASSERT_TRUE(upsert_profile(t.db(), "p-ada", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p-ada");
@@ -78,6 +80,7 @@ TEST(NotifyParent, AddsTheActiveChildAndItsName) {
 TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok");
   env.backend.script("/rest/v1/rpc/device_enqueue_notification", {401, "denied"});
   Printed printed;
@@ -89,6 +92,7 @@ TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
 TEST(InstantPush, GuardsAndTheNoProfileCase) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   auto r = push_daily_state_now(t.app);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Device not registered");
@@ -104,6 +108,7 @@ TEST(InstantPush, GuardsAndTheNoProfileCase) {
 TEST(InstantPush, PushesTheStoredDayAndReportsAChangedSharedBudget) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p1");
@@ -119,6 +124,7 @@ TEST(InstantPush, PushesTheStoredDayAndReportsAChangedSharedBudget) {
 TEST(InstantPush, AHungBackendTimesOutWithinTheLimit) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script("/rest/v1/rpc/device_upsert_daily_state", {.hang = true});
@@ -132,6 +138,7 @@ TEST(InstantPush, AHungBackendTimesOutWithinTheLimit) {
 TEST(InstantPush, PushesRequestedMeanwhileFoldIntoOneThatSendsTheNewestDay) {
   BackendFixture env;
   TestApp t(std::make_shared<FakeClock>(), /*inline_runtime=*/false);
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   // The first push is slow; the day changes twice while it is in flight.

@@ -27,11 +27,12 @@ PairingRequest request_for(const testing::FakeBackend& b, const std::string& cod
 TEST(Pairing, ASuccessfulCodeStoresTheRegistrationAndTheChild) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   ASSERT_TRUE(upsert_profile(t.db(), "local-b", "Bea", std::nullopt));
   ASSERT_TRUE(upsert_profile(t.db(), "local-a", "Ada", std::nullopt));
   env.backend.add_pairing_code("ABC123", PairingGrant{"family-9", "child-9", "Cem"});
 
-  auto r = pair_with_family(*t.app.state, *t.app.clock, request_for(env.backend));
+  auto r = pair_with_family(*t.app.state, *t.app.clock, env.transport(), request_for(env.backend));
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(pairing_result_to_json(*r).dump(),
             R"({"success":true,"deviceId":")" + *r->device_id +
@@ -80,11 +81,12 @@ TEST(Pairing, EveryFailureLeavesAPairedDeviceAsItWas) {
     BackendFixture env;
     testing::FakeBackend other;
     TestApp t;
+    env.attach(t.app);
     t.pair_with(other, "old-token", "old-child");
     auto before = load_device_config(t.db());
     env.backend.script(kRegister, c.reply);
 
-    auto r = pair_with_family(*t.app.state, *t.app.clock, request_for(env.backend));
+    auto r = pair_with_family(*t.app.state, *t.app.clock, env.transport(), request_for(env.backend));
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ(pairing_result_to_json(*r).dump(),
               R"({"success":false,"deviceId":null,"profileId":null,"familyId":null,"childName":null,"error":")" +
@@ -97,6 +99,7 @@ TEST(Pairing, EveryFailureLeavesAPairedDeviceAsItWas) {
 TEST(Pairing, AReplyWithoutChildNameOrProfileTouchesNeither) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   env.backend.add_pairing_code("ABC123", PairingGrant{"family-1", std::nullopt, std::nullopt});
   {
     // A fresh store has one profile; this case needs none.
@@ -105,7 +108,7 @@ TEST(Pairing, AReplyWithoutChildNameOrProfileTouchesNeither) {
     ASSERT_TRUE(hold->execute("DELETE FROM profiles"));
   }
   auto settings_before = load_settings(t.db());
-  auto r = pair_with_family(*t.app.state, *t.app.clock, request_for(env.backend));
+  auto r = pair_with_family(*t.app.state, *t.app.clock, env.transport(), request_for(env.backend));
   ASSERT_TRUE(r && r->success);
   EXPECT_TRUE(env.backend.requests_to(kRegister).at(0).json["p_local_child_name"].is_null());
   EXPECT_EQ(load_settings(t.db()), settings_before);
@@ -114,7 +117,7 @@ TEST(Pairing, AReplyWithoutChildNameOrProfileTouchesNeither) {
 
   // A profile id without a name makes a profile named "Child"; every attempt has its own token.
   env.backend.add_pairing_code("XYZ789", PairingGrant{"family-1", "child-2", std::nullopt});
-  ASSERT_TRUE(pair_with_family(*t.app.state, *t.app.clock, request_for(env.backend, "XYZ789")));
+  ASSERT_TRUE(pair_with_family(*t.app.state, *t.app.clock, env.transport(), request_for(env.backend, "XYZ789")));
   EXPECT_EQ(list_profiles(t.db())->at(0).name, "Child");
   auto sent = env.backend.requests_to(kRegister);
   EXPECT_NE(sent[0].json["p_device_token"], sent[1].json["p_device_token"]);
@@ -133,10 +136,11 @@ TEST(Pairing, RequestArgumentAcceptsAnObjectOrAnArray) {
 TEST(Unpairing, TellsTheBackendThenClearsTheRegistrationKeepingTheCredentials) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok", "child-1");
   t.app.state->active_profile_id->set("child-1");
   set_monitor_profile(*t.app.monitor, "child-1");
-  ASSERT_TRUE(unpair_from_family(*t.app.state, *t.app.monitor, *t.app.clock));
+  ASSERT_TRUE(unpair_from_family(*t.app.state, *t.app.monitor, *t.app.clock, env.transport()));
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_unregister").size(), 1u);
   EXPECT_FALSE(env.backend.device_by_token("tok"));
   auto config = load_device_config(t.db());
@@ -148,16 +152,17 @@ TEST(Unpairing, TellsTheBackendThenClearsTheRegistrationKeepingTheCredentials) {
 
   // Not registered: no backend call at all.
   env.backend.clear_requests();
-  ASSERT_TRUE(unpair_from_family(*t.app.state, *t.app.monitor, *t.app.clock));
+  ASSERT_TRUE(unpair_from_family(*t.app.state, *t.app.monitor, *t.app.clock, env.transport()));
   EXPECT_TRUE(env.backend.requests().empty());
 }
 
 TEST(Unpairing, AnUnreachableBackendStillUnpairsLocally) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok");
   env.backend.script("/rest/v1/rpc/device_unregister", {.drop = true});
-  ASSERT_TRUE(unpair_from_family(*t.app.state, *t.app.monitor, *t.app.clock));
+  ASSERT_TRUE(unpair_from_family(*t.app.state, *t.app.monitor, *t.app.clock, env.transport()));
   EXPECT_FALSE(load_device_config(t.db())->is_registered);
 }
 

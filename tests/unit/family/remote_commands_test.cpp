@@ -29,7 +29,7 @@ class RemoteCommands : public FamilyTest {
     script("device_get_pending_commands", 200, rows);
   }
   void run() {
-    auto service = sync_service_from_config(db());
+    auto service = sync_service_from_config(db(), env.transport());
     ASSERT_TRUE(service.has_value());
     run_remote_commands(*service, t.app);
   }

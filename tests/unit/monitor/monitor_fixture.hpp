@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "monitor/monitor_effects.hpp"
-#include "monitor/session_flags.hpp"
+#include "core/session_flags.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"

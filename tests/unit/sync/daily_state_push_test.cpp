@@ -6,7 +6,6 @@
 
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
-#include "monitor/session_flags.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "sync/daily_state_push.hpp"
@@ -47,13 +46,16 @@ TEST(DailyStateBody, CarriesEveryKeyAndLeavesOutAMissingManualLimit) {
 
 TEST(DailyStateBody, ALockedSessionOrAnIdlePauseIsActiveButNotCounting) {
   DailyState d = a_day();
-  os_session_locked().store(true);
-  EXPECT_FALSE(timer_is_counting(d));
-  os_session_locked().store(false);
-  session_flags().idle_paused.store(true);
-  EXPECT_FALSE(timer_is_counting(d));
-  session_flags().idle_paused.store(false);
-  EXPECT_TRUE(timer_is_counting(d));
+  SessionFlags flags;
+  EXPECT_TRUE(timer_is_counting(d, flags));
+  flags.os_session_locked = true;
+  EXPECT_FALSE(timer_is_counting(d, flags));
+  flags.os_session_locked = false;
+  flags.idle_paused = true;
+  EXPECT_FALSE(timer_is_counting(d, flags));
+  flags.idle_paused = false;
+  d.is_active = false;
+  EXPECT_FALSE(timer_is_counting(d, flags));
 }
 
 TEST(DailyStatePush, OlderBackendsGetOneResendWithoutTheNewerKeys) {
@@ -76,10 +78,10 @@ TEST(DailyStatePush, OlderBackendsGetOneResendWithoutTheNewerKeys) {
     BackendFixture env;
     env.backend.add_device("tok");
     env.backend.script(kPath, c.first);
-    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key()), "tok");
+    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     DailyState d = a_day();
     d.manual_limit = 60;
-    auto r = push_daily_state(client, d, "child-1");
+    auto r = push_daily_state(client, d, "child-1", SessionFlags{});
     EXPECT_EQ(r ? "ok" : r.error().display(), c.expected) << c.name;
     auto reqs = env.backend.requests_to(kPath);
     ASSERT_EQ(reqs.size(), c.requests) << c.name;
@@ -94,7 +96,8 @@ TEST(DailyStatePush, OlderBackendsGetOneResendWithoutTheNewerKeys) {
 
 TEST(DailyStatePush, WithoutATokenNothingIsSent) {
   BackendFixture env;
-  auto r = push_daily_state(new_supabase_client(env.backend.url(), env.backend.anon_key()), a_day(), std::nullopt);
+  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
+  auto r = push_daily_state(client, a_day(), std::nullopt, SessionFlags{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Supabase error: Not registered");
   EXPECT_TRUE(env.backend.requests().empty());
@@ -103,14 +106,15 @@ TEST(DailyStatePush, WithoutATokenNothingIsSent) {
 TEST(SyncDailyState, SavesTheRecomputedDayEvenWhenThePushFailsAndStoresTheSharedBudget) {
   BackendFixture env;
   TestApp t;
+  env.attach(t.app);
   t.pair_with(env.backend, "tok");
   ASSERT_TRUE(upsert_profile(t.db(), "child-1", "Ada", std::nullopt));
-  auto service = sync_service_from_config(t.db());
+  auto service = sync_service_from_config(t.db(), env.transport());
   ASSERT_TRUE(service);
 
   // The other devices used more than the whole budget: remaining never goes below 0.
   env.backend.set_shared_budget("child-1", json::parse(R"([{"used_minutes":500,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"), 0);
-  auto changed = sync_daily_state(*service, t.db(), *t.app.clock, "child-1");
+  auto changed = sync_daily_state(*service, t.db(), *t.app.clock, "child-1", t.app.process->session_flags);
   ASSERT_TRUE(changed) << changed.error().display();
   EXPECT_TRUE(*changed);
   auto day = today_daily_state(t.db(), *t.app.clock, "child-1");
@@ -119,7 +123,7 @@ TEST(SyncDailyState, SavesTheRecomputedDayEvenWhenThePushFailsAndStoresTheShared
   auto pushed = env.backend.daily_state("child-1", day->date);
   EXPECT_EQ(pushed["p_remaining_minutes"], 120.0);  // pushed before the reply's share was known
 
-  auto again = sync_daily_state(*service, t.db(), *t.app.clock, "child-1");
+  auto again = sync_daily_state(*service, t.db(), *t.app.clock, "child-1", t.app.process->session_flags);
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);  // the same share again is no change
   EXPECT_EQ(env.backend.daily_state("child-1", day->date)["p_remaining_minutes"], 0.0);
@@ -130,7 +134,7 @@ TEST(SyncDailyState, SavesTheRecomputedDayEvenWhenThePushFailsAndStoresTheShared
     d.remaining_minutes = 77;
     return d;
   }()));
-  EXPECT_FALSE(sync_daily_state(*service, t.db(), *t.app.clock, "child-1"));
+  EXPECT_FALSE(sync_daily_state(*service, t.db(), *t.app.clock, "child-1", t.app.process->session_flags));
   EXPECT_EQ(today_daily_state(t.db(), *t.app.clock, "child-1")->remaining_minutes, 0.0);  // recomputed and saved
 }
 

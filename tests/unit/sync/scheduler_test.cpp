@@ -81,6 +81,7 @@ TEST(PlanningTest, ARowIsRenewedOnlyByAPassWithAllItsBits) {
 }
 
 struct SchedulerEnv {
+  SchedulerEnv() { env.attach(t.app); }
   BackendFixture env;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   TestApp t{clock};

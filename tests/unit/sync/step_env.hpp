@@ -25,7 +25,7 @@ struct StepEnv {
     device_id = t.pair_with(env.backend, "tok", child);
     if (!upsert_profile(t.db(), child, "Ada", std::nullopt)) throw std::runtime_error("profile");
     env.backend.add_profile("family-1", child, "Ada");
-    auto s = sync_service_from_config(t.db());
+    auto s = sync_service_from_config(t.db(), env.transport());
     if (!s) throw std::runtime_error("service");
     service = std::make_unique<SyncService>(std::move(*s));
   }

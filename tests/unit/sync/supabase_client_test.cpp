@@ -52,7 +52,7 @@ TEST(ErrorTexts, SyncErrorsNestTheClientText) {
 
 TEST(BackendClient, SendsTheHeadersInOrderAndTheTokenOnlyWhenItHasOne) {
   BackendFixture env;
-  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key());
+  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
   (void)client.rpc("record_app_event", json{{"p_install_id", "i"}}, ReadRule::StatusOnly);
   auto tokened = with_device_token(client, "tok-1");
   (void)tokened.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
@@ -76,7 +76,7 @@ TEST(BackendClient, SendsTheHeadersInOrderAndTheTokenOnlyWhenItHasOne) {
 
 TEST(BackendClient, InvalidUtf8IsSentReplacedInsteadOfFailingTheCall) {
   BackendFixture env;
-  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key());
+  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
   const json body = {{"p_name", "Caf\xE9 \xFF"}};
   SbResult<json> r = std::unexpected(SupabaseError::request("not sent"));
   ASSERT_NO_THROW(r = client.rpc("record_app_event", body, ReadRule::StatusOnly));
@@ -89,7 +89,7 @@ TEST(BackendClient, InvalidUtf8IsSentReplacedInsteadOfFailingTheCall) {
 
 TEST(BackendClient, RefusesTokenCallsWithoutATokenBeforeSending) {
   BackendFixture env;
-  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key());
+  auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
   auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Not registered");
@@ -101,7 +101,7 @@ TEST(BackendClient, RefusesTokenCallsWithoutATokenBeforeSending) {
 
 TEST(BackendClient, HeaderValuesWithControlCharactersFailWithoutSending) {
   BackendFixture env;
-  auto client = with_device_token(new_supabase_client(env.backend.url(), "key\r\nX-Evil: 1"), "tok");
+  auto client = with_device_token(new_supabase_client(env.backend.url(), "key\r\nX-Evil: 1", env.transport()), "tok");
   auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, SupabaseError::Kind::RequestError);
@@ -129,7 +129,7 @@ TEST(BackendClient, ChildIdFallbackResendsOnceWithoutTheChildId) {
   for (const auto& c : cases) {
     BackendFixture env;
     for (const auto& s : c.replies) env.backend.script(path, s);
-    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key()), "tok");
+    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     auto r = call_rpc_with_child_id(client, "device_get_messages", json{{"p_limit", 200}}, c.child);
     EXPECT_EQ(shown(r), c.expected) << c.name;
     auto reqs = env.backend.requests_to(path);
@@ -145,7 +145,7 @@ TEST(BackendClient, ChildIdFallbackResendsOnceWithoutTheChildId) {
 TEST(BackendClient, RestInsertsAskForTheRowBackAndAnEmptyReplyIsNoData) {
   BackendFixture env;
   env.backend.script("/rest/v1/time_requests", {201, "[]"});
-  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key()), "tok");
+  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
   json row = {{"status", "pending"}};
   auto r = client.rest("POST", "time_requests", "", &row, ReadRule::SingleRow);
   EXPECT_EQ(shown(r), "API error: No data returned");
@@ -163,7 +163,7 @@ TEST(BackendClient, RedirectsAreNotFollowedSoTheTokenStaysHome) {
   testing::FakeBackend elsewhere;
   env.backend.script("/rest/v1/rpc/device_heartbeat",
                      {302, "moved", {{"Location", elsewhere.url() + "/rest/v1/rpc/device_heartbeat"}}});
-  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key()), "secret-token");
+  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "secret-token");
   auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
   EXPECT_EQ(shown(r), "API error: moved");
   EXPECT_TRUE(elsewhere.requests().empty());
@@ -172,7 +172,7 @@ TEST(BackendClient, RedirectsAreNotFollowedSoTheTokenStaysHome) {
 TEST(BackendClient, AHungBackendEndsWithinTheTimeLimit) {
   BackendFixture env;
   env.backend.script("/rest/v1/rpc/device_heartbeat", {.hang = true});
-  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key()), "tok");
+  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
   auto start = std::chrono::steady_clock::now();
   auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
   auto took = std::chrono::steady_clock::now() - start;
@@ -202,7 +202,7 @@ TEST(BackendClient, TlsChecksCertificatesAndHostNames) {
     auto transport = BackendFixture::short_limits();
     transport.ca_file = certs.ca_file;
     BackendFixture env(transport, {.tls = true, .cert_file = c.cert, .key_file = c.key});
-    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key()), "tok");
+    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     env.backend.add_device("tok");
     auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Success);
     EXPECT_EQ(r.has_value(), c.ok) << c.name << ": " << shown(r);

@@ -1,4 +1,4 @@
-#include "sync/sync_signal.hpp"
+#include "core/sync_signal.hpp"
 
 #include <fmt/core.h>
 
@@ -27,12 +27,7 @@ bool SyncSignal::wait_for(std::chrono::nanoseconds timeout) {
   return woke;
 }
 
-SyncSignal& sync_signal() {
-  static SyncSignal* signal = new SyncSignal();  // never destroyed: threads may use it during exit
-  return *signal;
-}
-
-void nudge_sync(const AppHandle&) { sync_signal().raise(JOB_NUDGE); }
+void nudge_sync(SyncSignal& signal) { signal.raise(JOB_NUDGE); }
 
 std::string format_job_bits(uint32_t bits) { return fmt::format("{:#05x}", bits); }
 

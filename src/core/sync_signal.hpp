@@ -6,8 +6,8 @@
 // so the next wait ends at once; several such notifications still leave one permit. Because bits
 // are OR-ed in before the notification, no raised bit is lost.
 //
-// `sync_signal()` is the one process-wide value (created on first use, never destroyed); tests
-// build their own. Thread-safe; raising never blocks beyond the notifier's short lock.
+// The program's one signal belongs to `ProcessState`; a test may build its own. Thread-safe;
+// raising never blocks beyond the notifier's short lock.
 #pragma once
 
 #include <atomic>
@@ -18,8 +18,6 @@
 #include <string>
 
 namespace holvanta {
-
-struct AppHandle;
 
 inline constexpr uint32_t JOB_CONFIG = 0x001;
 inline constexpr uint32_t JOB_REQUESTS = 0x002;
@@ -52,10 +50,8 @@ class SyncSignal {
   bool permit_ = false;  // guarded by mu_
 };
 
-SyncSignal& sync_signal();
-
 // Raises 0x063 after a local change of the timer or the day's budget. Never fails, never blocks.
-void nudge_sync(const AppHandle& app);
+void nudge_sync(SyncSignal& signal);
 
 // "0x" and lower-case hex digits, five characters in all ("0x003", "0x1ff").
 std::string format_job_bits(uint32_t bits);

@@ -1,0 +1,66 @@
+#include "core/process_state.hpp"
+
+#include <algorithm>
+
+namespace holvanta {
+
+void PendingMinutes::store(int64_t minutes) {
+  std::lock_guard lock(mu_);
+  minutes_ = minutes;
+}
+
+std::optional<int64_t> PendingMinutes::take() {
+  std::lock_guard lock(mu_);
+  return std::exchange(minutes_, std::nullopt);
+}
+
+void PendingMinutes::restore(int64_t minutes) {
+  std::lock_guard lock(mu_);
+  if (!minutes_) minutes_ = minutes;
+}
+
+std::optional<int64_t> PendingMinutes::peek() const {
+  std::lock_guard lock(mu_);
+  return minutes_;
+}
+
+ProcessState::~ProcessState() { stop_services(); }
+
+void ProcessState::add_service(std::string name, std::function<void()> stop, std::shared_ptr<void> object) {
+  std::lock_guard lock(services_mu_);
+  services_.push_back({std::move(name), std::move(stop), std::move(object)});
+}
+
+void ProcessState::stop_services() {
+  std::vector<Service> services;
+  {
+    std::lock_guard lock(services_mu_);
+    services.swap(services_);
+  }
+  // The last started may depend on the ones before it (the doorbell wakes the scheduler).
+  while (!services.empty()) {
+    services.back().stop();
+    services.pop_back();
+  }
+}
+
+void ProcessState::stop_service(std::string_view name) {
+  std::optional<Service> found;
+  {
+    std::lock_guard lock(services_mu_);
+    auto it = std::find_if(services_.begin(), services_.end(), [&](const Service& s) { return s.name == name; });
+    if (it == services_.end()) return;
+    found = std::move(*it);
+    services_.erase(it);
+  }
+  found->stop();
+}
+
+std::vector<std::string> ProcessState::service_names() const {
+  std::lock_guard lock(services_mu_);
+  std::vector<std::string> out;
+  for (const auto& s : services_) out.push_back(s.name);
+  return out;
+}
+
+}  // namespace holvanta

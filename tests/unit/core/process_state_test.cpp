@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/handle.hpp"
+#include "core/process_state.hpp"
+
+namespace holvanta {
+namespace {
+
+// A service that notes when it is stopped and when it goes.
+struct Recorder {
+  Recorder(std::string n, std::vector<std::string>& l) : name(std::move(n)), log(l) {}
+  ~Recorder() { log.push_back("gone " + name); }
+  void stop() { log.push_back("stop " + name); }
+  std::string name;
+  std::vector<std::string>& log;
+};
+
+TEST(ProcessState, ServicesStopInTheReverseOrderOfTheirStartAndOnlyOnce) {
+  std::vector<std::string> log;
+  {
+    ProcessState process;
+    process.own("scheduler", std::make_unique<Recorder>("scheduler", log));
+    process.own("doorbell", std::make_unique<Recorder>("doorbell", log));
+    EXPECT_EQ(process.service_names(), (std::vector<std::string>{"scheduler", "doorbell"}));
+    process.stop_services();
+    EXPECT_EQ(log, (std::vector<std::string>{"stop doorbell", "gone doorbell", "stop scheduler", "gone scheduler"}));
+    EXPECT_TRUE(process.service_names().empty());
+  }
+  EXPECT_EQ(log.size(), 4u);  // the destructor found nothing left to stop
+}
+
+TEST(ProcessState, OneServiceStopsAheadOfTheRestAndIsNotStoppedAgain) {
+  std::vector<std::string> log;
+  ProcessState process;
+  process.own("watchers", std::make_unique<Recorder>("watchers", log));
+  process.own("scheduler", std::make_unique<Recorder>("scheduler", log));
+  process.stop_service("watchers");
+  process.stop_service("watchers");
+  process.stop_service("unknown");
+  EXPECT_EQ(log, (std::vector<std::string>{"stop watchers", "gone watchers"}));
+  EXPECT_EQ(process.service_names(), (std::vector<std::string>{"scheduler"}));
+  process.stop_services();
+  EXPECT_EQ(log.back(), "gone scheduler");
+  EXPECT_EQ(log.size(), 4u);
+}
+
+TEST(ProcessState, TheDestructorStopsWhatIsStillRunning) {
+  std::vector<std::string> log;
+  { ProcessState().own("doorbell", std::make_unique<Recorder>("doorbell", log)); }
+  EXPECT_EQ(log, (std::vector<std::string>{"stop doorbell", "gone doorbell"}));
+}
+
+TEST(ProcessState, EachNewHandleHasItsOwnAndCopiesShareIt) {
+  AppHandle first;
+  first.process->sync_signal.raise(JOB_BUDGET);
+  first.process->session_flags.os_session_locked = true;
+  first.process->session_flags.idle_paused = true;
+  first.process->unexpected_close_minutes.store(7);
+
+  AppHandle copy = first;
+  EXPECT_EQ(copy.process, first.process);
+
+  AppHandle fresh;
+  EXPECT_EQ(fresh.process->sync_signal.take(), 0u);
+  EXPECT_FALSE(fresh.process->session_flags.os_session_locked);
+  EXPECT_FALSE(fresh.process->session_flags.idle_paused);
+  EXPECT_FALSE(fresh.process->unexpected_close_minutes.peek());
+  EXPECT_EQ(copy.process->sync_signal.take(), JOB_BUDGET);
+}
+
+TEST(PendingMinutes, TakeLeavesNoneAndRestoreNeverOverwritesANewerValue) {
+  PendingMinutes m;
+  EXPECT_FALSE(m.take());
+  m.store(12);
+  EXPECT_EQ(m.take(), 12);
+  EXPECT_FALSE(m.peek());
+  m.restore(12);
+  EXPECT_EQ(m.peek(), 12);
+  m.store(3);
+  m.restore(12);
+  EXPECT_EQ(m.take(), 3);
+}
+
+}  // namespace
+}  // namespace holvanta
