@@ -12,7 +12,7 @@
 #include "monitor/activity_monitor.hpp"
 #include "monitor/activity_tick.hpp"
 #include "monitor/monitor_effects.hpp"
-#include "monitor/session_flags.hpp"
+#include "core/session_flags.hpp"
 #include "monitor/session_guard.hpp"
 #include "monitor/sites.hpp"
 #include "platform/fake/fake_platform.hpp"
