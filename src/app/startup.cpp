@@ -123,8 +123,9 @@ Status setup(AppHandle& app, const SetupOptions& options) {
     if (auto st = watchers->start_activity_monitor(app.monitor); !st) return st;
   }
 
-  // 13. The sync scheduler, then the realtime doorbell, with the one step set the sync commands run too.
-  app.process->sync_steps = std::make_shared<const SchedulerSteps>(compose_sync_steps());
+  // 13. The sync scheduler, then the realtime doorbell; the scheduler and the sync commands run the
+  //     one step set.
+  app.process->sync_steps = std::make_shared<const SyncSteps>(compose_sync_steps(app));
   if (options.start_cloud_tasks) options.start_cloud_tasks(app);
 
   // 14. The running version, with the notice after an update. Having come this far, a new version

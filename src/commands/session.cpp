@@ -46,6 +46,11 @@ void end_login(const AppHandle& app, const std::string& profile_id, std::string_
   if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
 }
 
+void end_login_if_active(const AppHandle& app, const std::string& profile_id) {
+  if (!app.state || app.state->active_profile_id->get() != profile_id) return;
+  end_login(app, profile_id, "failed to close the session of a removed profile");
+}
+
 Result<std::string> random_uuid_v4() {
   auto bytes = random_bytes(16);
   if (!bytes) return std::unexpected(bytes.error());

@@ -39,6 +39,10 @@ Result<nlohmann::json> delete_profile(const AppHandle& app, AppState& state, std
 // `pin` is accepted and never read: a profile has no PIN of its own.
 Result<nlohmann::json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor,
                                      std::string_view profile_id, const std::optional<std::string>& pin);
+// Ends the login of `profile_id` when it is the active profile, as deleting it does: its usage is
+// closed, no profile is active and activity is no longer attributed to it. No notification.
+void end_login_if_active(const AppHandle& app, const std::string& profile_id);
+
 Result<nlohmann::json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
 
 Result<nlohmann::json> get_profile_settings(AppState& state, std::string_view profile_id);

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "core/handle.hpp"
-#include "sync/cloud_calls.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
-#include "sync/daily_state_push.hpp"
-#include "sync/scheduler.hpp"
+#include "core/process_state.hpp"
+#include "sync/sync_drivers.hpp"
+#include "sync/sync_steps.hpp"
 #include "sync/sync_events.hpp"
 #include "sync/transport.hpp"
 #include "core/sync_signal.hpp"
@@ -20,26 +20,6 @@ namespace holvanta {
 using nlohmann::json;
 
 namespace {
-
-struct SyncOutcome {
-  bool success = true;
-  bool settings_updated = false;
-  uint32_t schedule_entries = 0;
-  int64_t time_added = 0;
-  std::optional<std::string> error;
-  std::optional<std::string> active_profile_id;
-};
-
-json to_json(const SyncOutcome& o) {
-  json j;
-  j["success"] = o.success;
-  j["settingsUpdated"] = o.settings_updated;
-  j["scheduleEntries"] = o.schedule_entries;
-  j["timeAdded"] = o.time_added;
-  j["error"] = o.error ? json(*o.error) : json(nullptr);
-  j["activeProfileId"] = o.active_profile_id ? json(*o.active_profile_id) : json(nullptr);
-  return j;
-}
 
 struct Guarded {
   SyncService service;
@@ -62,9 +42,10 @@ Result<Guarded> take_guards(const AppHandle& app, AppState& state) {
   return Guarded{new_sync_service(std::move(client), *config->device_id), profile, std::move(pass)};
 }
 
-// The step set app/ composed at start-up; before start-up (tests) the sync engine's own.
-SchedulerSteps sync_steps_of(const AppHandle& app) {
-  return app.process->sync_steps ? *app.process->sync_steps : built_sync_steps();
+// The step set start-up composed; before start-up (tests) the sync engine's own steps.
+std::shared_ptr<const SyncSteps> steps_of(const AppHandle& app) {
+  if (app.process && app.process->sync_steps) return app.process->sync_steps;
+  return std::make_shared<const SyncSteps>(make_sync_steps(sync_step_deps(app)));
 }
 
 }  // namespace
@@ -72,78 +53,26 @@ SchedulerSteps sync_steps_of(const AppHandle& app) {
 Result<json> periodic_sync(const AppHandle& app, AppState& state) {
   auto guards = take_guards(app, state);
   if (!guards) return std::unexpected(guards.error());
-  const SchedulerSteps steps = sync_steps_of(app);
-  SyncService& service = guards->service;
-  ProfileId profile = guards->profile;
-  SyncOutcome out;
-
-  if (steps.pull_config) {
-    if (auto pulled = steps.pull_config(service, app, profile)) {
-      out.settings_updated = pulled->applied;
-      out.schedule_entries = pulled->schedule_entries;
-      if (pulled->new_active_profile_id && pulled->new_active_profile_id != profile) {
-        profile = pulled->new_active_profile_id;
-        out.active_profile_id = profile;
-      }
-    }
-  }
-  if (profile) {
-    if (steps.sync_time_requests) {
-      if (auto minutes = steps.sync_time_requests(service, app, *profile)) out.time_added = static_cast<int64_t>(*minutes);
-    }
-    if (steps.sync_daily_state) (void)steps.sync_daily_state(service, app, *profile);
-  }
-  // The usage-log upload of this pass joins `upload_activity` when it is built.
-  if (steps.send_heartbeat) steps.send_heartbeat(service, app);
-  if (steps.report_os_account) steps.report_os_account(service, app, guards->profile);
-  (void)set_last_sync_at(*state.db, *app.clock);
-  if (steps.run_remote_commands) steps.run_remote_commands(service, app);
-  if (steps.pull_restrictions) steps.pull_restrictions(service, app);
-  if (steps.report_active_apps) steps.report_active_apps(service, app);
-  return to_json(out);
+  auto result = run_periodic_sync(*steps_of(app), guards->service, guards->profile, *state.db, *app.clock);
+  return json(sync_result_to_json(result));
 }
 
 Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
   auto guards = take_guards(app, state);
   if (!guards) return std::unexpected(guards.error());
-  const SchedulerSteps steps = sync_steps_of(app);
-  SyncService& service = guards->service;
-  ProfileId profile = guards->profile;
-  SyncOutcome out;
-
-  auto stopped = [&](const SyncError& e) -> Result<json> {
-    std::string text = e.display();
-    if (text.find("Device not found") != std::string::npos || text.find("NotRegistered") != std::string::npos) {
-      // Only the pairing this pass spoke for: one made while it ran stays.
-      const auto& token = service.client.device_token();
-      auto cleared = token ? clear_device_registration_of(*state.db, *app.clock, *token) : Result<bool>(false);
-      if (cleared && *cleared) {
-        log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");
-        emit_device_unpaired(app);
-      }
-    }
-    SyncOutcome failed;
-    failed.success = false;
-    failed.error = text;
-    return to_json(failed);
-  };
-
-  if (auto pushed = push_profiles(service.client, *state.db); !pushed)
-    log::print("Error pushing profiles: {}", pushed.error().display());
-  if (profile) {
-    log::print("[Sync] full_sync: Syncing for active profile {}", *profile);
-    if (auto day = sync_daily_state(service, *state.db, *app.clock, *profile, app.process->session_flags); !day) {
-      // A store that cannot give the day's figures (its settings unreadable, say) does not stop the
-      // sync; the day is not pushed with a guessed limit either, which would grant a full budget.
-      if (day.error().kind != SyncError::Kind::Database) return stopped(day.error());
-      log::print("[Sync] full_sync: daily state not synced: {}", day.error().display());
+  auto result = run_full_sync(*steps_of(app), guards->service, guards->profile, *state.db, *app.clock);
+  const std::string text = result.error.value_or("");
+  if (!result.success &&
+      (text.find("Device not found") != std::string::npos || text.find("NotRegistered") != std::string::npos)) {
+    // Only the pairing this pass spoke for: one made while it ran stays.
+    const auto& token = guards->service.client.device_token();
+    auto cleared = token ? clear_device_registration_of(*state.db, *app.clock, *token) : Result<bool>(false);
+    if (cleared && *cleared) {
+      log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");
+      emit_device_unpaired(app);
     }
   }
-  (void)send_heartbeat(service.client);
-  (void)set_last_sync_at(*state.db, *app.clock);
-  if (steps.run_remote_commands) steps.run_remote_commands(service, app);
-  if (steps.pull_restrictions) steps.pull_restrictions(service, app);
-  return to_json(out);
+  return json(sync_result_to_json(result));
 }
 
 Result<json> request_sync(const AppHandle& app, std::optional<bool> all) {

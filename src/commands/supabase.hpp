@@ -6,7 +6,7 @@
 //   {"success","settingsUpdated","scheduleEntries","timeAdded","error","activeProfileId"}.
 //   `sync_with_cloud` reports a failed step inside the result and unpairs (clearing the
 //   registration, "device-unpaired") when the failure names "Device not found" or "NotRegistered".
-//   Both run the step set of `ProcessState::sync_steps`.
+//   Both run the step set start-up composed, each in its own order (sync/sync_drivers.hpp).
 // - `request_sync`: raises 0x01f ("all" false) or 0x1ff; answers null.
 // - `get_realtime_status`: {"connected": bool}.
 // - `pair_device`: refuses a backend URL that is not https (plain http only to a loopback host)

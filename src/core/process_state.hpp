@@ -12,8 +12,9 @@
 //   `new_transport`); empty means the product's own. Tests put a fake or a short-limit one here.
 // - `sync_steps`: the sync step set that app/ composes at start-up (sync's own steps and family's),
 //   run by the scheduler and by the sync commands; none before start-up.
-// - `apply_dock_policy`: the Dock policy as one injected step, installed by start-up; commands and
-//   the scheduler call it after a change of the settings. Empty: nothing to apply.
+// - `apply_dock_policy`: the Dock policy as one injected step, installed by start-up; commands call
+//   it after a change of the settings (the scheduler's is a step of `sync_steps`). Empty: nothing
+//   to apply.
 // - `kept_in_menu_bar`, `dock_icon`: a refused quit keeps the agent in the menu bar; the Dock icon
 //   state the last accepted policy request applied, with a generation that moves on each change.
 // - `unexpected_close_minutes`: how long the previous run was down after an unclean exit; stored
@@ -52,7 +53,7 @@ namespace holvanta {
 struct AppHandle;
 class SelfUpdate;
 class Transport;
-struct SchedulerSteps;
+struct SyncSteps;
 
 using TransportFactory = std::function<std::shared_ptr<Transport>()>;
 
@@ -100,7 +101,7 @@ class ProcessState {
   SyncSignal sync_signal;
   SessionFlags session_flags;
   TransportFactory transport_factory;
-  std::shared_ptr<const SchedulerSteps> sync_steps;
+  std::shared_ptr<const SyncSteps> sync_steps;
   std::function<void(const AppHandle&)> apply_dock_policy;
   // Set once by start-up before the shell delivers events; read from any thread afterwards.
   std::shared_ptr<SelfUpdate> self_update;

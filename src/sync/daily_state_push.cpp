@@ -70,8 +70,7 @@ SyncExpected<json> push_daily_state(const SupabaseClient& client, const DailySta
 }
 
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
-                                    std::string_view profile_id, const SessionFlags& flags,
-                                    SettingsFallback fallback) {
+                                    std::string_view profile_id, const SessionFlags& flags) {
   DailyState day;
   double limit = 0;
   {
@@ -82,7 +81,6 @@ SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, co
     day = std::move(*today);
     if (auto used = used_minutes_for_day(db, clock, profile_id, day.date)) day.used_minutes = *used;
     auto settings = load_profile_settings(db, profile_id);
-    if (!settings && fallback == SettingsFallback::Defaults) settings = ProfileSettings{};
     if (!settings) return std::unexpected(SyncError::db(settings.error().message));
     auto effective = effective_daily_limit(db, clock, profile_id);
     limit = effective ? static_cast<double>(*effective) : static_cast<double>(settings->daily_limit_minutes);

@@ -35,13 +35,8 @@ bool timer_is_counting(const DailyState& day, const SessionFlags& flags);
 
 SyncExpected<nlohmann::json> push_daily_state(const SupabaseClient& client, const DailyState& day,
                                               const std::optional<std::string>& child_id, const SessionFlags& flags);
-// What the push does when the profile's settings cannot be read: fail (the scheduler's step), or
-// go on with the default settings (the full sync command).
-enum class SettingsFallback { Fail, Defaults };
-
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
-                                    std::string_view profile_id, const SessionFlags& flags,
-                                    SettingsFallback fallback = SettingsFallback::Fail);
+                                    std::string_view profile_id, const SessionFlags& flags);
 SbResult<nlohmann::json> send_heartbeat(const SupabaseClient& client);
 
 }  // namespace holvanta

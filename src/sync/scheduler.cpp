@@ -96,7 +96,7 @@ struct FlagRelease {
 
 }  // namespace
 
-SyncScheduler::SyncScheduler(AppHandle app, SchedulerSteps steps, SyncSignal& signal)
+SyncScheduler::SyncScheduler(AppHandle app, SyncSteps steps, SyncSignal& signal)
     : app_(std::move(app)), steps_(std::move(steps)), signal_(signal) {}
 
 SyncScheduler::~SyncScheduler() { stop(); }
@@ -150,7 +150,7 @@ void SyncScheduler::run_pass(uint32_t started) {
   ProfileId adopted;
 
   if ((bits & JOB_CONFIG) && steps_.pull_config) {
-    auto pulled = guarded("config pull", [&] { return steps_.pull_config(*service, app_, profile); });
+    auto pulled = guarded("config pull", [&] { return steps_.pull_config(*service, profile); });
     auto& outcome = pulled ? *pulled : *(pulled = SyncExpected<ConfigPullOutcome>(ConfigPullOutcome{}));
     if (!outcome) {
       log::warn(kSchedulerLogTarget, "[Scheduler] Config pull failed: {}", outcome.error().display());
@@ -175,38 +175,49 @@ void SyncScheduler::run_pass(uint32_t started) {
       }
     }
   }
-  if ((bits & JOB_REQUESTS) && profile && steps_.sync_time_requests) {
+  // One step behind its barrier; an empty slot is a step this build does not have.
+  auto run = [&](const char* name, const auto& step, const auto&... args) {
+    if (step) guarded(name, [&] { (void)step(*service, args...); });
+  };
+  if ((bits & JOB_REQUESTS) && profile) {
     domains.push_back("requests");
-    auto minutes = guarded("time requests", [&] { return steps_.sync_time_requests(*service, app_, *profile); });
-    if (minutes && *minutes && **minutes != 0) {
+    run("time request retry", steps_.retry_unsynced_time_requests, *profile);
+    int32_t minutes = 0;
+    if (steps_.apply_approved_requests) {
+      auto applied = guarded("approved requests", [&] { return steps_.apply_approved_requests(*service, *profile); });
+      if (applied && *applied) minutes = **applied;
+    }
+    run("time request refresh", steps_.refresh_pending_requests, *profile);
+    if (minutes != 0) {
       domains.push_back("daily_state");
       bits |= JOB_BUDGET;
     }
   }
-  if ((bits & JOB_COMMANDS) && steps_.run_remote_commands)
-    guarded("remote commands", [&] { steps_.run_remote_commands(*service, app_); });
-  if ((bits & JOB_RESTRICTIONS) && steps_.pull_restrictions)
-    guarded("restrictions pull", [&] { steps_.pull_restrictions(*service, app_); });
+  if (bits & JOB_COMMANDS) run("remote commands", steps_.run_remote_commands);
+  if (bits & JOB_RESTRICTIONS) run("restrictions pull", steps_.pull_restrictions);
   if (bits & JOB_MESSAGES) domains.push_back("messages");
   if (bits & JOB_BUDGET) {
     bool pushed = false;
     if (profile && steps_.sync_daily_state) {
-      auto changed = guarded("daily state", [&] { return steps_.sync_daily_state(*service, app_, *profile); });
+      auto changed = guarded("daily state", [&] { return steps_.sync_daily_state(*service, *profile); });
       if (changed && *changed) {
         pushed = true;
         if (**changed) domains.push_back("daily_state");
       }
     }
-    if (!pushed && steps_.send_heartbeat) guarded("heartbeat", [&] { steps_.send_heartbeat(*service, app_); });
-    if (steps_.cleanup_time_requests_daily)
-      guarded("time request clean-up", [&] { steps_.cleanup_time_requests_daily(*service, app_); });
+    if (!pushed) run("heartbeat", steps_.send_heartbeat);
+    run("time request clean-up", steps_.cleanup_time_requests_daily);
   }
-  if ((bits & JOB_ACTIVITY) && steps_.upload_activity)
-    guarded("activity upload", [&] { steps_.upload_activity(*service, app_, profile); });
-  if ((bits & JOB_ACTIVE_APP) && steps_.report_active_apps)
-    guarded("active applications", [&] { steps_.report_active_apps(*service, app_); });
-  if ((bits & JOB_OS_ACCOUNT) && steps_.report_os_account)
-    guarded("account report", [&] { steps_.report_os_account(*service, app_, state.active_profile_id->get()); });
+  if (bits & JOB_ACTIVITY) {
+    run("activity upload", steps_.flush_activity_events);
+    run("site-visit upload", steps_.upload_site_visits);
+    if (profile) run("usage-log upload", steps_.push_usage_logs, *profile);
+  }
+  if (bits & JOB_ACTIVE_APP) {
+    run("active application", steps_.report_active_app);
+    run("running applications", steps_.push_running_apps);
+  }
+  if (bits & JOB_OS_ACCOUNT) run("account report", steps_.report_os_account, state.active_profile_id->get());
 
   if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
   if (!domains.empty() || adopted) {
@@ -253,7 +264,7 @@ void SyncScheduler::stop() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps, SyncSignal& signal) {
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SyncSteps steps, SyncSignal& signal) {
   auto scheduler = std::make_unique<SyncScheduler>(app, std::move(steps), signal);
   scheduler->start();
   return scheduler;

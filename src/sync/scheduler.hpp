@@ -16,9 +16,12 @@
 // emit "cloud-changed" with the changed domains and the adopted profile id; when the domains hold
 // "settings" it first runs the handle's injected Dock step.
 //
-// The steps are `SchedulerSteps`: a slot per group, empty while that group's step is not built
-// (its bits are then taken and renewed but nothing runs). `built_sync_steps()` gives the steps that
-// exist. `run()` loops around `tick()` with an interruptible wait until `stop()`, which also
+// The steps are the one `SyncSteps` set (sync_steps.hpp), run by job bit in this order: 0x001
+// configuration; 0x002 time requests (with a profile); 0x004 remote commands; 0x008 restrictions;
+// 0x010 messages (a domain only); 0x020 daily state, else a heartbeat, then the daily clean-up;
+// 0x040 activity, site visits, usage logs (with a profile); 0x080 active and running
+// applications; 0x100 the account step (active profile only). Each step runs behind its own
+// barrier. `run()` loops around `tick()` with an interruptible wait until `stop()`, which also
 // abandons a request in flight. Thread-safe: `stop()` from any thread; `tick()` from one thread.
 #pragma once
 
@@ -37,6 +40,7 @@
 
 #include "core/handle.hpp"
 #include "sync/config_pull.hpp"
+#include "sync/sync_steps.hpp"
 #include "sync/supabase_client.hpp"
 #include "core/sync_signal.hpp"
 #include "util/clock.hpp"
@@ -68,35 +72,11 @@ std::chrono::nanoseconds idle_wait(const DuePlan& plan, MonoTime now);
 // Rows renewed by a pass that started with `bits` (all of a row's bits must be among them).
 void renew_rows(LastRuns& last, uint32_t bits, MonoTime at);
 
-struct SchedulerSteps {
-  // 0x001
-  std::function<SyncExpected<ConfigPullOutcome>(const SyncService&, const AppHandle&, const ProfileId&)> pull_config;
-  // 0x002, with a profile: the minutes applied from approved requests (non-zero adds 0x020)
-  std::function<SyncExpected<double>(const SyncService&, const AppHandle&, const std::string&)> sync_time_requests;
-  // 0x004, 0x008
-  std::function<void(const SyncService&, const AppHandle&)> run_remote_commands;
-  std::function<void(const SyncService&, const AppHandle&)> pull_restrictions;
-  // 0x020, with a profile: whether the other devices' shared budget changed
-  std::function<SyncExpected<bool>(const SyncService&, const AppHandle&, const std::string&)> sync_daily_state;
-  std::function<void(const SyncService&, const AppHandle&)> send_heartbeat;
-  std::function<void(const SyncService&, const AppHandle&)> cleanup_time_requests_daily;
-  // 0x040: the activity flush, the site-visit upload, the usage-log upload (with a profile)
-  std::function<void(const SyncService&, const AppHandle&, const ProfileId&)> upload_activity;
-  // 0x080
-  std::function<void(const SyncService&, const AppHandle&)> report_active_apps;
-  // 0x100, with the active profile only
-  std::function<void(const SyncService&, const AppHandle&, const ProfileId&)> report_os_account;
-};
-
-// The sync engine's own steps built so far: the daily-state push with its heartbeat. app/ joins the
-// family's steps to them (app/sync_steps.hpp).
-SchedulerSteps built_sync_steps();
-
 inline constexpr const char* kSchedulerLogTarget = "holvanta_lib::sync_scheduler";
 
 class SyncScheduler {
  public:
-  SyncScheduler(AppHandle app, SchedulerSteps steps, SyncSignal& signal);
+  SyncScheduler(AppHandle app, SyncSteps steps, SyncSignal& signal);
   ~SyncScheduler();
   SyncScheduler(const SyncScheduler&) = delete;
   SyncScheduler& operator=(const SyncScheduler&) = delete;
@@ -121,7 +101,7 @@ class SyncScheduler {
   void run_pass(uint32_t bits);
 
   AppHandle app_;
-  SchedulerSteps steps_;
+  SyncSteps steps_;
   SyncSignal& signal_;
   LastRuns last_{};  // touched by the ticking thread only
   std::function<void(uint32_t)> observer_;
@@ -133,6 +113,6 @@ class SyncScheduler {
 };
 
 // Starts the scheduler on a thread of its own; the returned object stops it when destroyed.
-std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SchedulerSteps steps, SyncSignal& signal);
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SyncSteps steps, SyncSignal& signal);
 
 }  // namespace holvanta
