@@ -13,6 +13,7 @@
 #include "store/profiles.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
+#include "sync/sync_steps.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -35,7 +36,7 @@ void BM_RingToPass(benchmark::State& state) {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<std::chrono::steady_clock::time_point> pass_at;
-  SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+  SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
   scheduler.set_pass_observer([&](uint32_t bits) {
     if (!(bits & JOB_BUDGET)) return;
     std::lock_guard lock(mu);
@@ -81,7 +82,7 @@ void BM_FullPass(benchmark::State& state) {
   size_t requests = 0, bytes = 0;
   for (auto _ : state) {
     env.backend.clear_requests();
-    SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+    SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
     (void)scheduler.tick();  // the first tick runs 0x1ff
     auto sent = env.backend.requests();
     requests = sent.size();

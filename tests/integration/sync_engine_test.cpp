@@ -15,6 +15,7 @@
 #include "store/profiles.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
+#include "sync/sync_steps.hpp"
 
 namespace holvanta {
 namespace {
@@ -43,7 +44,7 @@ TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {
   env.backend.script(kDaily, {.hang = true});
   env.backend.script("/rest/v1/rpc/device_heartbeat", {.hang = true});
   SyncSignal signal;
-  SyncScheduler s(t.app, built_sync_steps(), signal);
+  SyncScheduler s(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
   auto start = std::chrono::steady_clock::now();
   auto tick = s.tick();
   auto took = std::chrono::steady_clock::now() - start;
@@ -61,7 +62,7 @@ TEST(SyncEngine, StoppingTheSchedulerAbandonsARequestInFlight) {
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script(kDaily, {.hang = true});
   SyncSignal signal;
-  SyncScheduler s(t.app, built_sync_steps(), signal);
+  SyncScheduler s(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
   s.start();
   ASSERT_TRUE(env.backend.wait_for_requests(kDaily, 1, 3s));
   auto start = std::chrono::steady_clock::now();
@@ -80,7 +81,7 @@ TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> passes;
-  SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+  SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
   scheduler.set_pass_observer([&](uint32_t bits) {
     std::lock_guard lock(mu);
     passes.emplace_back(bits, std::chrono::steady_clock::now());

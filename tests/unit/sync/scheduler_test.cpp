@@ -10,6 +10,7 @@
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "sync/scheduler.hpp"
+#include "sync/sync_steps.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -86,11 +87,21 @@ struct SchedulerEnv {
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   TestApp t{clock};
   SyncSignal signal;
+
+  // Only the daily-state push and its heartbeat, so that what the scheduler does around the steps
+  // shows; the other steps have their own tests.
+  SyncSteps budget_steps() const {
+    SyncSteps all = make_sync_steps(sync_step_deps(t.app));
+    SyncSteps s;
+    s.sync_daily_state = all.sync_daily_state;
+    s.send_heartbeat = all.send_heartbeat;
+    return s;
+  }
 };
 
 TEST(SchedulerTest, FirstTickRunsEveryJobAndAnUnpairedPassStillRenewsItsRows) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
   auto first = s.tick();
   EXPECT_EQ(first.bits, 0x1ffu);
   EXPECT_TRUE(e.env.backend.requests().empty());
@@ -111,12 +122,12 @@ TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
     if (level == log::Level::Error) errors.emplace_back(msg);
   });
   int later_steps = 0;
-  SchedulerSteps steps = built_sync_steps();
-  steps.pull_restrictions = [](const SyncService&, const AppHandle&) { throw std::runtime_error("bad row"); };
-  steps.pull_config = [](const SyncService&, const AppHandle&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+  SyncSteps steps = e.budget_steps();
+  steps.pull_restrictions = [](const SyncService&) { throw std::runtime_error("bad row"); };
+  steps.pull_config = [](const SyncService&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
     throw std::length_error("odd reply");
   };
-  steps.report_active_apps = [&](const SyncService&, const AppHandle&) { ++later_steps; };
+  steps.report_active_app = [&](const SyncService&) { ++later_steps; };
   SyncScheduler s(e.t.app, steps, e.signal);
   auto first = s.tick();
   EXPECT_EQ(first.bits, 0x1ffu);
@@ -132,7 +143,7 @@ TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
 
 TEST(SchedulerTest, ABusyFlagPutsTheBitsBackAndRenewsNothing) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
   e.t.app.state->sync_in_progress->store(true);
   auto t = s.tick();
   EXPECT_TRUE(t.busy);
@@ -146,7 +157,7 @@ TEST(SchedulerTest, BudgetPassPushesTheDayAndFallsBackToAHeartbeat) {
   SchedulerEnv e;
   e.t.pair_with(e.env.backend, "tok", "child-1");
   ASSERT_TRUE(upsert_profile(e.t.db(), "child-1", "Ada", std::nullopt));
-  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
   (void)s.tick();
   EXPECT_EQ(e.env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").size(), 1u);
   EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/rpc/device_heartbeat").empty());
@@ -165,8 +176,8 @@ TEST(SchedulerTest, BudgetPassPushesTheDayAndFallsBackToAHeartbeat) {
 TEST(SchedulerTest, DeviceNotFoundUnpairsAndEndsThePass) {
   SchedulerEnv e;
   e.t.pair_with(e.env.backend, "tok", "child-1");
-  SchedulerSteps steps = built_sync_steps();
-  steps.pull_config = [](const SyncService&, const AppHandle&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+  SyncSteps steps = e.budget_steps();
+  steps.pull_config = [](const SyncService&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
     ConfigPullOutcome o;
     o.device_not_found = true;
     return o;
@@ -187,9 +198,9 @@ TEST(SchedulerTest, DeviceNotFoundUnpairsAndEndsThePass) {
 TEST(SchedulerTest, DeviceNotFoundKeepsAPairingMadeDuringThePass) {
   SchedulerEnv e;
   e.t.pair_with(e.env.backend, "tok", "child-1");
-  SchedulerSteps steps = built_sync_steps();
-  steps.pull_config = [&](const SyncService&, const AppHandle& app, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
-    EXPECT_TRUE(save_device_registration(*app.state->db, *app.clock, "dev-2", "tok-2", std::nullopt, "family-2"));
+  SyncSteps steps = e.budget_steps();
+  steps.pull_config = [&](const SyncService&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+    EXPECT_TRUE(save_device_registration(e.t.db(), *e.t.app.clock, "dev-2", "tok-2", std::nullopt, "family-2"));
     ConfigPullOutcome o;
     o.device_not_found = true;
     return o;
@@ -206,9 +217,9 @@ TEST(SchedulerTest, DeviceNotFoundKeepsAPairingMadeDuringThePass) {
 TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
   SchedulerEnv e;
   e.t.pair_with(e.env.backend, "tok", std::nullopt);
-  SchedulerSteps steps = built_sync_steps();
+  SyncSteps steps = e.budget_steps();
   bool dock = false;
-  steps.pull_config = [](const SyncService&, const AppHandle&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
+  steps.pull_config = [](const SyncService&, const ProfileId&) -> SyncExpected<ConfigPullOutcome> {
     ConfigPullOutcome o;
     o.applied = true;
     o.fingerprint = 42;
@@ -232,7 +243,7 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
 
 TEST(SchedulerTest, AnOpenUsageLogMakesCommandsAndRestrictionsDueEveryTenSeconds) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
   (void)s.tick();
   ASSERT_TRUE(upsert_profile(e.t.db(), "p", "Ada", std::nullopt));
   ASSERT_TRUE(insert_usage_log(e.t.db(), "p", timefmt::local_date(e.clock->wall()), timefmt::to_rfc3339_local(e.clock->wall())));
@@ -245,7 +256,7 @@ TEST(SchedulerTest, AnOpenUsageLogMakesCommandsAndRestrictionsDueEveryTenSeconds
 
 TEST(SchedulerTest, StopEndsTheLoopPromptly) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, built_sync_steps(), e.signal);
+  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
   s.start();
   auto start = std::chrono::steady_clock::now();
   s.stop();

@@ -1,0 +1,314 @@
+// The product's one sync step set (as start-up composes it) against the fake backend: what a
+// parent changes arrives with one ring, what the device records reaches the backend even across a
+// failed upload, and the scheduler and both sync commands run that same set, each in its own order.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+
+#include "app/command_table.hpp"
+#include "app/dock.hpp"
+#include "app/sync_steps.hpp"
+#include "core/command_args.hpp"
+#include "core/process_state.hpp"
+#include "fake_backend/backend_fixture.hpp"
+#include "fake_backend/test_app.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "store/daily_state.hpp"
+#include "store/profiles.hpp"
+#include "store/settings.hpp"
+#include "store/usage_logs.hpp"
+#include "sync/doorbell.hpp"
+#include "sync/scheduler.hpp"
+#include "sync/sync_steps.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::BackendFixture;
+using testing::TestApp;
+
+Result<json> call(const AppHandle& app, const char* name) {
+  const CommandSpec* spec = find_command(name);
+  if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
+  json args = json::object();
+  if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
+  return spec->body(app, args, *spec);
+}
+
+// A paired device with its child, a platform and the product's composed step set.
+struct Device {
+  Device() {
+    platform = std::make_shared<FakePlatform>();
+    t.app.platform = platform;
+    t.pair_with(env.backend, "tok", "child-1");
+    if (!upsert_profile(t.db(), "child-1", "Ada", std::nullopt)) throw std::runtime_error("profile");
+    env.backend.add_profile("family-1", "child-1", "Ada");
+    t.app.state->active_profile_id->set("child-1");
+    t.app.process->sync_steps = std::make_shared<const SyncSteps>(compose_sync_steps(t.app));
+  }
+  size_t calls(const std::string& rpc) const { return env.backend.requests_to("/rest/v1/rpc/" + rpc).size(); }
+  DailyState today() { return *today_daily_state(t.db(), *t.app.clock, "child-1"); }
+
+  BackendFixture env;
+  TestApp t{system_clock()};
+  std::shared_ptr<FakePlatform> platform;
+};
+
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+int32_t limit_on(Database& db, const std::string& profile, int day) {
+  for (const auto& e : *load_weekly_schedule(db, profile))
+    if (e.day_of_week == day) return e.limit_minutes;
+  return -1;
+}
+
+// One parent change per ring kind, each checked right after the pass that its ring started.
+TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
+  Device d;
+  d.t.app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
+  ASSERT_TRUE(d.t.db().lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1"));
+  apply_dock_policy(d.t.app);
+  SyncSignal signal;
+  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  RealtimeDoorbell doorbell(d.t.app, signal);
+  doorbell.start();
+  ASSERT_TRUE(d.env.backend.wait_ws_joined(1, 5s));
+  ASSERT_TRUE(poll_until([&] { return (signal.pending.load() & JOB_PARENT_CHANGES) == JOB_PARENT_CHANGES; }, 5s));
+  ASSERT_EQ(scheduler.tick().bits, 0x1ffu);
+
+  struct Case {
+    const char* kind;
+    uint32_t bit;
+    std::function<void(testing::FakeBackend&)> parent;
+    std::function<void()> check;
+  };
+  std::string approved;
+  double extra_before = 0;
+  const Case cases[] = {
+      {"settings", JOB_CONFIG,
+       [&](testing::FakeBackend& b) {
+         b.set_child_settings("child-1", {{"daily_limit_minutes", 45}, {"hidden_mode", true}, {"use_weekly_schedule", true}});
+         b.set_weekly_schedule("child-1", json::parse(R"([{"day_of_week":2,"limit_minutes":50}])"));
+         b.add_profile("family-1", "child-2", "Bo");
+       },
+       [&] {
+         EXPECT_EQ(load_profile_settings(d.t.db(), "child-1")->daily_limit_minutes, 45);
+         EXPECT_EQ(limit_on(d.t.db(), "child-1", 2), 50);
+         auto profiles = *list_profiles(d.t.db());
+         EXPECT_TRUE(std::any_of(profiles.begin(), profiles.end(), [](const LocalProfile& p) { return p.id == "child-2"; }));
+         // Hidden mode with a PIN and onboarding done takes the icon away.
+         EXPECT_EQ(d.t.shell->activation_policies(),
+                   (std::vector<ActivationPolicy>{ActivationPolicy::Regular, ActivationPolicy::Accessory}));
+       }},
+      {"requests", JOB_REQUESTS,
+       [&](testing::FakeBackend& b) {
+         extra_before = d.today().extra_minutes;
+         approved = b.add_time_request({{"child_id", "child-1"}, {"requested_minutes", 20}, {"status", "approved"}});
+       },
+       [&] {
+         EXPECT_EQ(d.today().extra_minutes, extra_before + 20);
+         EXPECT_EQ(d.env.backend.applied_marks()[approved], 1);
+       }},
+      {"restrictions", JOB_RESTRICTIONS,
+       [](testing::FakeBackend& b) {
+         b.set_restrictions("child-1", json::parse(R"([{"app_id":"mac:bundle:g","display_name":"G","mode":"block"}])"));
+       },
+       [&] { EXPECT_EQ(d.t.app.monitor->blocked_rules().count("mac:bundle:g"), 1u); }},
+      {"budget", JOB_BUDGET, [](testing::FakeBackend&) {},
+       [&] { EXPECT_FALSE(d.env.backend.daily_state("child-1", d.today().date).is_null()); }},
+      {"messages", JOB_MESSAGES, [](testing::FakeBackend&) {},
+       [&] {
+         auto changed = d.t.events("cloud-changed");
+         ASSERT_FALSE(changed.empty());
+         EXPECT_EQ(changed.back().payload["domains"], json::array({"messages"}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.parent(d.env.backend);
+    d.env.backend.clear_requests();
+    d.env.backend.ring(c.kind);
+    ASSERT_TRUE(poll_until([&] { return (signal.pending.load() & c.bit) != 0; }, 5s));
+    auto tick = scheduler.tick();
+    EXPECT_EQ(tick.bits & ~JOB_ACTIVE_APP, c.bit);
+    c.check();
+  }
+  doorbell.stop();
+}
+
+// The device's records: a finished usage log, an activity segment, a site visit, the front and the
+// running applications. Every upload fails once; nothing is lost, and the next pass sends it all.
+TEST(SyncUploads, WhatTheDeviceRecordsReachesTheBackendAfterAFailedUpload) {
+  Device d;
+  {
+    auto p = *load_profile_settings(d.t.db(), "child-1");
+    p.track_sites = true;
+    ASSERT_TRUE(save_profile_settings(d.t.db(), p));
+  }
+  const WallTime now = d.t.app.clock->wall();
+  auto log_id = insert_usage_log(d.t.db(), "child-1", timefmt::local_date(now), timefmt::to_rfc3339_local(now - 10min));
+  ASSERT_TRUE(log_id && end_usage_log(d.t.db(), *log_id, timefmt::to_rfc3339_local(now), 10));
+  ActivityMonitor& m = *d.t.app.monitor;
+  m.segments().push({"child-1", "mac:bundle:a", "A", 60, now - 2min, now - 1min});
+  m.segments().push({"child-1", "mac:bundle:b", "B \xFF", 30, now - 1min, now - 30s});
+  m.site_visits().push({"child-1", "example.org", "mac:bundle:browser", 20, now - 1min, now - 40s});
+  offer_active_app_update(m, {"child-1", "mac:bundle:a", "A", now - 1min, false});
+  d.platform->set([](FakePlatform::Answers& a) { a.running = {{"a", "A", "/apps/a", 10}}; });
+
+  const char* failing[] = {"/rest/v1/usage_logs", "/rest/v1/rpc/device_insert_activity_events",
+                           "/rest/v1/rpc/device_insert_site_visits", "/rest/v1/rpc/device_set_running_apps"};
+  for (const char* path : failing) d.env.backend.script(path, {.status = 503, .body = "busy", .times = 1});
+  SyncSignal signal;
+  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  (void)scheduler.tick();
+  for (const char* table : {"usage_logs", "activity_events", "site_visits", "running_apps"})
+    EXPECT_TRUE(d.env.backend.table(table).empty()) << table;
+  EXPECT_EQ(m.segments().size(), 2u);
+  EXPECT_EQ(m.site_visits().size(), 1u);
+
+  signal.raise(JOB_ACTIVITY | JOB_ACTIVE_APP);
+  (void)scheduler.tick();
+  EXPECT_EQ(d.env.backend.table("usage_logs").size(), 1u);
+  json events = d.env.backend.table("activity_events");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["app_id"], "mac:bundle:a");
+  EXPECT_EQ(events[1]["app_display_name"], "B \xEF\xBF\xBD");
+  EXPECT_EQ(d.env.backend.table("site_visits").size(), 1u);
+  EXPECT_EQ(d.env.backend.table("running_apps").size(), 1u);
+  EXPECT_EQ(d.calls("device_upsert_active_app"), 1u);
+  EXPECT_TRUE(unsynced_usage_logs(d.t.db(), "child-1", 25)->empty());
+}
+
+// An approval whose acknowledgement fails is applied by the first pass only, and acknowledged by the
+// next.
+TEST(SyncRequests, AnApprovalReachesTodaysBudgetOnceWhenItsAcknowledgementFails) {
+  Device d;
+  SyncSignal signal;
+  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  (void)scheduler.tick();
+  const double before = d.today().extra_minutes;
+  std::string id = d.env.backend.add_time_request({{"child_id", "child-1"}, {"requested_minutes", 15}, {"status", "approved"}});
+  d.env.backend.script("/rest/v1/rpc/device_mark_request_applied", {.status = 503, .times = 1});
+  for (int pass = 0; pass < 3; ++pass) {
+    signal.raise(JOB_REQUESTS);
+    (void)scheduler.tick();
+    EXPECT_EQ(d.today().extra_minutes, before + 15) << pass;
+  }
+  EXPECT_EQ(d.env.backend.applied_marks()[id], 1);
+}
+
+// Every slot of the set replaced by one that records its name, so the order of each driver shows.
+template <typename R, typename... A>
+void recorded(std::function<R(A...)>& slot, std::string name, std::vector<std::string>& log,
+              const std::string& failing) {
+  slot = [name, &log, failing](A...) -> R {
+    log.push_back(name);
+    if constexpr (!std::is_void_v<R>) {
+      if (name == failing) return std::unexpected(SyncError::db("refused"));
+      return R{};
+    }
+  };
+}
+
+SyncSteps recording_steps(std::vector<std::string>& log, const std::string& failing = "") {
+  SyncSteps s;
+#define HV_RECORD(slot) recorded(s.slot, #slot, log, failing)
+  HV_RECORD(pull_config);
+  HV_RECORD(pull_settings);
+  HV_RECORD(push_profiles);
+  HV_RECORD(pull_weekly_schedule);
+  HV_RECORD(retry_unsynced_time_requests);
+  HV_RECORD(apply_approved_requests);
+  HV_RECORD(refresh_pending_requests);
+  HV_RECORD(run_remote_commands);
+  HV_RECORD(pull_restrictions);
+  HV_RECORD(sync_daily_state);
+  HV_RECORD(send_heartbeat);
+  HV_RECORD(cleanup_time_requests_daily);
+  HV_RECORD(flush_activity_events);
+  HV_RECORD(upload_site_visits);
+  HV_RECORD(push_usage_logs);
+  HV_RECORD(report_active_app);
+  HV_RECORD(push_running_apps);
+  HV_RECORD(report_os_account);
+  HV_RECORD(auto_push_installed_apps);
+#undef HV_RECORD
+  return s;
+}
+
+TEST(SyncDrivers, TheSchedulerAndBothCommandsRunTheOneSetEachInItsOwnOrder) {
+  using Steps = std::vector<std::string>;
+  struct Case {
+    const char* driver;
+    std::string failing;
+    Steps order;
+    bool success;
+  };
+  const Case cases[] = {
+      {"scheduler", "",
+       {"pull_config", "retry_unsynced_time_requests", "apply_approved_requests", "refresh_pending_requests",
+        "run_remote_commands", "pull_restrictions", "sync_daily_state", "cleanup_time_requests_daily",
+        "flush_activity_events", "upload_site_visits", "push_usage_logs", "report_active_app", "push_running_apps",
+        "report_os_account"},
+       true},
+      {"scheduler", "sync_daily_state",  // a failed push is replaced by a heartbeat
+       {"pull_config", "retry_unsynced_time_requests", "apply_approved_requests", "refresh_pending_requests",
+        "run_remote_commands", "pull_restrictions", "sync_daily_state", "send_heartbeat",
+        "cleanup_time_requests_daily", "flush_activity_events", "upload_site_visits", "push_usage_logs",
+        "report_active_app", "push_running_apps", "report_os_account"},
+       true},
+      {"periodic_sync", "pull_config",  // every failure swallowed
+       {"pull_config", "retry_unsynced_time_requests", "apply_approved_requests", "refresh_pending_requests",
+        "sync_daily_state", "push_usage_logs", "send_heartbeat", "report_os_account", "run_remote_commands",
+        "pull_restrictions", "flush_activity_events", "report_active_app", "push_running_apps"},
+       true},
+      {"sync_with_cloud", "",
+       {"pull_settings", "push_profiles", "pull_weekly_schedule", "retry_unsynced_time_requests",
+        "apply_approved_requests", "refresh_pending_requests", "sync_daily_state", "push_usage_logs",
+        "send_heartbeat", "auto_push_installed_apps", "cleanup_time_requests_daily", "run_remote_commands",
+        "pull_restrictions", "flush_activity_events", "report_active_app"},
+       true},
+      {"sync_with_cloud", "pull_weekly_schedule",  // a stop skips everything after it
+       {"pull_settings", "push_profiles", "pull_weekly_schedule"}, false},
+      {"sync_with_cloud", "push_profiles",  // only printed
+       {"pull_settings", "push_profiles", "pull_weekly_schedule", "retry_unsynced_time_requests",
+        "apply_approved_requests", "refresh_pending_requests", "sync_daily_state", "push_usage_logs",
+        "send_heartbeat", "auto_push_installed_apps", "cleanup_time_requests_daily", "run_remote_commands",
+        "pull_restrictions", "flush_activity_events", "report_active_app"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " failing " + c.failing);
+    Device d;
+    Steps ran;
+    d.t.app.process->sync_steps = std::make_shared<const SyncSteps>(recording_steps(ran, c.failing));
+    if (std::string(c.driver) == "scheduler") {
+      SyncSignal signal;
+      SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+      EXPECT_EQ(scheduler.tick().bits, 0x1ffu);
+    } else {
+      auto reply = call(d.t.app, c.driver);
+      ASSERT_TRUE(reply) << reply.error().message;
+      EXPECT_EQ((*reply)["success"], c.success) << reply->dump();
+    }
+    EXPECT_EQ(ran, c.order);
+    EXPECT_EQ(load_device_config(d.t.db())->last_sync_at.has_value(), c.success);
+  }
+}
+
+}  // namespace
+}  // namespace holvanta
