@@ -87,7 +87,43 @@ struct CurlTransport::Impl {
   TransportOptions options;
   std::mutex mu;
   CURL* handle = nullptr;  // guarded by mu
+  CURLM* multi = nullptr;  // guarded by mu; holds the connection cache
 };
+
+namespace {
+
+// How often a transfer that waits for the peer looks at its cancel flag.
+constexpr int kCancelCheckMs = 50;
+
+// Runs one transfer through the multi handle, so that a wait for a silent peer is cut into short
+// polls and a cancel is seen within one of them (curl's own loop looks about once a second).
+CURLcode perform(CURLM* multi, CURL* h) {
+  if (curl_multi_add_handle(multi, h) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (!done && curl_multi_poll(multi, nullptr, 0, kCancelCheckMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, h);
+  return result;
+}
+
+}  // namespace
 
 CurlTransport::CurlTransport(TransportOptions options) : impl_(std::make_unique<Impl>()) {
   std::call_once(g_curl_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -96,6 +132,7 @@ CurlTransport::CurlTransport(TransportOptions options) : impl_(std::make_unique<
 
 CurlTransport::~CurlTransport() {
   if (impl_->handle) curl_easy_cleanup(impl_->handle);
+  if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
 Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
@@ -104,8 +141,9 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
   }
   std::lock_guard lock(impl_->mu);
   if (!impl_->handle) impl_->handle = curl_easy_init();
+  if (!impl_->multi) impl_->multi = curl_multi_init();
   CURL* h = impl_->handle;
-  if (!h) return fail("could not start the HTTP client", ErrorKind::Network);
+  if (!h || !impl_->multi) return fail("could not start the HTTP client", ErrorKind::Network);
   curl_easy_reset(h);
 
   const auto& o = impl_->options;
@@ -154,7 +192,7 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
     if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = perform(impl_->multi, h);
   curl_slist_free_all(list);
   if (rc != CURLE_OK) {
     std::string text = errbuf[0] ? errbuf : curl_easy_strerror(rc);

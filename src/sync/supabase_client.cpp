@@ -33,6 +33,8 @@ SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url,
   req.headers = headers(prefer);
   req.body = std::move(body);
   req.cancel = cancel_;
+  // A stopped owner sends nothing more; the transport only notices a cancel once a transfer runs.
+  if (cancel_ && cancel_->load()) return std::unexpected(SupabaseError::request("request cancelled"));
   if (deadline_) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) {

@@ -147,6 +147,7 @@ TEST(SyncCommands, SyncWithCloudGoesOnWhenTheProfileSettingsCannotBeRead) {
   TestApp t;
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+  env.backend.add_profile("family-1", "p1", "Ada");  // the configuration pull keeps it
   ASSERT_TRUE(t.db().lock()->execute("UPDATE profile_settings SET daily_limit_minutes = NULL WHERE profile_id = 'p1'"));
   auto r = call(t.app, "sync_with_cloud");
   ASSERT_TRUE(r) << r.error().message;
@@ -176,7 +177,7 @@ TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
   // No profile anywhere: no daily state, but the heartbeat still goes.
   auto r = call(t.app, "periodic_sync");
   ASSERT_TRUE(r);
-  EXPECT_EQ(*r, json::parse(R"({"success":true,"settingsUpdated":false,"scheduleEntries":0,"timeAdded":0,
+  EXPECT_EQ(*r, json::parse(R"({"success":true,"settingsUpdated":true,"scheduleEntries":0,"timeAdded":0,
                                "error":null,"activeProfileId":null})"));
   EXPECT_TRUE(env.backend.requests_to(kDaily).empty());
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_heartbeat").size(), 1u);

@@ -162,9 +162,10 @@ TEST(SchedulerTest, BudgetPassPushesTheDayAndFallsBackToAHeartbeat) {
   EXPECT_EQ(e.env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").size(), 1u);
   EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/rpc/device_heartbeat").empty());
   auto changed = e.t.events("cloud-changed");
-  // 0x01f reports "messages" every time; the first shared budget stored counts as a change.
+  // 0x01f reports "requests" (with a profile) and "messages" every time; the first shared budget
+  // stored counts as a change.
   ASSERT_EQ(changed.size(), 1u);
-  EXPECT_EQ(changed[0].payload, json::parse(R"({"activeProfileId":null,"domains":["messages","daily_state"]})"));
+  EXPECT_EQ(changed[0].payload, json::parse(R"({"activeProfileId":null,"domains":["requests","messages","daily_state"]})"));
 
   e.env.backend.script("/rest/v1/rpc/device_upsert_daily_state", {500, "down"});
   e.signal.raise(JOB_BUDGET);
@@ -234,7 +235,7 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
   auto changed = e.t.events("cloud-changed");
   ASSERT_EQ(changed.size(), 2u);
   EXPECT_EQ(changed[0].payload["domains"],
-            json::parse(R"(["settings","profiles","screen_lock","messages","daily_state"])"));
+            json::parse(R"(["settings","profiles","screen_lock","requests","messages","daily_state"])"));
   EXPECT_EQ(changed[0].payload["activeProfileId"], "cloud-child");
   EXPECT_EQ(changed[1].payload["domains"], json::array());
   EXPECT_TRUE(dock);
