@@ -4,6 +4,7 @@
 #include <future>
 #include <tuple>
 
+#include "app/dock.hpp"
 #include "app/os_ops.hpp"
 #include "commands/session.hpp"
 #include "core/handle.hpp"
@@ -70,7 +71,9 @@ SyncSteps compose_sync_steps(const AppHandle& app) {
     return result.get();
   };
   // The family's remote commands join here when they are built.
-  return make_sync_steps(std::move(deps));
+  SyncSteps steps = make_sync_steps(std::move(deps));
+  steps.apply_dock_policy = [with_process] { apply_dock_policy(with_process()); };
+  return steps;
 }
 
 }  // namespace holvanta

@@ -222,8 +222,8 @@ void SyncScheduler::run_pass(uint32_t started) {
   if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
   if (!domains.empty() || adopted) {
     log::info(kSchedulerLogTarget, "[Scheduler] ran {}, changed {}", format_job_bits(bits), domain_list(domains));
-    if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && app_.process->apply_dock_policy)
-      guarded("Dock policy", [&] { app_.process->apply_dock_policy(app_); });
+    if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && steps_.apply_dock_policy)
+      guarded("Dock policy", [&] { steps_.apply_dock_policy(); });
     emit_cloud_changed(app_, domains, adopted);
   } else if (bits & ~JOB_ACTIVE_APP) {
     log::debug(kSchedulerLogTarget, "[Scheduler] ran {}", format_job_bits(bits));

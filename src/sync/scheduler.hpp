@@ -14,7 +14,7 @@
 // When the backend no longer knows the device (the configuration pull says so) the pass clears the
 // registration, emits "device-unpaired" and ends. Otherwise it may set the last-sync time, log, and
 // emit "cloud-changed" with the changed domains and the adopted profile id; when the domains hold
-// "settings" it first runs the handle's injected Dock step.
+// "settings" it first runs the set's Dock-policy step.
 //
 // The steps are the one `SyncSteps` set (sync_steps.hpp), run by job bit in this order: 0x001
 // configuration; 0x002 time requests (with a profile); 0x004 remote commands; 0x008 restrictions;

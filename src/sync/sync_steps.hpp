@@ -6,8 +6,7 @@
 //
 // An empty slot is a step that does not exist in this build: the drivers skip it. The slots take
 // only the pass's service and profile; everything else is bound when the set is built. Steps run
-// one at a time inside one pass; they may be called from any thread that runs a pass. The Dock
-// policy after a settings change is the process's own injected step, run by the scheduler.
+// one at a time inside one pass; they may be called from any thread that runs a pass.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +62,9 @@ struct SyncSteps {
   // Account housekeeping (0x100), for the active profile, and its installed-applications push.
   std::function<void(const SyncService&, const ProfileId&)> report_os_account;
   std::function<void(const SyncService&)> auto_push_installed_apps;
+
+  // The scheduler's finish after a pass that changed the settings: the Dock policy.
+  std::function<void()> apply_dock_policy;
 };
 
 // What the sync library's own steps are built from. `state` and `clock` are required; without a

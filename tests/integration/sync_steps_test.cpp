@@ -79,7 +79,6 @@ int32_t limit_on(Database& db, const std::string& profile, int day) {
 // One parent change per ring kind, each checked right after the pass that its ring started.
 TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
   Device d;
-  d.t.app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   ASSERT_TRUE(d.t.db().lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1"));
   apply_dock_policy(d.t.app);
   SyncSignal signal;

@@ -227,7 +227,7 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
     o.new_active_profile_id = "cloud-child";
     return o;
   };
-  e.t.app.process->apply_dock_policy = [&](const AppHandle&) { dock = true; };
+  steps.apply_dock_policy = [&] { dock = true; };
   SyncScheduler s(e.t.app, steps, e.signal);
   (void)s.tick();
   e.signal.raise(JOB_CONFIG);
