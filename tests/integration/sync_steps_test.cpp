@@ -45,6 +45,7 @@ Result<json> call(const AppHandle& app, const char* name) {
 // A paired device with its child, a platform and the product's composed step set.
 struct Device {
   Device() {
+    env.attach(t.app);
     platform = std::make_shared<FakePlatform>();
     t.app.platform = platform;
     t.pair_with(env.backend, "tok", "child-1");

@@ -22,6 +22,7 @@ inline WallTime at_utc(int y, unsigned mo, unsigned d, int h, int mi, int s = 0)
 
 struct StepEnv {
   explicit StepEnv(const std::string& child = "child-1") : child(child) {
+    env.attach(t.app);
     device_id = t.pair_with(env.backend, "tok", child);
     if (!upsert_profile(t.db(), child, "Ada", std::nullopt)) throw std::runtime_error("profile");
     env.backend.add_profile("family-1", child, "Ada");
