@@ -47,7 +47,7 @@ SyncSteps compose_sync_steps(const AppHandle& app) {
   };
 
   SyncStepDeps deps = sync_step_deps(app);
-  deps.end_login = [base](const std::string& profile_id) { end_login_if_active(base, profile_id); };
+  deps.end_login = [with_process](const std::string& profile_id) { end_login_if_active(with_process(), profile_id); };
   deps.os_account.is_admin = [with_process] { return detect_os_user_admin(with_process()); };
   deps.os_account.take_unexpected_close = [process]() -> std::optional<int64_t> {
     auto held = process.lock();
