@@ -6,6 +6,7 @@
 
 #include "app/dock.hpp"
 #include "app/os_ops.hpp"
+#include "commands/remote_commands.hpp"
 #include "commands/session.hpp"
 #include "core/handle.hpp"
 #include "core/process_state.hpp"
@@ -70,7 +71,9 @@ SyncSteps compose_sync_steps(const AppHandle& app) {
     });
     return result.get();
   };
-  // The family's remote commands join here when they are built.
+  deps.run_remote_commands = [with_process](const SyncService& service) {
+    run_remote_commands(service, with_process());
+  };
   SyncSteps steps = make_sync_steps(std::move(deps));
   steps.apply_dock_policy = [with_process] { apply_dock_policy(with_process()); };
   return steps;

@@ -130,6 +130,22 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
        [&] { EXPECT_EQ(d.t.app.monitor->blocked_rules().count("mac:bundle:g"), 1u); }},
       {"budget", JOB_BUDGET, [](testing::FakeBackend&) {},
        [&] { EXPECT_FALSE(d.env.backend.daily_state("child-1", d.today().date).is_null()); }},
+      {"commands", JOB_COMMANDS,
+       [](testing::FakeBackend& b) {
+         testing::RouteScript marks;
+         marks.status = 204;
+         b.script("/rest/v1/rpc/device_mark_command_executed", marks);
+         testing::RouteScript pending;
+         pending.body = R"([{"id":"cmd-1","command":"refresh_running_apps"}])";
+         pending.times = 1;
+         b.script("/rest/v1/rpc/device_get_pending_commands", pending);
+       },
+       [&] {
+         EXPECT_EQ(d.t.events("remote-refresh-running").size(), 1u);
+         auto marks = d.env.backend.requests_to("/rest/v1/rpc/device_mark_command_executed");
+         ASSERT_EQ(marks.size(), 1u);
+         EXPECT_EQ(marks[0].json["p_command_id"], "cmd-1");
+       }},
       {"messages", JOB_MESSAGES, [](testing::FakeBackend&) {},
        [&] {
          auto changed = d.t.events("cloud-changed");
