@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "gui/desktop_world.hpp"
@@ -52,24 +53,32 @@ int main(int argc, char** argv) {
   }
 
   pid_t agent = start_program(program);
-  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s),
+  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
         "the program starts with the rule applied and shows window main");
 
   // A terminal that is not the agent's child, as one the child opened would be.
-  const auto started = std::chrono::steady_clock::now();
   const pid_t term = desktop.start_detached({"xterm"});
   check(term > 0, "xterm starts");
-  const bool killed = eventually([&] { return ::kill(term, 0) != 0; }, 30s);
-  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  std::cout << "xterm ended " << after.count() << " ms after it was started" << std::endl;
-  // One-second ticks: at most two after it comes to the front, plus the terminal's own start on a
-  // busy machine.
-  check(killed && after <= 8s, "the blocked terminal is killed within two ticks of coming to the front");
-  check(eventually([&] { return fs::exists(temp.root / "config/autostart/com.quarnivel.holvanta.desktop"); }, 30s),
+  // The time counts from the terminal's window coming up, which a loaded machine may delay.
+  std::optional<std::chrono::steady_clock::time_point> shown;
+  const bool killed = eventually(
+      [&] {
+        if (!shown && class_mapped("xterm")) shown = std::chrono::steady_clock::now();
+        return ::kill(term, 0) != 0;
+      },
+      kStartDeadline);
+  const auto ended = std::chrono::steady_clock::now();
+  check(killed, "the blocked terminal is killed");
+  // Unseen, the window lived less than one look: within the bound.
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(ended - shown.value_or(ended));
+  std::cout << "xterm ended " << after.count() << " ms after its window was seen" << std::endl;
+  // One-second ticks: at most two after it comes to the front, and room for a busy machine.
+  check(after <= 6s, "the blocked terminal is killed within two ticks of coming to the front");
+  check(eventually([&] { return fs::exists(temp.root / "config/autostart/com.quarnivel.holvanta.desktop"); }),
         "blocked-app-killed with the application's id and the rule's name reached the page");
 
   kill(agent, SIGTERM);
-  check(wait_exit(agent, 30s).has_value(), "the program ends when asked");
+  check(wait_exit(agent, kStepDeadline).has_value(), "the program ends when asked");
   if (!killed) desktop.stop(term);
   return check.finish();
 }

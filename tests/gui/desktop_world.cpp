@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "x11_support.hpp"
+
 namespace holvanta::guitest {
 namespace {
 
@@ -50,7 +52,7 @@ std::optional<std::string> start_with_pipe(std::vector<std::string> argv, pid_t*
   if (pipe(fds) != 0) return std::nullopt;
   *pid = spawn(std::move(argv), fds[1]);
   close(fds[1]);
-  auto line = read_line(fds[0], std::chrono::seconds(15));
+  auto line = read_line(fds[0], kStartDeadline);
   close(fds[0]);
   return line;
 }
@@ -114,8 +116,21 @@ PrivateDesktop::PrivateDesktop() {
   set_env(saved_env_, "DBUS_SYSTEM_BUS_ADDRESS", system_bus_);
   set_env(saved_env_, "XDG_SESSION_ID", "c1");
 
+  // A client started before the window manager manages its windows is never given the focus. An
+  // openbox that could not open the display at once (a loaded machine) has ended: start another.
   wm_ = spawn({"openbox", "--sm-disable"});
+  const bool managed = eventually(
+      [&] {
+        if (window_manager_running()) return true;
+        if (waitpid(wm_, nullptr, WNOHANG) == wm_) wm_ = spawn({"openbox", "--sm-disable"});
+        return false;
+      },
+      kStartDeadline, std::chrono::milliseconds(100));
   children_.push_back(wm_);
+  if (!managed) {
+    error_ = "openbox did not take charge of the display";
+    return;
+  }
   // Debian's python, where python3-dbusmock lives, whatever python comes first on PATH.
   children_.push_back(spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}));
   player_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "--session", kPlayer, "/org/mpris/MediaPlayer2",
@@ -126,7 +141,7 @@ PrivateDesktop::PrivateDesktop() {
   set_env(saved_env_, "XDG_DATA_HOME", "/nonexistent/holvanta-test");
   set_env(saved_env_, "XDG_DATA_DIRS", "/nonexistent/holvanta-test");
   if (!eventually([&] { return has_owner(system_bus_, kLogind) && has_owner(session_bus_, kPlayer); },
-                  std::chrono::seconds(20))) {
+                  kStartDeadline, std::chrono::milliseconds(200))) {
     error_ = "the D-Bus mocks did not come up";
     return;
   }
@@ -183,7 +198,7 @@ pid_t PrivateDesktop::start_detached(const std::vector<std::string>& argv) {
 
 void PrivateDesktop::stop(pid_t pid) {
   kill(pid, SIGKILL);
-  eventually([&] { return kill(pid, 0) != 0; }, std::chrono::seconds(5));
+  eventually([&] { return kill(pid, 0) != 0; });
 }
 
 bool PrivateDesktop::call(bool system, const char* dest, const char* path, const char* iface, const char* method,

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "wait.hpp"
+
 namespace holvanta::guitest {
 
 class PrivateDesktop {
@@ -53,20 +55,4 @@ class PrivateDesktop {
   int inhibitor_fd_ = -1;
 };
 
-// Waits for `done` with a deadline, re-checking every 50 ms.
-template <typename F>
-bool eventually(F&& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
 }  // namespace holvanta::guitest
-
-#include <thread>
-
-template <typename F>
-bool holvanta::guitest::eventually(F&& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}

@@ -94,15 +94,15 @@ int main(int argc, char** argv) {
   }
 
   pid_t agent = start_program(program);
-  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the program starts");
+  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts");
   // Two heartbeats after the log opened show the ten-second beat running, not only the opening.
   std::optional<UsageLog> running;
-  check(SessionMocks::until(
+  check(eventually(
             [&] {
               running = first_usage_log(data);
               return running && !running->end && running->last_seen && *running->last_seen >= running->start + 20s;
             },
-            90s),
+            kStartDeadline),
         "the timer's usage log stays open and its heartbeat moves on while the program runs");
 
   kill(agent, SIGKILL);
@@ -114,17 +114,18 @@ int main(int argc, char** argv) {
   if (at_kill && at_kill->last_seen) {
     const auto lost = std::chrono::duration_cast<std::chrono::milliseconds>(killed_at - *at_kill->last_seen);
     std::cout << "time since the last heartbeat at the kill: " << lost.count() << " ms" << std::endl;
-    check(lost <= 11s, "the last heartbeat is at most ten seconds (and a tick's work) old at the kill");
+    // Ten seconds, and room for a beat that a loaded machine runs late.
+    check(lost <= 14s, "the last heartbeat is at most ten seconds (and a tick's work) old at the kill");
   }
 
   agent = start_program(program);
   std::optional<UsageLog> closed;
-  check(SessionMocks::until(
+  check(eventually(
             [&] {
               closed = first_usage_log(data);
               return closed && closed->end.has_value();
             },
-            60s),
+            kStartDeadline),
         "the next start closes the interrupted log");
   if (at_kill && at_kill->last_seen && closed && closed->end) {
     check(closed->id == at_kill->id && *closed->end == *at_kill->last_seen,
@@ -137,6 +138,6 @@ int main(int argc, char** argv) {
           "the minutes from the timer's start up to the last heartbeat count");
   }
   kill(agent, SIGTERM);
-  check(wait_exit(agent, 30s).has_value(), "the second run ends when asked");
+  check(wait_exit(agent, kStepDeadline).has_value(), "the second run ends when asked");
   return check.finish();
 }

@@ -9,7 +9,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "wait.hpp"
 
 namespace holvanta::guitest {
 
@@ -43,15 +44,14 @@ inline int exit_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(s
 
 // The exit status of `pid` once it ended within `timeout`; nullopt (the process left running) if not.
 inline std::optional<int> exited_within(pid_t pid, std::chrono::milliseconds timeout) {
-  using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return exit_status_of(status);
-    if (r < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(50ms);
-  }
+  std::optional<int> ended;
+  eventually([&] {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) ended = exit_status_of(status);
+    return r != 0;  // ended, or no child of ours to wait for
+  }, timeout);
+  return ended;
 }
 
 // The exit status of `pid` once it ended within `timeout`; nullopt (and the process killed) if not.

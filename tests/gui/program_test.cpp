@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
     pid_t agent = start_program(program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, 60s),
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
           "the program starts without HOME and its page's frontend_ready shows window main");
-    check(display.wait_until([&] { return display.exists_with_role_prefix("warning-overlay-"); }, 30s),
+    check(display.wait_until([&] { return display.exists_with_role_prefix("warning-overlay-"); }, kStepDeadline),
           "the page got the reply and the policy header, and its next command opened a toast");
     check(fs::exists(data / "holvanta.db"), "the store was created in the data folder");
     check(!listening(inspector) && !listening(inspector_http), "no inspector socket is open although asked for");
@@ -115,17 +115,17 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (temp.root / "config").c_str(), 1);
 
     check(send_close_request("main"), "the close button of window main is pressed");
-    check(display.wait_until([&] { return display.mapped("main") == false; }, 30s),
+    check(display.wait_until([&] { return display.mapped("main") == false; }, kStepDeadline),
           "closing main is refused: the window stays and close-requested reaches the page, which hides it");
 
     pid_t second = start_program(program);
-    check(wait_exit(second, 30s) == 0, "a second launch hands over and exits with status 0");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, 30s),
+    check(wait_exit(second, kStepDeadline) == 0, "a second launch hands over and exits with status 0");
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
           "the running program shows window main for the second launch");
 
     // The page allows quitting at the next close-requested; the close after that ends the agent.
     std::optional<int> closed;
-    SessionMocks::until([&] {
+    eventually([&] {
       send_close_request("main");
       closed = exited_within(agent, 1s);
       return closed.has_value();
@@ -136,14 +136,14 @@ int main(int argc, char** argv) {
 
     // A terminal's kill is no end of the session.
     agent = start_program(program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the program starts again");
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
     kill(agent, SIGTERM);
-    check(wait_exit(agent, 30s) == 128 + SIGTERM, "SIGTERM outside a session end stops the agent as a failure");
+    check(wait_exit(agent, kStepDeadline) == 128 + SIGTERM, "SIGTERM outside a session end stops the agent as a failure");
     check(clean_exit_mark(data) == 0, "and leaves no clean-exit mark");
 
     agent = start_program(program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the program starts again");
-    check(SessionMocks::until([&] { return file_text(log_file).find("[SessionGuard] Previous run was closed unexpectedly") !=
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
+    check(eventually([&] { return file_text(log_file).find("[SessionGuard] Previous run was closed unexpectedly") !=
                                            std::string::npos; }),
           "the next start reports the unexpected close");
     // The system prepares to shut down, and the signal that follows is its.
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
               .ok,
           "logind prepares to shut down");
     kill(agent, SIGTERM);
-    check(wait_exit(agent, 30s) == 0, "SIGTERM while the system shuts down ends the agent with status 0");
+    check(wait_exit(agent, kStepDeadline) == 0, "SIGTERM while the system shuts down ends the agent with status 0");
     check(clean_exit_mark(data) == 1, "and marks the exit clean");
     session.logind("/org/freedesktop/login1",
                    "org.freedesktop.DBus.Properties.Set 'org.freedesktop.login1.Manager' 'PreparingForShutdown' '<false>'");
@@ -161,12 +161,12 @@ int main(int argc, char** argv) {
     // logind closes the login session: the agent ends by itself.
     session.forget_calls();
     agent = start_program(program);
-    check(SessionMocks::until([&] { return session.logind_called("/org/freedesktop/login1", "GetSession"); }),
+    check(eventually([&] { return session.logind_called("/org/freedesktop/login1", "GetSession"); }),
           "the program looks up its login session");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the program starts again");
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
     session.logind(SessionMocks::kSessionPath,
                    "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'closing'>}\"");
-    check(wait_exit(agent, 30s) == 0, "the login session closing ends the agent with status 0");
+    check(wait_exit(agent, kStepDeadline) == 0, "the login session closing ends the agent with status 0");
     check(clean_exit_mark(data) == 1, "and marks the exit clean");
     session.logind(SessionMocks::kSessionPath,
                    "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'active'>}\"");
@@ -174,13 +174,13 @@ int main(int argc, char** argv) {
     // The desktop's session manager ends the session: the agent answers and ends.
     session.forget_calls();
     agent = start_program(program);
-    check(SessionMocks::until([&] { return session.manager_called("/org/gnome/SessionManager", "RegisterClient"); }),
+    check(eventually([&] { return session.manager_called("/org/gnome/SessionManager", "RegisterClient"); }),
           "the program registers with the session manager");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the program starts again");
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
     session.manager(SessionMocks::kClientPath,
                     "org.freedesktop.DBus.Mock.EmitSignal 'org.gnome.SessionManager.ClientPrivate' 'EndSession' 'u' "
                     "'[<uint32 0>]'");
-    check(wait_exit(agent, 30s) == 0, "the session manager's end of the session ends the agent with status 0");
+    check(wait_exit(agent, kStepDeadline) == 0, "the session manager's end of the session ends the agent with status 0");
     check(session.manager_called(SessionMocks::kClientPath, "EndSessionResponse"), "the agent answered the session manager");
     check(clean_exit_mark(data) == 1, "and marks the exit clean");
   }

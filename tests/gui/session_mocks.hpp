@@ -13,8 +13,9 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "wait.hpp"
 
 namespace holvanta::guitest {
 
@@ -38,15 +39,20 @@ class SessionMocks {
     logind_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"});
     manager_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "org.gnome.SessionManager", "/org/gnome/SessionManager",
                       "org.gnome.SessionManager"});
-    ok_ = until([&] { return gdbus("--system", "org.freedesktop.login1", "/org/freedesktop/login1",
-                                   "org.freedesktop.DBus.Mock.AddSession 'c1' 'seat0' 0 'root' true")
-                                 .ok; }) &&
-          until([&] {
-            return gdbus("--session", "org.gnome.SessionManager", "/org/gnome/SessionManager",
-                         "org.freedesktop.DBus.Mock.AddMethod 'org.gnome.SessionManager' 'RegisterClient' 'ss' 'o' "
-                         "\"ret = '/org/gnome/SessionManager/Client1'\"")
-                .ok;
-          }) &&
+    // Each poll starts a gdbus process: a slower pace leaves the machine to the mocks starting.
+    constexpr auto pace = std::chrono::milliseconds(200);
+    ok_ = eventually([&] { return gdbus("--system", "org.freedesktop.login1", "/org/freedesktop/login1",
+                                        "org.freedesktop.DBus.Mock.AddSession 'c1' 'seat0' 0 'root' true")
+                                  .ok; },
+                     kStartDeadline, pace) &&
+          eventually(
+              [&] {
+                return gdbus("--session", "org.gnome.SessionManager", "/org/gnome/SessionManager",
+                             "org.freedesktop.DBus.Mock.AddMethod 'org.gnome.SessionManager' 'RegisterClient' 'ss' 'o' "
+                             "\"ret = '/org/gnome/SessionManager/Client1'\"")
+                    .ok;
+              },
+              kStartDeadline, pace) &&
           manager("/org/gnome/SessionManager",
                   "org.freedesktop.DBus.Mock.AddObject '/org/gnome/SessionManager/Client1' "
                   "'org.gnome.SessionManager.ClientPrivate' '@a{sv} {}' "
@@ -87,16 +93,6 @@ class SessionMocks {
   void forget_calls() {
     for (auto path : {"/org/freedesktop/login1", kSessionPath}) logind(path, "org.freedesktop.DBus.Mock.ClearCalls");
     for (auto path : {"/org/gnome/SessionManager", kClientPath}) manager(path, "org.freedesktop.DBus.Mock.ClearCalls");
-  }
-
-  template <typename F>
-  static bool until(F&& done, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
   }
 
  private:

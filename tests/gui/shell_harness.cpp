@@ -27,6 +27,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 #include "temp_home.hpp"
+#include "wait.hpp"
 #include "x11_support.hpp"
 
 namespace holvanta {
@@ -246,9 +247,9 @@ class Scenario {
     g_stage = "screenshot";
     std::thread([shell = shell_, this] {
       // The window is mapped before the page is painted into it: look until it is drawn.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      double share = orange_share_of_screen();
-      while (share <= 0.2 && std::chrono::steady_clock::now() < deadline) share = orange_share_of_screen();
+      double share = 0;
+      guitest::eventually([&] { return (share = orange_share_of_screen()) > 0.2; }, guitest::kStepDeadline,
+                          std::chrono::milliseconds(200));
       shell->post([this, share] {
         check(share > 0.2, "the screenshot shows the page (share of page colour " + std::to_string(share) + ")");
         g_stage = "close request";
@@ -319,7 +320,7 @@ int main(int argc, char** argv) {
     bool done = false;
     std::thread watchdog([&] {
       std::unique_lock lock(mu);
-      if (!cv.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+      if (!cv.wait_for(lock, std::chrono::seconds(240), [&] { return done; })) {
         std::cout << "FAIL the scenario hung at stage: " << g_stage << std::endl;
         std::_Exit(1);
       }

@@ -66,6 +66,53 @@ bool send_close_request(const std::string& role) {
   return target != 0;
 }
 
+bool window_manager_running() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* value = nullptr;
+  bool found = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                                  False, XA_WINDOW, &type, &format, &count, &after, &value) == Success &&
+               value && count == 1;
+  if (value) XFree(value);
+  XCloseDisplay(d);
+  return found;
+}
+
+namespace {
+
+bool class_mapped_below(Display* d, Window w, const std::string& res_name) {
+  XClassHint hint{};
+  if (XGetClassHint(d, w, &hint)) {
+    const bool named = hint.res_name && res_name == hint.res_name;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    XWindowAttributes attr;
+    if (named && XGetWindowAttributes(d, w, &attr) && attr.map_state == IsViewable) return true;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  bool found = false;
+  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i) found = class_mapped_below(d, children[i], res_name);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+bool class_mapped(const std::string& res_name) {
+  XSetErrorHandler(ignore_errors);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const bool found = class_mapped_below(d, DefaultRootWindow(d), res_name);
+  XCloseDisplay(d);
+  return found;
+}
+
 struct DisplayWatch::Impl {
   Display* display = nullptr;
 };

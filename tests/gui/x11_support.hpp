@@ -18,6 +18,12 @@ namespace holvanta::guitest {
 // this role.
 bool send_close_request(const std::string& role);
 
+// Whether a window manager has taken charge of $DISPLAY (it names itself on the root window).
+bool window_manager_running();
+
+// Whether a top-level window of this X class (its WM_CLASS name, "xterm") is mapped.
+bool class_mapped(const std::string& res_name);
+
 // The colours of the whole screen, sampled on a grid: the share of the most common colour and how
 // many colours there are. nullopt when the display cannot be read.
 struct ScreenColours {

@@ -10,7 +10,8 @@ export default defineConfig({
     environment: 'node',
     globalSetup: ['e2e/support/globalSetup.ts'],
     fileParallelism: false,
-    testTimeout: 120_000,
-    hookTimeout: 120_000,
+    // Several page deadlines (agent.ts) fit in one test on a loaded machine.
+    testTimeout: 240_000,
+    hookTimeout: 240_000,
   },
 });

@@ -14,8 +14,13 @@ import { By, Capabilities, Key, until, WebDriver, type WebElement } from 'seleni
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 import { settings } from './settings';
 
-/** How long a condition on the page may take before a test fails. */
-export const DEADLINE_MS = 15_000;
+/**
+ * How long a condition on the page may take before a test fails: generous, for a loaded two-core
+ * machine running other suites beside (a condition that holds is seen within one poll).
+ */
+export const DEADLINE_MS = 30_000;
+/** How long a process (the driver, the program with its web view) may take to start or end. */
+export const START_DEADLINE_MS = 60_000;
 const POLL_MS = 50;
 
 async function freePort(): Promise<number> {
@@ -113,7 +118,7 @@ export class Agent {
     const driver = spawn(settings().webDriver, [`--port=${port}`], { env: homeEnv(root), stdio: ['ignore', 'ignore', 'pipe'] });
     driver.stderr?.on('data', () => undefined);
     const url = `http://127.0.0.1:${port}`;
-    await eventually('WebKitWebDriver to answer', async () => (await fetch(`${url}/status`)).ok, 10_000);
+    await eventually('WebKitWebDriver to answer', async () => (await fetch(`${url}/status`)).ok, START_DEADLINE_MS);
     const agent = new Agent(root, driver, url);
     await agent.open();
     return agent;
@@ -133,8 +138,12 @@ export class Agent {
     // No browser name: the driver launches our program, which names itself to the session.
     this.session = WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), capabilities);
     await this.session.getSession();
-    await this.session.manage().setTimeouts({ script: 10_000 });
-    await eventually('the interface to start', async () => (await this.path()) !== '/index.html' && (await this.hasRoot()));
+    await this.session.manage().setTimeouts({ script: DEADLINE_MS });
+    await eventually(
+      'the interface to start',
+      async () => (await this.path()) !== '/index.html' && (await this.hasRoot()),
+      START_DEADLINE_MS,
+    );
   }
 
   /** Ends the program (the session's end closes window "main") and starts it again in the same home. */
@@ -156,7 +165,7 @@ export class Agent {
     for (const pid of children) killQuietly(pid);
     this.driverProcess.kill('SIGTERM');
     // The program's web helpers write their caches into the home until they are gone.
-    await eventually('the program to end', () => children.every((pid) => !existsSync(`/proc/${pid}`)), 10_000).catch(() => undefined);
+    await eventually('the program to end', () => children.every((pid) => !existsSync(`/proc/${pid}`)), START_DEADLINE_MS).catch(() => undefined);
     try {
       rmSync(this.root, { recursive: true, force: true, maxRetries: 10 });
     } catch (error) {
@@ -304,7 +313,11 @@ export class Agent {
    */
   async reload(): Promise<void> {
     await this.driver.executeScript('location.assign(location.origin + "/index.html")');
-    await eventually('the interface to start', async () => (await this.path()) !== '/index.html' && (await this.hasRoot()));
+    await eventually(
+      'the interface to start',
+      async () => (await this.path()) !== '/index.html' && (await this.hasRoot()),
+      START_DEADLINE_MS,
+    );
   }
 
   async until(condition: Parameters<WebDriver['wait']>[0]): Promise<void> {

@@ -1,6 +1,7 @@
 /** The fake backend program on the port the interface under test has built in. */
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createInterface } from 'node:readline';
+import { START_DEADLINE_MS } from './agent';
 import { settings } from './settings';
 
 export class FakeBackend {
@@ -13,7 +14,10 @@ export class FakeBackend {
     const { fakeBackend, backendPort } = settings();
     const child = spawn(fakeBackend, ['--port', String(backendPort)], { stdio: ['pipe', 'pipe', 'inherit'] });
     const url = await new Promise<string>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('the fake backend did not start within 10 s')), 10_000);
+      const timer = setTimeout(
+        () => reject(new Error(`the fake backend did not start within ${START_DEADLINE_MS / 1000} s`)),
+        START_DEADLINE_MS,
+      );
       child.once('exit', (code) => reject(new Error(`the fake backend ended with ${code}`)));
       createInterface({ input: child.stdout! }).on('line', (line) => {
         const match = /^listening (\S+)/.exec(line);
