@@ -81,17 +81,57 @@ bool has_token(std::string_view list, std::string_view token) {
 
 }  // namespace
 
-SessionServices::SessionServices() = default;
+SessionServices::SessionServices() : signals_(g_main_context_new()) {}
 
 SessionServices::~SessionServices() {
+  {
+    std::lock_guard lock(mu_);
+    unwatch();
+  }
   if (system_) g_object_unref(system_);
   if (session_) g_object_unref(session_);
+  g_main_context_unref(signals_);
+}
+
+void SessionServices::on_signal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+                                void* self) {
+  static_cast<SessionServices*>(self)->changed_ = true;
+}
+
+void SessionServices::watch(GDBusConnection* sys, const std::string& session_path) {
+  if (sys == watched_bus_ && session_path == watched_path_) return;
+  unwatch();
+  // The sender is not matched: a stray signal costs one more read, never a wrong answer.
+  g_main_context_push_thread_default(signals_);
+  auto subscribe = [&](const char* iface, const char* member, const char* path) {
+    watches_.push_back(g_dbus_connection_signal_subscribe(sys, nullptr, iface, member, path, nullptr,
+                                                          G_DBUS_SIGNAL_FLAGS_NONE, &SessionServices::on_signal,
+                                                          this, nullptr));
+  };
+  subscribe(kProps, "PropertiesChanged", session_path.c_str());
+  subscribe(kProps, "PropertiesChanged", kLogindPath);
+  subscribe(kManager, "PrepareForSleep", kLogindPath);
+  g_main_context_pop_thread_default(signals_);
+  watched_bus_ = sys;
+  watched_path_ = session_path;
+  changed_ = true;
+}
+
+void SessionServices::unwatch() {
+  for (unsigned id : watches_) g_dbus_connection_signal_unsubscribe(watched_bus_, id);
+  watches_.clear();
+  watched_bus_ = nullptr;
+  watched_path_.clear();
+  // Callbacks already queued must not outlive the subscriptions' owner.
+  while (g_main_context_iteration(signals_, FALSE)) {
+  }
 }
 
 GDBusConnection* SessionServices::bus(bool system) {
   GDBusConnection*& conn = system ? system_ : session_;
   auto& retry = system ? system_retry_ : session_retry_;
   if (conn && g_dbus_connection_is_closed(conn)) {
+    if (system) unwatch();
     g_object_unref(conn);
     conn = nullptr;
   }
@@ -152,17 +192,33 @@ std::optional<std::string> SessionServices::logind_session() {
 
 std::optional<SessionState> SessionServices::session_state() {
   std::lock_guard lock(mu_);
+  while (g_main_context_iteration(signals_, FALSE)) {
+  }
   if (auto path = logind_session()) {
     GDBusConnection* sys = bus(true);
-    auto locked = bool_property(sys, kLogind, path->c_str(), kSession, "LockedHint");
-    auto active = bool_property(sys, kLogind, path->c_str(), kSession, "Active");
+    if (sys) watch(sys, *path);
+    const auto now = std::chrono::steady_clock::now();
+    if (logind_state_ && !changed_ && now - logind_read_at_ < kRecheckAfter) return logind_state_;
+    changed_ = false;
+    std::optional<bool> locked, active;
+    if (GVariant* r = call(sys, kLogind, path->c_str(), kProps, "GetAll", g_variant_new("(s)", kSession), "(a{sv})")) {
+      GVariant* all = g_variant_get_child_value(r, 0);
+      gboolean b = FALSE;
+      if (g_variant_lookup(all, "LockedHint", "b", &b)) locked = b != FALSE;
+      if (g_variant_lookup(all, "Active", "b", &b)) active = b != FALSE;
+      g_variant_unref(all);
+      g_variant_unref(r);
+    }
     if (locked && active) {
       SessionState s;
       s.screen_locked = *locked;
       s.on_console = *active;
       s.preparing_for_sleep = bool_property(sys, kLogind, kLogindPath, kManager, "PreparingForSleep").value_or(false);
+      logind_state_ = s;
+      logind_read_at_ = now;
       return s;
     }
+    logind_state_.reset();
     session_path_.reset();  // the session ended or logind went away: look it up again later
   }
   GDBusConnection* ses = bus(false);

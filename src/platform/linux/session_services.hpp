@@ -4,6 +4,9 @@
 //
 // Every call waits at most `kCallTimeout`; a bus that cannot be reached is tried again at most
 // every five seconds, and the logind session is looked up once and again only after it fails.
+// The session's state is asked for only when logind signals a change (or `kRecheckAfter` passed),
+// so a caller that asks every second costs no round trip while nothing happens; the signals are
+// dispatched on a context of our own, drained by the caller, so no main loop is needed.
 // The logind session is the one XDG_SESSION_ID names, else the one holding this process, else the
 // user's display session.
 //
@@ -21,12 +24,16 @@
 #include "platform/platform.hpp"
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GMainContext GMainContext;
+typedef struct _GVariant GVariant;
 
 namespace holvanta {
 
 class SessionServices {
  public:
   static constexpr auto kCallTimeout = std::chrono::milliseconds(300);
+  // A change signal that went missing is made good after this long.
+  static constexpr auto kRecheckAfter = std::chrono::seconds(10);
 
   SessionServices();
   ~SessionServices();
@@ -43,6 +50,9 @@ class SessionServices {
  private:
   GDBusConnection* bus(bool system);  // caller holds mu_; borrowed, may be null
   std::optional<std::string> logind_session();  // caller holds mu_
+  void watch(GDBusConnection* sys, const std::string& session_path);  // caller holds mu_
+  void unwatch();                                                     // caller holds mu_
+  static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, void* self);
 
   std::mutex mu_;
   GDBusConnection* system_ = nullptr;                         // guarded by mu_
@@ -51,6 +61,13 @@ class SessionServices {
   std::chrono::steady_clock::time_point session_retry_{};     // guarded by mu_
   std::optional<std::string> session_path_;                   // guarded by mu_
   std::chrono::steady_clock::time_point session_lookup_retry_{};  // guarded by mu_
+  GMainContext* signals_ = nullptr;           // owned; iterated only under mu_
+  GDBusConnection* watched_bus_ = nullptr;    // guarded by mu_; the connection `watches_` belong to
+  std::string watched_path_;                  // guarded by mu_
+  std::vector<unsigned> watches_;             // guarded by mu_
+  bool changed_ = true;                       // guarded by mu_ (its callback runs under mu_)
+  std::optional<SessionState> logind_state_;  // guarded by mu_; the last state read from logind
+  std::chrono::steady_clock::time_point logind_read_at_{};  // guarded by mu_
 };
 
 }  // namespace holvanta
