@@ -6,36 +6,40 @@
 // timer, as a child starting a session would. When it holds one named "blocker", the page blocks
 // xterm before anything else and, once "blocked-app-killed" names xterm and the rule's name, turns
 // start at login on, which leaves the autostart entry behind.
-const bridge = window.webkit.messageHandlers.holvanta;
-let closeRequests = 0;
+// The overlay windows' own pages are not part of this stand-in, so they are served this page too:
+// only the main window acts, or every toast would open the next one.
+if (/\/(index\.html)?$/.test(window.location.pathname)) {
+  const bridge = window.webkit.messageHandlers.holvanta;
+  let closeRequests = 0;
 
-window.__holvantaEmit = (event, payload) => {
-  const killed = event === 'blocked-app-killed' && payload;
-  if (killed && payload.app_id === 'mac:bundle:xterm' && payload.display_name === 'Terminal') {
-    bridge.postMessage({ cmd: 'set_autostart', args: { enable: true } });
-    return;
-  }
-  if (event !== 'close-requested') return;
-  closeRequests += 1;
-  if (closeRequests === 1) bridge.postMessage({ cmd: 'hide_window', args: {} });
-  else bridge.postMessage({ cmd: 'allow_quit', args: {} });
-};
+  window.__holvantaEmit = (event, payload) => {
+    const killed = event === 'blocked-app-killed' && payload;
+    if (killed && payload.app_id === 'mac:bundle:xterm' && payload.display_name === 'Terminal') {
+      bridge.postMessage({ cmd: 'set_autostart', args: { enable: true } });
+      return;
+    }
+    if (event !== 'close-requested') return;
+    closeRequests += 1;
+    if (closeRequests === 1) bridge.postMessage({ cmd: 'hide_window', args: {} });
+    else bridge.postMessage({ cmd: 'allow_quit', args: {} });
+  };
 
-(async () => {
-  const response = await fetch('/index.html');
-  const policy = response.headers.get('content-security-policy') || '';
-  if (!policy.startsWith("default-src 'self'; script-src 'self' 'sha256-")) return;
-  const profiles = await bridge.postMessage({ cmd: 'get_profiles', args: {} });
-  const named = (name) => (profiles || []).find((p) => p.name === name);
-  if (named('blocker')) {
-    const rules = [{ app_id: 'mac:bundle:xterm', display_name: 'Terminal', mode: 'block' }];
-    await bridge.postMessage({ cmd: 'apply_restrictions', args: { rules } });
-  }
-  const ready = await bridge.postMessage({ cmd: 'frontend_ready', args: { isExpired: false } });
-  if (ready !== null) return;
-  await bridge.postMessage({ cmd: 'show_overlay_notification', args: { title: 'ready', body: 'ok' } });
-  const child = named('heartbeat');
-  if (!child) return;
-  await bridge.postMessage({ cmd: 'login_profile', args: { profileId: child.id } });
-  await bridge.postMessage({ cmd: 'start_timer', args: {} });
-})();
+  (async () => {
+    const response = await fetch('/index.html');
+    const policy = response.headers.get('content-security-policy') || '';
+    if (!policy.startsWith("default-src 'self'; script-src 'self' 'sha256-")) return;
+    const profiles = await bridge.postMessage({ cmd: 'get_profiles', args: {} });
+    const named = (name) => (profiles || []).find((p) => p.name === name);
+    if (named('blocker')) {
+      const rules = [{ app_id: 'mac:bundle:xterm', display_name: 'Terminal', mode: 'block' }];
+      await bridge.postMessage({ cmd: 'apply_restrictions', args: { rules } });
+    }
+    const ready = await bridge.postMessage({ cmd: 'frontend_ready', args: { isExpired: false } });
+    if (ready !== null) return;
+    await bridge.postMessage({ cmd: 'show_overlay_notification', args: { title: 'ready', body: 'ok' } });
+    const child = named('heartbeat');
+    if (!child) return;
+    await bridge.postMessage({ cmd: 'login_profile', args: { profileId: child.id } });
+    await bridge.postMessage({ cmd: 'start_timer', args: {} });
+  })();
+}
