@@ -53,10 +53,14 @@ test-asan: bootstrap
 
 test: test-web test-native test-asan
 
-bench: bootstrap
+# Then the whole program left idle with its timer running, on a private desktop, for ten minutes
+# (HOLVANTA_IDLE_BENCH_SECONDS shortens it); it needs the GUI build.
+bench: bootstrap configure
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLVANTA_BENCH=ON -DHOLVANTA_GUI=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@cmake --build $(BUILD) -j $(JOBS) --target bench_idle_agent holvanta_program_under_test
+	@$(BUILD)/bench/idle_agent/bench_idle_agent $(BUILD)/tests/gui/holvanta_program_under_test
 
 # The long runs: each fuzz target for five minutes from its corpus.
 soak: test-asan
