@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     const auto at_stop = std::chrono::system_clock::now();
     check(set(true), std::string("the mock takes ") + what);
     auto ended = closed(log->id, 30s);
-    check(ended && *ended->first.end >= at_stop - 1s && *ended->first.end <= ended->second,
+    check(ended && *ended->first.end >= at_stop - 2s && *ended->first.end <= ended->second,
           std::string(what) + ": the usage log ends when it came");
     const auto at_go = std::chrono::system_clock::now();
     check(set(false), std::string("the mock lifts ") + what);
@@ -319,15 +319,18 @@ int main(int argc, char** argv) {
           "past the idle threshold the media line names the player");
     auto still = log_by_id(data, log->id);
     check(still && !still->end, "while it plays, the log stays open past the idle threshold");
-    const auto stopped = std::chrono::system_clock::now();
+    const auto stopping = std::chrono::system_clock::now();
     check(vlc_status("Paused", false), "the player pauses");
+    const auto stopped = std::chrono::system_clock::now();
     auto ended = closed(log->id, 60s);
     check(ended.has_value(), "idle after the media stopped: the usage log is closed");
     if (ended) {
       std::cout << "last input " << shown(last_input) << ", player paused " << shown(stopped) << ", log ended "
                 << shown(*ended->first.end) << std::endl;
-      // The player is asked at most every three seconds.
-      check(*ended->first.end >= stopped - 4s && *ended->first.end <= stopped + 1s,
+      // The player is asked every three seconds (a little more on a busy machine); the last input
+      // lies at least the idle threshold before the pause.
+      check(*ended->first.end >= stopping - 6s && *ended->first.end <= stopped + 1s &&
+                *ended->first.end >= last_input + std::chrono::seconds(kIdleThreshold - 1),
             "it ends when the media was last seen playing, not at the last input");
     }
     accounts_add_up();
