@@ -12,7 +12,6 @@
 #include "app/sync_steps.hpp"
 #include "app/tray.hpp"
 #include "app/watchers.hpp"
-#include "config/app_config.hpp"
 #include "config/update_source.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/platform.hpp"
@@ -61,13 +60,14 @@ void start_product_cloud_tasks(const AppHandle& app) {
 
 SetupOptions default_setup_options() {
   SetupOptions o;
-  o.running_version = std::string(config::kVersion);
+  UpdateSource source = update_source();
+  o.running_version = source.running_version;
   o.open_store = [](const std::filesystem::path& dir) { return open_database(dir); };
   o.start_cloud_tasks = start_product_cloud_tasks;
-  o.make_self_update = [version = o.running_version] {
+  o.make_self_update = [source = std::move(source)] {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return make_self_update(update_source(), version, ec ? std::filesystem::path() : exe);
+    return make_self_update(source, source.running_version, ec ? std::filesystem::path() : exe);
   };
   o.start_auto_update = start_auto_update_loop;
   return o;

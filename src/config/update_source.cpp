@@ -6,7 +6,7 @@ namespace holvanta {
 
 UpdateSource update_source() {
   const auto& updater = app_config().updater;
-  return UpdateSource{updater.endpoints, updater.pubkey, {}};
+  return UpdateSource{updater.endpoints, updater.pubkey, {}, std::string(config::kVersion)};
 }
 
 }  // namespace holvanta

@@ -1,0 +1,253 @@
+// The whole program updating itself on a private desktop. The program is installed in a temporary
+// folder; the fake backend serves over HTTPS on loopback a feed and a signed archive that holds a
+// copy of the same program counting itself one version newer. Its page stands in for the parent's
+// update check (check_for_update, install_update) and leaves every answer and update event in the
+// store. First a tampered archive: the install fails with the installed program untouched and the
+// agent running on. Then, with automatic updates on, a good one: the agent installs it by itself,
+// ends through the restart, the new program starts, confirms its start (the previous one is then
+// removed), shows the post-update notice, and finds nothing newer in the same feed.
+//
+//   holvanta_self_update_test <path of holvanta_update_under_test>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_config.hpp"
+#include "fake_backend/fake_backend.hpp"
+#include "fake_backend/test_certs.hpp"
+#include "gui/desktop_world.hpp"
+#include "process_support.hpp"
+#include "temp_home.hpp"
+#include "update_fixture/update_fixture.hpp"
+#include "update_version_slot.hpp"
+#include "x11_support.hpp"
+
+using namespace holvanta::guitest;
+using namespace std::chrono_literals;
+namespace ht = holvanta::testing;
+
+namespace {
+
+constexpr const char* kFeedPath = "/latest.json";
+constexpr const char* kArchivePath = "/holvanta-next.tar.gz";
+constexpr const char* kNotice = "update-indicator";
+
+// The first column of every row `query` answers, read without disturbing the running agent;
+// nullopt when the store cannot be read.
+std::optional<std::vector<std::string>> column(const fs::path& db_file, const std::string& query) {
+  sqlite3* db = nullptr;
+  std::optional<std::vector<std::string>> out;
+  if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      std::vector<std::string> rows;
+      int rc = SQLITE_ROW;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(st, 0);
+        rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      if (rc == SQLITE_DONE) out = std::move(rows);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+bool execute(const fs::path& db_file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// What the page left under `what`: the JSON text after "{what} " of each such profile.
+std::vector<std::string> noted(const fs::path& db_file, const std::string& what) {
+  std::vector<std::string> values;
+  for (const auto& n : column(db_file, "SELECT name FROM profiles").value_or(std::vector<std::string>{}))
+    if (n.rfind(what + " ", 0) == 0) values.push_back(n.substr(what.size() + 1));
+  return values;
+}
+
+std::optional<std::string> first_noted(const fs::path& db_file, const std::string& what) {
+  auto values = noted(db_file, what);
+  if (values.empty()) return std::nullopt;
+  return values.front();
+}
+
+std::optional<std::string> wait_noted(const fs::path& db_file, const std::string& what, std::chrono::milliseconds timeout) {
+  std::optional<std::string> found;
+  eventually([&] { return (found = first_noted(db_file, what)).has_value(); }, timeout);
+  return found;
+}
+
+bool contains(const std::optional<std::string>& text, const std::string& part) {
+  return text && text->find(part) != std::string::npos;
+}
+
+std::vector<std::string> folder(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A process that is this test's child (directly, or adopted as the subreaper) and runs `exe`.
+std::optional<pid_t> child_running(const fs::path& exe) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(e.path() / "exe", ec) != exe || ec) continue;
+    const std::string stat = ht::read_file(e.path() / "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() && state != 'Z')
+      return static_cast<pid_t>(std::stoi(name));
+  }
+  return std::nullopt;
+}
+
+std::string newer_version() {
+  using namespace holvanta::config;
+  return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionPatch + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: holvanta_self_update_test <program>\n";
+    return 2;
+  }
+  Checks check;
+  TempHome temp;
+  PrivateDesktop desktop;
+  if (!desktop.error().empty()) {
+    std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
+    return 1;
+  }
+  setenv("XDG_DATA_HOME", (temp.root / "data").c_str(), 1);
+  fs::create_directories(temp.root / "shared");
+  fs::create_directory_symlink("/usr/share/mime", temp.root / "shared/mime");
+  setenv("XDG_DATA_DIRS", (temp.root / "shared").c_str(), 1);
+  DisplayWatch display;
+  if (!display.ok()) {
+    std::cout << "FAIL no display" << std::endl;
+    return 1;
+  }
+  // The restarted program is the old one's child; once that ends it is adopted by this test.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+  const fs::path install_dir = temp.root / "opt";
+  const fs::path installed = install_dir / "holvanta";
+  const fs::path db_file = temp.root / "data/com.quarnivel.holvanta/holvanta.db";
+  const fs::path log_file = temp.root / "state/com.quarnivel.holvanta/logs/holvanta.log";
+  const std::string current(holvanta::config::kVersion);
+  const std::string next = newer_version();
+  fs::create_directories(install_dir);
+  const std::string old_program = ht::read_file(argv[1]);
+  ht::write_file(installed, old_program, 0755);
+  const auto new_program = with_slot_version(old_program, next);
+  if (!new_program) {
+    std::cout << "FAIL the program under test has no version slot" << std::endl;
+    return 1;
+  }
+
+  ht::TestCerts certs;
+  ht::SigningKey key;
+  ht::FakeBackend backend({.tls = true, .cert_file = certs.server_cert, .key_file = certs.server_key});
+  const std::string archive = ht::make_tar_gz({{"holvanta", *new_program, ht::ArchiveEntry::Kind::File, 0755}});
+  const std::string signature = key.sign(archive);
+  auto publish = [&](const std::string& served) {
+    backend.clear_scripts();
+    backend.clear_requests();
+    backend.script(kFeedPath, {.body = ht::feed_json(next, backend.url() + kArchivePath, signature, "Fixes",
+                                                     "2025-06-01T09:30:00Z")});
+    backend.script(kArchivePath, {.body = served, .headers = {{"Content-Type", "application/gzip"}}});
+  };
+  setenv(kEndpointVariable, (backend.url() + kFeedPath).c_str(), 1);
+  setenv(kKeyVariable, key.public_key_base64().c_str(), 1);
+  setenv(kCaVariable, certs.ca_file.c_str(), 1);
+
+  // A tampered archive: one byte changed after signing.
+  std::string tampered = archive;
+  tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x5a);
+  publish(tampered);
+  pid_t agent = start_program(installed);
+  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the installed program starts");
+  const auto checked = wait_noted(db_file, "check", 60s);
+  check(contains(checked, "\"version\":\"" + next + "\"") && contains(checked, "\"currentVersion\":\"" + current + "\"") &&
+            contains(checked, "\"body\":\"Fixes\"") && contains(checked, "\"date\":\"2025-06-01 9:30:00.0 +00:00:00\""),
+        "check_for_update offers the newer release of the feed: " + checked.value_or("nothing"));
+  const auto refused = wait_noted(db_file, "install-error", 60s);
+  check(contains(refused, "install failed: ") && contains(refused, "signature"),
+        "install_update answers the signature failure: " + refused.value_or("nothing"));
+  check(backend.requests_to(kArchivePath).size() == 1, "the archive was downloaded before it was refused");
+  check(contains(first_noted(db_file, "event update-installing"), next), "the page heard update-installing");
+  const auto failed = first_noted(db_file, "event update-failed");
+  check(contains(failed, "signature") && !contains(failed, "install failed"),
+        "the page heard update-failed with the updater's text: " + failed.value_or("nothing"));
+  check(ht::read_file(installed) == old_program, "the installed program is unchanged");
+  check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "no download, staging or previous version is left");
+  check(eventually([&] { return column(db_file, "SELECT clean_exit FROM settings")
+                                 == std::vector<std::string>{"0"}; }, 10s),
+        "the clean-exit mark is back to unclean");
+  check(display.wait_until([&] { return !display.exists_with_role_prefix(kNotice); }, 30s),
+        "the update notice has closed");
+  check(!exited_within(agent, 0ms), "the agent runs on");
+  kill(agent, SIGTERM);
+  check(wait_exit(agent, 30s).has_value(), "the agent ends when asked");
+
+  // The good archive, installed by the agent itself.
+  publish(archive);
+  check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings; UPDATE settings SET auto_update = 1"),
+        "automatic updates are switched on");
+  agent = start_program(installed);
+  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, 60s),
+        "the agent starts installing by itself and shows the update notice");
+  check(exited_within(agent, 120s) == 0, "the agent ends through the restart with status 0");
+  std::optional<pid_t> renewed;
+  check(eventually([&] { return (renewed = child_running(installed)).has_value(); }, 30s),
+        "the installed program is running again");
+  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, 60s),
+        "the post-update notice shows");
+  check(eventually([&] { return !fs::exists(install_dir / ".holvanta.previous"); }, 60s),
+        "the new program confirms its start and the previous version is removed");
+  check(ht::read_file(installed) == *new_program, "the installed program is the new one");
+  check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
+  check(eventually([&] { return column(db_file, "SELECT run_version FROM settings") == std::vector<std::string>{next}; },
+                   60s),
+        "the new program records itself as " + next);
+  // The old program may have asked too before it installed; the new one's answer is null.
+  check(eventually([&] { return std::ranges::count(noted(db_file, "check"), std::string("null")) == 1; }, 60s),
+        "the new program finds nothing newer in the same feed");
+  check(eventually([&] {
+          const std::string log = ht::read_file(log_file);
+          return log.find("[AutoUpdate] Installed, restarting") != std::string::npos &&
+                 log.find("[AutoUpdate] Now running " + next) != std::string::npos;
+        }, 30s),
+        "the log tells the install and the new version");
+  if (renewed) {
+    kill(*renewed, SIGTERM);
+    check(wait_exit(*renewed, 30s).has_value(), "the new program ends when asked");
+  }
+  // Whatever a failed run left.
+  while (auto stray = child_running(installed)) wait_exit(*stray, 0s);
+  return check.finish();
+}
