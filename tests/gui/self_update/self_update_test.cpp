@@ -3,7 +3,8 @@
 // copy of the same program counting itself one version newer. Its page stands in for the parent's
 // update check (check_for_update, install_update) and leaves every answer and update event in the
 // store. First a tampered archive: the install fails with the installed program untouched and the
-// agent running on. Then, with automatic updates on, a good one: the agent installs it by itself,
+// agent running on. Then, with automatic updates on, a signed release whose program cannot start:
+// the previous version is put back and started. Then a good one: the agent installs it by itself,
 // ends through the restart, the new program starts, confirms its start (the previous one is then
 // removed), shows the post-update notice, and finds nothing newer in the same feed.
 //
@@ -174,12 +175,13 @@ int main(int argc, char** argv) {
   ht::FakeBackend backend({.tls = true, .cert_file = certs.server_cert, .key_file = certs.server_key});
   const std::string archive = ht::make_tar_gz({{"holvanta", *new_program, ht::ArchiveEntry::Kind::File, 0755}});
   const std::string signature = key.sign(archive);
-  auto publish = [&](const std::string& served) {
+  // Announces `next` with `sig`, serving `served` as its archive `times` times (then none).
+  auto publish = [&](const std::string& served, const std::string& sig, int times = -1) {
     backend.clear_scripts();
     backend.clear_requests();
-    backend.script(kFeedPath, {.body = ht::feed_json(next, backend.url() + kArchivePath, signature, "Fixes",
+    backend.script(kFeedPath, {.body = ht::feed_json(next, backend.url() + kArchivePath, sig, "Fixes",
                                                      "2025-06-01T09:30:00Z")});
-    backend.script(kArchivePath, {.body = served, .headers = {{"Content-Type", "application/gzip"}}});
+    backend.script(kArchivePath, {.body = served, .headers = {{"Content-Type", "application/gzip"}}, .times = times});
   };
   setenv(kEndpointVariable, (backend.url() + kFeedPath).c_str(), 1);
   setenv(kKeyVariable, key.public_key_base64().c_str(), 1);
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
   // A tampered archive: one byte changed after signing.
   std::string tampered = archive;
   tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x5a);
-  publish(tampered);
+  publish(tampered, signature);
   pid_t agent = start_program(installed);
   check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the installed program starts");
   const auto checked = wait_noted(db_file, "check", 60s);
@@ -214,10 +216,32 @@ int main(int argc, char** argv) {
   kill(agent, SIGTERM);
   check(wait_exit(agent, 30s).has_value(), "the agent ends when asked");
 
-  // The good archive, installed by the agent itself.
-  publish(archive);
+  // A signed release whose program cannot start, installed by the agent itself: the restart finds
+  // it ending unconfirmed and puts the previous version back. The archive is served once, so the
+  // restored agent's next try fails and it runs on.
   check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings; UPDATE settings SET auto_update = 1"),
         "automatic updates are switched on");
+  const std::string broken = ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
+  publish(broken, key.sign(broken), 1);
+  agent = start_program(installed);
+  check(exited_within(agent, 120s) == 0, "the agent installs the release and ends through the restart");
+  std::optional<pid_t> restored;
+  check(eventually([&] { return (restored = child_running(installed)).has_value(); }, 60s),
+        "the installed program is running again");
+  check(ht::read_file(installed) == old_program, "it is the previous version, put back");
+  check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
+  check(eventually([&] { return contains(std::optional(ht::read_file(log_file)),
+                                         "the new version did not start; going back to the previous one"); }, 30s),
+        "the log tells why");
+  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the previous version starts fully");
+  if (restored) {
+    kill(*restored, SIGTERM);
+    check(wait_exit(*restored, 30s).has_value(), "the previous version ends when asked");
+  }
+
+  // The good archive, installed by the agent itself.
+  publish(archive, signature);
+  check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings"), "the page's notes are cleared");
   agent = start_program(installed);
   check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, 60s),
         "the agent starts installing by itself and shows the update notice");
