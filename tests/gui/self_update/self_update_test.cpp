@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,7 +91,8 @@ std::optional<std::string> first_noted(const fs::path& db_file, const std::strin
   return values.front();
 }
 
-std::optional<std::string> wait_noted(const fs::path& db_file, const std::string& what, std::chrono::milliseconds timeout) {
+std::optional<std::string> wait_noted(const fs::path& db_file, const std::string& what,
+                                      std::chrono::milliseconds timeout) {
   std::optional<std::string> found;
   eventually([&] { return (found = first_noted(db_file, what)).has_value(); }, timeout);
   return found;
@@ -97,6 +100,12 @@ std::optional<std::string> wait_noted(const fs::path& db_file, const std::string
 
 bool contains(const std::optional<std::string>& text, const std::string& part) {
   return text && text->find(part) != std::string::npos;
+}
+
+// The file's text; empty when it cannot be read (a process gone, a log not yet written).
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> folder(const fs::path& dir) {
@@ -113,7 +122,7 @@ std::optional<pid_t> child_running(const fs::path& exe) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     if (fs::read_symlink(e.path() / "exe", ec) != exe || ec) continue;
-    const std::string stat = ht::read_file(e.path() / "stat");
+    const std::string stat = text_of(e.path() / "stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
     int ppid = 0;
@@ -192,12 +201,14 @@ int main(int argc, char** argv) {
   tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x5a);
   publish(tampered, signature);
   pid_t agent = start_program(installed);
-  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the installed program starts");
-  const auto checked = wait_noted(db_file, "check", 60s);
-  check(contains(checked, "\"version\":\"" + next + "\"") && contains(checked, "\"currentVersion\":\"" + current + "\"") &&
-            contains(checked, "\"body\":\"Fixes\"") && contains(checked, "\"date\":\"2025-06-01 9:30:00.0 +00:00:00\""),
+  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
+        "the installed program starts");
+  const auto checked = wait_noted(db_file, "check", kStartDeadline);
+  check(contains(checked, "\"version\":\"" + next + "\"") &&
+            contains(checked, "\"currentVersion\":\"" + current + "\"") && contains(checked, "\"body\":\"Fixes\"") &&
+            contains(checked, "\"date\":\"2025-06-01 9:30:00.0 +00:00:00\""),
         "check_for_update offers the newer release of the feed: " + checked.value_or("nothing"));
-  const auto refused = wait_noted(db_file, "install-error", 60s);
+  const auto refused = wait_noted(db_file, "install-error", kStartDeadline);
   check(contains(refused, "install failed: ") && contains(refused, "signature"),
         "install_update answers the signature failure: " + refused.value_or("nothing"));
   check(backend.requests_to(kArchivePath).size() == 1, "the archive was downloaded before it was refused");
@@ -206,70 +217,75 @@ int main(int argc, char** argv) {
   check(contains(failed, "signature") && !contains(failed, "install failed"),
         "the page heard update-failed with the updater's text: " + failed.value_or("nothing"));
   check(ht::read_file(installed) == old_program, "the installed program is unchanged");
-  check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "no download, staging or previous version is left");
-  check(eventually([&] { return column(db_file, "SELECT clean_exit FROM settings")
-                                 == std::vector<std::string>{"0"}; }, 10s),
+  check(folder(install_dir) == std::vector<std::string>{"holvanta"},
+        "no download, staging or previous version is left");
+  check(eventually([&] { return column(db_file, "SELECT clean_exit FROM settings") == std::vector<std::string>{"0"}; }),
         "the clean-exit mark is back to unclean");
-  check(display.wait_until([&] { return !display.exists_with_role_prefix(kNotice); }, 30s),
+  check(display.wait_until([&] { return !display.exists_with_role_prefix(kNotice); }, kStepDeadline),
         "the update notice has closed");
   check(!exited_within(agent, 0ms), "the agent runs on");
   kill(agent, SIGTERM);
-  check(wait_exit(agent, 30s).has_value(), "the agent ends when asked");
+  check(wait_exit(agent, kStepDeadline).has_value(), "the agent ends when asked");
 
   // A signed release whose program cannot start, installed by the agent itself: the restart finds
   // it ending unconfirmed and puts the previous version back. The archive is served once, so the
   // restored agent's next try fails and it runs on.
   check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings; UPDATE settings SET auto_update = 1"),
         "automatic updates are switched on");
-  const std::string broken = ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
+  const std::string broken =
+      ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
   publish(broken, key.sign(broken), 1);
   agent = start_program(installed);
-  check(exited_within(agent, 120s) == 0, "the agent installs the release and ends through the restart");
+  check(exited_within(agent, kStartDeadline) == 0, "the agent installs the release and ends through the restart");
   std::optional<pid_t> restored;
-  check(eventually([&] { return (restored = child_running(installed)).has_value(); }, 60s),
+  check(eventually([&] { return (restored = child_running(installed)).has_value(); }, kStartDeadline),
         "the installed program is running again");
   check(ht::read_file(installed) == old_program, "it is the previous version, put back");
   check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
-  check(eventually([&] { return contains(std::optional(ht::read_file(log_file)),
-                                         "the new version did not start; going back to the previous one"); }, 30s),
+  check(eventually([&] {
+          return contains(text_of(log_file), "the new version did not start; going back to the previous one");
+        }),
         "the log tells why");
-  check(display.wait_until([&] { return display.mapped("main") == true; }, 60s), "the previous version starts fully");
+  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
+        "the previous version starts fully");
   if (restored) {
     kill(*restored, SIGTERM);
-    check(wait_exit(*restored, 30s).has_value(), "the previous version ends when asked");
+    check(wait_exit(*restored, kStepDeadline).has_value(), "the previous version ends when asked");
   }
 
   // The good archive, installed by the agent itself.
   publish(archive, signature);
   check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings"), "the page's notes are cleared");
   agent = start_program(installed);
-  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, 60s),
+  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, kStartDeadline),
         "the agent starts installing by itself and shows the update notice");
-  check(exited_within(agent, 120s) == 0, "the agent ends through the restart with status 0");
+  check(exited_within(agent, kStartDeadline) == 0, "the agent ends through the restart with status 0");
   std::optional<pid_t> renewed;
-  check(eventually([&] { return (renewed = child_running(installed)).has_value(); }, 30s),
+  check(eventually([&] { return (renewed = child_running(installed)).has_value(); }, kStepDeadline),
         "the installed program is running again");
-  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, 60s),
+  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, kStartDeadline),
         "the post-update notice shows");
-  check(eventually([&] { return !fs::exists(install_dir / ".holvanta.previous"); }, 60s),
+  check(eventually([&] { return !fs::exists(install_dir / ".holvanta.previous"); }, kStartDeadline),
         "the new program confirms its start and the previous version is removed");
   check(ht::read_file(installed) == *new_program, "the installed program is the new one");
   check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
-  check(eventually([&] { return column(db_file, "SELECT run_version FROM settings") == std::vector<std::string>{next}; },
-                   60s),
+  check(eventually([&] {
+          return column(db_file, "SELECT run_version FROM settings") == std::vector<std::string>{next};
+        }),
         "the new program records itself as " + next);
   // The old program may have asked too before it installed; the new one's answer is null.
-  check(eventually([&] { return std::ranges::count(noted(db_file, "check"), std::string("null")) == 1; }, 60s),
+  check(eventually([&] { return std::ranges::count(noted(db_file, "check"), std::string("null")) == 1; },
+                   kStartDeadline),
         "the new program finds nothing newer in the same feed");
   check(eventually([&] {
-          const std::string log = ht::read_file(log_file);
-          return log.find("[AutoUpdate] Installed, restarting") != std::string::npos &&
-                 log.find("[AutoUpdate] Now running " + next) != std::string::npos;
-        }, 30s),
+          const std::string log = text_of(log_file);
+          return contains(log, "[AutoUpdate] Installed, restarting") &&
+                 contains(log, "[AutoUpdate] Now running " + next);
+        }),
         "the log tells the install and the new version");
   if (renewed) {
     kill(*renewed, SIGTERM);
-    check(wait_exit(*renewed, 30s).has_value(), "the new program ends when asked");
+    check(wait_exit(*renewed, kStepDeadline).has_value(), "the new program ends when asked");
   }
   // Whatever a failed run left.
   while (auto stray = child_running(installed)) wait_exit(*stray, 0s);

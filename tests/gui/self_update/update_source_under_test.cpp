@@ -19,7 +19,8 @@ volatile char version_slot[guitest::kVersionSlotBytes] = HOLVANTA_VERSION_SLOT_M
 
 std::string slot_version() {
   std::string version;
-  for (size_t i = sizeof(HOLVANTA_VERSION_SLOT_MARKER) - 1; i < guitest::kVersionSlotBytes && version_slot[i] != '\0'; ++i)
+  constexpr size_t start = sizeof(HOLVANTA_VERSION_SLOT_MARKER) - 1;
+  for (size_t i = start; i < guitest::kVersionSlotBytes && version_slot[i] != '\0'; ++i)
     version.push_back(version_slot[i]);
   return version;
 }
