@@ -53,14 +53,17 @@ test-asan: bootstrap
 
 test: test-web test-native test-asan
 
-# Then the whole program left idle with its timer running, on a private desktop, for ten minutes
-# (HOLVANTA_IDLE_BENCH_SECONDS shortens it); it needs the GUI build.
-bench: bootstrap configure
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLVANTA_BENCH=ON -DHOLVANTA_GUI=OFF >/dev/null
-	@cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
-	@cmake --build $(BUILD) -j $(JOBS) --target bench_idle_agent holvanta_program_under_test
-	@$(BUILD)/bench/idle_agent/bench_idle_agent $(BUILD)/tests/gui/holvanta_program_under_test
+# The figures: each bench_* program prints its own. The window figures need the GTK and end-to-end
+# builds and a display; the library benchmarks run in-process. Then the whole program left idle with
+# its timer running, on a private desktop of its own, for ten minutes (HOLVANTA_IDLE_BENCH_SECONDS
+# shortens it).
+bench: web bootstrap
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target holvanta_benches holvanta_program_under_test
+	@xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- sh -c \
+	  'status=0; for b in build-bench/bench/*/bench_*; do [ -x "$$b" ] || continue; \
+	   case "$$b" in */bench_idle_agent) continue;; esac; echo "== $$b"; "$$b" || status=1; done; exit $$status'
+	@build-bench/bench/idle_agent/bench_idle_agent build-bench/tests/gui/holvanta_program_under_test
 
 # The long runs: each fuzz target for five minutes from its corpus.
 soak: test-asan

@@ -1,12 +1,14 @@
 // The sync engine against the fake backend on 127.0.0.1:
 // - RingToPass: from a ring sent on the fake's websocket to the start of the pass it causes
-//   (doorbell and scheduler on their own threads, real clock).
+//   (doorbell and scheduler on their own threads, real clock); p50 and p95 of the iterations.
 // - FullPass: one pass of every job for a paired device with an active profile; the requests and
 //   the bytes it sends (request line, headers and body as the fake received them).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
@@ -23,6 +25,14 @@ using namespace std::chrono_literals;
 
 void quiet() {
   log::set_hook(nullptr);
+}
+
+// The value below which `share` of the samples fall (nearest rank).
+double percentile(std::vector<double> samples, double share) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  auto rank = static_cast<size_t>(share * static_cast<double>(samples.size()) + 0.999999);
+  return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
 }
 
 void BM_RingToPass(benchmark::State& state) {
@@ -51,6 +61,7 @@ void BM_RingToPass(benchmark::State& state) {
     std::unique_lock lock(mu);
     cv.wait_for(lock, 5s, [&] { return pass_at.has_value(); });  // the first pass runs every job
   }
+  std::vector<double> micros;
   for (auto _ : state) {
     {
       std::lock_guard lock(mu);
@@ -63,12 +74,16 @@ void BM_RingToPass(benchmark::State& state) {
       state.SkipWithError("no pass after the ring");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(*pass_at - rang).count());
+    const std::chrono::duration<double> took = *pass_at - rang;
+    state.SetIterationTime(took.count());
+    micros.push_back(took.count() * 1e6);
   }
   doorbell.stop();
   scheduler.stop();
+  state.counters["p50_us"] = percentile(micros, 0.50);
+  state.counters["p95_us"] = percentile(micros, 0.95);
 }
-BENCHMARK(BM_RingToPass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_RingToPass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_FullPass(benchmark::State& state) {
   quiet();

@@ -390,6 +390,10 @@ void HeadlessShell::clear_calls() {
   std::lock_guard lock(mu_);
   calls_.clear();
 }
+void HeadlessShell::clear_emitted() {
+  std::lock_guard lock(mu_);
+  emitted_.clear();
+}
 std::optional<HeadlessShell::Window> HeadlessShell::window(const std::string& label) const {
   std::lock_guard lock(mu_);
   auto it = windows_.find(label);

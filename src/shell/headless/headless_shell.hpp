@@ -137,6 +137,7 @@ class HeadlessShell final : public Shell {
   void clear_calls();
   std::optional<Window> window(const std::string& label) const;
   std::vector<Emitted> emitted() const;
+  void clear_emitted();
   std::vector<std::pair<std::string, std::string>> scripts() const;  // (label, script)
   std::optional<std::string> tray_tooltip() const;
   std::vector<TrayItem> tray_items() const;

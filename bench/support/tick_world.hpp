@@ -1,0 +1,162 @@
+// A child's timer running on a store, and one watcher thread's tick over it, for the benchmarks.
+// A browser is in front on one page with site tracking on, so the site-visit tick takes its full
+// path. Each tick first moves the fake clock one second, so the session guard's ten-second
+// heartbeat and settings refresh fall in every tenth tick. Not thread-safe: one benchmark thread
+// drives it. Set-up failures throw (a benchmark cannot go on without its world).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/session_flags.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "monitor/activity_tick.hpp"
+#include "monitor/monitor_effects.hpp"
+#include "monitor/session_guard.hpp"
+#include "monitor/sites.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "store/app_state.hpp"
+#include "store/daily_state.hpp"
+#include "store/database.hpp"
+#include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "util/clock.hpp"
+#include "util/timefmt.hpp"
+
+namespace holvanta::bench {
+
+class NoEffects final : public MonitorEffects {
+ public:
+  void emit(const std::string&, const nlohmann::json&) override {}
+  void request_budget_push() override {}
+  void show_idle_indicator() override {}
+  void resume_idle_indicator() override {}
+  void show_eye_break() override {}
+};
+
+// A store in a fresh temporary folder, removed again at the end.
+struct ScratchStore {
+  std::filesystem::path dir;
+  std::shared_ptr<Database> db;
+
+  ScratchStore() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("holvanta-bench-" + std::to_string(rd()));
+    auto opened = open_database(dir);
+    if (!opened) throw std::runtime_error(opened.error().message);
+    db = *opened;
+  }
+  ScratchStore(const ScratchStore&) = delete;
+  ScratchStore& operator=(const ScratchStore&) = delete;
+  ~ScratchStore() {
+    db.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+inline std::string first_profile(Database& db) {
+  auto profiles = list_profiles(db);
+  if (!profiles || profiles->empty()) throw std::runtime_error("the store has no profile");
+  return (*profiles)[0].id;
+}
+
+// `rows` closed usage logs of 7.5 minutes, eight a day, on the days before 2025-03-10.
+inline void add_usage_history(Database& db, const std::string& profile, int64_t rows) {
+  auto st = db.transaction([&](sql::Connection& c) -> Status {
+    for (int64_t i = 0; i < rows; ++i) {
+      std::string date = timefmt::add_days("2025-03-09", -static_cast<int>(i / 8));
+      auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes, synced) "
+                         "VALUES (?1, ?2, ?3, ?3, 7.5, 1)",
+                         profile, date, date + "T10:00:00+00:00");
+      if (!r) return std::unexpected(r.error());
+    }
+    return {};
+  });
+  if (!st) throw std::runtime_error(st.error().message);
+}
+
+inline std::shared_ptr<FakeClock> bench_clock() {
+  return std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2025-03-10T12:00:00Z"));
+}
+
+// The store's first profile logged in with its timer running and site tracking on.
+struct TickWorld {
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<FakeClock> clock;
+  std::string profile;
+  FakePlatform platform;
+  SessionFlags flags;
+  NoEffects effects;
+
+  TickWorld(std::shared_ptr<AppState> app_state, std::shared_ptr<FakeClock> fake_clock)
+      : state(std::move(app_state)), clock(std::move(fake_clock)), profile(first_profile(*state->db)) {
+    Database& db = *state->db;
+    if (auto on = db.lock()->execute("UPDATE profile_settings SET track_sites = 1 WHERE profile_id = ?1", profile); !on) {
+      throw std::runtime_error(on.error().message);
+    }
+    state->active_profile_id->set(profile);
+    auto day = today_daily_state(db, *clock, profile);
+    if (!day) throw std::runtime_error(day.error().message);
+    day->is_active = true;
+    if (auto saved = save_daily_state(db, profile, *day); !saved) throw std::runtime_error(saved.error().message);
+    auto opened = insert_usage_log(db, profile, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall()));
+    if (!opened) throw std::runtime_error(opened.error().message);
+    platform.set([](FakePlatform::Answers& a) {
+      a.frontmost = FrontmostApp{"org.mozilla.firefox", "Firefox", "/usr/lib/firefox/firefox", 5000};
+      a.address_fields[5000] = AddressFieldRead{AddressFieldRead::Outcome::Text, "https://example.com/page"};
+      a.idle_seconds = 3.0;
+    });
+  }
+  TickWorld(const TickWorld&) = delete;
+  TickWorld& operator=(const TickWorld&) = delete;
+};
+
+enum class Watcher { SessionGuard, ActivityMonitor, SiteVisits };
+inline constexpr Watcher kWatchers[] = {Watcher::SessionGuard, Watcher::ActivityMonitor, Watcher::SiteVisits};
+
+inline std::string_view watcher_name(Watcher w) {
+  switch (w) {
+    case Watcher::SessionGuard: return "session_guard";
+    case Watcher::ActivityMonitor: return "activity_monitor";
+    case Watcher::SiteVisits: return "site_visits";
+  }
+  return "?";
+}
+
+// The three watchers over a world, sharing one activity monitor as in the program; the world
+// outlives them.
+class Watchers {
+ public:
+  explicit Watchers(TickWorld& world)
+      : monitor_(world.clock),
+        guard_(GuardContext{*world.state, *world.clock, world.platform, world.flags, world.effects}),
+        activity_(monitor_, world.platform, *world.clock, world.effects),
+        sites_(*world.state, monitor_, world.platform, *world.clock, world.flags) {
+    set_monitor_profile(monitor_, world.profile);
+    // The activity monitor's tick is what records the browser in front for the site tracker.
+    activity_.tick();
+  }
+
+  // One tick at the clock's current time.
+  void tick(Watcher which) {
+    switch (which) {
+      case Watcher::SessionGuard: guard_.tick(); break;
+      case Watcher::ActivityMonitor: activity_.tick(); break;
+      case Watcher::SiteVisits: sites_.tick(); break;
+    }
+  }
+
+ private:
+  ActivityMonitor monitor_;
+  SessionGuard guard_;
+  ActivityTicker activity_;
+  SiteTracker sites_;
+};
+
+}  // namespace holvanta::bench
