@@ -18,6 +18,7 @@
 #include "fake_backend/test_app.hpp"
 #include "support/tick_world.hpp"
 #include "sync/scheduler.hpp"
+#include "sync/sync_steps.hpp"
 #include "sync/transport.hpp"
 #include "util/log.hpp"
 
@@ -110,7 +111,7 @@ int main() {
       throw std::runtime_error("could not store the registration");
     Watchers watchers(world);
     SyncSignal signal;
-    SyncScheduler scheduler(t.app, built_sync_steps(), signal);
+    SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
     long passes = 0;
     MonoTime next_pass = clock->monotonic();
 
