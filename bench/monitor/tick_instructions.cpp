@@ -4,6 +4,8 @@
 // case, set-up uninstrumented, and counts only the measured ticks.
 //
 //   bench_monitor_instructions                       prints the table
+//   bench_monitor_instructions --check               the short run of `make test`: 20,000 rows, and
+//                                                    fails when a tick costs 1.5 times its cost at 0
 //   bench_monitor_instructions --measure W ROWS N    (under callgrind) N ticks of watcher W
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "support/tick_world.hpp"
 
@@ -27,7 +28,9 @@ using namespace holvanta::bench;
 
 constexpr int kWarmUp = 20;
 constexpr int kTicks = 100;
-constexpr int64_t kRows[] = {0, 100000};
+constexpr int64_t kFullHistory = 100000;
+constexpr int64_t kCheckHistory = 20000;
+constexpr double kCheckMaxRatio = 1.5;
 
 int measure(Watcher which, int64_t rows, int ticks) {
   ScratchStore store;
@@ -97,6 +100,7 @@ std::optional<Watcher> watcher_named(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool check = argc == 2 && std::string_view(argv[1]) == "--check";
   if (argc == 5 && std::string_view(argv[1]) == "--measure") {
     auto which = watcher_named(argv[2]);
     if (!which) return 2;
@@ -112,17 +116,23 @@ int main(int argc, char** argv) {
   const fs::path dir = tmpl;
 
   std::printf("Instructions per watcher tick (callgrind, mean of %d ticks after %d warm-up ticks)\n", kTicks, kWarmUp);
-  std::printf("%-18s %16s %16s %8s\n", "watcher", "0 rows", "100000 rows", "ratio");
+  const int64_t history = check ? kCheckHistory : kFullHistory;
+  std::printf("%-18s %16s %16s %8s\n", "watcher", "0 rows", (std::to_string(history) + " rows").c_str(), "ratio");
   int failed = 0;
   for (Watcher w : kWatchers) {
-    std::vector<std::optional<double>> per;
-    for (int64_t rows : kRows) per.push_back(instructions_per_tick(self, w, rows, dir));
-    if (!per[0] || !per[1]) {
+    auto empty = instructions_per_tick(self, w, 0, dir);
+    auto full = instructions_per_tick(self, w, history, dir);
+    if (!empty || !full) {
       std::printf("%-18s %16s\n", std::string(watcher_name(w)).c_str(), "(callgrind run failed)");
       ++failed;
       continue;
     }
-    std::printf("%-18s %16.0f %16.0f %8.2f\n", std::string(watcher_name(w)).c_str(), *per[0], *per[1], *per[1] / *per[0]);
+    const double ratio = *full / *empty;
+    std::printf("%-18s %16.0f %16.0f %8.2f\n", std::string(watcher_name(w)).c_str(), *empty, *full, ratio);
+    if (check && ratio > kCheckMaxRatio) {
+      std::printf("FAIL %s: a tick grows with the usage history\n", std::string(watcher_name(w)).c_str());
+      ++failed;
+    }
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
