@@ -65,10 +65,16 @@ bench: web bootstrap
 	   case "$$b" in */bench_idle_agent) continue;; esac; echo "== $$b"; "$$b" || status=1; done; exit $$status'
 	@build-bench/bench/idle_agent/bench_idle_agent build-bench/tests/gui/holvanta_program_under_test
 
-# The long runs: each fuzz target for five minutes from its corpus.
-soak: test-asan
+# The long runs: each fuzz target for five minutes from its corpus, the hostile backend for a
+# simulated hour, and the real program killed at two hundred random moments.
+soak: test-asan web bootstrap
 	@for f in $(ASAN_BUILD)/tests/fuzz/*_fuzz; do mkdir -p $(ASAN_BUILD)/soak/$$(basename $$f) && \
 	  $$f -max_total_time=300 -max_len=4096 -timeout=10 $(ASAN_BUILD)/soak/$$(basename $$f) tests/fuzz/corpus/$$(basename $$f) || exit 1; done
+	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target holvanta_hostile_backend_tests holvanta_kill_soak holvanta_program_under_test
+	@HOLVANTA_HOSTILE_MINUTES=60 $(BUILD)/tests/integration/holvanta_hostile_backend_tests
+	@xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+	  $(BUILD)/tests/soak/holvanta_kill_soak $(BUILD)/tests/gui/holvanta_program_under_test 200
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench web/dist

@@ -1,0 +1,334 @@
+// The agent against a backend that misbehaves in every way it can, for a simulated span (five
+// minutes here; HOLVANTA_HOSTILE_MINUTES=60 in `make soak`): server errors, refused logins, garbage
+// and cut-off JSON, wrong types, bodies past the size cap, hangs, slow answers, dropped connections,
+// and on the websocket floods, endless rings, a join refused or never answered, torn connections.
+// The scheduler is ticked on a fake clock together with the session guard; the doorbell runs on its
+// own thread in real time with short timings. Once the backend behaves again every queued usage log
+// arrives exactly once, counting never stopped, both loops make progress, and memory is flat.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/sync_steps.hpp"
+#include "fake_backend/backend_fixture.hpp"
+#include "fake_backend/test_app.hpp"
+#include "family/exit_flush.hpp"
+#include "monitor/monitor_effects.hpp"
+#include "monitor/session_guard.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "store/daily_state.hpp"
+#include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "support/tz.hpp"
+#include "sync/doorbell.hpp"
+#include "sync/scheduler.hpp"
+#include "util/log.hpp"
+#include "util/timefmt.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOLVANTA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOLVANTA_ASAN 1
+#endif
+#endif
+#ifndef HOLVANTA_ASAN
+#define HOLVANTA_ASAN 0
+#endif
+
+namespace holvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::BackendFixture;
+using testing::FakeBackend;
+using testing::RouteScript;
+using testing::TestApp;
+using testing::WsMode;
+
+constexpr const char* kChild = "child-1";
+
+class NoEffects final : public MonitorEffects {
+ public:
+  void emit(const std::string&, const json&) override {}
+  void request_budget_push() override {}
+  void show_idle_indicator() override {}
+  void resume_idle_indicator() override {}
+  void show_eye_break() override {}
+};
+
+// Every route a pass or the exit flush may call.
+const std::vector<std::string>& routes() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> out;
+    for (const char* rpc :
+         {"device_get_config", "device_upsert_daily_state", "device_heartbeat", "device_get_approved_requests",
+          "device_mark_request_applied", "cleanup_old_time_requests", "device_get_pending_commands",
+          "device_mark_command_executed", "device_fetch_app_restrictions", "device_get_messages", "device_send_message",
+          "device_mark_messages_read", "device_insert_activity_events", "device_insert_site_visits",
+          "device_upsert_active_app", "device_set_running_apps", "device_report_os_account",
+          "device_upsert_installed_apps", "device_upsert_profile", "device_enqueue_notification", "device_mark_offline"})
+      out.push_back(std::string("/rest/v1/rpc/") + rpc);
+    for (const char* table : {"usage_logs", "time_requests", "profiles"}) out.push_back(std::string("/rest/v1/") + table);
+    return out;
+  }();
+  return paths;
+}
+
+struct Storm {
+  const char* name;
+  RouteScript http;
+  WsMode ws = WsMode::Normal;
+  // Run against the websocket once per simulated second of the storm.
+  void (*each_second)(FakeBackend&) = nullptr;
+};
+
+std::vector<Storm> storms() {
+  const std::string huge(17u << 20, '[');  // past the transport's 16 MiB cap
+  return {
+      {"server errors", {.status = 500, .body = R"({"message":"internal"})"}, WsMode::Normal,
+       [](FakeBackend& b) { b.ring("budget"); }},
+      {"refused logins", {.status = 401, .body = R"({"message":"JWT expired","code":"PGRST301"})"}, WsMode::RefuseJoin},
+      {"garbage", {.status = 200, .body = "<html>\x01\xff\xfe not json"}, WsMode::Normal,
+       [](FakeBackend& b) {
+         for (int i = 0; i < 50; ++i) b.send_ws(json{{"event", "broadcast"}, {"payload", {{"event", i}}}, {"topic", 7}});
+       }},
+      {"cut-off JSON", {.status = 200, .body = R"({"success":true,"others":[{"used_minutes":)"}, WsMode::SilentJoin},
+      {"wrong types",
+       {.status = 200, .body = R"({"success":"yes","others":{"a":1},"requests":7,"settings":[1,2],"profiles":"x"})"},
+       WsMode::Normal, [](FakeBackend& b) {
+         for (int i = 0; i < 20; ++i) b.ring("requests");
+       }},
+      {"huge bodies", {.status = 200, .body = huge}, WsMode::NoHeartbeatReply},
+      {"hangs", {.hang = true}, WsMode::Normal, [](FakeBackend& b) { b.ws_drop_all(); }},
+      {"slow answers", {.delay = 60ms, .pass = true}, WsMode::Normal, [](FakeBackend& b) { b.ring("config"); }},
+      {"dropped connections", {.drop = true}, WsMode::Normal, [](FakeBackend& b) { b.ws_close_all(); }},
+      {"cut bodies", {.status = 200, .body = std::string(4096, ' ') + "[]", .cut_after = 100}, WsMode::Normal},
+  };
+}
+
+// Resident size once the allocator has handed back what it holds free: what remains is in use.
+size_t resident_bytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+int simulated_minutes() {
+  const char* env = std::getenv("HOLVANTA_HOSTILE_MINUTES");
+  return env ? std::max(1, std::atoi(env)) : 5;
+}
+
+class HostileBackend : public ::testing::Test {
+ protected:
+  static TransportOptions tight() {
+    TransportOptions o;
+    o.connect_timeout = 250ms;
+    o.total_timeout = 600ms;
+    return o;
+  }
+
+  HostileBackend() {
+    log::set_hook([](log::Level, std::string_view, std::string_view) {});
+    env.attach(t.app);
+    t.pair_with(env.backend, "tok", kChild);
+    EXPECT_TRUE(upsert_profile(t.db(), kChild, "Ada", std::nullopt));
+    env.backend.add_profile("family-1", kChild, "Ada");
+    platform->set([](FakePlatform::Answers& a) { a.idle_seconds = 0.0; });
+    t.app.platform = platform;
+    t.app.state->active_profile_id->set(std::string(kChild));
+    // The timer started now, as start_timer leaves it.
+    auto day = today_daily_state(t.db(), *clock, kChild);
+    EXPECT_TRUE(day);
+    day->is_active = true;
+    EXPECT_TRUE(save_daily_state(t.db(), kChild, *day));
+    EXPECT_TRUE(insert_usage_log(t.db(), kChild, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall())));
+  }
+  ~HostileBackend() override { log::set_hook(nullptr); }
+
+  void set_locked(bool locked) {
+    platform->set([&](FakePlatform::Answers& a) { a.session = SessionState{.screen_locked = locked}; });
+  }
+
+  // One simulated second: the guard ticks, and the scheduler when its wait is over.
+  void second(SessionGuard& guard, SyncScheduler& scheduler) {
+    clock->advance(1s);
+    guard.tick();
+    if (clock->monotonic() >= next_pass) {
+      auto tick = scheduler.tick();
+      next_pass = clock->monotonic() + std::min<std::chrono::nanoseconds>(tick.wait, 3s);
+      if (tick.bits) ++passes;
+    }
+  }
+
+  struct Logs {
+    size_t closed = 0;
+    size_t synced = 0;
+    bool all_in_backend_once = true;
+    std::string detail;  // the logs that are not (yet) in the backend exactly once
+  };
+  Logs logs() {
+    Logs out;
+    // By instant: the upload writes the start in UTC, the store keeps it with its offset.
+    auto instant = [](const std::string& text) {
+      auto t = timefmt::parse_rfc3339(text);
+      return t ? t->time_since_epoch().count() : int64_t{-1};
+    };
+    std::map<int64_t, int> uploaded;
+    for (const auto& row : env.backend.table("usage_logs")) ++uploaded[instant(row.value("start_time", ""))];
+    auto hold = t.db().lock();
+    auto stmt = hold->prepare("SELECT start_time, synced FROM usage_logs WHERE end_time IS NOT NULL");
+    EXPECT_TRUE(stmt);
+    while (auto row = stmt->step()) {
+      if (!*row) break;
+      ++out.closed;
+      const bool synced = *stmt->int64(1) == 1;
+      out.synced += synced;
+      const std::string start = *stmt->text(0);
+      const auto found = uploaded.find(instant(start));
+      const int copies = found == uploaded.end() ? 0 : found->second;
+      if (!synced || copies != 1) {
+        out.all_in_backend_once = false;
+        out.detail += start + " synced " + std::to_string(synced) + " copies " + std::to_string(copies) + "\n";
+      }
+    }
+    for (const auto& [start, copies] : uploaded) {
+      if (copies == 1) continue;
+      out.all_in_backend_once = false;
+      out.detail += "an upload starting at " + std::to_string(start) + " arrived " + std::to_string(copies) + " times\n";
+    }
+    return out;
+  }
+
+  ScopedTz tz{"UTC"};
+  BackendFixture env{tight()};
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2026-03-14T09:00:00Z"));
+  TestApp t{clock};
+  std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
+  NoEffects effects;
+  MonoTime next_pass{};
+  int passes = 0;
+};
+
+TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
+  SyncSignal& signal = t.app.process->sync_signal;
+  SessionGuard guard({*t.app.state, *clock, *platform, t.app.process->session_flags, effects});
+  SyncScheduler scheduler(t.app, compose_sync_steps(t.app), signal);
+  DoorbellOptions bell_options;
+  bell_options.timing = {.connect = 500ms, .send = 500ms, .join_reply = 300ms, .heartbeat = 200ms, .recheck = 1s,
+                         .silence = 800ms, .no_credentials_wait = 200ms, .backoff_base = 20ms, .backoff_max = 200ms,
+                         .long_connection = 2s, .jitter = false};
+  RealtimeDoorbell doorbell(t.app, signal, bell_options);
+  std::mutex mu;
+  std::condition_variable cv;
+  uint32_t rang = 0;  // guarded by mu
+  doorbell.set_ring_observer([&](uint32_t bits) {
+    std::lock_guard lock(mu);
+    rang |= bits;
+    cv.notify_all();
+  });
+  doorbell.start();
+  ASSERT_TRUE(env.backend.wait_ws_joined(1, 10s));
+  for (int s = 0; s < 30; ++s) second(guard, scheduler);
+
+  // Every storm comes back once per cycle; the first cycle warms up what the allocator and the
+  // buffers keep, and memory is measured from its end.
+  const auto all = storms();
+  const int minutes = simulated_minutes();
+  const int cycles = std::max(2, minutes / 5);
+  const int per_storm = std::max(10, minutes * 60 / (cycles * static_cast<int>(all.size())));
+  int unlocked_seconds = 30, elapsed = 0;
+  bool locked = false;
+  size_t rss_before = 0;
+  for (size_t round = 0; round < static_cast<size_t>(cycles) * all.size(); ++round) {
+    if (round == all.size()) rss_before = resident_bytes();
+    const Storm& storm = all[round % all.size()];
+    env.backend.clear_scripts();
+    for (const auto& path : routes()) env.backend.script(path, storm.http);
+    env.backend.set_ws_mode(storm.ws);
+    if (storm.ws != WsMode::Normal) env.backend.ws_drop_all();
+    for (int s = 0; s < per_storm; ++s, ++elapsed) {
+      // The child locks the screen for a minute every five: the guard closes a log, queued for upload.
+      const bool lock_now = elapsed % 300 >= 240;
+      if (lock_now != locked) set_locked(locked = lock_now);
+      second(guard, scheduler);
+      unlocked_seconds += locked ? 0 : 1;
+      if (storm.each_second) storm.each_second(env.backend);
+    }
+    if (std::string(storm.name) == "hangs") {
+      // The exit flush against a backend that never answers ends within its bound.
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE(run_bounded_exit_flush(t.app, {})) << "the flush ended within its wait";
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 5s + 500ms);
+    }
+  }
+  EXPECT_GT(passes, 0);
+  const size_t queued = logs().closed;
+  EXPECT_GE(queued, static_cast<size_t>(minutes / 5)) << "the guard closed a log at each lock";
+
+  // The backend behaves again.
+  env.backend.clear_scripts();
+  env.backend.set_ws_mode(WsMode::Normal);
+  env.backend.ws_drop_all();
+  if (locked) set_locked(locked = false);
+  Logs after;
+  for (int s = 0; s < 600; ++s) {
+    second(guard, scheduler);
+    ++unlocked_seconds;
+    after = logs();
+    if (after.closed == queued && after.synced == queued && after.all_in_backend_once) break;
+  }
+  EXPECT_EQ(after.synced, queued) << "every log closed during the storm was uploaded";
+  EXPECT_TRUE(after.all_in_backend_once) << "each exactly once:\n" << after.detail;
+
+  // Counting went on through all of it: the day's minutes are the unlocked time, give or take the
+  // ticks at which locks cut the logs.
+  auto used = used_minutes_for_day(t.db(), *clock, kChild, timefmt::local_date(clock->wall()));
+  ASSERT_TRUE(used);
+  const double tolerance = (minutes / 5 + 2) * 2 / 60.0;  // a tick at each lock and unlock
+  EXPECT_NEAR(*used, unlocked_seconds / 60.0, tolerance);
+
+  // The doorbell joins again and its rings reach a pass.
+  ASSERT_TRUE(env.backend.wait_ws_joined(1, 10s)) << "the doorbell joins again";
+  {
+    std::unique_lock lock(mu);
+    rang = 0;
+  }
+  env.backend.ring("requests");
+  {
+    std::unique_lock lock(mu);
+    EXPECT_TRUE(cv.wait_for(lock, 10s, [&] { return (rang & JOB_REQUESTS) != 0; })) << "a ring after the storm is heard";
+  }
+  uint32_t ran = 0;
+  scheduler.set_pass_observer([&](uint32_t bits) { ran |= bits; });
+  next_pass = clock->monotonic();
+  second(guard, scheduler);
+  EXPECT_NE(ran & JOB_REQUESTS, 0u) << "the scheduler runs the rung job";
+  doorbell.stop();
+
+#if !HOLVANTA_ASAN
+  // Under AddressSanitizer freed memory is held in quarantine, so resident size says nothing there.
+  const size_t rss_after = resident_bytes();
+  EXPECT_LT(rss_after, rss_before + (24u << 20)) << "resident memory stays flat: " << rss_before << " -> " << rss_after;
+#else
+  (void)rss_before;
+#endif
+}
+
+}  // namespace
+}  // namespace holvanta
