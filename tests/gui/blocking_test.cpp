@@ -1,6 +1,6 @@
 // The whole program on a private desktop (window manager, mocked logind): an application that a
 // block rule names is killed soon after it comes to the front, and "blocked-app-killed" reaches
-// the page.
+// the page. The toolkit's assertions, which a window manager brings out, must stay silent.
 //
 //   holvanta_blocking_test <path of holvanta_program_under_test>
 #include <signal.h>
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
           "the store holds the profile that makes the page block xterm");
   }
 
-  pid_t agent = start_program(program);
+  const fs::path errors = temp.root / "program.err";
+  pid_t agent = start_program(program, {}, errors);
   check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
         "the program starts with the rule applied and shows window main");
 
@@ -80,5 +81,9 @@ int main(int argc, char** argv) {
   kill(agent, SIGTERM);
   check(wait_exit(agent, kStepDeadline).has_value(), "the program ends when asked");
   if (!killed) desktop.stop(term);
+  // GLib's assertion messages ("Gdk-CRITICAL **: ...") mean a call the toolkit refused.
+  const auto critical = lines_with(errors, "CRITICAL");
+  for (const auto& line : critical) std::cout << "program: " << line << std::endl;
+  check(critical.empty(), "the program printed no CRITICAL line under a window manager");
   return check.finish();
 }

@@ -1,14 +1,19 @@
 // Starting the program under test and waiting for it, for the whole-program window tests.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wait.hpp"
 
@@ -30,13 +35,30 @@ class Checks {
   int failures_ = 0;
 };
 
-inline pid_t start_program(const std::string& program) {
+// Starts `program`; its standard output and error go to the files given (appended), else to ours.
+inline pid_t start_program(const std::string& program, const std::filesystem::path& out = {},
+                           const std::filesystem::path& err = {}) {
   pid_t pid = fork();
   if (pid == 0) {
+    for (const auto& [path, fd] : {std::pair{out, 1}, std::pair{err, 2}}) {
+      if (path.empty()) continue;
+      const int f = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (f < 0 || dup2(f, fd) < 0) _exit(127);
+      close(f);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// The lines of a file that contain `text`.
+inline std::vector<std::string> lines_with(const std::filesystem::path& file, const std::string& text) {
+  std::vector<std::string> found;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(text) != std::string::npos) found.push_back(line);
+  return found;
 }
 
 // How a process ended: its exit status, or -1 when a signal ended it.

@@ -168,6 +168,9 @@ Status GtkShell::init_web_context() {
       if (dir.empty()) continue;
       std::filesystem::create_directories(dir, ec);
       if (ec) return fail(fmt::format("cannot create {}: {}", dir.string(), ec.message()), ErrorKind::Io);
+      // The page's storage is the user's alone, like the store beside it, whatever the umask.
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+      if (ec) return fail(fmt::format("cannot restrict {}: {}", dir.string(), ec.message()), ErrorKind::Io);
     }
     const auto cache = options_.web_cache_dir.empty() ? options_.web_data_dir / "cache" : options_.web_cache_dir;
     manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",

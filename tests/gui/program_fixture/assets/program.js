@@ -5,7 +5,11 @@
 // the agent. When the store holds a profile named "heartbeat", the page logs it in and starts the
 // timer, as a child starting a session would. When it holds one named "blocker", the page blocks
 // xterm before anything else and, once "blocked-app-killed" names xterm and the rule's name, turns
-// start at login on, which leaves the autostart entry behind.
+// start at login on, which leaves the autostart entry behind. When one is named "secrets {url}",
+// the page sets the parent's PIN and secret answer, enters both, pairs with a code against
+// the backend at the url, runs a sync and records the replies as a profile named "secrets-result
+// {json}"; the PIN and the answer are the ones the secrets test searches for. It keeps its progress
+// (no secret) in the web view's local storage and IndexedDB, so that their folders exist to search.
 // The overlay windows' own pages are not part of this stand-in, so they are served this page too:
 // only the main window acts, or every toast would open the next one.
 if (/\/(index\.html)?$/.test(window.location.pathname)) {
@@ -24,6 +28,40 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
     else bridge.postMessage({ cmd: 'allow_quit', args: {} });
   };
 
+  const secretFlows = async (url) => {
+    const reply = async (cmd, args) => {
+      try {
+        return await bridge.postMessage({ cmd, args });
+      } catch (e) {
+        return { error: String(e) };
+      }
+    };
+    const pin = '905318';
+    const answer = 'marmalade-otter';
+    const code = 'K7Q2M9';
+    const result = {};
+    result.setup = await reply('setup_pin', { pin, secretQuestion: 'First pet?', secretAnswer: answer });
+    result.pin = await reply('verify_pin_cmd', { pin });
+    result.answer = await reply('verify_secret_answer', { answer });
+    result.pairing = await reply('pair_device', {
+      request: { code, supabaseUrl: url, supabaseAnonKey: 'anon-test-key' },
+    });
+    result.sync = await reply('sync_with_cloud', {});
+    localStorage.setItem('holvanta-secrets-progress', 'synced');
+    await new Promise((resolve) => {
+      const open = indexedDB.open('holvanta-secrets', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('progress');
+      open.onerror = () => resolve();
+      open.onsuccess = () => {
+        const tx = open.result.transaction('progress', 'readwrite');
+        tx.objectStore('progress').put('synced', 'flows');
+        tx.oncomplete = () => resolve();
+        tx.onerror = () => resolve();
+      };
+    });
+    await reply('create_profile', { name: 'secrets-result ' + JSON.stringify(result), avatarUrl: null });
+  };
+
   (async () => {
     const response = await fetch('/index.html');
     const policy = response.headers.get('content-security-policy') || '';
@@ -36,6 +74,11 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
     }
     const ready = await bridge.postMessage({ cmd: 'frontend_ready', args: { isExpired: false } });
     if (ready !== null) return;
+    const secrets = (profiles || []).find((p) => p.name.startsWith('secrets '));
+    if (secrets) {
+      await secretFlows(secrets.name.slice('secrets '.length));
+      return;
+    }
     await bridge.postMessage({ cmd: 'show_overlay_notification', args: { title: 'ready', body: 'ok' } });
     const child = named('heartbeat');
     if (!child) return;
