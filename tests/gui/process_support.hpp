@@ -38,11 +38,15 @@ class Checks {
 // Starts `program`; its standard output and error go to the files given (appended), else to ours.
 inline pid_t start_program(const std::string& program, const std::filesystem::path& out = {},
                            const std::filesystem::path& err = {}) {
+  // Nothing is allocated after the fork: other threads of this process (a fake backend) may hold
+  // the allocator's locks at that moment.
+  const std::pair<const char*, int> redirects[] = {{out.empty() ? nullptr : out.c_str(), 1},
+                                                   {err.empty() ? nullptr : err.c_str(), 2}};
   pid_t pid = fork();
   if (pid == 0) {
-    for (const auto& [path, fd] : {std::pair{out, 1}, std::pair{err, 2}}) {
-      if (path.empty()) continue;
-      const int f = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    for (const auto& [path, fd] : redirects) {
+      if (!path) continue;
+      const int f = open(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (f < 0 || dup2(f, fd) < 0) _exit(127);
       close(f);
     }

@@ -106,7 +106,9 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
   auto& dev = const_cast<FakeDevice&>(*device);
 
   if (name == "device_unregister") {
-    std::erase_if(devices, [&](const FakeDevice& d) { return d.token == dev.token; });
+    // `dev` is an element of `devices`: the erase moves other devices into it as it goes.
+    const std::string token = dev.token;
+    std::erase_if(devices, [&](const FakeDevice& d) { return d.token == token; });
     return json_answer(200, {{"success", true}});
   }
   if (name == "device_heartbeat") {
