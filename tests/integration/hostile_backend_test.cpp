@@ -114,7 +114,7 @@ std::vector<Storm> storms() {
        }},
       {"huge bodies", {.status = 200, .body = huge}, WsMode::NoHeartbeatReply},
       {"hangs", {.hang = true}, WsMode::Normal, [](FakeBackend& b) { b.ws_drop_all(); }},
-      {"slow answers", {.delay = 60ms, .pass = true}, WsMode::Normal, [](FakeBackend& b) { b.ring("config"); }},
+      {"slow answers", {.status = 201, .body = "[]", .delay = 60ms}, WsMode::Normal, [](FakeBackend& b) { b.ring("config"); }},
       {"dropped connections", {.drop = true}, WsMode::Normal, [](FakeBackend& b) { b.ws_close_all(); }},
       {"cut bodies", {.status = 200, .body = std::string(4096, ' ') + "[]", .cut_after = 100}, WsMode::Normal},
   };
@@ -281,7 +281,10 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
   const size_t queued = logs().closed;
   EXPECT_GE(queued, static_cast<size_t>(minutes / 5)) << "the guard closed a log at each lock";
 
-  // The backend behaves again.
+  // The backend behaves again. Requests get the product's own time limits from here on: a request
+  // the backend stored but whose answer the agent gave up on would be sent again, since the upload
+  // carries no key the backend could recognise it by, and a loaded machine must not look like that.
+  t.app.process->transport_factory = [] { return std::make_shared<CurlTransport>(); };
   env.backend.clear_scripts();
   env.backend.set_ws_mode(WsMode::Normal);
   env.backend.ws_drop_all();
