@@ -65,4 +65,19 @@ describe('PinInput', () => {
     await act(() => vi.advanceTimersByTimeAsync(700));
     expect(document.activeElement).toBe(inputs()[0]);
   });
+
+  it('takes the focus back into the first box when a check ends empty, unless something else holds it', () => {
+    const outside = document.createElement('input');
+    document.body.appendChild(outside);
+    for (const [elsewhere, expected] of [[false, 0], [true, -1]] as const) {
+      const { rerender, unmount } = render(<PinInput value="000000" autoFocus onChange={() => undefined} />);
+      rerender(<PinInput value="000000" autoFocus disabled onChange={() => undefined} />);
+      // What a browser does to a box that gets disabled.
+      act(() => (elsewhere ? outside.focus() : (document.activeElement as HTMLElement | null)?.blur()));
+      rerender(<PinInput value="" autoFocus onChange={() => undefined} />);
+      expect(document.activeElement).toBe(expected === 0 ? inputs()[0] : outside);
+      unmount();
+    }
+    outside.remove();
+  });
 });

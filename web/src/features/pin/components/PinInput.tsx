@@ -42,6 +42,18 @@ export function PinInput({ length = 6, value, onChange, disabled = false, error 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // A check disables the boxes, which drops the focus; when they come back empty (a wrong PIN)
+  // the next try starts in the first box, unless the person has moved on to something else.
+  const wasDisabled = useRef(disabled);
+  useEffect(() => {
+    const reenabled = wasDisabled.current && !disabled;
+    wasDisabled.current = disabled;
+    if (!reenabled || !autoFocus || value !== '') return;
+    const focused = document.activeElement;
+    if (!focused || focused === document.body) focusBox(0);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [disabled, value]);
+
   const report = (next: string) => {
     latest.current = next;
     onChange(next);
