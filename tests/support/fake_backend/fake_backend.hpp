@@ -131,7 +131,8 @@ class FakeBackend {
   // --- What the parent's app writes, and what devices uploaded -------------------------------
   // Tables of JSON rows by name: "profiles" (the families' profiles), "time_requests",
   // "usage_logs", "activity_events", "site_visits", "installed_apps", "running_apps" (one row per
-  // device), "active_apps" (one row per device), "os_accounts" (one row per device).
+  // device), "active_apps" (one row per device), "os_accounts" (one row per device), "messages"
+  // (both directions; the parent's written through "/__fake/message").
   nlohmann::json table(const std::string& name) const;
   void add_profile(const std::string& family_id, const std::string& id, const std::string& name,
                    const std::string& role = "child", std::optional<std::string> avatar_url = std::nullopt);

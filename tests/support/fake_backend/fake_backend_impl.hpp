@@ -77,6 +77,10 @@ struct FakeBackend::Impl {
   // The sync routes (fake_sync_routes.cpp); called with mu held.
   std::optional<HttpAnswer> sync_rpc(const std::string& name, const nlohmann::json& body, FakeDevice& device);
   std::optional<HttpAnswer> tokenless_rpc(const std::string& name, const RecordedRequest& request);
+  // The message routes (fake_message_routes.cpp); called with mu held.
+  std::optional<HttpAnswer> message_rpc(const std::string& name, const nlohmann::json& body, FakeDevice& device);
+  // A message from the parent's app to a child ({child_id, body, parent_name}); answers its row.
+  nlohmann::json add_parent_message(const nlohmann::json& request);
   HttpAnswer rest(const RecordedRequest& request);
   FakeDevice* device_by_header(const RecordedRequest& request);
   nlohmann::json& rows(const std::string& table);

@@ -136,6 +136,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     return HttpAnswer{204, "", {}};
   }
   if (auto answer = sync_rpc(name, body, dev)) return *answer;
+  if (auto answer = message_rpc(name, body, dev)) return *answer;
   return not_found_rpc(name);
 }
 
@@ -193,7 +194,7 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
     return json_answer(200, {{"devices", devs}, {"notifications", notes}, {"daily_states", days}});
   }
   // The parent's side for end-to-end runs: family profiles, a child's settings (the screen lock
-  // travels in them), answers to time requests and any table's rows.
+  // travels in them), answers to time requests, messages to a child and any table's rows.
   if (p == "/__fake/profile" && body.is_object()) {
     json row = {{"id", body.value("id", new_fake_id())}, {"family_id", body.value("family_id", std::string("family-1"))},
                 {"name", body.value("name", std::string())}, {"email", nullptr}, {"role", body.value("role", std::string("child"))},
@@ -221,6 +222,10 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
         return json_answer(200, r);
       }
     return json_answer(404, {{"message", "no such time request"}});
+  }
+  if (p == "/__fake/message" && body.is_object()) {
+    std::lock_guard lock(mu);
+    return json_answer(200, add_parent_message(body));
   }
   if (p == "/__fake/table" && body.is_object()) {
     std::lock_guard lock(mu);

@@ -71,6 +71,11 @@ export class FakeBackend {
     return this.control('answer_time_request', { id, status });
   }
 
+  /** A message the parent writes in the family account to a child. */
+  sendMessage(childId: string, body: string, parentName?: string) {
+    return this.control('message', { child_id: childId, body, ...(parentName ? { parent_name: parentName } : {}) });
+  }
+
   async table<T = Record<string, unknown>>(name: string): Promise<T[]> {
     return (await this.control('table', { name })) as T[];
   }
