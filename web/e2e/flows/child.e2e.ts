@@ -1,7 +1,7 @@
 /** A child's day: choosing the profile, the running countdown and the end of the allowance. */
 import { describe, expect, it } from 'vitest';
 import { eventually } from '../support/agent';
-import { arrangeFamily } from '../support/arrange';
+import { arrangeFamily, PARENT_PIN } from '../support/arrange';
 import { useSuite } from '../support/suite';
 import { tr } from '../../src/i18n/tr';
 
@@ -10,7 +10,7 @@ describe("a child's day", () => {
 
   it('the child picks a profile, starts the timer and sees the countdown run', async () => {
     const { agent } = suite;
-    await arrangeFamily(agent, { profiles: ['Ada', 'Can'], settings: { showExpiredActionButtons: true, timeExpiredAction: 'logout' } });
+    await arrangeFamily(agent, { profiles: ['Ada', 'Can'] });
     await agent.waitForPath('/profiles');
     await agent.byText(tr.profile.whoIsWatching);
     await agent.click('Ada');
@@ -23,19 +23,30 @@ describe("a child's day", () => {
     expect(await agent.invoke<{ isActive: boolean }>('get_daily_state')).toMatchObject({ isActive: true });
   });
 
-  // Does not pass yet: the remaining time set through the agent does not bring the expiry screen.
-  it.skip('when the allowance runs out the expiry screen takes over, and its log-out reaches the platform', async () => {
+  it('when the allowance runs out the expiry screen takes over, and its log-out reaches the platform', async () => {
     const { agent } = suite;
-    // Three seconds left on the agent's count; the interface takes it up when it loads again.
-    await agent.invoke('update_remaining_time', { remainingMinutes: 0.05, usedMinutes: 0 });
+    // The parent takes away all but the last part of a minute while the child has paused (a running
+    // page would push its own count); the page learns of it when it loads again, and the countdown
+    // runs out while the child watches.
+    await agent.click(tr.child.dashboard.pause);
+    await agent.byText(tr.child.dashboard.start);
+    const { remainingMinutes } = await agent.invoke<{ remainingMinutes: number }>('get_daily_state');
+    await agent.invoke('verify_pin_cmd', { pin: PARENT_PIN });
+    await agent.invoke('reduce_time', { minutes: Math.ceil(remainingMinutes) - 1 });
+    await agent.invoke('update_settings', {
+      settings: { timeExpiredAction: 'logout', timeExpiredCountdownMinutes: 2, showExpiredActionButtons: true },
+    });
+    await agent.invoke('end_parent_session');
     await agent.reload();
     await agent.waitForPath('/child');
     await agent.click(tr.child.dashboard.start);
-    await agent.waitForPath('/time-expired');
+    await agent.byText(tr.child.dashboard.pause);
+    await agent.waitForPath('/time-expired', 90_000);
     await agent.byText(tr.timeExpired.title);
-    await agent.css('[data-testid="expiry-countdown"]');
+    expect(await (await agent.css('[data-testid="expiry-countdown"]')).getText()).toMatch(/^[12]:\d\d$/);
     await agent.click(tr.timeExpired.logoutButton);
     await agent.waitForLog('[Platform] log-out requested; recorded only');
     expect(await agent.path()).toBe('/time-expired');
+    expect(await agent.invoke<{ isActive: boolean }>('get_daily_state')).toMatchObject({ isActive: false });
   });
 });

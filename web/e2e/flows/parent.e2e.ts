@@ -24,7 +24,7 @@ describe('the parent PIN', () => {
   });
 
   // Does not pass yet: the confirm button is replaced while it is being clicked.
-  it.skip('a forgotten PIN is reset with the secret answer, and the new PIN works', async () => {
+  it('a forgotten PIN is reset with the secret answer, and the new PIN works', async () => {
     const { agent } = suite;
     await agent.driver.get('holvanta://localhost/pin-recovery');
     await agent.byText(tr.pin.secretQuestion.questions.pet);
@@ -45,7 +45,7 @@ describe('the parent PIN', () => {
   });
 
   // Does not pass yet: the wrong-PIN notice is not found after the first attempt.
-  it.skip('repeated wrong PINs show the recovery link and then lock the PIN out', async () => {
+  it('repeated wrong PINs show the recovery link and then lock the PIN out', async () => {
     const { agent } = suite;
     await agent.driver.get('holvanta://localhost/pin-entry');
     await agent.waitForPath('/pin-entry');

@@ -50,7 +50,7 @@ describe('screenshots of the pages', () => {
   });
 
   // Does not pass yet: fails while arranging the family (under investigation).
-  it.skip('profiles, the child home with its dialogs, PIN entry and recovery, and the expiry screen', async () => {
+  it('profiles, the child home with its dialogs, PIN entry and recovery, and the expiry screen', async () => {
     const { agent } = suite;
     await arrangeFamily(agent, { profiles: ['Ada', 'Can'], settings: { timeExpiredAction: 'logout', showExpiredActionButtons: true } });
     for (const lang of ['tr', 'en'] as const) {

@@ -6,7 +6,7 @@
  * there. `restart` ends the session (which ends the program) and starts a new one in the same home.
  */
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -22,6 +22,8 @@ export const DEADLINE_MS = 30_000;
 /** How long a process (the driver, the program with its web view) may take to start or end. */
 export const START_DEADLINE_MS = 60_000;
 const POLL_MS = 50;
+/** The driver's and the program's standard output and error, in the agent's home. */
+const OUTPUT_FILE = 'program-output.txt';
 
 async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -115,8 +117,11 @@ export class Agent {
   static async start(): Promise<Agent> {
     const root = makeHome();
     const port = await freePort();
-    const driver = spawn(settings().webDriver, [`--port=${port}`], { env: homeEnv(root), stdio: ['ignore', 'ignore', 'pipe'] });
-    driver.stderr?.on('data', () => undefined);
+    // The program inherits the driver's output: many of its lines ("[Sync]", "[Startup]") go only
+    // to standard output, and a failure report wants them.
+    const output = openSync(join(root, OUTPUT_FILE), 'a');
+    const driver = spawn(settings().webDriver, [`--port=${port}`], { env: homeEnv(root), stdio: ['ignore', output, output] });
+    closeSync(output);
     const url = `http://127.0.0.1:${port}`;
     await eventually('WebKitWebDriver to answer', async () => (await fetch(`${url}/status`)).ok, START_DEADLINE_MS);
     const agent = new Agent(root, driver, url);
@@ -181,8 +186,8 @@ export class Agent {
     return this.driver.executeScript<string>('return location.pathname');
   }
 
-  async waitForPath(path: string): Promise<void> {
-    await eventually(`path ${path}`, async () => (await this.path()) === path).catch(async (error: unknown) => {
+  async waitForPath(path: string, deadlineMs = DEADLINE_MS): Promise<void> {
+    await eventually(`path ${path}`, async () => (await this.path()) === path, deadlineMs).catch(async (error: unknown) => {
       throw new Error(`${String(error)} (the page is at ${await this.path()})`);
     });
   }
@@ -216,7 +221,11 @@ export class Agent {
       const button = await element.findElements(By.xpath('ancestor-or-self::button[1]'));
       return button.length === 0 || (await button[0].isEnabled());
     });
-    await element.click();
+    // A dialog that is still closing lies over the page for a moment: wait for it, as a person would.
+    await eventually(`"${text}" to take the click`, async () => {
+      await element.click();
+      return true;
+    });
   }
 
   async type(selector: string, text: string): Promise<void> {
@@ -290,7 +299,15 @@ export class Agent {
     } catch (error) {
       shot = `(screenshot failed: ${String(error)})`;
     }
-    return `screenshot: ${shot}\nagent log (last lines):\n${this.logTail(40)}`;
+    return `screenshot: ${shot}\nagent log (last lines):\n${this.logTail(40)}\nagent output (last lines):\n${this.outputTail(40)}`;
+  }
+
+  outputTail(lines: number): string {
+    try {
+      return readFileSync(join(this.root, OUTPUT_FILE), 'utf8').split('\n').slice(-lines).join('\n');
+    } catch {
+      return '(none)';
+    }
   }
 
   logText(): string {
@@ -304,7 +321,7 @@ export class Agent {
   }
 
   async waitForLog(text: string): Promise<void> {
-    await eventually(`"${text}" in the agent's log`, () => this.logText().includes(text));
+    await eventually(`"${text}" in the agent's log or output`, () => this.logText().includes(text) || this.outputTail(Infinity).includes(text));
   }
 
   /**
