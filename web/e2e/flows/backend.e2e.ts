@@ -81,8 +81,7 @@ describe('the family account', () => {
     await (await agent.css('.ant-modal-close')).click();
   });
 
-  // Waits for the time-request step of the sync engine, which the scheduler does not run yet.
-  it.skip("a time request sent from the child's widget and approved by the parent reaches the widget", async () => {
+  it("a time request sent from the child's widget and approved by the parent reaches the widget", async () => {
     const { agent, backend } = suite;
     await pairedChild(agent, backend);
     await agent.click(tr.child.dashboard.askParent);
@@ -114,8 +113,7 @@ describe('the family account', () => {
     );
   });
 
-  // Waits for the configuration pull of the sync engine, which the scheduler does not run yet.
-  it.skip("a lock set in the family account shows the lock screen with the parent's message as text; the PIN lifts it", async () => {
+  it("a lock set in the family account shows the lock screen with the parent's message as text; the PIN lifts it", async () => {
     const { agent, backend } = suite;
     await pairedChild(agent, backend);
 

@@ -52,7 +52,7 @@ describe('screenshots of the pages', () => {
   // Does not pass yet: fails while arranging the family (under investigation).
   it('profiles, the child home with its dialogs, PIN entry and recovery, and the expiry screen', async () => {
     const { agent } = suite;
-    await arrangeFamily(agent, { profiles: ['Ada', 'Can'], settings: { timeExpiredAction: 'logout', showExpiredActionButtons: true } });
+    await arrangeFamily(agent, { profiles: ['Ada', 'Can'] });
     for (const lang of ['tr', 'en'] as const) {
       const t = TEXTS[lang];
       await inLanguage(agent, lang);
@@ -79,6 +79,8 @@ describe('screenshots of the pages', () => {
       await agent.screenshot(`pin-recovery-${lang}`);
     }
     await agent.invoke('verify_pin_cmd', { pin: PARENT_PIN });
+    // Ada's own settings: the expiry screen with its countdown and both action buttons.
+    await agent.invoke('update_settings', { settings: { timeExpiredAction: 'logout', showExpiredActionButtons: true } });
     await agent.invoke('set_manual_time', { minutes: 0 });
     await agent.invoke('end_parent_session');
     for (const lang of ['tr', 'en'] as const) {
