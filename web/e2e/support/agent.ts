@@ -243,12 +243,18 @@ export class Agent {
   /** Types digits into the visible PIN input, box by box, as a person would. */
   async typePin(digits: string): Promise<void> {
     // The page moves the focus to the first box after it renders; keys sent before that are lost.
-    await eventually('the focus in a PIN box', () =>
-      this.driver.executeScript<boolean>('return !!document.activeElement && document.activeElement.matches(".pin-input input")'),
-    );
+    const focusInPin = () =>
+      this.driver.executeScript<boolean>('return !!document.activeElement && document.activeElement.matches(".pin-input input")');
+    await eventually('the focus in a PIN box', focusInPin);
+    // A page that has just been navigated to can still render its input anew once: type into the
+    // boxes that stay.
+    await this.settled();
+    await eventually('the focus in a PIN box', focusInPin);
     for (const digit of digits) {
-      const focused = await this.driver.switchTo().activeElement();
-      await focused.sendKeys(digit);
+      await eventually(`digit ${digit} to reach a PIN box`, async () => {
+        await (await this.driver.switchTo().activeElement()).sendKeys(digit);
+        return true;
+      });
     }
   }
 
