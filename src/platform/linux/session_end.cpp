@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "util/log.hpp"
 
@@ -112,14 +113,22 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
                            &DbusSessionEndWatcher::session_by_pid, self);
   }
 
-  static void session_by_pid(GObject* source, GAsyncResult* res, gpointer data) {
+  // Empty when the call was cancelled: the watcher may be gone. Otherwise the reply, null on failure.
+  static std::optional<GVariant*> finish_call(GObject* source, GAsyncResult* res) {
     GError* err = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &err);
     if (cancelled(err)) {
       g_error_free(err);
-      return;
+      return std::nullopt;
     }
     g_clear_error(&err);
+    return reply;
+  }
+
+  static void session_by_pid(GObject* source, GAsyncResult* res, gpointer data) {
+    const auto finished = finish_call(source, res);
+    if (!finished) return;
+    GVariant* reply = *finished;
     auto* self = static_cast<DbusSessionEndWatcher*>(data);
     if (reply) {
       self->watch_session(reply);
@@ -134,14 +143,8 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
   }
 
   static void session_by_id(GObject* source, GAsyncResult* res, gpointer data) {
-    GError* err = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &err);
-    if (cancelled(err)) {
-      g_error_free(err);
-      return;
-    }
-    g_clear_error(&err);
-    if (reply) static_cast<DbusSessionEndWatcher*>(data)->watch_session(reply);
+    const auto reply = finish_call(source, res);
+    if (reply && *reply) static_cast<DbusSessionEndWatcher*>(data)->watch_session(*reply);
   }
 
   void watch_session(GVariant* reply) {
