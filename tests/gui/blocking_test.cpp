@@ -34,13 +34,8 @@ int main(int argc, char** argv) {
     std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
     return 1;
   }
-  // The desktop hides the machine's data folders for the platform contract; the program needs its
-  // own store and the MIME data its images are read with, but no desktop entries, so that xterm
-  // is known by its executable on any machine.
-  setenv("XDG_DATA_HOME", (temp.root / "data").c_str(), 1);
-  fs::create_directories(temp.root / "shared");
-  fs::create_directory_symlink("/usr/share/mime", temp.root / "shared/mime");
-  setenv("XDG_DATA_DIRS", (temp.root / "shared").c_str(), 1);
+  // No desktop entries: xterm is known by its executable on any machine.
+  temp.restore_program_data();
   DisplayWatch display;
   if (!display.ok()) {
     std::cout << "FAIL no display" << std::endl;

@@ -28,6 +28,15 @@ struct TempHome {
     setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   }
+  // The private desktop hides the machine's data folders; a program run on it needs its own store
+  // back and the MIME data its images are read with, but no desktop entries, so that applications
+  // are known by their executables on any machine. Call after the desktop is up.
+  void restore_program_data() const {
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    fs::create_directories(root / "shared");
+    fs::create_directory_symlink("/usr/share/mime", root / "shared/mime");
+    setenv("XDG_DATA_DIRS", (root / "shared").c_str(), 1);
+  }
   ~TempHome() {
     std::error_code ec;
     fs::remove_all(root, ec);

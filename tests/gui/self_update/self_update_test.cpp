@@ -152,10 +152,7 @@ int main(int argc, char** argv) {
     std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
     return 1;
   }
-  setenv("XDG_DATA_HOME", (temp.root / "data").c_str(), 1);
-  fs::create_directories(temp.root / "shared");
-  fs::create_directory_symlink("/usr/share/mime", temp.root / "shared/mime");
-  setenv("XDG_DATA_DIRS", (temp.root / "shared").c_str(), 1);
+  temp.restore_program_data();
   DisplayWatch display;
   if (!display.ok()) {
     std::cout << "FAIL no display" << std::endl;
