@@ -3,7 +3,7 @@
  * then lets the parent choose a new PIN.
  */
 import { useEffect, useState } from 'react';
-import { Button, Input, Steps, Typography } from 'antd';
+import { Button, Input, Typography } from 'antd';
 import { ArrowLeftOutlined, KeyOutlined, LockOutlined, SafetyOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
@@ -11,8 +11,8 @@ import { toast } from '@/lib/toast';
 import { i18n } from '@/i18n';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { HCard } from '../components/HCard';
-import { PIN_LENGTH, SECRET_QUESTIONS } from './PinSetupPage';
+import { SECRET_QUESTIONS } from './PinSetupPage';
+import { PIN_LENGTH, PinError, PinStepsFrame, StepHeading, pinProblem } from './PinSteps';
 import './pages.css';
 
 /** The stored question as the parent should read it: a known key (or one of its labels in either language) in the current language, else the stored text. */
@@ -58,22 +58,16 @@ export function PinRecoveryPage() {
   };
 
   const nextFromPin = () => {
-    setError(null);
-    if (newPin.length !== PIN_LENGTH) setError(t('pin.setup.mustBe6Digits'));
-    else setStep(2);
+    const problem = pinProblem(newPin);
+    setError(problem && t(problem));
+    if (!problem) setStep(2);
   };
 
   const save = async () => {
-    setError(null);
-    if (confirmation.length !== PIN_LENGTH) {
-      setError(t('pin.setup.mustBe6Digits'));
-      return;
-    }
-    if (confirmation !== newPin) {
-      setError(t('pin.setup.mismatch'));
-      setConfirmation('');
-      return;
-    }
+    const problem = pinProblem(confirmation, newPin);
+    setError(problem && t(problem));
+    if (problem === 'pin.setup.mismatch') setConfirmation('');
+    if (problem) return;
     setBusy(true);
     try {
       await useAuthStore.getState().resetPin(newPin);
@@ -86,77 +80,66 @@ export function PinRecoveryPage() {
     }
   };
 
-  const errorLine = error && <div className="pin-error" role="alert">{error}</div>;
+  const errorLine = <PinError error={error} />;
 
   return (
-    <div className="page-backdrop">
-      <div className="page-column">
+    <PinStepsFrame
+      step={step}
+      top={
         <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate('/pin-entry')} style={{ marginBottom: 12 }}>
           {t('common.back')}
         </Button>
-        <Steps current={step} items={[{}, {}, {}]} style={{ marginBottom: 24 }} />
-        <HCard look="glass">
-          {step === 0 && (
-            <div>
-              <div className="page-center">
-                <div className="page-icon-tile">
-                  <SafetyOutlined />
-                </div>
-                <Typography.Title level={4}>{t('pin.recovery.title')}</Typography.Title>
-                <Typography.Paragraph type="secondary">{t('pin.recovery.description')}</Typography.Paragraph>
-              </div>
-              <Typography.Text type="secondary">{t('pin.recovery.question')}</Typography.Text>
-              <Typography.Paragraph strong data-testid="secret-question-text">
-                {questionLabel(questionLoaded ? question : null, t)}
-              </Typography.Paragraph>
-              <Typography.Text type="secondary">{t('pin.recovery.answer')}</Typography.Text>
-              <Input
-                data-testid="recovery-answer"
-                size="large"
-                autoFocus
-                style={{ marginTop: 6 }}
-                value={answer}
-                placeholder={t('pin.recovery.answer')}
-                onChange={(event) => setAnswer(event.target.value)}
-                onPressEnter={() => void checkAnswer()}
-              />
-              {errorLine}
-              <Button type="primary" size="large" block loading={busy} disabled={!answer} style={{ marginTop: 16 }} onClick={() => void checkAnswer()}>
-                {t('common.confirm')}
-              </Button>
-            </div>
-          )}
-          {step === 1 && (
-            <div className="page-center">
-              <div className="page-icon-tile">
-                <KeyOutlined />
-              </div>
-              <Typography.Title level={4}>{t('pin.recovery.newPin')}</Typography.Title>
-              <PinInput key="new" value={newPin} onChange={setNewPin} error={error !== null} label={t('pin.recovery.newPin')} />
-              {errorLine}
-              <Button type="primary" size="large" block disabled={newPin.length !== PIN_LENGTH} style={{ marginTop: 16 }} onClick={nextFromPin}>
-                {t('common.next')}
-              </Button>
-            </div>
-          )}
-          {step === 2 && (
-            <div className="page-center">
-              <div className="page-icon-tile">
-                <LockOutlined />
-              </div>
-              <Typography.Title level={4}>{t('pin.recovery.confirmNewPin')}</Typography.Title>
-              <PinInput key="confirm" value={confirmation} onChange={setConfirmation} error={error !== null} label={t('pin.recovery.confirmNewPin')} />
-              {errorLine}
-              <div className="card-actions">
-                <Button onClick={() => { setError(null); setStep(1); }}>{t('common.back')}</Button>
-                <Button type="primary" loading={busy} disabled={confirmation.length !== PIN_LENGTH} onClick={() => void save()}>
-                  {t('common.confirm')}
-                </Button>
-              </div>
-            </div>
-          )}
-        </HCard>
-      </div>
-    </div>
+      }
+    >
+      {step === 0 && (
+        <div>
+          <div className="page-center">
+            <StepHeading icon={<SafetyOutlined />} title={t('pin.recovery.title')} description={t('pin.recovery.description')} />
+          </div>
+          <Typography.Text type="secondary">{t('pin.recovery.question')}</Typography.Text>
+          <Typography.Paragraph strong data-testid="secret-question-text">
+            {questionLabel(questionLoaded ? question : null, t)}
+          </Typography.Paragraph>
+          <Typography.Text type="secondary">{t('pin.recovery.answer')}</Typography.Text>
+          <Input
+            data-testid="recovery-answer"
+            size="large"
+            autoFocus
+            style={{ marginTop: 6 }}
+            value={answer}
+            placeholder={t('pin.recovery.answer')}
+            onChange={(event) => setAnswer(event.target.value)}
+            onPressEnter={() => void checkAnswer()}
+          />
+          {errorLine}
+          <Button type="primary" size="large" block loading={busy} disabled={!answer} style={{ marginTop: 16 }} onClick={() => void checkAnswer()}>
+            {t('common.confirm')}
+          </Button>
+        </div>
+      )}
+      {step === 1 && (
+        <div className="page-center">
+          <StepHeading icon={<KeyOutlined />} title={t('pin.recovery.newPin')} />
+          <PinInput key="new" value={newPin} onChange={setNewPin} error={error !== null} label={t('pin.recovery.newPin')} />
+          {errorLine}
+          <Button type="primary" size="large" block disabled={newPin.length !== PIN_LENGTH} style={{ marginTop: 16 }} onClick={nextFromPin}>
+            {t('common.next')}
+          </Button>
+        </div>
+      )}
+      {step === 2 && (
+        <div className="page-center">
+          <StepHeading icon={<LockOutlined />} title={t('pin.recovery.confirmNewPin')} />
+          <PinInput key="confirm" value={confirmation} onChange={setConfirmation} error={error !== null} label={t('pin.recovery.confirmNewPin')} />
+          {errorLine}
+          <div className="card-actions">
+            <Button onClick={() => { setError(null); setStep(1); }}>{t('common.back')}</Button>
+            <Button type="primary" loading={busy} disabled={confirmation.length !== PIN_LENGTH} onClick={() => void save()}>
+              {t('common.confirm')}
+            </Button>
+          </div>
+        </div>
+      )}
+    </PinStepsFrame>
   );
 }

@@ -3,7 +3,7 @@
  * Finishing completes onboarding and, for a new family, creates and logs in the child's profile.
  */
 import { useState } from 'react';
-import { Button, Input, Select, Steps, Typography } from 'antd';
+import { Button, Input, Select, Typography } from 'antd';
 import { LockOutlined, SafetyOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
@@ -14,10 +14,10 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { loginProfile } from '../flows/login';
 import { completeOnboarding } from '../flows/onboarding';
-import { HCard } from '../components/HCard';
+import { PIN_LENGTH, PinError, PinStepsFrame, StepHeading, pinProblem } from './PinSteps';
 import './pages.css';
 
-export const PIN_LENGTH = 6;
+export { PIN_LENGTH };
 export const SECRET_QUESTIONS = ['pet', 'school', 'city', 'book', 'movie'] as const;
 
 export function PinSetupPage() {
@@ -32,21 +32,16 @@ export function PinSetupPage() {
   const [busy, setBusy] = useState(false);
 
   const nextFromPin = () => {
-    setError(null);
-    if (pin.length !== PIN_LENGTH) setError(t('pin.setup.mustBe6Digits'));
-    else setStep(1);
+    const problem = pinProblem(pin);
+    setError(problem && t(problem));
+    if (!problem) setStep(1);
   };
 
   const nextFromConfirmation = () => {
-    setError(null);
-    if (confirmation.length !== PIN_LENGTH) {
-      setError(t('pin.setup.mustBe6Digits'));
-    } else if (confirmation !== pin) {
-      setError(t('pin.setup.mismatch'));
-      setConfirmation('');
-    } else {
-      setStep(2);
-    }
+    const problem = pinProblem(confirmation, pin);
+    setError(problem && t(problem));
+    if (problem === 'pin.setup.mismatch') setConfirmation('');
+    if (!problem) setStep(2);
   };
 
   const finish = async () => {
@@ -80,81 +75,65 @@ export function PinSetupPage() {
   };
 
   return (
-    <div className="page-backdrop">
-      <div className="page-column">
-        <Steps current={step} items={[{}, {}, {}]} style={{ marginBottom: 24 }} />
-        <HCard look="glass">
-          {step === 0 && (
-            <div className="page-center">
-              <div className="page-icon-tile">
-                <LockOutlined />
-              </div>
-              <Typography.Title level={4}>{t('pin.setup.title')}</Typography.Title>
-              <Typography.Paragraph type="secondary">{t('pin.setup.description')}</Typography.Paragraph>
-              <Typography.Paragraph strong>{t('pin.setup.enterPin')}</Typography.Paragraph>
-              <PinInput key="pin" value={pin} onChange={setPin} error={error !== null} label={t('pin.setup.enterPin')} />
-              {error && <div className="pin-error" role="alert">{error}</div>}
-              <Button type="primary" size="large" block style={{ marginTop: 20 }} disabled={pin.length !== PIN_LENGTH} onClick={nextFromPin}>
-                {t('common.next')}
-              </Button>
-            </div>
-          )}
-          {step === 1 && (
-            <div className="page-center">
-              <div className="page-icon-tile">
-                <LockOutlined />
-              </div>
-              <Typography.Title level={4}>{t('pin.setup.confirmPin')}</Typography.Title>
-              <PinInput key="confirm" value={confirmation} onChange={setConfirmation} error={error !== null} label={t('pin.setup.confirmPin')} />
-              {error && <div className="pin-error" role="alert">{error}</div>}
-              <div className="card-actions">
-                <Button onClick={() => { setError(null); setStep(0); }}>{t('common.back')}</Button>
-                <Button type="primary" disabled={confirmation.length !== PIN_LENGTH} onClick={nextFromConfirmation}>
-                  {t('common.next')}
-                </Button>
-              </div>
-            </div>
-          )}
-          {step === 2 && (
-            <div>
-              <div className="page-center">
-                <div className="page-icon-tile">
-                  <SafetyOutlined />
-                </div>
-                <Typography.Title level={4}>{t('pin.secretQuestion.title')}</Typography.Title>
-                <Typography.Paragraph type="secondary">{t('pin.secretQuestion.description')}</Typography.Paragraph>
-              </div>
-              <Typography.Text strong>{t('pin.secretQuestion.selectQuestion')}</Typography.Text>
-              <Select
-                data-testid="secret-question"
-                style={{ width: '100%', margin: '6px 0 16px' }}
-                size="large"
-                value={question}
-                placeholder={t('pin.secretQuestion.selectQuestion')}
-                onChange={setQuestion}
-                options={SECRET_QUESTIONS.map((key) => ({ value: key, label: t(`pin.secretQuestion.questions.${key}`) }))}
-              />
-              <Typography.Text strong>{t('pin.secretQuestion.enterAnswer')}</Typography.Text>
-              <Input
-                data-testid="secret-answer"
-                size="large"
-                style={{ marginTop: 6 }}
-                value={answer}
-                placeholder={t('pin.secretQuestion.enterAnswer')}
-                onChange={(event) => setAnswer(event.target.value)}
-                onPressEnter={() => question && answer && void finish()}
-              />
-              {error && <div className="pin-error" role="alert">{error}</div>}
-              <div className="card-actions">
-                <Button onClick={() => { setError(null); setStep(1); }}>{t('common.back')}</Button>
-                <Button type="primary" loading={busy} disabled={!question || !answer} onClick={() => void finish()}>
-                  {t('common.finish')}
-                </Button>
-              </div>
-            </div>
-          )}
-        </HCard>
-      </div>
-    </div>
+    <PinStepsFrame step={step}>
+      {step === 0 && (
+        <div className="page-center">
+          <StepHeading icon={<LockOutlined />} title={t('pin.setup.title')} description={t('pin.setup.description')} />
+          <Typography.Paragraph strong>{t('pin.setup.enterPin')}</Typography.Paragraph>
+          <PinInput key="pin" value={pin} onChange={setPin} error={error !== null} label={t('pin.setup.enterPin')} />
+          <PinError error={error} />
+          <Button type="primary" size="large" block style={{ marginTop: 20 }} disabled={pin.length !== PIN_LENGTH} onClick={nextFromPin}>
+            {t('common.next')}
+          </Button>
+        </div>
+      )}
+      {step === 1 && (
+        <div className="page-center">
+          <StepHeading icon={<LockOutlined />} title={t('pin.setup.confirmPin')} />
+          <PinInput key="confirm" value={confirmation} onChange={setConfirmation} error={error !== null} label={t('pin.setup.confirmPin')} />
+          <PinError error={error} />
+          <div className="card-actions">
+            <Button onClick={() => { setError(null); setStep(0); }}>{t('common.back')}</Button>
+            <Button type="primary" disabled={confirmation.length !== PIN_LENGTH} onClick={nextFromConfirmation}>
+              {t('common.next')}
+            </Button>
+          </div>
+        </div>
+      )}
+      {step === 2 && (
+        <div>
+          <div className="page-center">
+            <StepHeading icon={<SafetyOutlined />} title={t('pin.secretQuestion.title')} description={t('pin.secretQuestion.description')} />
+          </div>
+          <Typography.Text strong>{t('pin.secretQuestion.selectQuestion')}</Typography.Text>
+          <Select
+            data-testid="secret-question"
+            style={{ width: '100%', margin: '6px 0 16px' }}
+            size="large"
+            value={question}
+            placeholder={t('pin.secretQuestion.selectQuestion')}
+            onChange={setQuestion}
+            options={SECRET_QUESTIONS.map((key) => ({ value: key, label: t(`pin.secretQuestion.questions.${key}`) }))}
+          />
+          <Typography.Text strong>{t('pin.secretQuestion.enterAnswer')}</Typography.Text>
+          <Input
+            data-testid="secret-answer"
+            size="large"
+            style={{ marginTop: 6 }}
+            value={answer}
+            placeholder={t('pin.secretQuestion.enterAnswer')}
+            onChange={(event) => setAnswer(event.target.value)}
+            onPressEnter={() => question && answer && void finish()}
+          />
+          <PinError error={error} />
+          <div className="card-actions">
+            <Button onClick={() => { setError(null); setStep(1); }}>{t('common.back')}</Button>
+            <Button type="primary" loading={busy} disabled={!question || !answer} onClick={() => void finish()}>
+              {t('common.finish')}
+            </Button>
+          </div>
+        </div>
+      )}
+    </PinStepsFrame>
   );
 }
