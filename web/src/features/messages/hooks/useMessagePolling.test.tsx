@@ -40,26 +40,14 @@ describe('message poller', () => {
     expect(agent.callsOf('poll_messages')).toHaveLength(2);
   });
 
-  it('drops a pass while another one is running', async () => {
-    vi.useFakeTimers();
-    let release: () => void = () => {};
-    const agent = agentWith().on(
-      'poll_messages',
-      () => new Promise((resolve) => (release = () => resolve({ unread: 0, incoming: [] }))),
-    );
-    renderHook(() => useMessagePolling('p1', true));
-    await settle();
-    agent.emit('cloud-changed', { domains: ['messages'] });
-    await settle();
-    expect(agent.callsOf('poll_messages')).toHaveLength(1);
-    release();
-    await settle();
-    agent.emit('cloud-changed', { domains: ['messages'] });
-    await settle();
-    expect(agent.callsOf('poll_messages')).toHaveLength(2);
-  });
+  const messagesChanged = (agent: FakeAgent) => agent.emit('cloud-changed', { domains: ['messages'] });
+  const setPanelOpen = (open: boolean) => () => useMessagesStore.getState().setOpen(open);
 
-  it('keeps one in-flight flag across set-ups: opening the panel mid-pass starts no second pass', async () => {
+  // Opening the panel sets the poller up again: the in-flight flag must outlive the set-up.
+  it.each([
+    ['"cloud-changed" naming messages', messagesChanged, messagesChanged],
+    ['opening and closing the panel', setPanelOpen(true), setPanelOpen(false)],
+  ])('drops a pass asked for by %s while another one is running', async (_what, during, after) => {
     vi.useFakeTimers();
     let release: () => void = () => {};
     const agent = agentWith().on(
@@ -68,12 +56,12 @@ describe('message poller', () => {
     );
     renderHook(() => useMessagePolling('p1', true));
     await settle();
-    act(() => useMessagesStore.getState().setOpen(true));
+    act(() => during(agent));
     await settle();
     expect(agent.callsOf('poll_messages')).toHaveLength(1);
     release();
     await settle();
-    act(() => useMessagesStore.getState().setOpen(false));
+    act(() => after(agent));
     await settle();
     expect(agent.callsOf('poll_messages')).toHaveLength(2);
   });
