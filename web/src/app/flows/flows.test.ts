@@ -7,18 +7,9 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { FakeAgent } from '@/test/fakeAgent';
-import type { DeviceConfig, LocalProfile } from '@/lib/agentRecords';
+import { pairedDevice as paired } from '@/test/records';
+import type { LocalProfile } from '@/lib/agentRecords';
 
-const paired: DeviceConfig = {
-  deviceId: 'd1',
-  deviceToken: 't',
-  profileId: 'p1',
-  familyId: 'f1',
-  isRegistered: true,
-  supabaseUrl: 'https://example.test',
-  supabaseAnonKey: 'k',
-  lastSyncAt: null,
-};
 const ok = { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null };
 const ada: LocalProfile = { id: 'p1', name: 'Ada', avatarUrl: null, pinHash: null, createdAt: '2024-01-01T10:00:00+03:00' };
 const can: LocalProfile = { id: 'p2', name: 'Can', avatarUrl: null, pinHash: null, createdAt: '2024-01-02T10:00:00+03:00' };

@@ -1,18 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useCloudStore } from './cloudStore';
 import { FakeAgent } from '@/test/fakeAgent';
-import type { DeviceConfig } from '@/lib/agentRecords';
+import { pairedDevice as paired } from '@/test/records';
 
-const paired: DeviceConfig = {
-  deviceId: 'd1',
-  deviceToken: 't',
-  profileId: 'p1',
-  familyId: 'f1',
-  isRegistered: true,
-  supabaseUrl: 'https://example.test',
-  supabaseAnonKey: 'k',
-  lastSyncAt: null,
-};
 
 describe('cloud store', () => {
   it('asks the agent for a full sync once per page load', () => {
