@@ -9,17 +9,10 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { By } from 'selenium-webdriver';
 import { eventually, type Agent } from '../support/agent';
-import { arrangeFamily, PARENT_PIN } from '../support/arrange';
+import { arrangeFamily } from '../support/arrange';
+import { enterParentMode, goBy, openFromHeader } from '../support/parent';
 import { useSuite } from '../support/suite';
 import { tr } from '../../src/i18n/tr';
-
-async function enterParentMode(agent: Agent): Promise<void> {
-  await agent.driver.get('holvanta://localhost/pin-entry');
-  await agent.waitForPath('/pin-entry');
-  await (await agent.css('.pin-input input')).click();
-  await agent.typePin(PARENT_PIN);
-  await agent.waitForPath('/parent');
-}
 
 /** The visible button whose whole text is `text` (labels and titles may say the same). */
 async function button(agent: Agent, text: string) {
@@ -55,8 +48,7 @@ describe('the activity and cloud pages', () => {
     const exited = new Promise<NodeJS.Signals | null>((resolve) => child.once('exit', (_code, signal) => resolve(signal)));
 
     await enterParentMode(agent);
-    await agent.driver.get('holvanta://localhost/parent/activity');
-    await agent.waitForPath('/parent/activity');
+    await openFromHeader(agent, tr.parent.activity.title, '/parent/activity');
     await (await button(agent, tr.parent.activity.refreshInstalled)).click();
     await agent.byText(tr.parent.activity.installedRefreshed.split('{{count}}')[1].trim(), { partial: true });
     await agent.type(`input[placeholder="${tr.common.search}"]`, 'uykucu');
@@ -73,8 +65,7 @@ describe('the activity and cloud pages', () => {
     await backend.addProfile('child-1', 'Ada');
     await backend.addPairingCode('ACT123', { profileId: 'child-1', childName: 'Ada' });
     await enterParentMode(agent);
-    await agent.driver.get('holvanta://localhost/parent/cloud');
-    await agent.waitForPath('/parent/cloud');
+    await goBy(agent, '[data-testid="open-cloud"]', '/parent/cloud');
     await agent.type('[data-testid="pairing-code"]', 'act123');
     await agent.click(tr.cloud.pairing.pair);
     await agent.byText(tr.cloud.pairing.success);
