@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 
+#include "support/scratch_store.hpp"
 #include "store/daily_state.hpp"
 #include "store/database.hpp"
 #include "store/profiles.hpp"
@@ -21,26 +21,13 @@ using namespace holvanta;
 
 namespace {
 
-struct Store {
-  std::filesystem::path dir;
-  std::shared_ptr<Database> db;
-  std::string profile;
+struct Store : bench::ScratchStore {
+  std::string profile = bench::first_profile(*db);
   FakeClock clock{*timefmt::parse_rfc3339("2025-03-10T12:00:00Z")};
 
   Store(int64_t history, bool drop_indexes) {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / ("holvanta-bench-" + std::to_string(rd()));
-    db = *open_database(dir);
-    profile = (*list_profiles(*db))[0].id;
+    bench::add_usage_history(*db, profile, history);
     auto st = db->transaction([&](sql::Connection& c) -> Status {
-      // Closed, uploaded logs of earlier days, a few per day, like a long-used device.
-      for (int64_t i = 0; i < history; ++i) {
-        std::string date = timefmt::add_days("2025-03-09", -static_cast<int>(i / 8));
-        auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes, synced) "
-                           "VALUES (?1, ?2, ?3, ?3, 7.5, 1)",
-                           profile, date, date + "T10:00:00+00:00");
-        if (!r) return std::unexpected(r.error());
-      }
       // Today so far: two closed logs.
       for (int i = 0; i < 2; ++i) {
         auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) "
@@ -56,11 +43,6 @@ struct Store {
       return {};
     });
     if (!st) throw std::runtime_error(st.error().message);
-  }
-  ~Store() {
-    db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 
