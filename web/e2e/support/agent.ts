@@ -216,13 +216,12 @@ export class Agent {
 
   /** Clicks the button (or any element) showing `text`. */
   async click(text: string): Promise<void> {
-    const element = await this.byText(text);
-    await eventually(`"${text}" to be enabled`, async () => {
+    // The element is looked up again on every try: a page that renders anew replaces it, and a
+    // dialog that is still closing lies over it for a moment; a person would wait for both.
+    await eventually(`"${text}" to be enabled and take the click`, async () => {
+      const element = await this.byText(text);
       const button = await element.findElements(By.xpath('ancestor-or-self::button[1]'));
-      return button.length === 0 || (await button[0].isEnabled());
-    });
-    // A dialog that is still closing lies over the page for a moment: wait for it, as a person would.
-    await eventually(`"${text}" to take the click`, async () => {
+      if (button.length > 0 && !(await button[0].isEnabled())) return null;
       await element.click();
       return true;
     });
