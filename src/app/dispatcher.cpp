@@ -22,12 +22,10 @@ void run_row(const CommandSpec& row, const AppHandle& app, const Json& args, boo
     reply.err(fmt::format("state not managed for field `monitor` on command `{}`", row.name));
     return;
   }
-  if (auto st = decode_args(row, args, bytes); !st) {
-    reply.err(st.error().message);
-    return;
-  }
+  // Nothing a page sends may end the thread that answers it, the decoding of its arguments included.
   Result<Json> result = [&]() -> Result<Json> {
     try {
+      if (auto st = decode_args(row, args, bytes); !st) return std::unexpected(st.error());
       return row.body(app, args, row);
     } catch (const std::exception& e) {
       return fail(e.what());

@@ -178,6 +178,12 @@ TEST(DecodeArgs, EachTypeAcceptsWhatItShouldAndNamesTheMismatch) {
       EXPECT_EQ(st.error().message, c.error) << c.args;
     }
   }
+  // A string that is not UTF-8 (built in the process; a parsed page message cannot hold one) is
+  // still named in the error, its bad byte replaced, instead of throwing out of the decoder.
+  auto st = decode_args(*typed_row("add_time"), Json{{"minutes", std::string("5\xff")}}, false);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message,
+            "invalid args `minutes` for command `add_time`: invalid type: string \"5\xEF\xBF\xBD\", expected i32");
 }
 
 TEST(DecodeArgs, BytesPayloadIsRefusedOnlyWhereAKeyIsRead) {
