@@ -1,13 +1,13 @@
 #include "app/dispatcher.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <exception>
 
 #include "app/command_table.hpp"
 #include "core/command_args.hpp"
 #include "shell/shell.hpp"
+#include "util/json.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta {

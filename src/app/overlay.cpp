@@ -1,7 +1,6 @@
 #include "app/overlay.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta {

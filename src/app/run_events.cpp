@@ -1,11 +1,10 @@
 #include "app/run_events.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "app/dock.hpp"
 #include "app/shutdown.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
+#include "util/json.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta {

@@ -1,7 +1,5 @@
 #include "app/system_commands.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "sync/backend_url.hpp"
 #include "core/handle.hpp"
 #include "app/dock.hpp"
@@ -16,6 +14,7 @@
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

@@ -1,9 +1,8 @@
 #include "app/tray.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "app/dock.hpp"
 #include "shell/shell.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

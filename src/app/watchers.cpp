@@ -1,7 +1,5 @@
 #include "app/watchers.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 #include "core/main_thread.hpp"
@@ -14,6 +12,7 @@
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 #include "util/tick_thread.hpp"
@@ -30,7 +29,7 @@ class AppMonitorEffects final : public MonitorEffects {
  public:
   explicit AppMonitorEffects(AppHandle app) : app_(std::move(app)) {}
 
-  void emit(const std::string& event, const nlohmann::json& payload) override { app_.shell->emit(event, payload); }
+  void emit(const std::string& event, const Json& payload) override { app_.shell->emit(event, payload); }
   void request_budget_push() override { app_.process->sync_signal.raise(JOB_BUDGET); }
   void show_idle_indicator() override {
     app_.runtime->spawn([app = app_] { holvanta::show_idle_indicator(app); });

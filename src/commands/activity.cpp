@@ -10,27 +10,25 @@
 
 namespace holvanta {
 
-using nlohmann::json;
+Result<Json> is_idle_paused(const AppHandle& app) { return Json(app.process->session_flags.idle_paused.load()); }
 
-Result<json> is_idle_paused(const AppHandle& app) { return json(app.process->session_flags.idle_paused.load()); }
-
-Result<json> get_current_foreground_app(ActivityMonitor& monitor) {
+Result<Json> get_current_foreground_app(ActivityMonitor& monitor) {
   return serialize_foreground_app(monitor.current_foreground_app());
 }
 
-Result<json> get_pending_activity_count(ActivityMonitor& monitor) {
+Result<Json> get_pending_activity_count(ActivityMonitor& monitor) {
   auto queued = take_activity_events(monitor);
   const size_t count = queued.size();
   requeue_activity_events(monitor, std::move(queued));
-  return json(count);
+  return Json(count);
 }
 
-Result<json> apply_restrictions(ActivityMonitor& monitor, std::vector<Restriction> rules) {
+Result<Json> apply_restrictions(ActivityMonitor& monitor, std::vector<Restriction> rules) {
   replace_restrictions(monitor, rules);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> kill_app(const AppHandle& app, KillSpec spec) {
+Result<Json> kill_app(const AppHandle& app, KillSpec spec) {
   return kill_result_to_json(kill_matching_processes(*app.platform, spec));
 }
 
@@ -52,12 +50,12 @@ Result<std::vector<InstalledApp>> scan_installed_apps(Runtime& runtime, Platform
   }
 }
 
-Result<json> list_installed_apps(const AppHandle& app) {
+Result<Json> list_installed_apps(const AppHandle& app) {
   auto apps = scan_installed_apps(*app.runtime, *app.platform);
   if (!apps) return std::unexpected(apps.error());
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  Json list = Json::array();
   for (const auto& entry : *apps) list.push_back(installed_app_to_json(entry));
-  return json(list);
+  return Json(list);
 }
 
 }  // namespace holvanta

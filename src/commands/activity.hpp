@@ -15,14 +15,13 @@
 // take a short lock at most. Tasks, except `is_idle_paused` (main thread).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
 #include "monitor/activity_monitor.hpp"
 #include "monitor/installed_apps.hpp"
 #include "monitor/kill.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -30,12 +29,12 @@ struct AppHandle;
 class Platform;
 class Runtime;
 
-Result<nlohmann::json> is_idle_paused(const AppHandle& app);
-Result<nlohmann::json> get_current_foreground_app(ActivityMonitor& monitor);
-Result<nlohmann::json> get_pending_activity_count(ActivityMonitor& monitor);
-Result<nlohmann::json> apply_restrictions(ActivityMonitor& monitor, std::vector<Restriction> rules);
-Result<nlohmann::json> kill_app(const AppHandle& app, KillSpec spec);
-Result<nlohmann::json> list_installed_apps(const AppHandle& app);
+Result<Json> is_idle_paused(const AppHandle& app);
+Result<Json> get_current_foreground_app(ActivityMonitor& monitor);
+Result<Json> get_pending_activity_count(ActivityMonitor& monitor);
+Result<Json> apply_restrictions(ActivityMonitor& monitor, std::vector<Restriction> rules);
+Result<Json> kill_app(const AppHandle& app, KillSpec spec);
+Result<Json> list_installed_apps(const AppHandle& app);
 
 // The scan on the blocking pool, awaited: the list, or "installed-app enumeration panicked: {}".
 Result<std::vector<InstalledApp>> scan_installed_apps(Runtime& runtime, Platform& platform);

@@ -1,7 +1,5 @@
 #include "commands/auth.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "sync/transport.hpp"
@@ -11,55 +9,55 @@
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
-Result<json> is_pin_set(AppState& state) {
+Result<Json> is_pin_set(AppState& state) {
   auto has = has_pin_hash(*state.db);
   if (!has) return std::unexpected(has.error());
-  return json(*has);
+  return Json(*has);
 }
 
-Result<json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin) {
+Result<Json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin) {
   auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/true);
   if (!ok) return std::unexpected(ok.error());
-  return json(*ok);
+  return Json(*ok);
 }
 
-Result<json> get_secret_question(AppState& state) {
+Result<Json> get_secret_question(AppState& state) {
   auto question = load_secret_question(*state.db);
   if (!question) return std::unexpected(question.error());
-  if (!*question) return json(nullptr);
-  return json(**question);
+  if (!*question) return Json(nullptr);
+  return Json(**question);
 }
 
-Result<json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer) {
+Result<Json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer) {
   if (auto st = check_pin_lockout(state, *app.clock); !st) return std::unexpected(st.error());
   auto hash = load_secret_answer_hash(*state.db);
   if (!hash) return std::unexpected(hash.error());
   if (!*hash) {
     record_pin_attempt(state, *app.clock, false, true);
-    return json(false);
+    return Json(false);
   }
   auto matched = bcrypt_verify(pin_policy::normalise_secret_answer(answer), **hash);
   if (!matched) return std::unexpected(matched.error());
   record_pin_attempt(state, *app.clock, *matched, true);
   if (*matched) state.parent_auth->with([&](ParentAuth& auth) { auth.recovery_answer = std::string(answer); });
-  return json(*matched);
+  return Json(*matched);
 }
 
-Result<json> end_parent_session(AppState& state) {
+Result<Json> end_parent_session(AppState& state) {
   state.parent_auth->with([](ParentAuth& auth) {
     auth.session_until.reset();
     auth.recovery_answer.reset();
   });
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin, std::string_view secret_question,
+Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin, std::string_view secret_question,
                        std::string_view secret_answer) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   if (!pin_policy::is_valid_pin(pin)) return fail(kInvalidPinLengthText);
@@ -81,10 +79,10 @@ Result<json> setup_pin(const AppHandle& app, AppState& state, std::string_view p
                                         PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
     if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
   }
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin) {
+Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   if (!pin_policy::is_valid_pin(new_pin)) return fail(kInvalidPinLengthText);
   auto pin_hash = bcrypt_hash(new_pin, pin_policy::kBcryptCost);
@@ -101,7 +99,7 @@ Result<json> reset_pin(const AppHandle& app, AppState& state, std::string_view n
     auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);
     if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push new PIN to cloud: {}", sent.error().display());
   }
-  return json(nullptr);
+  return Json(nullptr);
 }
 
 }  // namespace holvanta

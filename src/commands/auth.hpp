@@ -12,11 +12,10 @@
 // `end_parent_session` run on the main thread; `reset_pin` and `setup_pin` as tasks (bcrypt is slow).
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -26,13 +25,13 @@ class AppState;
 inline constexpr const char* kInvalidSecretAnswerText = "invalid_secret_answer";
 inline constexpr const char* kAuthLogTarget = "holvanta_lib::commands::auth";
 
-Result<nlohmann::json> is_pin_set(AppState& state);
-Result<nlohmann::json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin);
-Result<nlohmann::json> get_secret_question(AppState& state);
-Result<nlohmann::json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer);
-Result<nlohmann::json> end_parent_session(AppState& state);
-Result<nlohmann::json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin);
-Result<nlohmann::json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin,
+Result<Json> is_pin_set(AppState& state);
+Result<Json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin);
+Result<Json> get_secret_question(AppState& state);
+Result<Json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer);
+Result<Json> end_parent_session(AppState& state);
+Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin);
+Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin,
                                  std::string_view secret_question, std::string_view secret_answer);
 
 }  // namespace holvanta

@@ -1,16 +1,13 @@
 #include "commands/effects.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
 #include "store/profiles.hpp"
 #include "core/sync_signal.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 void push_state_and_nudge(const AppHandle& app) {
   spawn_instant_daily_state_push(app);
@@ -19,18 +16,18 @@ void push_state_and_nudge(const AppHandle& app) {
 
 void raise_budget_job(SyncSignal& signal) { signal.raise(JOB_BUDGET); }
 
-void send_parent_notification(const AppHandle& app, std::string_view kind, const json& params) {
+void send_parent_notification(const AppHandle& app, std::string_view kind, const Json& params) {
   notify_parent(app, kind, params);
 }
 
-json child_name_params(Database& db, std::string_view profile_id) {
+Json child_name_params(Database& db, std::string_view profile_id) {
   auto profiles = list_profiles(db);
   if (profiles) {
     for (const auto& p : *profiles) {
-      if (p.id == profile_id) return json{{"child_name", p.name}};
+      if (p.id == profile_id) return Json{{"child_name", p.name}};
     }
   }
-  return json::object();
+  return Json::object();
 }
 
 }  // namespace holvanta

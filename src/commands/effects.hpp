@@ -10,9 +10,9 @@
 // None of them blocks or fails; thread-safe.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
+
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -22,7 +22,7 @@ class SyncSignal;
 
 void push_state_and_nudge(const AppHandle& app);
 void raise_budget_job(SyncSignal& signal);
-void send_parent_notification(const AppHandle& app, std::string_view kind, const nlohmann::json& params);
-nlohmann::json child_name_params(Database& db, std::string_view profile_id);
+void send_parent_notification(const AppHandle& app, std::string_view kind, const Json& params);
+Json child_name_params(Database& db, std::string_view profile_id);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "commands/lock.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "commands/parent_auth.hpp"
@@ -9,44 +7,43 @@
 #include "store/device_config.hpp"
 #include "store/screen_lock.hpp"
 #include "sync/transport.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
-
 namespace {
 
-json optional_text(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
 }  // namespace
 
 std::optional<std::string> peek_active_profile_id(const AppState& state) { return state.active_profile_id->get(); }
 
-Result<json> get_screen_lock(AppState& state) {
-  nlohmann::ordered_json reply;
+Result<Json> get_screen_lock(AppState& state) {
+  Json reply;
   auto profile = peek_active_profile_id(state);
   if (!profile) {
     reply["locked"] = false;
     reply["message"] = nullptr;
     reply["lockedAt"] = nullptr;
-    return json(reply);
+    return Json(reply);
   }
   auto lock = load_screen_lock(*state.db, *profile);
   if (!lock) return std::unexpected(lock.error());
   reply["locked"] = lock->locked;
   reply["message"] = optional_text(lock->message);
   reply["lockedAt"] = optional_text(lock->locked_at);
-  return json(reply);
+  return Json(reply);
 }
 
-Result<json> is_session_locked(const AppHandle& app) { return json(app.process->session_flags.os_session_locked.load()); }
+Result<Json> is_session_locked(const AppHandle& app) { return Json(app.process->session_flags.os_session_locked.load()); }
 
-Result<json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin) {
+Result<Json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin) {
   auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/false);
   if (!ok) return std::unexpected(ok.error());
-  if (!*ok) return json(false);
+  if (!*ok) return Json(false);
   auto profile = peek_active_profile_id(state);
   if (!profile) return fail(kNoActiveProfileText);
   if (auto st = mark_screen_unlocked(*state.db, *profile, timefmt::to_rfc3339_utc(app.clock->wall())); !st) {
@@ -59,7 +56,7 @@ Result<json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::
     if (!sent) log::warn(kLockLogTarget, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
   }
   nudge_sync(app.process->sync_signal);
-  return json(true);
+  return Json(true);
 }
 
 }  // namespace holvanta

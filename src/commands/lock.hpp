@@ -7,13 +7,12 @@
 // configuration pull. Errors: "pin_locked:{}", "No active profile", the store's text.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -25,8 +24,8 @@ inline constexpr const char* kLockLogTarget = "holvanta_lib::commands::lock";
 // A copy of the active profile id; none when no profile is active.
 std::optional<std::string> peek_active_profile_id(const AppState& state);
 
-Result<nlohmann::json> get_screen_lock(AppState& state);
-Result<nlohmann::json> is_session_locked(const AppHandle& app);
-Result<nlohmann::json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin);
+Result<Json> get_screen_lock(AppState& state);
+Result<Json> is_session_locked(const AppHandle& app);
+Result<Json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin);
 
 }  // namespace holvanta

@@ -1,17 +1,15 @@
 #include "commands/schedule.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/settings.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
 namespace {
 
@@ -24,26 +22,26 @@ Result<std::string> schedule_profile(AppState& state) {
 
 }  // namespace
 
-Result<json> get_weekly_schedule(AppState& state) {
+Result<Json> get_weekly_schedule(AppState& state) {
   auto profile = schedule_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto entries = load_weekly_schedule(*state.db, *profile);
   if (!entries) return std::unexpected(entries.error());
-  json out = json::array();
-  for (const auto& e : *entries) out.push_back(json(weekly_schedule_entry_to_json(e)));
+  Json out = Json::array();
+  for (const auto& e : *entries) out.push_back(Json(weekly_schedule_entry_to_json(e)));
   return out;
 }
 
-Result<json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled) {
+Result<Json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled) {
   auto profile = schedule_profile(state);
   if (!profile) return std::unexpected(profile.error());
   if (auto st = save_weekly_schedule_day(*state.db, *profile, day, minutes, enabled ? 1 : 0); !st) {
     return std::unexpected(st.error());
   }
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> reset_database(AppState& state) {
+Result<Json> reset_database(AppState& state) {
   Status st = state.db->transaction([](sql::Connection& c) -> Status {
     if (auto r = c.execute("DELETE FROM usage_logs"); !r) return std::unexpected(r.error());
     if (auto r = c.execute("DELETE FROM child_requests"); !r) return std::unexpected(r.error());
@@ -64,10 +62,10 @@ Result<json> reset_database(AppState& state) {
     return {};
   });
   if (!st) return std::unexpected(st.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> clear_usage_history(const AppHandle& app, AppState& state) {
+Result<Json> clear_usage_history(const AppHandle& app, AppState& state) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -81,18 +79,18 @@ Result<json> clear_usage_history(const AppHandle& app, AppState& state) {
     return {};
   });
   if (!st) return std::unexpected(st.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> set_autostart(const AppHandle& app, bool enable) {
+Result<Json> set_autostart(const AppHandle& app, bool enable) {
   if (auto st = app.shell->set_autostart(enable); !st) return std::unexpected(st.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> is_autostart_enabled(const AppHandle& app) {
+Result<Json> is_autostart_enabled(const AppHandle& app) {
   auto on = app.shell->autostart_enabled();
   if (!on) return std::unexpected(on.error());
-  return json(*on);
+  return Json(*on);
 }
 
 }  // namespace holvanta

@@ -13,22 +13,21 @@
 // Main-thread bodies; nothing is pushed and no job bit is set.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
 struct AppHandle;
 class AppState;
 
-Result<nlohmann::json> get_weekly_schedule(AppState& state);
-Result<nlohmann::json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled);
-Result<nlohmann::json> reset_database(AppState& state);
-Result<nlohmann::json> clear_usage_history(const AppHandle& app, AppState& state);
-Result<nlohmann::json> set_autostart(const AppHandle& app, bool enable);
-Result<nlohmann::json> is_autostart_enabled(const AppHandle& app);
+Result<Json> get_weekly_schedule(AppState& state);
+Result<Json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled);
+Result<Json> reset_database(AppState& state);
+Result<Json> clear_usage_history(const AppHandle& app, AppState& state);
+Result<Json> set_autostart(const AppHandle& app, bool enable);
+Result<Json> is_autostart_enabled(const AppHandle& app);
 
 }  // namespace holvanta

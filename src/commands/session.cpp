@@ -1,7 +1,5 @@
 #include "commands/session.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/core.h>
 
 #include "core/handle.hpp"
@@ -16,11 +14,10 @@
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -66,27 +63,27 @@ Result<std::string> random_uuid_v4() {
   return out;
 }
 
-Result<json> get_profiles(AppState& state) {
+Result<Json> get_profiles(AppState& state) {
   auto profiles = list_profiles(*state.db);
   if (!profiles) return std::unexpected(profiles.error());
-  json out = json::array();
-  for (const auto& p : *profiles) out.push_back(json(local_profile_to_json(p)));
+  Json out = Json::array();
+  for (const auto& p : *profiles) out.push_back(Json(local_profile_to_json(p)));
   return out;
 }
 
-Result<json> get_active_profile(AppState& state) {
-  return state.active_profile_id->with([&](std::optional<std::string>& id) -> Result<json> {
-    if (!id) return json(nullptr);
+Result<Json> get_active_profile(AppState& state) {
+  return state.active_profile_id->with([&](std::optional<std::string>& id) -> Result<Json> {
+    if (!id) return Json(nullptr);
     auto profiles = list_profiles(*state.db);
     if (!profiles) return std::unexpected(profiles.error());
     for (const auto& p : *profiles) {
-      if (p.id == *id) return json(local_profile_to_json(p));
+      if (p.id == *id) return Json(local_profile_to_json(p));
     }
-    return json(nullptr);
+    return Json(nullptr);
   });
 }
 
-Result<json> create_profile(AppState& state, std::string_view name, const std::optional<std::string>& avatar_url) {
+Result<Json> create_profile(AppState& state, std::string_view name, const std::optional<std::string>& avatar_url) {
   auto id = random_uuid_v4();
   if (!id) return std::unexpected(id.error());
   Database& db = *state.db;
@@ -100,24 +97,24 @@ Result<json> create_profile(AppState& state, std::string_view name, const std::o
   if (!inserted) return std::unexpected(inserted.error());
   auto settings = hold->execute("INSERT INTO profile_settings (profile_id) VALUES (?1)", *id);
   if (!settings) return std::unexpected(settings.error());
-  return json(*id);
+  return Json(*id);
 }
 
-Result<json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id) {
+Result<Json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id) {
   if (auto st = delete_profile_data(*state.db, profile_id); !st) return std::unexpected(st.error());
   const std::string id(profile_id);
   if (state.active_profile_id->get() == id) end_login(app, id, "failed to close deleted profile session");
 
   auto config = load_device_config(*state.db);
-  if (!config || !config->paired()) return json(nullptr);
+  if (!config || !config->paired()) return Json(nullptr);
   if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     auto sent = delete_profile_in_cloud(*client, profile_id);
     if (!sent) log::print("[Sync] Warning: Failed to delete profile from cloud: {}", sent.error().display());
   }
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor, std::string_view profile_id,
+Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor, std::string_view profile_id,
                            const std::optional<std::string>& /*pin*/) {
   Database& db = *state.db;
   const std::string id(profile_id);
@@ -147,10 +144,10 @@ Result<json> login_profile(const AppHandle& app, AppState& state, ActivityMonito
   }
   (void)today_daily_state(db, *app.clock, id);
   raise_budget_job(app.process->sync_signal);
-  return json(true);
+  return Json(true);
 }
 
-Result<json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor) {
+Result<Json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor) {
   std::optional<std::string> name;
   if (auto active = state.active_profile_id->get()) {
     name = name_of(*state.db, *active);
@@ -160,19 +157,19 @@ Result<json> logout_profile(const AppHandle& app, AppState& state, ActivityMonit
   }
   state.active_profile_id->set(std::nullopt);
   set_monitor_profile(monitor, std::nullopt);
-  send_parent_notification(app, "session_logout", name ? json{{"child_name", *name}} : json::object());
-  return json(nullptr);
+  send_parent_notification(app, "session_logout", name ? Json{{"child_name", *name}} : Json::object());
+  return Json(nullptr);
 }
 
-Result<json> get_profile_settings(AppState& state, std::string_view profile_id) {
+Result<Json> get_profile_settings(AppState& state, std::string_view profile_id) {
   auto settings = load_profile_settings(*state.db, profile_id);
   if (!settings) return std::unexpected(settings.error());
-  return json(profile_settings_to_json(*settings));
+  return Json(profile_settings_to_json(*settings));
 }
 
-Result<json> update_profile_settings(AppState& state, const ProfileSettings& settings) {
+Result<Json> update_profile_settings(AppState& state, const ProfileSettings& settings) {
   if (auto st = save_profile_settings(*state.db, settings); !st) return std::unexpected(st.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
 }  // namespace holvanta

@@ -14,13 +14,12 @@
 // profile, then database). Messages go straight to standard output ("[Session] ...").
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -31,22 +30,22 @@ struct ProfileSettings;
 
 inline constexpr const char* kProfileNameTakenText = "profile_name_taken";
 
-Result<nlohmann::json> get_profiles(AppState& state);
-Result<nlohmann::json> get_active_profile(AppState& state);
-Result<nlohmann::json> create_profile(AppState& state, std::string_view name,
+Result<Json> get_profiles(AppState& state);
+Result<Json> get_active_profile(AppState& state);
+Result<Json> create_profile(AppState& state, std::string_view name,
                                       const std::optional<std::string>& avatar_url);
-Result<nlohmann::json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
+Result<Json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
 // `pin` is accepted and never read: a profile has no PIN of its own.
-Result<nlohmann::json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor,
+Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor,
                                      std::string_view profile_id, const std::optional<std::string>& pin);
 // Ends the login of `profile_id` when it is the active profile, as deleting it does: its usage is
 // closed, no profile is active and activity is no longer attributed to it. No notification.
 void end_login_if_active(const AppHandle& app, const std::string& profile_id);
 
-Result<nlohmann::json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
+Result<Json> logout_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
 
-Result<nlohmann::json> get_profile_settings(AppState& state, std::string_view profile_id);
-Result<nlohmann::json> update_profile_settings(AppState& state, const ProfileSettings& settings);
+Result<Json> get_profile_settings(AppState& state, std::string_view profile_id);
+Result<Json> update_profile_settings(AppState& state, const ProfileSettings& settings);
 
 // Ends the login of `profile_id`: closes its usage (a failure is printed with `warning`), clears
 // the active profile when it is still that one and stops attributing activity to it.

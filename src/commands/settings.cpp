@@ -1,10 +1,6 @@
 #include "commands/settings.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/core.h>
-
-#include <limits>
 
 #include "core/handle.hpp"
 #include "commands/session.hpp"
@@ -14,86 +10,16 @@
 #include "store/settings.hpp"
 #include "sync/supabase_client.hpp"
 #include "sync/transport.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
-
 namespace {
 
-std::string describe(const json& v) {
-  switch (v.type()) {
-    case json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case json::value_t::number_integer: return fmt::format("integer `{}`", v.get<int64_t>());
-    case json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<uint64_t>());
-    case json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case json::value_t::string: return fmt::format("string {}", v.dump());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "null";
-  }
-}
-
-Error mismatch(const json& v, std::string_view expected) {
-  return Error(fmt::format("invalid type: {}, expected {}", describe(v), expected));
-}
-
-// Reads member `key` into `out` unless it is absent or null.
-Status read_member(const json& j, const char* key, std::optional<std::string>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return {};
-  if (!it->is_string()) return std::unexpected(mismatch(*it, "a string"));
-  out = it->get<std::string>();
-  return {};
-}
-
-Status read_member(const json& j, const char* key, std::optional<bool>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return {};
-  if (!it->is_boolean()) return std::unexpected(mismatch(*it, "a boolean"));
-  out = it->get<bool>();
-  return {};
-}
-
-Status read_member(const json& j, const char* key, std::optional<int32_t>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return {};
-  constexpr int64_t lo = std::numeric_limits<int32_t>::min();
-  constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-  if (it->is_number_unsigned()) {
-    const uint64_t u = it->get<uint64_t>();
-    if (u > static_cast<uint64_t>(hi)) return fail(fmt::format("invalid value: integer `{}`, expected i32", u));
-    out = static_cast<int32_t>(u);
-    return {};
-  }
-  if (!it->is_number_integer()) return std::unexpected(mismatch(*it, "i32"));
-  const int64_t v = it->get<int64_t>();
-  if (v < lo || v > hi) return fail(fmt::format("invalid value: integer `{}`, expected i32", v));
-  out = static_cast<int32_t>(v);
-  return {};
-}
-
-Status read_member(const json& j, const char* key, std::optional<std::vector<WeeklyScheduleEntry>>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return {};
-  if (!it->is_array()) return std::unexpected(mismatch(*it, "a sequence"));
-  std::vector<WeeklyScheduleEntry> entries;
-  for (const auto& e : *it) {
-    if (!e.is_object()) return std::unexpected(mismatch(e, "struct WeeklyScheduleEntry"));
-    auto entry = weekly_schedule_entry_from_json(e);
-    if (!entry) return std::unexpected(entry.error());
-    entries.push_back(*entry);
-  }
-  out = std::move(entries);
-  return {};
-}
-
-json opt_json(const auto& v) { return v ? json(*v) : json(nullptr); }
-
-json schedule_json(const std::vector<WeeklyScheduleEntry>& entries) {
-  json out = json::array();
-  for (const auto& e : entries) out.push_back(json(weekly_schedule_entry_to_json(e)));
+Json schedule_json(const std::vector<WeeklyScheduleEntry>& entries) {
+  Json out = Json::array();
+  for (const auto& e : entries) out.push_back(Json(weekly_schedule_entry_to_json(e)));
   return out;
 }
 
@@ -105,33 +31,29 @@ bool SettingsUpdate::has_pushed_member() const {
          use_weekly_schedule || time_expired_countdown_minutes || show_expired_action_buttons;
 }
 
-Result<SettingsUpdate> settings_update_from_json(const json& j) {
-  if (!j.is_object()) return std::unexpected(mismatch(j, "struct SettingsUpdate"));
+Result<SettingsUpdate> settings_update_from_json(const Json& j) {
   SettingsUpdate u;
-  Status st;
-  auto read = [&](const char* key, auto& out) {
-    if (st) st = read_member(j, key, out);
-  };
-  read("language", u.language);
-  read("hiddenMode", u.hidden_mode);
-  read("onboardingCompleted", u.onboarding_completed);
-  read("autoStart", u.auto_start);
-  read("pauseRequiresPin", u.pause_requires_pin);
-  read("autoStartTimer", u.auto_start_timer);
-  read("autoLoginMode", u.auto_login_mode);
-  read("autoLoginProfileId", u.auto_login_profile_id);
-  read("lastActiveProfileId", u.last_active_profile_id);
-  read("autoUpdate", u.auto_update);
-  read("uninstallProtectionEnabled", u.uninstall_protection_enabled);
-  read("dailyLimitMinutes", u.daily_limit_minutes);
-  read("warningMinutes", u.warning_minutes);
-  read("timeExpiredAction", u.time_expired_action);
-  read("useWeeklySchedule", u.use_weekly_schedule);
-  read("timeExpiredCountdownMinutes", u.time_expired_countdown_minutes);
-  read("showExpiredActionButtons", u.show_expired_action_buttons);
-  read("weeklySchedule", u.weekly_schedule);
-  read("childName", u.child_name);
-  if (!st) return std::unexpected(st.error());
+  JsonObjectReader r(j, "SettingsUpdate");
+  r.optional("language", u.language)
+      .optional("hiddenMode", u.hidden_mode)
+      .optional("onboardingCompleted", u.onboarding_completed)
+      .optional("autoStart", u.auto_start)
+      .optional("pauseRequiresPin", u.pause_requires_pin)
+      .optional("autoStartTimer", u.auto_start_timer)
+      .optional("autoLoginMode", u.auto_login_mode)
+      .optional("autoLoginProfileId", u.auto_login_profile_id)
+      .optional("lastActiveProfileId", u.last_active_profile_id)
+      .optional("autoUpdate", u.auto_update)
+      .optional("uninstallProtectionEnabled", u.uninstall_protection_enabled)
+      .optional("dailyLimitMinutes", u.daily_limit_minutes)
+      .optional("warningMinutes", u.warning_minutes)
+      .optional("timeExpiredAction", u.time_expired_action)
+      .optional("useWeeklySchedule", u.use_weekly_schedule)
+      .optional("timeExpiredCountdownMinutes", u.time_expired_countdown_minutes)
+      .optional("showExpiredActionButtons", u.show_expired_action_buttons)
+      .optional_list("weeklySchedule", u.weekly_schedule, weekly_schedule_entry_from_json)
+      .optional("childName", u.child_name);
+  HV_CHECK(r.status());
   return u;
 }
 
@@ -143,7 +65,7 @@ Result<std::optional<std::string>> settings_profile(AppState& state) {
   return std::optional<std::string>();
 }
 
-Result<json> get_settings(AppState& state) {
+Result<Json> get_settings(AppState& state) {
   Database& db = *state.db;
   auto row = load_settings(db);
   if (!row) return std::unexpected(row.error());
@@ -171,7 +93,7 @@ Result<json> get_settings(AppState& state) {
     child_name = profiles->front().name;
   }
 
-  nlohmann::ordered_json r;
+  Json r;
   r["dailyLimitMinutes"] = ps.daily_limit_minutes;
   r["warningMinutes"] = ps.warning_minutes;
   r["timeExpiredAction"] = ps.time_expired_action;
@@ -181,16 +103,16 @@ Result<json> get_settings(AppState& state) {
   r["autoStart"] = row->auto_start;
   r["pauseRequiresPin"] = row->pause_requires_pin;
   r["autoStartTimer"] = row->auto_start_timer;
-  r["childName"] = opt_json(child_name);
+  r["childName"] = json_or_null(child_name);
   r["useWeeklySchedule"] = ps.use_weekly_schedule;
   r["autoLoginMode"] = row->auto_login_mode;
-  r["autoLoginProfileId"] = opt_json(row->auto_login_profile_id);
-  r["lastActiveProfileId"] = opt_json(row->last_active_profile_id);
+  r["autoLoginProfileId"] = json_or_null(row->auto_login_profile_id);
+  r["lastActiveProfileId"] = json_or_null(row->last_active_profile_id);
   r["timeExpiredCountdownMinutes"] = ps.time_expired_countdown_minutes;
   r["showExpiredActionButtons"] = ps.show_expired_action_buttons;
   r["autoUpdate"] = row->auto_update;
   r["uninstallProtectionEnabled"] = row->uninstall_protection_enabled;
-  return json(r);
+  return Json(r);
 }
 
 namespace {
@@ -270,26 +192,26 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
 void push_schedule(const SupabaseClient& client, Database& db, const std::string& profile) {
   auto schedule = load_weekly_schedule(db, profile);
   if (!schedule) return;
-  auto sent = call_rpc_with_child_id(client, "device_update_weekly_schedule", json{{"p_schedule", schedule_json(*schedule)}},
+  auto sent = call_rpc_with_child_id(client, "device_update_weekly_schedule", Json{{"p_schedule", schedule_json(*schedule)}},
                                      profile);
   if (sent) log::info(kSettingsLogTarget, "[Settings] Weekly schedule pushed");
   else log::warn(kSettingsLogTarget, "[Settings] Weekly schedule push failed: {}", sent.error().display());
 }
 
 void push_settings(const SupabaseClient& client, const std::string& profile, const SettingsUpdate& u) {
-  json params = {
-      {"p_hidden_mode", opt_json(u.hidden_mode)},
-      {"p_auto_start", opt_json(u.auto_start)},
-      {"p_pause_requires_pin", opt_json(u.pause_requires_pin)},
-      {"p_auto_start_timer", opt_json(u.auto_start_timer)},
-      {"p_auto_update", opt_json(u.auto_update)},
-      {"p_uninstall_protection_enabled", opt_json(u.uninstall_protection_enabled)},
-      {"p_daily_limit_minutes", opt_json(u.daily_limit_minutes)},
-      {"p_warning_minutes", opt_json(u.warning_minutes)},
-      {"p_time_expired_action", opt_json(u.time_expired_action)},
-      {"p_use_weekly_schedule", opt_json(u.use_weekly_schedule)},
-      {"p_time_expired_countdown_minutes", opt_json(u.time_expired_countdown_minutes)},
-      {"p_show_expired_action_buttons", opt_json(u.show_expired_action_buttons)},
+  Json params = {
+      {"p_hidden_mode", json_or_null(u.hidden_mode)},
+      {"p_auto_start", json_or_null(u.auto_start)},
+      {"p_pause_requires_pin", json_or_null(u.pause_requires_pin)},
+      {"p_auto_start_timer", json_or_null(u.auto_start_timer)},
+      {"p_auto_update", json_or_null(u.auto_update)},
+      {"p_uninstall_protection_enabled", json_or_null(u.uninstall_protection_enabled)},
+      {"p_daily_limit_minutes", json_or_null(u.daily_limit_minutes)},
+      {"p_warning_minutes", json_or_null(u.warning_minutes)},
+      {"p_time_expired_action", json_or_null(u.time_expired_action)},
+      {"p_use_weekly_schedule", json_or_null(u.use_weekly_schedule)},
+      {"p_time_expired_countdown_minutes", json_or_null(u.time_expired_countdown_minutes)},
+      {"p_show_expired_action_buttons", json_or_null(u.show_expired_action_buttons)},
   };
   auto sent = call_rpc_with_child_id(client, "device_update_settings", std::move(params), profile);
   if (sent) log::info(kSettingsLogTarget, "[Settings] Settings pushed");
@@ -298,7 +220,7 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
 
 }  // namespace
 
-Result<json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& u) {
+Result<Json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& u) {
   Database& db = *state.db;
   if (u.child_name) {
     // Refused before anything is written; the rename checks again under its own hold.
@@ -313,18 +235,18 @@ Result<json> update_settings(const AppHandle& app, AppState& state, const Settin
 
   auto profile = settings_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  if (!*profile) return json(nullptr);
+  if (!*profile) return Json(nullptr);
   if (auto st = save_profile_members(db, **profile, u); !st) return std::unexpected(st.error());
 
   auto config = load_device_config(db);
   if (!config || !config->is_registered || config->supabase_url.empty() || config->supabase_anon_key.empty()) {
-    return json(nullptr);
+    return Json(nullptr);
   }
   const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
   if (u.weekly_schedule) push_schedule(client, db, **profile);
   if (u.has_pushed_member()) push_settings(client, **profile, u);
   if (u.child_name) (void)push_profiles(client, db);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
 }  // namespace holvanta

@@ -12,8 +12,6 @@
 // Errors: the store's text. `update_settings` runs as a task and never holds a lock across a push.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +20,7 @@
 
 #include "store/profiles.hpp"
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {
@@ -58,22 +57,21 @@ struct SettingsUpdate {
   bool has_pushed_member() const;
 };
 
-// Decodes the JSON object; a value of the wrong type or a 32-bit overflow answers the reader's
-// description ("invalid type: {}, expected {}"), a weekly entry its own ("missing field `{}`").
-// Other members are ignored.
-Result<SettingsUpdate> settings_update_from_json(const nlohmann::json& j);
+// Decodes the JSON object with the strict reader of util/json.hpp (its wording for a value of the
+// wrong type, a 32-bit overflow or a weekly entry's missing field). Other members are ignored.
+Result<SettingsUpdate> settings_update_from_json(const Json& j);
 
 template <>
 struct JsonRecord<SettingsUpdate> {
   static constexpr std::string_view name = "SettingsUpdate";
-  static Result<SettingsUpdate> decode(const nlohmann::json& j) { return settings_update_from_json(j); }
+  static Result<SettingsUpdate> decode(const Json& j) { return settings_update_from_json(j); }
 };
 
 // The active profile, else the only profile; none otherwise. Fails only when the profile list has
 // to be read and cannot be.
 Result<std::optional<std::string>> settings_profile(AppState& state);
 
-Result<nlohmann::json> get_settings(AppState& state);
-Result<nlohmann::json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& update);
+Result<Json> get_settings(AppState& state);
+Result<Json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& update);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "commands/stats.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/core.h>
 
 #include "core/handle.hpp"
@@ -10,12 +8,11 @@
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/usage_logs.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
-
-Result<json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date) {
+Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
@@ -26,19 +23,19 @@ Result<json> get_usage_stats(AppState& state, std::string_view start_date, std::
                   kUsageLogColumns),
       *profile, start_date, end_date);
   if (!stmt) return std::unexpected(stmt.error());
-  json rows = json::array();
+  Json rows = Json::array();
   while (true) {
     auto has = stmt->step();
     if (!has) return std::unexpected(has.error());
     if (!*has) break;
     auto log = read_usage_log_row(*stmt);
     if (!log) return std::unexpected(log.error());
-    rows.push_back(json(usage_log_to_json(*log)));
+    rows.push_back(Json(usage_log_to_json(*log)));
   }
   return rows;
 }
 
-Result<json> usage_days_from_reply(const json& reply) {
+Result<Json> usage_days_from_reply(const Json& reply) {
   const bool success = reply.is_object() && reply.contains("success") && reply["success"].is_boolean() &&
                        reply["success"].get<bool>();
   if (!success) {
@@ -47,7 +44,7 @@ Result<json> usage_days_from_reply(const json& reply) {
     }
     return fail("usage_history_failed");
   }
-  json days = json::array();
+  Json days = Json::array();
   auto it = reply.find("days");
   if (it == reply.end() || !it->is_array()) return days;
   for (const auto& d : *it) {
@@ -60,7 +57,7 @@ Result<json> usage_days_from_reply(const json& reply) {
   return days;
 }
 
-Result<json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date, std::string_view end_date) {
+Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date, std::string_view end_date) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto config = load_device_config(*state.db);

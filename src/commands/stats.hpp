@@ -10,22 +10,21 @@
 // backend client's texts, the backend's own "error" text or "usage_history_failed".
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
 struct AppHandle;
 class AppState;
 
-Result<nlohmann::json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date);
-Result<nlohmann::json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date,
+Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date);
+Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date,
                                          std::string_view end_date);
 
 // The list of {"date","minutes"} of a successful reply of device_get_child_usage, or the failure.
-Result<nlohmann::json> usage_days_from_reply(const nlohmann::json& reply);
+Result<Json> usage_days_from_reply(const Json& reply);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "commands/supabase.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 
 #include "core/handle.hpp"
@@ -13,11 +11,10 @@
 #include "sync/sync_events.hpp"
 #include "sync/transport.hpp"
 #include "core/sync_signal.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -50,14 +47,14 @@ std::shared_ptr<const SyncSteps> steps_of(const AppHandle& app) {
 
 }  // namespace
 
-Result<json> periodic_sync(const AppHandle& app, AppState& state) {
+Result<Json> periodic_sync(const AppHandle& app, AppState& state) {
   auto guards = take_guards(app, state);
   if (!guards) return std::unexpected(guards.error());
   auto result = run_periodic_sync(*steps_of(app), guards->service, guards->profile, *state.db, *app.clock);
-  return json(sync_result_to_json(result));
+  return Json(sync_result_to_json(result));
 }
 
-Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
+Result<Json> sync_with_cloud(const AppHandle& app, AppState& state) {
   auto guards = take_guards(app, state);
   if (!guards) return std::unexpected(guards.error());
   auto result = run_full_sync(*steps_of(app), guards->service, guards->profile, *state.db, *app.clock);
@@ -72,16 +69,16 @@ Result<json> sync_with_cloud(const AppHandle& app, AppState& state) {
       emit_device_unpaired(app);
     }
   }
-  return json(sync_result_to_json(result));
+  return Json(sync_result_to_json(result));
 }
 
-Result<json> request_sync(const AppHandle& app, std::optional<bool> all) {
+Result<Json> request_sync(const AppHandle& app, std::optional<bool> all) {
   app.process->sync_signal.raise(all.has_value() && !*all ? JOB_PARENT_CHANGES : JOB_ALL);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> get_realtime_status(const AppHandle& app) {
-  return json{{"connected", app.process->sync_signal.connected.load(std::memory_order_acquire)}};
+Result<Json> get_realtime_status(const AppHandle& app) {
+  return Json{{"connected", app.process->sync_signal.connected.load(std::memory_order_acquire)}};
 }
 
 }  // namespace holvanta

@@ -14,12 +14,11 @@
 // - `unpair_device`: needs parent authorisation ("parent_auth_required"), then unpairs.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 
 #include "family/pairing.hpp"
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -27,11 +26,11 @@ struct AppHandle;
 class AppState;
 class ActivityMonitor;
 
-Result<nlohmann::json> periodic_sync(const AppHandle& app, AppState& state);
-Result<nlohmann::json> sync_with_cloud(const AppHandle& app, AppState& state);
-Result<nlohmann::json> request_sync(const AppHandle& app, std::optional<bool> all);
-Result<nlohmann::json> get_realtime_status(const AppHandle& app);
-Result<nlohmann::json> pair_device(const AppHandle& app, AppState& state, const PairingRequest& request);
-Result<nlohmann::json> unpair_device(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
+Result<Json> periodic_sync(const AppHandle& app, AppState& state);
+Result<Json> sync_with_cloud(const AppHandle& app, AppState& state);
+Result<Json> request_sync(const AppHandle& app, std::optional<bool> all);
+Result<Json> get_realtime_status(const AppHandle& app);
+Result<Json> pair_device(const AppHandle& app, AppState& state, const PairingRequest& request);
+Result<Json> unpair_device(const AppHandle& app, AppState& state, ActivityMonitor& monitor);
 
 }  // namespace holvanta

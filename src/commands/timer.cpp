@@ -1,7 +1,5 @@
 #include "commands/timer.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
@@ -10,12 +8,12 @@
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
 namespace {
 
@@ -109,9 +107,9 @@ Status change_today(AppState& state, const Clock& clock, const std::string& prof
   return save_daily_state(db, profile, *day);
 }
 
-Result<json> null_or(const Status& st) {
+Result<Json> null_or(const Status& st) {
   if (!st) return std::unexpected(st.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
 }  // namespace
@@ -156,26 +154,26 @@ Status close_expired_session(const AppHandle& app, AppState& state) {
   return result;
 }
 
-Result<json> get_daily_state(const AppHandle& app, AppState& state) {
+Result<Json> get_daily_state(const AppHandle& app, AppState& state) {
   auto day = load_today_state(state, *app.clock);
   if (!day) return std::unexpected(day.error());
-  return json(daily_state_to_json(*day));
+  return Json(daily_state_to_json(*day));
 }
 
-Result<json> start_timer(const AppHandle& app, AppState& state) { return null_or(start_timer_core(app, state)); }
+Result<Json> start_timer(const AppHandle& app, AppState& state) { return null_or(start_timer_core(app, state)); }
 
-Result<json> stop_timer(const AppHandle& app, AppState& state) { return null_or(stop_timer_core(app, state)); }
+Result<Json> stop_timer(const AppHandle& app, AppState& state) { return null_or(stop_timer_core(app, state)); }
 
-Result<json> pause_timer(const AppHandle& app, AppState& state) {
+Result<Json> pause_timer(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
-  if (!profile) return json(nullptr);
+  if (!profile) return Json(nullptr);
   send_parent_notification(app, "time_paused", child_name_params(*state.db, *profile));
   if (auto st = stop_counting(*state.db, *app.clock, *profile); !st) return std::unexpected(st.error());
   push_state_and_nudge(app);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> resume_timer(const AppHandle& app, AppState& state) {
+Result<Json> resume_timer(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   const WallTime now = app.clock->wall();
@@ -187,10 +185,10 @@ Result<json> resume_timer(const AppHandle& app, AppState& state) {
     return std::unexpected(st.error());
   }
   push_state_and_nudge(app);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
+Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -200,10 +198,10 @@ Result<json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
   });
   if (!st) return std::unexpected(st.error());
   push_state_and_nudge(app);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes) {
+Result<Json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -214,10 +212,10 @@ Result<json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes)
   });
   if (!st) return std::unexpected(st.error());
   push_state_and_nudge(app);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes) {
+Result<Json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -236,10 +234,10 @@ Result<json> set_manual_time(const AppHandle& app, AppState& state, int32_t minu
   }
   if (!st) return std::unexpected(st.error());
   push_state_and_nudge(app);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> reset_daily_state(const AppHandle& app, AppState& state) {
+Result<Json> reset_daily_state(const AppHandle& app, AppState& state) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -257,10 +255,10 @@ Result<json> reset_daily_state(const AppHandle& app, AppState& state) {
     }
   }
   push_state_and_nudge(app);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes, double /*used_minutes*/) {
+Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes, double /*used_minutes*/) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
@@ -271,44 +269,44 @@ Result<json> update_remaining_time(const AppHandle& app, AppState& state, double
   if (!used) return std::unexpected(used.error());
   auto row = load_daily_state(db, clock, *profile, today);
   if (!row) return std::unexpected(row.error());
-  if (!*row || !(*row)->is_active) return json(false);
+  if (!*row || !(*row)->is_active) return Json(false);
   auto open = open_usage_log_id(db);
   if (!open) return std::unexpected(open.error());
-  if (!*open) return json(true);
+  if (!*open) return Json(true);
   DailyState day = std::move(**row);
   day.remaining_minutes = remaining_minutes;
   day.used_minutes = *used;
   if (auto st = save_daily_state(db, *profile, day); !st) return std::unexpected(st.error());
-  return json(true);
+  return Json(true);
 }
 
-Result<json> get_today_limit_minutes(const AppHandle& app, AppState& state) {
+Result<Json> get_today_limit_minutes(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto limit = effective_daily_limit(*state.db, *app.clock, *profile);
   if (!limit) return std::unexpected(limit.error());
-  return json(*limit);
+  return Json(*limit);
 }
 
-Result<json> get_current_session_start(AppState& state) {
+Result<Json> get_current_session_start(AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
   auto hold = db.lock();
   auto open = open_usage_log_id(db);
   if (!open) return std::unexpected(open.error());
-  if (!*open) return json(nullptr);
+  if (!*open) return Json(nullptr);
   auto start = usage_log_start_time(db, **open);
   if (!start) return std::unexpected(start.error());
-  if (!*start) return json(nullptr);
-  return json(**start);
+  if (!*start) return Json(nullptr);
+  return Json(**start);
 }
 
-Result<json> mark_time_expired(const AppHandle& app, AppState& state) {
+Result<Json> mark_time_expired(const AppHandle& app, AppState& state) {
   return null_or(close_expired_session(app, state));
 }
 
-Result<json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action) {
+Result<Json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action) {
   const Status closed = close_expired_session(app, state);
   // The requests return at once; what becomes of them is never reported.
   if (action == "logout") {
@@ -316,7 +314,7 @@ Result<json> execute_time_expired_action(const AppHandle& app, AppState& state, 
   } else if (action == "shutdown") {
     if (app.platform) app.platform->request_shutdown();
   } else {
-    send_parent_notification(app, "screen_locked", json::object());
+    send_parent_notification(app, "screen_locked", Json::object());
     if (app.shell->has_window(kMainWindow)) {
       (void)app.shell->set_fullscreen(kMainWindow, true);
       (void)app.shell->set_always_on_top(kMainWindow, true);

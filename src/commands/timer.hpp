@@ -13,13 +13,12 @@
 // `execute_time_expired_action` also uses `shell` and `platform`. Main-thread bodies.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <string_view>
 
 #include "store/daily_state.hpp"
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -37,20 +36,20 @@ Status stop_timer_core(const AppHandle& app, AppState& state);
 Status close_expired_session(const AppHandle& app, AppState& state);
 
 // Command bodies.
-Result<nlohmann::json> get_daily_state(const AppHandle& app, AppState& state);
-Result<nlohmann::json> start_timer(const AppHandle& app, AppState& state);
-Result<nlohmann::json> stop_timer(const AppHandle& app, AppState& state);
-Result<nlohmann::json> pause_timer(const AppHandle& app, AppState& state);
-Result<nlohmann::json> resume_timer(const AppHandle& app, AppState& state);
-Result<nlohmann::json> add_time(const AppHandle& app, AppState& state, int32_t minutes);
-Result<nlohmann::json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes);
-Result<nlohmann::json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes);
-Result<nlohmann::json> reset_daily_state(const AppHandle& app, AppState& state);
-Result<nlohmann::json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes,
+Result<Json> get_daily_state(const AppHandle& app, AppState& state);
+Result<Json> start_timer(const AppHandle& app, AppState& state);
+Result<Json> stop_timer(const AppHandle& app, AppState& state);
+Result<Json> pause_timer(const AppHandle& app, AppState& state);
+Result<Json> resume_timer(const AppHandle& app, AppState& state);
+Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes);
+Result<Json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes);
+Result<Json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes);
+Result<Json> reset_daily_state(const AppHandle& app, AppState& state);
+Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes,
                                              double used_minutes);
-Result<nlohmann::json> get_today_limit_minutes(const AppHandle& app, AppState& state);
-Result<nlohmann::json> get_current_session_start(AppState& state);
-Result<nlohmann::json> mark_time_expired(const AppHandle& app, AppState& state);
-Result<nlohmann::json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action);
+Result<Json> get_today_limit_minutes(const AppHandle& app, AppState& state);
+Result<Json> get_current_session_start(AppState& state);
+Result<Json> mark_time_expired(const AppHandle& app, AppState& state);
+Result<Json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action);
 
 }  // namespace holvanta

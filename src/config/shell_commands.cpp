@@ -1,9 +1,9 @@
 #include "config/shell_commands.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "config/app_config.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 

@@ -19,8 +19,6 @@
 // keeps a row whose body does not exist yet; the dispatcher answers it "Command {} not found".
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +32,7 @@
 
 #include "core/command_spec.hpp"
 #include "core/handle.hpp"
+#include "util/json.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {

@@ -5,16 +5,14 @@
 // bodies by `row<body>(...)` (core/command_row.hpp); this header is the shape they share.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
-using Json = nlohmann::json;
 struct AppHandle;
 struct CommandSpec;
 

@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
@@ -11,6 +9,7 @@
 #include "sync/daily_state_push.hpp"
 #include "sync/sync_events.hpp"
 #include "sync/transport.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 

@@ -1,24 +1,21 @@
 #include "family/notifications.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
 #include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
-
-void notify_parent(const AppHandle& app, std::string_view kind, const json& params) {
+void notify_parent(const AppHandle& app, std::string_view kind, const Json& params) {
   if (!app.state || !app.runtime) return;
   auto service = sync_service_from_config(*app.state->db, new_transport(app.process->transport_factory));
   if (!service) return;
-  json sent = params;
+  Json sent = params;
   std::optional<std::string> child_name;
   if (auto active = app.state->active_profile_id->get()) {
     if (auto profiles = list_profiles(*app.state->db)) {
@@ -33,9 +30,9 @@ void notify_parent(const AppHandle& app, std::string_view kind, const json& para
   });
 }
 
-void enqueue_parent_notification(const SyncService& service, std::string_view kind, const json& params,
+void enqueue_parent_notification(const SyncService& service, std::string_view kind, const Json& params,
                                  const std::optional<std::string>& child_name, std::string_view click_url) {
-  json merged = json::object();
+  Json merged = Json::object();
   if (child_name) merged["child_name"] = *child_name;
   if (params.is_object())
     for (const auto& [k, v] : params.items()) merged[k] = v;

@@ -10,14 +10,13 @@
 // Thread-safe; no lock is held across the network call.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "sync/cloud_calls.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -25,8 +24,8 @@ struct AppHandle;
 
 inline constexpr const char* kNotificationClickUrl = "/app";
 
-void notify_parent(const AppHandle& app, std::string_view kind, const nlohmann::json& params);
-void enqueue_parent_notification(const SyncService& service, std::string_view kind, const nlohmann::json& params,
+void notify_parent(const AppHandle& app, std::string_view kind, const Json& params);
+void enqueue_parent_notification(const SyncService& service, std::string_view kind, const Json& params,
                                  const std::optional<std::string>& child_name, std::string_view click_url);
 
 }  // namespace holvanta

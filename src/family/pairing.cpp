@@ -17,18 +17,14 @@
 
 namespace holvanta {
 
-using nlohmann::json;
-
 namespace {
 
-std::optional<std::string> text_member(const json& j, const char* key) {
+std::optional<std::string> text_member(const Json& j, const char* key) {
   if (!j.is_object()) return std::nullopt;
   auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
-
-json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
 // Replaces each invalid UTF-8 sequence by U+FFFD.
 std::string valid_utf8(const std::string& in) {
@@ -58,37 +54,37 @@ PairingResult PairingResult::failure(std::string text) {
   return r;
 }
 
-nlohmann::ordered_json pairing_result_to_json(const PairingResult& r) {
-  nlohmann::ordered_json j;
+Json pairing_result_to_json(const PairingResult& r) {
+  Json j;
   j["success"] = r.success;
-  j["deviceId"] = opt(r.device_id);
-  j["profileId"] = opt(r.profile_id);
-  j["familyId"] = opt(r.family_id);
-  j["childName"] = opt(r.child_name);
-  j["error"] = opt(r.error);
+  j["deviceId"] = json_or_null(r.device_id);
+  j["profileId"] = json_or_null(r.profile_id);
+  j["familyId"] = json_or_null(r.family_id);
+  j["childName"] = json_or_null(r.child_name);
+  j["error"] = json_or_null(r.error);
   return j;
 }
 
-Result<PairingRequest> pairing_request_from_json(const json& j) {
-  static const char* keys[] = {"code", "supabaseUrl", "supabaseAnonKey"};
-  std::string values[3];
+Result<PairingRequest> pairing_request_from_json(const Json& j) {
+  PairingRequest r;
   if (j.is_array()) {
-    if (j.size() != 3) return fail(fmt::format("invalid length {}, expected struct PairingRequest with 3 elements", j.size()));
-    for (size_t i = 0; i < 3; ++i) {
-      if (!j[i].is_string()) return fail(fmt::format("invalid type: {}, expected a string", j[i].type_name()));
-      values[i] = j[i].get<std::string>();
+    // The positional form of the record: its three values in field order.
+    if (j.size() != 3) {
+      return fail(fmt::format("invalid length {}, expected struct PairingRequest with 3 elements", j.size()),
+                  ErrorKind::Parse);
     }
-  } else if (j.is_object()) {
+    std::string* fields[] = {&r.code, &r.supabase_url, &r.supabase_anon_key};
     for (size_t i = 0; i < 3; ++i) {
-      auto it = j.find(keys[i]);
-      if (it == j.end()) return fail(fmt::format("missing field `{}`", keys[i]));
-      if (!it->is_string()) return fail(fmt::format("invalid type: {}, expected a string", it->type_name()));
-      values[i] = it->get<std::string>();
+      HV_ASSIGN(*fields[i], read_json<std::string>(j[i]));
     }
-  } else {
-    return fail(fmt::format("invalid type: {}, expected struct PairingRequest", j.type_name()));
+    return r;
   }
-  return PairingRequest{values[0], values[1], values[2]};
+  JsonObjectReader reader(j, "PairingRequest");
+  reader.required("code", r.code)
+      .required("supabaseUrl", r.supabase_url)
+      .required("supabaseAnonKey", r.supabase_anon_key);
+  HV_CHECK(reader.status());
+  return r;
 }
 
 std::string device_host_name() {
@@ -107,11 +103,11 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
   std::optional<std::string> local_child;
   if (auto profiles = list_profiles(db); profiles && !profiles->empty()) local_child = profiles->front().name;
   const std::string token = new_uuid_v4();
-  json body = {{"pairing_code", request.code},
+  Json body = {{"pairing_code", request.code},
                {"p_device_name", device_host_name()},
                {"p_os_type", "macos"},
                {"p_device_token", token},
-               {"p_local_child_name", opt(local_child)}};
+               {"p_local_child_name", json_or_null(local_child)}};
 
   auto reply = client.rpc("register_device_with_code", body, ReadRule::Plain);
   if (!reply) {
@@ -119,7 +115,7 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
     if (text.find("Invalid or expired") != std::string::npos) return PairingResult::failure("Invalid pairing code");
     return PairingResult::failure("Registration failed: " + text);
   }
-  const json& r = *reply;
+  const Json& r = *reply;
   bool accepted = r.is_object() && r.contains("success") && r["success"].is_boolean() && r["success"].get<bool>();
   if (!accepted) return PairingResult::failure("Registration failed: " + text_member(r, "error").value_or("Unknown error"));
 
@@ -159,7 +155,7 @@ Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock
   if (!config) return std::unexpected(config.error());
   if (config->paired()) {
     auto client = client_from_config(*config, std::move(http));
-    (void)client.device_rpc("device_unregister", json::object(), ReadRule::StatusOnly);
+    (void)client.device_rpc("device_unregister", Json::object(), ReadRule::StatusOnly);
   }
   state.active_profile_id->set(std::nullopt);
   set_monitor_profile(monitor, std::nullopt);

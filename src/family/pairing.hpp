@@ -21,14 +21,13 @@
 // Both run on a runtime worker; no lock is held across a backend call.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {
@@ -56,14 +55,14 @@ struct PairingResult {
 };
 
 // {"success","deviceId","profileId","familyId","childName","error"}, nulls where absent.
-nlohmann::ordered_json pairing_result_to_json(const PairingResult& r);
+Json pairing_result_to_json(const PairingResult& r);
 // An object with exactly the three string members, or an array of the three strings in order.
-Result<PairingRequest> pairing_request_from_json(const nlohmann::json& j);
+Result<PairingRequest> pairing_request_from_json(const Json& j);
 
 template <>
 struct JsonRecord<PairingRequest> {
   static constexpr std::string_view name = "PairingRequest";
-  static Result<PairingRequest> decode(const nlohmann::json& j) { return pairing_request_from_json(j); }
+  static Result<PairingRequest> decode(const Json& j) { return pairing_request_from_json(j); }
 };
 
 // The host name as the device name ("Unknown Device" when it cannot be read).

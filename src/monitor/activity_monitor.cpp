@@ -7,7 +7,7 @@
 
 namespace holvanta {
 
-Result<Restriction> restriction_from_json(const nlohmann::json& j) {
+Result<Restriction> restriction_from_json(const Json& j) {
   if (auto st = json_read::object(j, "Restriction"); !st) return std::unexpected(st.error());
   Restriction r;
   auto app_id = json_read::text(j, "app_id");
@@ -25,7 +25,7 @@ Result<Restriction> restriction_from_json(const nlohmann::json& j) {
   return r;
 }
 
-Result<std::vector<Restriction>> restrictions_from_json(const nlohmann::json& j) {
+Result<std::vector<Restriction>> restrictions_from_json(const Json& j) {
   if (!j.is_array()) return fail("invalid type: expected a sequence", ErrorKind::Parse);
   std::vector<Restriction> rules;
   rules.reserve(j.size());

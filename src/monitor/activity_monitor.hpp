@@ -23,8 +23,6 @@
 // taken, across a network call, while processes are killed or events are emitted. Thread-safe.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <map>
 #include <memory>
@@ -39,6 +37,7 @@
 #include "monitor/foreground.hpp"
 #include "util/clock.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {
@@ -48,14 +47,14 @@ inline constexpr int64_t kSegmentRestartSeconds = 300;
 inline constexpr std::chrono::seconds kKillThrottle{5};
 
 // Keys `app_id`, `display_name`, `mode` (required texts) and `app_match` (optional, nullable).
-Result<Restriction> restriction_from_json(const nlohmann::json& j);
+Result<Restriction> restriction_from_json(const Json& j);
 // A JSON array of such objects; the first bad element's mismatch.
-Result<std::vector<Restriction>> restrictions_from_json(const nlohmann::json& j);
+Result<std::vector<Restriction>> restrictions_from_json(const Json& j);
 
 template <>
 struct JsonRecord<Restriction> {
   static constexpr std::string_view name = "Restriction";
-  static Result<Restriction> decode(const nlohmann::json& j) { return restriction_from_json(j); }
+  static Result<Restriction> decode(const Json& j) { return restriction_from_json(j); }
 };
 
 class ActivityMonitor {

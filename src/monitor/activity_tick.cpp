@@ -1,11 +1,10 @@
 #include "monitor/activity_tick.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "monitor/activity_monitor.hpp"
 #include "monitor/kill.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "platform/platform.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {

@@ -25,7 +25,7 @@ std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostAp
   return app;
 }
 
-nlohmann::json serialize_foreground_app(const std::optional<ForegroundApp>& app) {
+Json serialize_foreground_app(const std::optional<ForegroundApp>& app) {
   if (!app) return nullptr;
   return {{"appId", app->app_id}, {"displayName", app->display_name}, {"platform", kPlatformName}};
 }

@@ -7,14 +7,13 @@
 // Pure; thread-safe.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -37,6 +36,6 @@ bool is_lock_screen_id(std::string_view app_id);
 std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostApp>& front);
 
 // {"appId", "displayName", "platform"} or null.
-nlohmann::json serialize_foreground_app(const std::optional<ForegroundApp>& app);
+Json serialize_foreground_app(const std::optional<ForegroundApp>& app);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "monitor/idle_pause.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -13,6 +11,7 @@
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -34,7 +33,7 @@ std::string clock_time(WallTime t) {
 
 void set_idle_paused(SessionFlags& flags, MonitorEffects& effects, bool paused) {
   if (flags.idle_paused.exchange(paused) == paused) return;
-  effects.emit("idle-pause-changed", nlohmann::json(paused));
+  effects.emit("idle-pause-changed", Json(paused));
   if (paused) {
     effects.show_idle_indicator();
   } else {

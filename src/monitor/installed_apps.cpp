@@ -9,8 +9,8 @@
 namespace holvanta {
 namespace {
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+Json optional_text(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
 }
 
 }  // namespace
@@ -34,8 +34,8 @@ std::vector<InstalledApp> enumerate_installed_apps(Platform& platform) {
   return apps;
 }
 
-nlohmann::ordered_json installed_app_to_json(const InstalledApp& app) {
-  nlohmann::ordered_json j;
+Json installed_app_to_json(const InstalledApp& app) {
+  Json j;
   j["app_id"] = app.app_id;
   j["display_name"] = app.display_name;
   j["publisher"] = optional_text(app.publisher);

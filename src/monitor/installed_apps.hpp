@@ -7,11 +7,10 @@
 // wins). Blocking (it reads the file system): run it on the runtime's blocking pool. Thread-safe.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
 #include "monitor/activity_types.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -20,6 +19,6 @@ class Platform;
 std::vector<InstalledApp> enumerate_installed_apps(Platform& platform);
 
 // The seven keys in field order, absent values as null.
-nlohmann::ordered_json installed_app_to_json(const InstalledApp& app);
+Json installed_app_to_json(const InstalledApp& app);
 
 }  // namespace holvanta

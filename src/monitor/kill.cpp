@@ -11,7 +11,7 @@
 
 namespace holvanta {
 
-Result<KillSpec> kill_spec_from_json(const nlohmann::json& j) {
+Result<KillSpec> kill_spec_from_json(const Json& j) {
   if (auto st = json_read::object(j, "KillSpec"); !st) return std::unexpected(st.error());
   KillSpec spec;
   auto pid = json_read::opt_i32(j, "pid");
@@ -26,7 +26,7 @@ Result<KillSpec> kill_spec_from_json(const nlohmann::json& j) {
   return spec;
 }
 
-nlohmann::json kill_result_to_json(const KillResult& r) {
+Json kill_result_to_json(const KillResult& r) {
   return {{"killed_pids", r.killed_pids}, {"matched_but_failed", r.matched_but_failed}};
 }
 

@@ -16,8 +16,6 @@
 // holds no lock; thread-safe.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {
@@ -50,16 +49,16 @@ struct KillResult {
 };
 
 // Keys `pid`, `app_id`, `process_name`, each optional and nullable; unknown keys ignored.
-Result<KillSpec> kill_spec_from_json(const nlohmann::json& j);
+Result<KillSpec> kill_spec_from_json(const Json& j);
 // {"killed_pids": [...], "matched_but_failed": [...]}
-nlohmann::json kill_result_to_json(const KillResult& r);
+Json kill_result_to_json(const KillResult& r);
 
 KillResult kill_matching_processes(Platform& platform, const KillSpec& spec);
 
 template <>
 struct JsonRecord<KillSpec> {
   static constexpr std::string_view name = "KillSpec";
-  static Result<KillSpec> decode(const nlohmann::json& j) { return kill_spec_from_json(j); }
+  static Result<KillSpec> decode(const Json& j) { return kill_spec_from_json(j); }
 };
 
 }  // namespace holvanta

@@ -7,9 +7,9 @@
 // is dropped. Called from the watcher threads; implementations are thread-safe.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string>
+
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -18,7 +18,7 @@ class MonitorEffects {
   virtual ~MonitorEffects() = default;
 
   // Emits `event` with `payload` to every window of the web interface.
-  virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+  virtual void emit(const std::string& event, const Json& payload) = 0;
   // Raises the daily-state job bit (0x020) in the sync signal and wakes the scheduler.
   virtual void request_budget_push() = 0;
   // Opens the idle indicator with today's minutes left, unless it is open.

@@ -1,7 +1,5 @@
 #include "monitor/session_guard.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 #include "monitor/eye_break.hpp"
@@ -16,6 +14,7 @@
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -112,7 +111,7 @@ void SessionGuard::tick() {
   // 11. Lock change.
   if (locked != was_locked) {
     log::info(T, "[SessionGuard] OS session {}", locked ? "locked" : "unlocked");
-    c_.effects.emit("session-lock-changed", nlohmann::json(locked));
+    c_.effects.emit("session-lock-changed", Json(locked));
     c_.effects.request_budget_push();
   }
 

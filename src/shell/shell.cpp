@@ -1,6 +1,5 @@
 #include "shell/shell.hpp"
-
-#include <nlohmann/json.hpp>
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

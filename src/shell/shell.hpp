@@ -20,8 +20,6 @@
 // evaluated in the window.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -30,10 +28,9 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
-
-using Json = nlohmann::json;
 
 // How a window is built. Sizes and positions are logical pixels unless named physical.
 struct WindowSpec {

@@ -1,21 +1,17 @@
 #include "store/child_requests.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 
 #include "store/daily_state.hpp"
 #include "store/detail.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 
 namespace {
-
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
 
 std::string now_text(const Clock& clock) { return timefmt::to_rfc3339_local(clock.wall()); }
 
@@ -59,16 +55,16 @@ Result<std::optional<ChildRequest>> one(Database& db, std::string_view where_and
 
 }  // namespace
 
-nlohmann::ordered_json child_request_to_json(const ChildRequest& r) {
-  nlohmann::ordered_json j;
+Json child_request_to_json(const ChildRequest& r) {
+  Json j;
   j["id"] = r.id;
-  j["profileId"] = opt(r.profile_id);
+  j["profileId"] = json_or_null(r.profile_id);
   j["createdAt"] = r.created_at;
-  j["reason"] = opt(r.reason);
+  j["reason"] = json_or_null(r.reason);
   j["requestedMinutes"] = r.requested_minutes;
   j["status"] = r.status;
-  j["respondedAt"] = opt(r.responded_at);
-  j["supabaseId"] = opt(r.supabase_id);
+  j["respondedAt"] = json_or_null(r.responded_at);
+  j["supabaseId"] = json_or_null(r.supabase_id);
   return j;
 }
 

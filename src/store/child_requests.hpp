@@ -12,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/database.hpp"
 #include "util/clock.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -33,7 +32,7 @@ struct ChildRequest {
 };
 
 // {"id","profileId","createdAt","reason","requestedMinutes","status","respondedAt","supabaseId"}
-nlohmann::ordered_json child_request_to_json(const ChildRequest& r);
+Json child_request_to_json(const ChildRequest& r);
 
 inline constexpr const char* kRequestNotPendingText = "request_not_pending";
 

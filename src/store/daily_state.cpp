@@ -1,7 +1,6 @@
 #include "store/daily_state.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include "store/detail.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -21,7 +21,7 @@ constexpr const char* kStorageTarget = "holvanta_lib::storage::database";
 constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
 
 // A member read as a real number; missing or not a number gives 0.
-double number_or_zero(const nlohmann::json& obj, const char* key) {
+double number_or_zero(const Json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_number()) return 0.0;
   return it->get<double>();
@@ -33,7 +33,7 @@ struct SharedFigures {
   double adjust = 0;
 };
 
-std::optional<SharedFigures> shared_figures(const nlohmann::json& reply, double limit) {
+std::optional<SharedFigures> shared_figures(const Json& reply, double limit) {
   if (!reply.is_object()) return std::nullopt;
   auto others = reply.find("others");
   if (others == reply.end() || !others->is_array()) return std::nullopt;
@@ -72,9 +72,9 @@ Result<DailyState> read_day_row(const sql::Statement& s) {
 
 }  // namespace
 
-nlohmann::ordered_json daily_state_to_json(const DailyState& d) {
-  nlohmann::ordered_json j;
-  j["profileId"] = d.profile_id ? nlohmann::ordered_json(*d.profile_id) : nullptr;
+Json daily_state_to_json(const DailyState& d) {
+  Json j;
+  j["profileId"] = json_or_null(d.profile_id);
   j["date"] = d.date;
   j["remainingMinutes"] = d.remaining_minutes;
   j["extraMinutes"] = d.extra_minutes;
@@ -82,7 +82,7 @@ nlohmann::ordered_json daily_state_to_json(const DailyState& d) {
   j["manualMinutes"] = d.manual_minutes;
   j["isActive"] = d.is_active;
   j["offTimerMinutes"] = d.off_timer_minutes;
-  j["manualLimit"] = d.manual_limit ? nlohmann::ordered_json(*d.manual_limit) : nullptr;
+  j["manualLimit"] = json_or_null(d.manual_limit);
   j["othersUsed"] = d.others_used;
   j["othersBonus"] = d.others_bonus;
   j["dayAdjust"] = d.day_adjust;
@@ -220,7 +220,7 @@ Result<bool> close_open_usage_log(Database& db, WallTime end) {
 }
 
 bool store_shared_budget(Database& db, const Clock& clock, std::string_view profile_id, std::string_view date,
-                         const nlohmann::json& reply, double limit) {
+                         const Json& reply, double limit) {
   auto figures = shared_figures(reply, limit);
   if (!figures) return false;
 

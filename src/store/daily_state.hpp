@@ -12,10 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/database.hpp"
 #include "util/clock.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -39,7 +38,7 @@ struct DailyState {
 
 // The JSON form: the twelve camelCase keys in field order ("profileId" and "manualLimit" null
 // when absent).
-nlohmann::ordered_json daily_state_to_json(const DailyState& day);
+Json daily_state_to_json(const DailyState& day);
 
 // max(((((day_adjust + limit) + manual) + extra) + others_bonus) - others_used - used, 0);
 // a NaN difference gives 0.
@@ -64,7 +63,7 @@ Result<double> day_off_timer_minutes(Database& db, const Clock& clock, std::stri
 Result<bool> close_open_usage_log(Database& db, WallTime end);
 // Stores the other devices' figures from the backend's reply to the daily-state push; true when
 // they changed. Never fails: a malformed reply or a failed write gives false.
-bool store_shared_budget(Database& db, const Clock& clock, std::string_view profile_id,
-                         std::string_view date, const nlohmann::json& reply, double limit);
+bool store_shared_budget(Database& db, const Clock& clock, std::string_view profile_id, std::string_view date,
+                         const Json& reply, double limit);
 
 }  // namespace holvanta

@@ -6,22 +6,6 @@
 #include "store/sqlite.hpp"
 #include "util/error.hpp"
 
-// Evaluates a Result expression; on error returns it from the enclosing function, else assigns
-// its value to `lhs`.
-#define HV_ASSIGN(lhs, expr)                                            \
-  do {                                                                  \
-    auto hv_result_ = (expr);                                           \
-    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
-    lhs = std::move(*hv_result_);                                       \
-  } while (0)
-
-// Evaluates a Status or Result expression; on error returns it from the enclosing function.
-#define HV_CHECK(expr)                                                  \
-  do {                                                                  \
-    auto hv_result_ = (expr);                                           \
-    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
-  } while (0)
-
 namespace holvanta::detail {
 
 // A stored flag: true only when the integer is exactly 1.

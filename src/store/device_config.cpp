@@ -1,30 +1,21 @@
 #include "store/device_config.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "store/detail.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 
-namespace {
-
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
-
-nlohmann::ordered_json device_config_to_json(const DeviceConfig& c) {
-  nlohmann::ordered_json j;
-  j["deviceId"] = opt(c.device_id);
-  j["deviceToken"] = opt(c.device_token);
-  j["profileId"] = opt(c.profile_id);
-  j["familyId"] = opt(c.family_id);
+Json device_config_to_json(const DeviceConfig& c) {
+  Json j;
+  j["deviceId"] = json_or_null(c.device_id);
+  j["deviceToken"] = json_or_null(c.device_token);
+  j["profileId"] = json_or_null(c.profile_id);
+  j["familyId"] = json_or_null(c.family_id);
   j["isRegistered"] = c.is_registered;
   j["supabaseUrl"] = c.supabase_url;
   j["supabaseAnonKey"] = c.supabase_anon_key;
-  j["lastSyncAt"] = opt(c.last_sync_at);
+  j["lastSyncAt"] = json_or_null(c.last_sync_at);
   return j;
 }
 

@@ -11,10 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/database.hpp"
 #include "util/clock.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -35,7 +34,7 @@ struct DeviceConfig {
 
 // {"deviceId","deviceToken","profileId","familyId","isRegistered","supabaseUrl","supabaseAnonKey",
 //  "lastSyncAt"}
-nlohmann::ordered_json device_config_to_json(const DeviceConfig& c);
+Json device_config_to_json(const DeviceConfig& c);
 
 Result<DeviceConfig> load_device_config(Database& db);
 Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url,

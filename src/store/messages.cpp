@@ -1,32 +1,24 @@
 #include "store/messages.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include "store/detail.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
-namespace {
-
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
-
-nlohmann::ordered_json local_message_to_json(const LocalMessage& m) {
-  nlohmann::ordered_json j;
+Json local_message_to_json(const LocalMessage& m) {
+  Json j;
   j["id"] = m.id;
-  j["cloudId"] = opt(m.cloud_id);
+  j["cloudId"] = json_or_null(m.cloud_id);
   j["clientId"] = m.client_id;
   j["sender"] = m.sender;
-  j["parentName"] = opt(m.parent_name);
+  j["parentName"] = json_or_null(m.parent_name);
   j["body"] = m.body;
   j["createdAt"] = m.created_at;
-  j["readAt"] = opt(m.read_at);
+  j["readAt"] = json_or_null(m.read_at);
   j["synced"] = m.synced;
-  j["error"] = opt(m.error);
+  j["error"] = json_or_null(m.error);
   return j;
 }
 

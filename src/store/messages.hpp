@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/database.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -32,7 +31,7 @@ struct LocalMessage {
 };
 
 // {"id","cloudId","clientId","sender","parentName","body","createdAt","readAt","synced","error"}
-nlohmann::ordered_json local_message_to_json(const LocalMessage& m);
+Json local_message_to_json(const LocalMessage& m);
 
 // A message as the backend's list gives it (the fields the merge uses).
 struct CloudMessage {

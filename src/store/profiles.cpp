@@ -1,11 +1,9 @@
 #include "store/profiles.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
-
-#include <limits>
 
 #include "store/detail.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -21,82 +19,20 @@ Result<LocalProfile> read_profile_row(const sql::Statement& s) {
   return p;
 }
 
-nlohmann::ordered_json opt(const std::optional<std::string>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
-
-const char* json_type_name(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "boolean";
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    case nlohmann::json::value_t::number_float: return "floating point";
-    default: return "integer";
-  }
-}
-
-Error invalid_type(const nlohmann::json& v, const char* expected) {
-  return Error(fmt::format("invalid type: {} `{}`, expected {}", json_type_name(v), v.dump(), expected),
-               ErrorKind::Parse);
-}
-
-// Reads key `key` of object `j` into `out`; a missing key is an error unless `fallback` is given.
-Status read_i32(const nlohmann::json& j, const char* key, int32_t& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return fail(fmt::format("missing field `{}`", key), ErrorKind::Parse);
-  if (!it->is_number_integer()) return std::unexpected(invalid_type(*it, "i32"));
-  if (it->is_number_unsigned() ? it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                               : (it->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
-                                  it->get<int64_t>() > std::numeric_limits<int32_t>::max())) {
-    return std::unexpected(invalid_type(*it, "i32"));
-  }
-  out = static_cast<int32_t>(it->get<int64_t>());
-  return {};
-}
-
-Status read_bool(const nlohmann::json& j, const char* key, bool& out, std::optional<bool> fallback = std::nullopt) {
-  auto it = j.find(key);
-  if (it == j.end()) {
-    if (fallback) {
-      out = *fallback;
-      return {};
-    }
-    return fail(fmt::format("missing field `{}`", key), ErrorKind::Parse);
-  }
-  if (!it->is_boolean()) return std::unexpected(invalid_type(*it, "a boolean"));
-  out = it->get<bool>();
-  return {};
-}
-
-Status read_string(const nlohmann::json& j, const char* key, std::string& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return fail(fmt::format("missing field `{}`", key), ErrorKind::Parse);
-  if (!it->is_string()) return std::unexpected(invalid_type(*it, "a string"));
-  out = it->get<std::string>();
-  return {};
-}
-
-Status require_object(const nlohmann::json& j, const char* what) {
-  if (!j.is_object()) return std::unexpected(invalid_type(j, what));
-  return {};
-}
-
 }  // namespace
 
-nlohmann::ordered_json local_profile_to_json(const LocalProfile& p) {
-  nlohmann::ordered_json j;
+Json local_profile_to_json(const LocalProfile& p) {
+  Json j;
   j["id"] = p.id;
   j["name"] = p.name;
-  j["avatarUrl"] = opt(p.avatar_url);
-  j["pinHash"] = opt(p.pin_hash);
+  j["avatarUrl"] = json_or_null(p.avatar_url);
+  j["pinHash"] = json_or_null(p.pin_hash);
   j["createdAt"] = p.created_at;
   return j;
 }
 
-nlohmann::ordered_json profile_settings_to_json(const ProfileSettings& s) {
-  nlohmann::ordered_json j;
+Json profile_settings_to_json(const ProfileSettings& s) {
+  Json j;
   j["profileId"] = s.profile_id;
   j["dailyLimitMinutes"] = s.daily_limit_minutes;
   j["warningMinutes"] = s.warning_minutes;
@@ -112,38 +48,38 @@ nlohmann::ordered_json profile_settings_to_json(const ProfileSettings& s) {
   return j;
 }
 
-Result<ProfileSettings> profile_settings_from_json(const nlohmann::json& j) {
-  HV_CHECK(require_object(j, "struct ProfileSettings"));
+Result<ProfileSettings> profile_settings_from_json(const Json& j) {
   ProfileSettings s;
-  HV_CHECK(read_string(j, "profileId", s.profile_id));
-  HV_CHECK(read_i32(j, "dailyLimitMinutes", s.daily_limit_minutes));
-  HV_CHECK(read_i32(j, "warningMinutes", s.warning_minutes));
-  HV_CHECK(read_string(j, "timeExpiredAction", s.time_expired_action));
-  HV_CHECK(read_bool(j, "useWeeklySchedule", s.use_weekly_schedule));
-  HV_CHECK(read_bool(j, "autoLogin", s.auto_login));
-  HV_CHECK(read_i32(j, "timeExpiredCountdownMinutes", s.time_expired_countdown_minutes));
-  HV_CHECK(read_bool(j, "showExpiredActionButtons", s.show_expired_action_buttons));
-  HV_CHECK(read_bool(j, "pauseOnIdle", s.pause_on_idle));
-  HV_CHECK(read_i32(j, "idlePauseSeconds", s.idle_pause_seconds));
-  HV_CHECK(read_bool(j, "trackSites", s.track_sites, false));
-  HV_CHECK(read_bool(j, "eyeBreakReminder", s.eye_break_reminder, false));
+  JsonObjectReader r(j, "ProfileSettings");
+  r.required("profileId", s.profile_id)
+      .required("dailyLimitMinutes", s.daily_limit_minutes)
+      .required("warningMinutes", s.warning_minutes)
+      .required("timeExpiredAction", s.time_expired_action)
+      .required("useWeeklySchedule", s.use_weekly_schedule)
+      .required("autoLogin", s.auto_login)
+      .required("timeExpiredCountdownMinutes", s.time_expired_countdown_minutes)
+      .required("showExpiredActionButtons", s.show_expired_action_buttons)
+      .required("pauseOnIdle", s.pause_on_idle)
+      .required("idlePauseSeconds", s.idle_pause_seconds)
+      .defaulted("trackSites", s.track_sites, false)
+      .defaulted("eyeBreakReminder", s.eye_break_reminder, false);
+  HV_CHECK(r.status());
   return s;
 }
 
-nlohmann::ordered_json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e) {
-  nlohmann::ordered_json j;
+Json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e) {
+  Json j;
   j["dayOfWeek"] = e.day_of_week;
   j["limitMinutes"] = e.limit_minutes;
   j["enabled"] = e.enabled;
   return j;
 }
 
-Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const nlohmann::json& j) {
-  HV_CHECK(require_object(j, "struct WeeklyScheduleEntry"));
+Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const Json& j) {
   WeeklyScheduleEntry e;
-  HV_CHECK(read_i32(j, "dayOfWeek", e.day_of_week));
-  HV_CHECK(read_i32(j, "limitMinutes", e.limit_minutes));
-  HV_CHECK(read_bool(j, "enabled", e.enabled));
+  JsonObjectReader r(j, "WeeklyScheduleEntry");
+  r.required("dayOfWeek", e.day_of_week).required("limitMinutes", e.limit_minutes).required("enabled", e.enabled);
+  HV_CHECK(r.status());
   return e;
 }
 

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/database.hpp"
+#include "util/json_fwd.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {
@@ -29,7 +28,7 @@ struct LocalProfile {
 };
 
 // {"id","name","avatarUrl","pinHash","createdAt"}
-nlohmann::ordered_json local_profile_to_json(const LocalProfile& p);
+Json local_profile_to_json(const LocalProfile& p);
 
 struct ProfileSettings {
   std::string profile_id;
@@ -48,17 +47,17 @@ struct ProfileSettings {
   bool operator==(const ProfileSettings&) const = default;
 };
 
-nlohmann::ordered_json profile_settings_to_json(const ProfileSettings& s);
+Json profile_settings_to_json(const ProfileSettings& s);
 // Needs the first ten keys ("missing field `{}`"), ignores other keys; "trackSites" and
 // "eyeBreakReminder" default to false; a value of the wrong type is refused ("invalid type: {},
 // expected {}"). Arguments reach us as objects built by the page's script engine, which cannot
 // hold a key twice, so the parsed object is all there is to check.
-Result<ProfileSettings> profile_settings_from_json(const nlohmann::json& j);
+Result<ProfileSettings> profile_settings_from_json(const Json& j);
 
 template <>
 struct JsonRecord<ProfileSettings> {
   static constexpr std::string_view name = "ProfileSettings";
-  static Result<ProfileSettings> decode(const nlohmann::json& j) { return profile_settings_from_json(j); }
+  static Result<ProfileSettings> decode(const Json& j) { return profile_settings_from_json(j); }
 };
 
 struct WeeklyScheduleEntry {
@@ -69,9 +68,9 @@ struct WeeklyScheduleEntry {
   bool operator==(const WeeklyScheduleEntry&) const = default;
 };
 
-nlohmann::ordered_json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e);
+Json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e);
 // Needs all three keys, ignores others.
-Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const nlohmann::json& j);
+Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const Json& j);
 
 // Ordered by name, byte order. One unreadable row fails the whole call.
 Result<std::vector<LocalProfile>> list_profiles(Database& db);

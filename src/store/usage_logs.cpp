@@ -1,13 +1,12 @@
 #include "store/usage_logs.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fmt/core.h>
 
 #include <chrono>
 
 #include "store/daily_state.hpp"
 #include "store/detail.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
@@ -22,14 +21,14 @@ double minutes_between_ms(WallTime start, WallTime end) {
 
 }  // namespace
 
-nlohmann::ordered_json usage_log_to_json(const UsageLog& log) {
-  nlohmann::ordered_json j;
+Json usage_log_to_json(const UsageLog& log) {
+  Json j;
   j["id"] = log.id;
-  j["profileId"] = log.profile_id ? nlohmann::ordered_json(*log.profile_id) : nullptr;
+  j["profileId"] = json_or_null(log.profile_id);
   j["date"] = log.date;
   j["startTime"] = log.start_time;
-  j["endTime"] = log.end_time ? nlohmann::ordered_json(*log.end_time) : nullptr;
-  j["durationMinutes"] = log.duration_minutes ? nlohmann::ordered_json(*log.duration_minutes) : nullptr;
+  j["endTime"] = json_or_null(log.end_time);
+  j["durationMinutes"] = json_or_null(log.duration_minutes);
   j["wasForceStopped"] = log.was_force_stopped;
   return j;
 }

@@ -13,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "store/database.hpp"
 #include "util/clock.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -33,7 +32,7 @@ struct UsageLog {
 };
 
 // {"id","profileId","date","startTime","endTime","durationMinutes","wasForceStopped"}
-nlohmann::ordered_json usage_log_to_json(const UsageLog& log);
+Json usage_log_to_json(const UsageLog& log);
 
 // The open off-timer segment.
 struct OffTimerLog {

@@ -7,13 +7,12 @@
 
 namespace holvanta {
 
-using nlohmann::json;
 
 namespace {
 
 // The accepted count of a 2xx reply: exactly one integer in the signed 64-bit range, else 0.
 int64_t accepted_count(const std::string& body) {
-  json value = json::parse(body, nullptr, false);
+  Json value = Json::parse(body, nullptr, false);
   if (value.is_number_unsigned()) {
     auto v = value.get<uint64_t>();
     return v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? static_cast<int64_t>(v) : 0;
@@ -24,8 +23,8 @@ int64_t accepted_count(const std::string& body) {
 
 }  // namespace
 
-json serialize_activity_events(const std::vector<ActivitySegment>& segments) {
-  json rows = json::array();
+Json serialize_activity_events(const std::vector<ActivitySegment>& segments) {
+  Json rows = Json::array();
   for (const auto& s : segments) {
     rows.push_back({{"app_display_name", s.display_name},
                     {"app_id", s.app_id},
@@ -37,9 +36,9 @@ json serialize_activity_events(const std::vector<ActivitySegment>& segments) {
   return rows;
 }
 
-SbResult<int64_t> insert_activity_events(const SyncService& service, const json& events) {
+SbResult<int64_t> insert_activity_events(const SyncService& service, const Json& events) {
   auto reply = service.client.device_rpc_raw("device_insert_activity_events",
-                                             json{{"p_device_id", service.device_id}, {"p_events", events}});
+                                             Json{{"p_device_id", service.device_id}, {"p_events", events}});
   if (!reply) return std::unexpected(reply.error());
   if (!is_2xx(reply->status)) return std::unexpected(SupabaseError::api(reply->body));
   return accepted_count(reply->body);
@@ -59,8 +58,8 @@ void flush_activity_events(const SyncService& service, ActivityMonitor& monitor)
   requeue_activity_events(monitor, std::move(segments));
 }
 
-json serialize_site_visits(const std::vector<SiteVisit>& visits) {
-  json rows = json::array();
+Json serialize_site_visits(const std::vector<SiteVisit>& visits) {
+  Json rows = Json::array();
   for (const auto& v : visits) {
     rows.push_back({{"browser", v.browser},
                     {"child_id", v.profile_id},
@@ -72,8 +71,8 @@ json serialize_site_visits(const std::vector<SiteVisit>& visits) {
   return rows;
 }
 
-SbResult<void> insert_site_visits(const SyncService& service, const json& visits, bool accessibility_trusted) {
-  json params = {{"p_device_id", service.device_id},
+SbResult<void> insert_site_visits(const SyncService& service, const Json& visits, bool accessibility_trusted) {
+  Json params = {{"p_device_id", service.device_id},
                  {"p_visits", visits},
                  {"p_status", accessibility_trusted ? "ok" : "needs_permission"}};
   auto reply = service.client.device_rpc("device_insert_site_visits", std::move(params), ReadRule::StatusOnly);

@@ -11,12 +11,10 @@
 
 namespace holvanta {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace {
 
-json text_or_null(const std::optional<std::string>& s) { return s ? json(valid_utf8(*s)) : json(nullptr); }
+Json text_or_null(const std::optional<std::string>& s) { return s ? Json(valid_utf8(*s)) : Json(nullptr); }
 
 }  // namespace
 
@@ -32,11 +30,11 @@ void RunningAppsPush::sent(std::vector<std::string> ids, MonoTime now) {
 }
 
 void upsert_active_app(const SyncService& service, const ActiveAppUpdate& update) {
-  json params = {{"p_device_id", service.device_id},
+  Json params = {{"p_device_id", service.device_id},
                  {"p_child_id", text_or_null(update.profile_id)},
                  {"p_app_id", text_or_null(update.app_id)},
                  {"p_display", text_or_null(update.display_name)},
-                 {"p_started_at", update.since ? json(timefmt::to_rfc3339_utc(*update.since)) : json(nullptr)},
+                 {"p_started_at", update.since ? Json(timefmt::to_rfc3339_utc(*update.since)) : Json(nullptr)},
                  {"p_is_idle", update.is_idle}};
   auto r = service.client.device_rpc("device_upsert_active_app", std::move(params), ReadRule::StatusOnly);
   if (r) {
@@ -68,15 +66,15 @@ std::vector<RunningApp> running_app_list(const std::vector<FrontmostApp>& apps) 
 void push_running_apps(const SyncService& service, Platform& platform, RunningAppsPush& last, const Clock& clock) {
   auto list = running_app_list(platform.running_apps());
   std::vector<std::string> ids;
-  ordered_json rows = ordered_json::array();
+  Json rows = Json::array();
   for (const auto& app : list) {
     ids.push_back(app.app_id);
     rows.push_back({{"app_id", app.app_id}, {"display_name", app.display_name}});
   }
   if (!last.due(ids, clock.monotonic())) return;
   auto reply = service.client.device_rpc_raw("device_set_running_apps",
-                                             ordered_json{{"p_apps", rows}, {"p_device_id", service.device_id}});
-  SbResult<json> r = reply ? read_reply(*reply, ReadRule::StatusOnly) : SbResult<json>(std::unexpected(reply.error()));
+                                             Json{{"p_apps", rows}, {"p_device_id", service.device_id}});
+  SbResult<Json> r = reply ? read_reply(*reply, ReadRule::StatusOnly) : SbResult<Json>(std::unexpected(reply.error()));
   if (!r) {
     log::warn(kSyncLogTarget, "[Sync] running-apps push failed: {}", r.error().display());
     return;

@@ -12,8 +12,6 @@
 // is never held across the request. Names go out as valid UTF-8.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -23,6 +21,7 @@
 #include "monitor/activity_types.hpp"
 #include "sync/supabase_client.hpp"
 #include "util/clock.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 

@@ -1,15 +1,12 @@
 #include "sync/cloud_calls.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <set>
 
 #include "store/profiles.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 std::optional<SupabaseClient> paired_client(const DeviceConfig& config, std::shared_ptr<Transport> http) {
   if (!config.is_registered || !config.device_token) return std::nullopt;
@@ -18,25 +15,25 @@ std::optional<SupabaseClient> paired_client(const DeviceConfig& config, std::sha
 
 namespace {
 
-SbResult<json> read_plain(const SbResult<HttpResponse>& reply) {
+SbResult<Json> read_plain(const SbResult<HttpResponse>& reply) {
   if (!reply) return std::unexpected(reply.error());
   return read_reply(*reply, ReadRule::Plain);
 }
 
 }  // namespace
 
-SbResult<json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string_view pin,
+SbResult<Json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string_view pin,
                                        const std::optional<std::string>& secret_question,
                                        const std::optional<std::string>& secret_answer,
                                        const std::optional<PinProof>& proof) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
-  json body = json::object();
+  Json body = Json::object();
   body["p_pin"] = std::string(pin);
   if (secret_question && secret_answer) {
     body["p_secret_question"] = *secret_question;
     body["p_secret_answer"] = *secret_answer;
   }
-  const json short_body = body;
+  const Json short_body = body;
   if (proof) {
     body[proof->kind == PinProof::Kind::CurrentPin ? "p_current_pin" : "p_recovery_answer"] = proof->value;
   }
@@ -55,23 +52,23 @@ SbResult<json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string
   return value;
 }
 
-SbResult<json> clear_screen_lock_in_cloud(const SupabaseClient& client, std::string_view profile_id) {
-  return client.device_rpc("device_clear_screen_lock", json{{"p_child_id", std::string(profile_id)}}, ReadRule::Plain);
+SbResult<Json> clear_screen_lock_in_cloud(const SupabaseClient& client, std::string_view profile_id) {
+  return client.device_rpc("device_clear_screen_lock", Json{{"p_child_id", std::string(profile_id)}}, ReadRule::Plain);
 }
 
-SbResult<json> delete_profile_in_cloud(const SupabaseClient& client, std::string_view profile_id) {
-  return client.device_rpc("device_delete_profile", json{{"p_id", std::string(profile_id)}}, ReadRule::Plain);
+SbResult<Json> delete_profile_in_cloud(const SupabaseClient& client, std::string_view profile_id) {
+  return client.device_rpc("device_delete_profile", Json{{"p_id", std::string(profile_id)}}, ReadRule::Plain);
 }
 
-SbResult<json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id,
+SbResult<Json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id,
                                         std::string_view from, std::string_view to) {
-  json params = {{"p_child_id", std::string(child_id)}, {"p_from", std::string(from)}, {"p_to", std::string(to)}};
+  Json params = {{"p_child_id", std::string(child_id)}, {"p_from", std::string(from)}, {"p_to", std::string(to)}};
   return client.device_rpc("device_get_child_usage", std::move(params), ReadRule::Plain);
 }
 
-SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const json& params,
+SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const Json& params,
                                     std::string_view click_url) {
-  json body = {{"p_type", kind}, {"p_params", params}, {"p_click_url", click_url}};
+  Json body = {{"p_type", kind}, {"p_params", params}, {"p_click_url", click_url}};
   auto r = client.device_rpc("device_enqueue_notification", std::move(body), ReadRule::StatusOnly);
   if (!r) return std::unexpected(r.error());
   return {};
@@ -122,8 +119,8 @@ SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
       log::print("[Sync] Skipping cloud profile: {} ({})", p.name, p.id);
       ++skipped;
     } else {
-      json params = {{"p_id", p.id}, {"p_family_id", family}, {"p_name", p.name}};
-      params["p_avatar_url"] = p.avatar_url ? json(*p.avatar_url) : json(nullptr);
+      Json params = {{"p_id", p.id}, {"p_family_id", family}, {"p_name", p.name}};
+      params["p_avatar_url"] = json_or_null(p.avatar_url);
       auto sent = client.device_rpc("device_upsert_profile", std::move(params), ReadRule::Plain);
       if (!sent) {
         log::print("[Sync] ERROR: {}", fmt::format("Failed to push profile {}: {}", p.name, sent.error().display()));

@@ -14,17 +14,16 @@
 
 namespace holvanta {
 
-using nlohmann::json;
 
 namespace {
 
-std::optional<bool> boolean(const json& obj, const char* key) {
+std::optional<bool> boolean(const Json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_boolean()) return std::nullopt;
   return it->get<bool>();
 }
 
-std::optional<std::string> text(const json& obj, const char* key) {
+std::optional<std::string> text(const Json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
@@ -32,7 +31,7 @@ std::optional<std::string> text(const json& obj, const char* key) {
 
 // A whole JSON number within the signed 64-bit range, cut to its low 32 bits; real numbers count
 // as missing even without a fraction.
-std::optional<int32_t> integer(const json& obj, const char* key) {
+std::optional<int32_t> integer(const Json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end()) return std::nullopt;
   uint64_t bits = 0;
@@ -82,7 +81,7 @@ uint64_t siphash13(const std::string& data) {
 
 // Step 5: the device-wide flags. A flag the reply leaves out is false: the parent's settings are
 // complete on every pull.
-SyncExpected<SettingsRow> apply_device_flags(Database& db, const json& reply, const json& settings) {
+SyncExpected<SettingsRow> apply_device_flags(Database& db, const Json& reply, const Json& settings) {
   auto hold = db.lock();
   auto row = load_settings(db);
   if (!row) return std::unexpected(SyncError::db(row.error().message));
@@ -99,7 +98,7 @@ SyncExpected<SettingsRow> apply_device_flags(Database& db, const json& reply, co
 }
 
 // Step 7: the profile settings of the configuration's child.
-SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::string& child, const json& settings) {
+SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::string& child, const Json& settings) {
   auto hold = db.lock();
   ProfileSettings s;
   if (auto stored = load_profile_settings(db, child)) s = *stored;
@@ -123,7 +122,7 @@ SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::st
 
 // Step 8: the screen lock of the configuration's child; a newer local unlock wins and is told to
 // the backend.
-void apply_screen_lock(const SupabaseClient& client, Database& db, const std::string& child, const json& settings) {
+void apply_screen_lock(const SupabaseClient& client, Database& db, const std::string& child, const Json& settings) {
   auto locked = boolean(settings, "screen_locked");
   if (!locked) return;
   auto kept_unlocked = save_screen_lock(db, child, *locked, text(settings, "screen_lock_message"),
@@ -153,7 +152,7 @@ void remove_local_profile(const SyncService& service, Database& db, const std::s
 }
 
 // Step 10: mirrors the family's child profiles.
-SyncExpected<std::optional<std::string>> mirror_profiles(const SyncService& service, Database& db, const json& cloud,
+SyncExpected<std::optional<std::string>> mirror_profiles(const SyncService& service, Database& db, const Json& cloud,
                                                          const ProfileId& active, const EndLogin& end_login) {
   std::optional<std::string> replacement;
   auto locals = list_profiles(db);
@@ -207,14 +206,14 @@ SyncExpected<std::optional<std::string>> mirror_profiles(const SyncService& serv
 
 }  // namespace
 
-SbResult<json> fetch_device_config(const SupabaseClient& client, const ProfileId& active_profile) {
-  json params = {{"p_active_child_id", active_profile ? json(*active_profile) : json(nullptr)}};
+SbResult<Json> fetch_device_config(const SupabaseClient& client, const ProfileId& active_profile) {
+  Json params = {{"p_active_child_id", active_profile ? Json(*active_profile) : Json(nullptr)}};
   return client.device_rpc("device_get_config", std::move(params), ReadRule::Plain);
 }
 
-SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Database& db, const json& reply,
+SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Database& db, const Json& reply,
                                                 const ProfileId& active_profile, const EndLogin& end_login) {
-  if (!reply.is_object() || reply.value("success", json()) != json(true)) {
+  if (!reply.is_object() || reply.value("success", Json()) != Json(true)) {
     log::print("[Sync] pull_settings: RPC returned success=false");
     return AppliedConfig{};
   }
@@ -229,7 +228,7 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     else log::print("[Sync] Failed to sync secret Q&A from cloud: {}", st.error().message);
   }
 
-  const json* settings = nullptr;
+  const Json* settings = nullptr;
   if (!reply.contains("settings")) {
     log::print("[Sync] pull_settings: NO settings field in RPC response!");
   } else {
@@ -237,7 +236,7 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     if (!reply["settings"].is_null()) settings = &reply["settings"];
   }
   if (settings) {
-    const json& s = settings->is_object() ? *settings : json::object();
+    const Json& s = settings->is_object() ? *settings : Json::object();
     auto flags = apply_device_flags(db, reply, s);
     if (!flags) return std::unexpected(flags.error());
     std::string child = text(reply, "child_id").value_or("");
@@ -276,7 +275,7 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
   auto reply = fetch_device_config(service.client, active_profile);
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   ConfigPullOutcome out;
-  if (!reply->is_object() || reply->value("success", json()) != json(true)) {
+  if (!reply->is_object() || reply->value("success", Json()) != Json(true)) {
     out.device_not_found = text(*reply, "error").value_or("").find("Device not found") != std::string::npos;
     return out;
   }
@@ -295,7 +294,7 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
   return out;
 }
 
-uint64_t config_fingerprint(const json& reply) {
+uint64_t config_fingerprint(const Json& reply) {
   std::string text = wire_text(reply);
   text.push_back(static_cast<char>(0xFF));
   return siphash13(text);

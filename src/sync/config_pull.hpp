@@ -22,14 +22,13 @@
 // a hash, a PIN or a token. No lock is held across a request.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "sync/supabase_client.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -53,13 +52,13 @@ struct AppliedConfig {
   std::optional<std::string> new_active_profile_id;
 };
 
-SbResult<nlohmann::json> fetch_device_config(const SupabaseClient& client, const ProfileId& active_profile);
-SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Database& db, const nlohmann::json& reply,
+SbResult<Json> fetch_device_config(const SupabaseClient& client, const ProfileId& active_profile);
+SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Database& db, const Json& reply,
                                                 const ProfileId& active_profile, const EndLogin& end_login);
 SyncExpected<AppliedConfig> pull_settings(const SyncService& service, Database& db, const ProfileId& active_profile,
                                           const EndLogin& end_login);
 SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database& db, const ProfileId& active_profile,
                                             const EndLogin& end_login);
-uint64_t config_fingerprint(const nlohmann::json& reply);
+uint64_t config_fingerprint(const Json& reply);
 
 }  // namespace holvanta

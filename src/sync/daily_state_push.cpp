@@ -2,24 +2,21 @@
 
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "config/app_config.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
-
 namespace {
 
-json minutes(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+Json minutes(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 constexpr const char* kNewerParams[] = {"p_off_timer_minutes", "p_manual_limit_minutes", "p_is_counting", "p_app_version"};
 
-SyncExpected<json> read_push_reply(const HttpResponse& reply) {
+SyncExpected<Json> read_push_reply(const HttpResponse& reply) {
   auto r = read_reply(reply, ReadRule::Success);
   if (!r) return std::unexpected(SyncError::from(r.error()));
   return std::move(*r);
@@ -31,15 +28,15 @@ bool timer_is_counting(const DailyState& day, const SessionFlags& flags) {
   return day.is_active && !flags.os_session_locked.load() && !flags.idle_paused.load();
 }
 
-json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting) {
-  json body = {
+Json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting) {
+  Json body = {
       {"p_date", day.date},
       {"p_remaining_minutes", minutes(day.remaining_minutes)},
       {"p_extra_minutes", minutes(day.extra_minutes)},
       {"p_used_minutes", minutes(day.used_minutes)},
       {"p_manual_minutes", minutes(day.manual_minutes)},
       {"p_is_active", day.is_active},
-      {"p_child_id", child_id ? json(*child_id) : json(nullptr)},
+      {"p_child_id", json_or_null(child_id)},
       {"p_is_counting", is_counting},
       {"p_app_version", std::string(config::kVersion)},
       {"p_off_timer_minutes", minutes(day.off_timer_minutes)},
@@ -48,10 +45,10 @@ json daily_state_push_body(const DailyState& day, const std::optional<std::strin
   return body;
 }
 
-SyncExpected<json> push_daily_state(const SupabaseClient& client, const DailyState& day,
+SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailyState& day,
                                     const std::optional<std::string>& child_id, const SessionFlags& flags) {
   if (!client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
-  json body = daily_state_push_body(day, child_id, timer_is_counting(day, flags));
+  Json body = daily_state_push_body(day, child_id, timer_is_counting(day, flags));
   auto first = client.device_rpc_raw("device_upsert_daily_state", body);
   if (!first) return std::unexpected(SyncError::from(first.error()));
   if (is_2xx(first->status)) return read_push_reply(*first);
@@ -92,8 +89,8 @@ SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, co
   return store_shared_budget(db, clock, profile_id, day.date, *reply, limit);
 }
 
-SbResult<json> send_heartbeat(const SupabaseClient& client) {
-  return client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+SbResult<Json> send_heartbeat(const SupabaseClient& client) {
+  return client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
 }
 
 }  // namespace holvanta

@@ -13,14 +13,13 @@
 // All run on the caller's thread; no lock is held across a network call.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/session_flags.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -28,15 +27,15 @@ class Clock;
 class Database;
 struct DailyState;
 
-nlohmann::json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id,
+Json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id,
                                      bool is_counting);
 // Whether the day counts: active, the session not locked and no idle pause in force.
 bool timer_is_counting(const DailyState& day, const SessionFlags& flags);
 
-SyncExpected<nlohmann::json> push_daily_state(const SupabaseClient& client, const DailyState& day,
+SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailyState& day,
                                               const std::optional<std::string>& child_id, const SessionFlags& flags);
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
                                     std::string_view profile_id, const SessionFlags& flags);
-SbResult<nlohmann::json> send_heartbeat(const SupabaseClient& client);
+SbResult<Json> send_heartbeat(const SupabaseClient& client);
 
 }  // namespace holvanta

@@ -15,12 +15,11 @@
 #include <mutex>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/realtime_protocol.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/url.hpp"
 
@@ -102,7 +101,7 @@ void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connecte
   if (signal.connected.exchange(connected) == connected) return;
   signal.notify();
   log::info(kRealtimeLogTarget, "[Doorbell] {}", connected ? "connected" : "disconnected, polling");
-  if (app.shell) app.shell->emit("realtime-status", nlohmann::json{{"connected", connected}});
+  if (app.shell) app.shell->emit("realtime-status", Json{{"connected", connected}});
 }
 
 struct RealtimeDoorbell::Impl {

@@ -8,13 +8,11 @@
 
 namespace holvanta {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
 
-ordered_json serialize_installed_app(const std::vector<InstalledApp>& apps) {
-  ordered_json rows = ordered_json::array();
+Json serialize_installed_app(const std::vector<InstalledApp>& apps) {
+  Json rows = Json::array();
   for (const auto& a : apps) {
-    ordered_json row;
+    Json row;
     row["app_id"] = valid_utf8(a.app_id);
     row["display_name"] = valid_utf8(a.display_name);
     if (a.publisher) row["publisher"] = valid_utf8(*a.publisher);
@@ -27,12 +25,12 @@ ordered_json serialize_installed_app(const std::vector<InstalledApp>& apps) {
   return rows;
 }
 
-SyncExpected<uint64_t> upsert_installed_apps(const SyncService& service, const ordered_json& apps) {
+SyncExpected<uint64_t> upsert_installed_apps(const SyncService& service, const Json& apps) {
   auto reply = service.client.device_rpc_raw("device_upsert_installed_apps",
-                                             ordered_json{{"p_apps", apps}, {"p_device_id", service.device_id}});
+                                             Json{{"p_apps", apps}, {"p_device_id", service.device_id}});
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   if (!is_2xx(reply->status)) return std::unexpected(SyncError::from(SupabaseError::api(reply->body)));
-  json count = json::parse(reply->body, nullptr, false);
+  Json count = Json::parse(reply->body, nullptr, false);
   return count.is_number_unsigned() ? count.get<uint64_t>() : 0;
 }
 

@@ -12,8 +12,6 @@
 //   empty run is tried again next time. Prints its outcome.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,6 +20,7 @@
 #include "monitor/activity_types.hpp"
 #include "sync/supabase_client.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -34,8 +33,8 @@ inline constexpr std::chrono::seconds kInstalledAppsPushInterval{86'400};
 // scan's failure text.
 using InstalledAppsScan = std::function<Result<std::vector<InstalledApp>>()>;
 
-nlohmann::ordered_json serialize_installed_app(const std::vector<InstalledApp>& apps);
-SyncExpected<uint64_t> upsert_installed_apps(const SyncService& service, const nlohmann::ordered_json& apps);
+Json serialize_installed_app(const std::vector<InstalledApp>& apps);
+SyncExpected<uint64_t> upsert_installed_apps(const SyncService& service, const Json& apps);
 void auto_push_installed_apps(const SyncService& service, Database& db, const Clock& clock,
                               const InstalledAppsScan& scan);
 

@@ -1,15 +1,13 @@
 #include "sync/os_account.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "sync/cloud_calls.hpp"
 #include "sync/time_request_sync.hpp"
 #include "sync/usage_log_upload.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
 void report_os_account(const SyncService& service, Database& db, const Clock& clock,
                        const std::optional<std::string>& child_id, std::atomic<bool>& reported,
@@ -21,7 +19,7 @@ void report_os_account(const SyncService& service, Database& db, const Clock& cl
     if (!admin) {
       reported.store(true);
     } else {
-      auto sent = service.client.device_rpc("device_report_os_account", json{{"p_is_admin", *admin}},
+      auto sent = service.client.device_rpc("device_report_os_account", Json{{"p_is_admin", *admin}},
                                             ReadRule::StatusOnly);
       if (sent) {
         reported.store(true);
@@ -34,7 +32,7 @@ void report_os_account(const SyncService& service, Database& db, const Clock& cl
 
   if (child_id && inputs.take_unexpected_close) {
     if (auto minutes = inputs.take_unexpected_close()) {
-      json params = {{"child_id", *child_id}, {"offline_minutes", *minutes}};
+      Json params = {{"child_id", *child_id}, {"offline_minutes", *minutes}};
       auto sent = enqueue_notification(service.client, "app_closed_unexpectedly", params, "/app");
       if (sent) {
         log::info(kSyncLogTarget, "[Sync] Reported unexpected close ({} min down)", *minutes);

@@ -1,16 +1,14 @@
 #include "sync/realtime_protocol.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
 
 #include "core/sync_signal.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 #include "util/url.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
 std::string realtime_socket_url(std::string_view url, std::string_view anon_key) {
   // The same reading of the URL as the backend URL check's, so "HTTPS://" is https here too.
@@ -25,7 +23,7 @@ std::string realtime_socket_url(std::string_view url, std::string_view anon_key)
 std::string device_topic(std::string_view token) { return "device:" + sha256_hex(token); }
 
 std::string join_frame(std::string_view topic) {
-  json frame = {{"event", "phx_join"},
+  Json frame = {{"event", "phx_join"},
                 {"join_ref", "1"},
                 {"payload", {{"config", {{"broadcast", {{"ack", false}, {"self", false}}}, {"presence", {{"key", ""}}}, {"private", false}}}}},
                 {"ref", "1"},
@@ -34,17 +32,17 @@ std::string join_frame(std::string_view topic) {
 }
 
 std::string heartbeat_frame(uint64_t counter) {
-  return json{{"event", "heartbeat"}, {"payload", json::object()}, {"ref", std::to_string(counter)}, {"topic", "phoenix"}}.dump();
+  return Json{{"event", "heartbeat"}, {"payload", Json::object()}, {"ref", std::to_string(counter)}, {"topic", "phoenix"}}.dump();
 }
 
-std::string realtime_status_json(bool connected) { return json{{"connected", connected}}.dump(); }
+std::string realtime_status_json(bool connected) { return Json{{"connected", connected}}.dump(); }
 
 namespace {
 
 // The value at a path of object keys; none when a step is missing or not an object (an array, a
 // number, ...): a frame of an unexpected shape reads as "missing", it never throws.
-const json* at(const json& value, std::initializer_list<const char*> path) {
-  const json* cur = &value;
+const Json* at(const Json& value, std::initializer_list<const char*> path) {
+  const Json* cur = &value;
   for (const char* key : path) {
     if (!cur->is_object()) return nullptr;
     auto it = cur->find(key);
@@ -54,7 +52,7 @@ const json* at(const json& value, std::initializer_list<const char*> path) {
   return cur;
 }
 
-bool is_string(const json* v, std::string_view want) {
+bool is_string(const Json* v, std::string_view want) {
   return v && v->is_string() && v->get_ref<const std::string&>() == want;
 }
 
@@ -62,20 +60,20 @@ bool is_string(const json* v, std::string_view want) {
 
 ClassifiedFrame classify_realtime_message(std::string_view text) {
   using K = ClassifiedFrame::Kind;
-  json frame = json::parse(text, nullptr, false);
+  Json frame = Json::parse(text, nullptr, false);
   if (!frame.is_object()) return {};
-  const json* ev = at(frame, {"event"});
+  const Json* ev = at(frame, {"event"});
   if (!ev || !ev->is_string() || ev->get_ref<const std::string&>().size() != 9) return {};
   const std::string& event = ev->get_ref<const std::string&>();
   if (event == "phx_reply") {
     if (!is_string(at(frame, {"ref"}), "1")) return {K::OtherReply, {}};
     if (is_string(at(frame, {"payload", "status"}), "ok")) return {K::Joined, {}};
-    const json* response = at(frame, {"payload", "response"});
-    return {K::JoinRefused, response ? response->dump(-1, ' ', false, json::error_handler_t::replace) : std::string()};
+    const Json* response = at(frame, {"payload", "response"});
+    return {K::JoinRefused, response ? response->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string()};
   }
   if (event == "broadcast") {
     if (!is_string(at(frame, {"payload", "event"}), "doorbell")) return {};
-    const json* kind = at(frame, {"payload", "payload", "kind"});
+    const Json* kind = at(frame, {"payload", "payload", "kind"});
     return {K::Ring, kind && kind->is_string() ? kind->get<std::string>() : std::string()};
   }
   if (event == "phx_close" || event == "phx_error") return {K::ChannelClosed, {}};

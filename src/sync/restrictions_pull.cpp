@@ -5,17 +5,16 @@
 
 namespace holvanta {
 
-using nlohmann::json;
 
-SbResult<std::vector<json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id) {
-  json params = {{"p_device_id", service.device_id}, {"p_child_id", std::string(child_id)}};
+SbResult<std::vector<Json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id) {
+  Json params = {{"p_device_id", service.device_id}, {"p_child_id", std::string(child_id)}};
   auto reply = service.client.device_rpc("device_fetch_app_restrictions", std::move(params), ReadRule::Plain);
   if (!reply) return std::unexpected(reply.error());
   if (!reply->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
-  return std::vector<json>(reply->begin(), reply->end());
+  return std::vector<Json>(reply->begin(), reply->end());
 }
 
-std::optional<Restriction> parse_restriction_row(const json& row) {
+std::optional<Restriction> parse_restriction_row(const Json& row) {
   if (!row.is_object()) return std::nullopt;
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = row.find(key);
@@ -29,7 +28,7 @@ std::optional<Restriction> parse_restriction_row(const json& row) {
   return Restriction{*app_id, *display_name, *mode, text("app_match")};
 }
 
-std::vector<Restriction> parse_restriction_rows(const std::vector<json>& rows) {
+std::vector<Restriction> parse_restriction_rows(const std::vector<Json>& rows) {
   std::vector<Restriction> out;
   for (const auto& row : rows)
     if (auto r = parse_restriction_row(row)) out.push_back(std::move(*r));

@@ -10,8 +10,6 @@
 //   stay; otherwise the accepted rows replace the rules (an empty list lifts every block).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +17,15 @@
 
 #include "monitor/activity_types.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
 class ActivityMonitor;
 
-SbResult<std::vector<nlohmann::json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id);
-std::optional<Restriction> parse_restriction_row(const nlohmann::json& row);
-std::vector<Restriction> parse_restriction_rows(const std::vector<nlohmann::json>& rows);
+SbResult<std::vector<Json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id);
+std::optional<Restriction> parse_restriction_row(const Json& row);
+std::vector<Restriction> parse_restriction_rows(const std::vector<Json>& rows);
 void pull_restrictions(const SyncService& service, const std::optional<std::string>& active_profile,
                        ActivityMonitor* monitor);
 

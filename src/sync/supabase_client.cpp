@@ -1,15 +1,13 @@
 #include "sync/supabase_client.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <map>
 
 #include "store/device_config.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
 
 SupabaseClient::SupabaseClient(std::string url, std::string anon_key, std::shared_ptr<Transport> http)
@@ -53,37 +51,40 @@ SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url,
   return std::move(*reply);
 }
 
-std::string wire_text(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string wire_text(const Json& body) { return body.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string wire_text(const nlohmann::ordered_json& body) {
-  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const Json& body) const {
+  if (!body.is_object()) {
+    return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
+  }
+  std::map<std::string, const Json*> sorted;
+  for (const auto& [k, v] : body.items()) sorted.emplace(k, &v);
+  Json out = Json::object();
+  for (const auto& [k, v] : sorted) out[k] = *v;
+  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(out), false);
 }
 
-SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const json& body) const {
-  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
-}
-
-SbResult<json> SupabaseClient::rpc(std::string_view name, const json& body, ReadRule rule) const {
+SbResult<Json> SupabaseClient::rpc(std::string_view name, const Json& body, ReadRule rule) const {
   auto reply = rpc_raw(name, body);
   if (!reply) return std::unexpected(reply.error());
   return read_reply(*reply, rule);
 }
 
-SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, json params) const {
+SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, Json params) const {
   if (!device_token_) return std::unexpected(SupabaseError::not_registered());
-  if (!params.is_object()) params = json::object();
+  if (!params.is_object()) params = Json::object();
   params["p_device_token"] = *device_token_;
   return rpc_raw(name, params);
 }
 
-SbResult<json> SupabaseClient::device_rpc(std::string_view name, json params, ReadRule rule) const {
+SbResult<Json> SupabaseClient::device_rpc(std::string_view name, Json params, ReadRule rule) const {
   auto reply = device_rpc_raw(name, std::move(params));
   if (!reply) return std::unexpected(reply.error());
   return read_reply(*reply, rule);
 }
 
-SbResult<json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
-                                    const json* body, ReadRule rule) const {
+SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
+                                    const Json* body, ReadRule rule) const {
   std::string url = url_ + "/rest/v1/" + std::string(table);
   if (!query.empty()) url += "?" + std::string(query);
   bool prefer = method == "POST" || method == "PATCH";
@@ -92,31 +93,10 @@ SbResult<json> SupabaseClient::rest(std::string_view method, std::string_view ta
   return read_reply(*reply, rule);
 }
 
-SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, nlohmann::ordered_json params) const {
-  if (!device_token_) return std::unexpected(SupabaseError::not_registered());
-  if (!params.is_object()) params = nlohmann::ordered_json::object();
-  params["p_device_token"] = *device_token_;
-  std::map<std::string, nlohmann::ordered_json> sorted;
-  for (auto& [k, v] : params.items()) sorted.emplace(k, std::move(v));
-  nlohmann::ordered_json body = nlohmann::ordered_json::object();
-  for (auto& [k, v] : sorted) body[k] = std::move(v);
-  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
-}
-
-SbResult<json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
-                                    const nlohmann::ordered_json& body, ReadRule rule) const {
-  std::string url = url_ + "/rest/v1/" + std::string(table);
-  if (!query.empty()) url += "?" + std::string(query);
-  bool prefer = method == "POST" || method == "PATCH";
-  auto reply = send(std::string(method), std::move(url), wire_text(body), prefer);
-  if (!reply) return std::unexpected(reply.error());
-  return read_reply(*reply, rule);
-}
-
-SbResult<json> read_reply(const HttpResponse& reply, ReadRule rule) {
+SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule) {
   if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
-  if (rule == ReadRule::StatusOnly) return json(nullptr);
-  json value = json::parse(reply.body, nullptr, false);
+  if (rule == ReadRule::StatusOnly) return Json(nullptr);
+  Json value = Json::parse(reply.body, nullptr, false);
   if (value.is_discarded()) return std::unexpected(SupabaseError::request("error decoding response body"));
   switch (rule) {
     case ReadRule::Plain:
@@ -157,9 +137,9 @@ SyncService new_sync_service(SupabaseClient client, std::string device_id) {
   return SyncService{std::move(client), std::move(device_id)};
 }
 
-SbResult<json> call_rpc_with_child_id(const SupabaseClient& client, std::string_view name, json body,
+SbResult<Json> call_rpc_with_child_id(const SupabaseClient& client, std::string_view name, Json body,
                                       const std::optional<std::string>& child_id) {
-  if (!body.is_object()) body = json::object();
+  if (!body.is_object()) body = Json::object();
   if (child_id) body["p_child_id"] = *child_id;
   auto first = client.device_rpc_raw(name, body);
   if (!first) return std::unexpected(first.error());

@@ -21,8 +21,6 @@
 // Not thread-safe to mutate; const calls may run from one thread at a time per client.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -32,6 +30,7 @@
 
 #include "sync/supabase_error.hpp"
 #include "sync/transport.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -58,22 +57,18 @@ class SupabaseClient {
   std::vector<std::pair<std::string, std::string>> headers(bool prefer_representation = false) const;
 
   // RPC without the token parameter (pairing, event recording, the time-request cleanup).
-  SbResult<nlohmann::json> rpc(std::string_view name, const nlohmann::json& body, ReadRule rule) const;
+  SbResult<Json> rpc(std::string_view name, const Json& body, ReadRule rule) const;
   // RPC whose body carries "p_device_token" from this client; NotRegistered without a token.
-  SbResult<nlohmann::json> device_rpc(std::string_view name, nlohmann::json params, ReadRule rule) const;
+  SbResult<Json> device_rpc(std::string_view name, Json params, ReadRule rule) const;
   // The same, answering the raw reply (for the calls with a one-time resend).
-  SbResult<HttpResponse> device_rpc_raw(std::string_view name, nlohmann::json params) const;
-  SbResult<HttpResponse> rpc_raw(std::string_view name, const nlohmann::json& body) const;
+  SbResult<HttpResponse> device_rpc_raw(std::string_view name, Json params) const;
+  // An RPC body's own top-level keys (with "p_device_token") go out in ascending byte order; the
+  // values inside keep the order they were built in.
+  SbResult<HttpResponse> rpc_raw(std::string_view name, const Json& body) const;
 
   // REST table access: GET reads rows, POST inserts, PATCH updates the rows `query` selects.
-  SbResult<nlohmann::json> rest(std::string_view method, std::string_view table, std::string_view query,
-                                const nlohmann::json* body, ReadRule rule) const;
-
-  // Bodies whose rows keep a fixed key order on the wire. The RPC's own top-level keys (with
-  // "p_device_token") still go out in ascending byte order.
-  SbResult<HttpResponse> device_rpc_raw(std::string_view name, nlohmann::ordered_json params) const;
-  SbResult<nlohmann::json> rest(std::string_view method, std::string_view table, std::string_view query,
-                                const nlohmann::ordered_json& body, ReadRule rule) const;
+  SbResult<Json> rest(std::string_view method, std::string_view table, std::string_view query, const Json* body,
+                      ReadRule rule) const;
 
  private:
   SbResult<HttpResponse> send(std::string method, std::string url, std::string body, bool prefer) const;
@@ -101,17 +96,16 @@ SyncService new_sync_service(SupabaseClient client, std::string device_id);
 
 // The compact text of a body; bytes that are not valid UTF-8 (names from the operating system)
 // are replaced, never a reason to fail.
-std::string wire_text(const nlohmann::json& body);
-std::string wire_text(const nlohmann::ordered_json& body);
+std::string wire_text(const Json& body);
 
 // Reads one reply by a rule (pure; the client uses it for every call).
-SbResult<nlohmann::json> read_reply(const HttpResponse& reply, ReadRule rule);
+SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule);
 inline bool is_2xx(long status) { return status >= 200 && status <= 299; }
 
 // The RPC with the child id: adds "p_child_id" when given (and "p_device_token" from the client),
 // reads by the Plain rule, and resends once without "p_child_id" when a non-2xx reply names
 // "PGRST202" or "p_child_id" (a backend that predates the parameter).
-SbResult<nlohmann::json> call_rpc_with_child_id(const SupabaseClient& client, std::string_view name,
-                                                nlohmann::json body, const std::optional<std::string>& child_id);
+SbResult<Json> call_rpc_with_child_id(const SupabaseClient& client, std::string_view name, Json body,
+                                      const std::optional<std::string>& child_id);
 
 }  // namespace holvanta

@@ -1,17 +1,15 @@
 #include "sync/sync_events.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/handle.hpp"
 #include "shell/shell.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
 void emit_cloud_changed(const AppHandle& app, const std::vector<std::string>& domains,
                         const std::optional<std::string>& active_profile_id) {
   if (!app.shell) return;
-  nlohmann::json payload = {{"domains", domains},
-                            {"activeProfileId", active_profile_id ? nlohmann::json(*active_profile_id) : nlohmann::json()}};
+  Json payload = {{"domains", domains}, {"activeProfileId", json_or_null(active_profile_id)}};
   app.shell->emit("cloud-changed", payload);
 }
 

@@ -1,7 +1,5 @@
 #include "sync/time_request_sync.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
 
 #include "store/applied_requests.hpp"
@@ -11,12 +9,12 @@
 #include "store/settings.hpp"
 #include "sync/time_requests_cloud.hpp"
 #include "sync/usage_log_upload.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 
-using nlohmann::json;
 
 namespace {
 
@@ -24,14 +22,14 @@ std::string day_start_text(const Clock& clock) {
   return timefmt::to_rfc3339_local(timefmt::start_of_local_day(clock.wall()));
 }
 
-std::string text_or_empty(const json& e, const char* key) {
+std::string text_or_empty(const Json& e, const char* key) {
   if (!e.is_object()) return {};
   auto it = e.find(key);
   return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // An integer that fits 64 bits, cut to 32; 0 otherwise.
-int32_t minutes_of(const json& e) {
+int32_t minutes_of(const Json& e) {
   if (!e.is_object()) return 0;
   auto it = e.find("requested_minutes");
   if (it == e.end()) return 0;
@@ -89,7 +87,7 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
   if (!service.client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
   auto reply = get_approved_requests(service.client, child_id, day_start_text(clock));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
-  if (!reply->is_object() || reply->value("success", json()) != json(true) || !reply->contains("requests") ||
+  if (!reply->is_object() || reply->value("success", Json()) != Json(true) || !reply->contains("requests") ||
       !(*reply)["requests"].is_array())
     return 0;
 
@@ -148,9 +146,9 @@ void cleanup_time_requests_daily(const SyncService& service, Database& db, const
   } else {
     log::error(kSyncLogTarget, "[Sync] time-requests local cleanup failed: {}", pruned.error().message);
   }
-  auto first = service.client.rpc_raw("cleanup_old_time_requests", json{{"p_day_start", day_start_text(clock)}});
+  auto first = service.client.rpc_raw("cleanup_old_time_requests", Json{{"p_day_start", day_start_text(clock)}});
   SbResult<HttpResponse> outcome = first;
-  if (first && !is_2xx(first->status)) outcome = service.client.rpc_raw("cleanup_old_time_requests", json::object());
+  if (first && !is_2xx(first->status)) outcome = service.client.rpc_raw("cleanup_old_time_requests", Json::object());
   if (!outcome || !is_2xx(outcome->status)) {
     SupabaseError e = outcome ? SupabaseError::api(outcome->body) : outcome.error();
     log::warn(kSyncLogTarget, "[Sync] time-requests cloud cleanup rpc failed: {}", e.display());

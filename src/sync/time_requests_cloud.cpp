@@ -8,19 +8,17 @@
 
 namespace holvanta {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace {
 
-std::optional<std::string> text(const json& row, const char* key) {
+std::optional<std::string> text(const Json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 
 // A key that may be absent or null; anything else must be a string.
-bool optional_text(const json& row, const char* key, std::optional<std::string>& out) {
+bool optional_text(const Json& row, const char* key, std::optional<std::string>& out) {
   auto it = row.find(key);
   if (it == row.end() || it->is_null()) return true;
   if (!it->is_string()) return false;
@@ -30,7 +28,7 @@ bool optional_text(const json& row, const char* key, std::optional<std::string>&
 
 }  // namespace
 
-std::optional<TimeRequest> parse_time_request(const json& row) {
+std::optional<TimeRequest> parse_time_request(const Json& row) {
   if (!row.is_object()) return std::nullopt;
   TimeRequest r;
   auto id = text(row, "id"), device = text(row, "device_id"), child = text(row, "child_id");
@@ -65,20 +63,20 @@ SyncExpected<TimeRequest> create_time_request(const SyncService& service, std::s
   log::print("[DEBUG] create_time_request called: device_id={}, child_id={}, minutes={}", service.device_id, child_id,
              minutes);
   if (!service.client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
-  ordered_json body;
+  Json body;
   body["device_id"] = service.device_id;
   body["child_id"] = std::string(child_id);
   body["requested_minutes"] = minutes;
-  body["reason"] = reason ? ordered_json(*reason) : ordered_json(nullptr);
+  body["reason"] = reason ? Json(*reason) : Json(nullptr);
   body["status"] = "pending";
-  auto row = service.client.rest("POST", "time_requests", "", body, ReadRule::SingleRow);
+  auto row = service.client.rest("POST", "time_requests", "", &body, ReadRule::SingleRow);
   if (!row) return std::unexpected(SyncError::from(row.error()));
   auto parsed = parse_time_request(*row);
   if (!parsed) return std::unexpected(SyncError::from(SupabaseError::request("error decoding response body")));
   return std::move(*parsed);
 }
 
-SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id, const json& fields) {
+SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id, const Json& fields) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
   auto rows = client.rest("PATCH", "time_requests", "id=eq." + std::string(id) + "&status=eq.pending", &fields,
                           ReadRule::Plain);
@@ -107,14 +105,14 @@ SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& cli
   return out;
 }
 
-SbResult<json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
+SbResult<Json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
                                      const std::optional<std::string>& day_start) {
-  json params = {{"p_child_id", std::string(child_id)}, {"p_day_start", day_start ? json(*day_start) : json(nullptr)}};
+  Json params = {{"p_child_id", std::string(child_id)}, {"p_day_start", day_start ? Json(*day_start) : Json(nullptr)}};
   return client.device_rpc("device_get_approved_requests", std::move(params), ReadRule::Plain);
 }
 
-SbResult<json> mark_request_applied(const SupabaseClient& client, std::string_view id) {
-  return client.device_rpc("device_mark_request_applied", json{{"p_request_id", std::string(id)}}, ReadRule::Plain);
+SbResult<Json> mark_request_applied(const SupabaseClient& client, std::string_view id) {
+  return client.device_rpc("device_mark_request_applied", Json{{"p_request_id", std::string(id)}}, ReadRule::Plain);
 }
 
 }  // namespace holvanta

@@ -14,8 +14,6 @@
 // Each needs the device token (NotRegistered before sending otherwise).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +22,7 @@
 
 #include "sync/supabase_client.hpp"
 #include "util/clock.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -40,16 +39,16 @@ struct TimeRequest {
 };
 
 // None when a required key is missing or of another type, or a time cannot be read.
-std::optional<TimeRequest> parse_time_request(const nlohmann::json& row);
+std::optional<TimeRequest> parse_time_request(const Json& row);
 
 SyncExpected<TimeRequest> create_time_request(const SyncService& service, std::string_view child_id, int32_t minutes,
                                               const std::optional<std::string>& reason);
 SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id,
-                                              const nlohmann::json& fields);
+                                              const Json& fields);
 SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& client,
                                                        const std::vector<std::string>& ids);
-SbResult<nlohmann::json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
+SbResult<Json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
                                                const std::optional<std::string>& day_start);
-SbResult<nlohmann::json> mark_request_applied(const SupabaseClient& client, std::string_view id);
+SbResult<Json> mark_request_applied(const SupabaseClient& client, std::string_view id);
 
 }  // namespace holvanta

@@ -10,8 +10,6 @@
 
 namespace holvanta {
 
-using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace {
 
@@ -62,17 +60,17 @@ SyncExpected<WallTime> read_time(std::string_view text, sys_days date, const cha
       SyncError::db(fmt::format("{} time parse error for '{}': {}", what, text, instant.error().message)));
 }
 
-json minutes(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+Json minutes(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 }  // namespace
 
-SyncExpected<ordered_json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
+SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
                                                 std::string_view child_id) {
   auto date = read_date(log.date);
   if (!date) return std::unexpected(date.error());
   auto start = read_time(log.start_time, *date, "Start");
   if (!start) return std::unexpected(start.error());
-  ordered_json row;
+  Json row;
   row["device_id"] = std::string(device_id);
   row["date"] = log.date.size() >= 10 ? log.date.substr(0, 10) : log.date;
   row["start_time"] = timefmt::to_rfc3339_z(*start);
@@ -89,10 +87,10 @@ SyncExpected<ordered_json> usage_log_upload_row(const UsageLog& log, std::string
   return row;
 }
 
-SyncExpected<json> insert_usage_log_rows(const SyncService& service, const UsageLog& log, std::string_view child_id) {
+SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log, std::string_view child_id) {
   auto row = usage_log_upload_row(log, service.device_id, child_id);
   if (!row) return std::unexpected(row.error());
-  auto reply = service.client.rest("POST", "usage_logs", "", *row, ReadRule::SingleRow);
+  auto reply = service.client.rest("POST", "usage_logs", "", &*row, ReadRule::SingleRow);
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   return std::move(*reply);
 }

@@ -14,13 +14,12 @@
 // The database lock is held for the selection and each mark only, never across a request.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <string_view>
 
 #include "store/usage_logs.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -29,9 +28,9 @@ class Database;
 inline constexpr int kUsageLogsPerRun = 25;
 inline constexpr const char* kSyncLogTarget = "holvanta_lib::supabase::sync";
 
-SyncExpected<nlohmann::ordered_json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
+SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
                                                           std::string_view child_id);
-SyncExpected<nlohmann::json> insert_usage_log_rows(const SyncService& service, const UsageLog& log,
+SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log,
                                                    std::string_view child_id);
 SyncExpected<size_t> push_usage_logs(const SyncService& service, Database& db, std::string_view child_id);
 bool upload_all_usage_logs(const SyncService& service, Database& db, std::string_view child_id);

@@ -10,12 +10,11 @@
 
 namespace holvanta {
 
-using nlohmann::json;
 
 namespace {
 
 // A JSON integer within the signed 64-bit range.
-std::optional<int64_t> integer(const json& obj, const char* key) {
+std::optional<int64_t> integer(const Json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end()) return std::nullopt;
   if (it->is_number_unsigned()) {
@@ -33,8 +32,8 @@ int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(sta
 
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
                                                                      std::string_view profile_id,
-                                                                     const std::optional<json>& prefetched) {
-  json reply;
+                                                                     const std::optional<Json>& prefetched) {
+  Json reply;
   if (prefetched) {
     reply = *prefetched;
   } else {
@@ -71,8 +70,8 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
     }
   }
 
-  const json* settings = reply.is_object() && reply.contains("settings") ? &reply["settings"] : nullptr;
-  if (settings && settings->is_object() && settings->value("use_weekly_schedule", json()) == json(true)) {
+  const Json* settings = reply.is_object() && reply.contains("settings") ? &reply["settings"] : nullptr;
+  if (settings && settings->is_object() && settings->value("use_weekly_schedule", Json()) == Json(true)) {
     for (int32_t day = 0; day < 7; ++day) {
       if (seen[static_cast<size_t>(day)]) continue;
       if (auto st = write({day, 120, true}); !st) return std::unexpected(st.error());

@@ -9,14 +9,13 @@
 // Answers the entries written, in order.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "store/profiles.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -24,6 +23,6 @@ class Database;
 
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
                                                                      std::string_view profile_id,
-                                                                     const std::optional<nlohmann::json>& reply);
+                                                                     const std::optional<Json>& reply);
 
 }  // namespace holvanta

@@ -39,6 +39,23 @@ template <typename T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
+// Propagation. Both work with any std::expected whose error converts to the enclosing function's.
+//
+// HV_CHECK(expr): on error, returns the error from the enclosing function.
+// HV_ASSIGN(lhs, expr): on error, returns the error; otherwise moves the value into `lhs`.
+#define HV_CHECK(expr)                                                      \
+  do {                                                                      \
+    auto hv_result_ = (expr);                                               \
+    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
+  } while (0)
+
+#define HV_ASSIGN(lhs, expr)                                                \
+  do {                                                                      \
+    auto hv_result_ = (expr);                                               \
+    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
+    lhs = std::move(*hv_result_);                                           \
+  } while (0)
+
 inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::Generic, int code = 0) {
   return std::unexpected(Error(std::move(message), kind, code));
 }

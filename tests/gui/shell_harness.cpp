@@ -8,8 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +25,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 #include "temp_home.hpp"
+#include "util/json.hpp"
 #include "wait.hpp"
 #include "x11_support.hpp"
 
@@ -39,7 +38,6 @@ namespace {
 
 using namespace holvanta;
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 std::atomic<int> g_failures{0};
 std::string g_stage = "start";  // main thread only

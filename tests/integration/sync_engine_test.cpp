@@ -2,8 +2,6 @@
 // threads, the sync commands through the dispatcher's table.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 
 #include "app/command_table.hpp"
@@ -16,19 +14,19 @@
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::RouteScript;
 using testing::TestApp;
 
 const char* kDaily = "/rest/v1/rpc/device_upsert_daily_state";
 
-Result<json> call(const AppHandle& app, const char* name, const json& args = json::object()) {
+Result<Json> call(const AppHandle& app, const char* name, const Json& args = Json::object()) {
   const CommandSpec* spec = find_command(name);
   if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
   if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
@@ -177,7 +175,7 @@ TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
   // No profile anywhere: no daily state, but the heartbeat still goes.
   auto r = call(t.app, "periodic_sync");
   ASSERT_TRUE(r);
-  EXPECT_EQ(*r, json::parse(R"({"success":true,"settingsUpdated":true,"scheduleEntries":0,"timeAdded":0,
+  EXPECT_EQ(*r, Json::parse(R"({"success":true,"settingsUpdated":true,"scheduleEntries":0,"timeAdded":0,
                                "error":null,"activeProfileId":null})"));
   EXPECT_TRUE(env.backend.requests_to(kDaily).empty());
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_heartbeat").size(), 1u);
@@ -187,13 +185,13 @@ TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
 TEST(SyncCommands, RequestSyncAndRealtimeStatus) {
   TestApp t;
   (void)t.app.process->sync_signal.take();
-  ASSERT_TRUE(call(t.app, "request_sync", json::object()));
+  ASSERT_TRUE(call(t.app, "request_sync", Json::object()));
   EXPECT_EQ(t.app.process->sync_signal.take(), 0x1ffu);
-  ASSERT_TRUE(call(t.app, "request_sync", json{{"all", false}}));
+  ASSERT_TRUE(call(t.app, "request_sync", Json{{"all", false}}));
   EXPECT_EQ(t.app.process->sync_signal.take(), 0x01fu);
   auto status = call(t.app, "get_realtime_status");
   ASSERT_TRUE(status);
-  EXPECT_EQ(*status, json::parse(R"({"connected":false})"));
+  EXPECT_EQ(*status, Json::parse(R"({"connected":false})"));
 }
 
 TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
@@ -201,7 +199,7 @@ TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
   TestApp t;
   env.attach(t.app);
   auto r = call(t.app, "pair_device",
-                json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
+                Json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["success"], false);
   EXPECT_TRUE((*r)["error"].get<std::string>().starts_with("Invalid backend URL: ")) << r->dump();
@@ -209,7 +207,7 @@ TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
 
   env.backend.add_pairing_code("ABC", {"family-1", "child-1", "Ada"});
   auto ok = call(t.app, "pair_device",
-                 json{{"request", {{"code", "ABC"}, {"supabaseUrl", env.backend.url()}, {"supabaseAnonKey", env.backend.anon_key()}}}});
+                 Json{{"request", {{"code", "ABC"}, {"supabaseUrl", env.backend.url()}, {"supabaseAnonKey", env.backend.anon_key()}}}});
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)["success"], true) << ok->dump();
 

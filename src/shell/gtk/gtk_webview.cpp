@@ -1,7 +1,6 @@
 // GtkShell: the web context, the asset scheme, the invoke bridge, navigation policy, scripts and
 // events.
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include <gio/gio.h>
 
@@ -10,6 +9,7 @@
 #include "config/shell_commands.hpp"
 #include "shell/gtk/gtk_automation.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {

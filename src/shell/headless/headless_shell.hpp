@@ -18,8 +18,6 @@
 // handlers and posted work run without it held.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <deque>
 #include <map>
 #include <mutex>
@@ -27,6 +25,7 @@
 #include <thread>
 
 #include "shell/shell.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 

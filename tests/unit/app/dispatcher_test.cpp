@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <regex>
 #include <set>
 
@@ -12,6 +10,7 @@
 #include "core/command_args.hpp"
 #include "core/command_row.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <thread>
 
 #include "app/dock.hpp"
 #include "app/run_events.hpp"
 #include "app/tray.hpp"
 #include "app_fixture.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

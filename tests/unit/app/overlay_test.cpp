@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <future>
 #include <thread>
 
 #include "core/main_thread.hpp"
 #include "app/overlay.hpp"
 #include "app_fixture.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

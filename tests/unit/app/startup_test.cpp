@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -13,6 +11,7 @@
 #include "app_fixture.hpp"
 #include "store/daily_state.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

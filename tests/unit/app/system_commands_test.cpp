@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "app/dock.hpp"
 #include "app/run_events.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

@@ -19,7 +19,7 @@ class ActivityCommandsTest : public CommandsTest {
     shell_->set_invoke_handler(nullptr);
     CommandsTest::TearDown();
   }
-  std::string call(const std::string& command, json args = json::object()) {
+  std::string call(const std::string& command, Json args = Json::object()) {
     auto out = shell_->invoke(command, std::move(args));
     EXPECT_EQ(out->replies, 1) << command;
     return out->ok ? out->ok->dump() : out->err.value_or("<no reply>");
@@ -29,13 +29,13 @@ class ActivityCommandsTest : public CommandsTest {
 
 TEST_F(ActivityCommandsTest, RulesAreReplacedWholeAndABadRuleReplacesNothing) {
   EXPECT_EQ(call("apply_restrictions",
-                 {{"rules", json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A","mode":"block"}])")}}),
+                 {{"rules", Json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A","mode":"block"}])")}}),
             "null");
   EXPECT_TRUE(monitor_->blocked_rules().contains("mac:bundle:a"));
-  EXPECT_EQ(call("apply_restrictions", {{"rules", json::parse(R"([{"app_id":"mac:bundle:b","mode":"block"}])")}}),
+  EXPECT_EQ(call("apply_restrictions", {{"rules", Json::parse(R"([{"app_id":"mac:bundle:b","mode":"block"}])")}}),
             "invalid args `rules` for command `apply_restrictions`: missing field `display_name`");
   EXPECT_TRUE(monitor_->blocked_rules().contains("mac:bundle:a"));
-  EXPECT_EQ(call("apply_restrictions", {{"rules", json::array()}}), "null");
+  EXPECT_EQ(call("apply_restrictions", {{"rules", Json::array()}}), "null");
   EXPECT_TRUE(monitor_->blocked_rules().empty());
 }
 
@@ -62,7 +62,7 @@ TEST_F(ActivityCommandsTest, KillAppAnswersWhatEndedAndIdleStateIsTheFlag) {
 
 TEST_F(ActivityCommandsTest, InstalledAppsComeFromTheBlockingPoolOrNameTheFailure) {
   platform_->set([](FakePlatform::Answers& a) { a.installed = {{"org.b", "B", std::nullopt, "/b", ""}, {"org.a", "A", std::nullopt, "/a", ""}}; });
-  auto reply = json::parse(call("list_installed_apps"));
+  auto reply = Json::parse(call("list_installed_apps"));
   ASSERT_EQ(reply.size(), 2u);
   EXPECT_EQ(reply[0]["app_id"], "mac:bundle:org.a");
   EXPECT_EQ(reply[1]["publisher"], nullptr);

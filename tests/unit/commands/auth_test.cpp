@@ -94,7 +94,7 @@ TEST_F(AuthTest, GuardedCommandsNeedTheParentSession) {
   login(child_);
   store_pin("123456");
   add_closed_log(child_, "2025-03-10", 10);
-  const std::vector<std::pair<const char*, std::function<Result<json>()>>> guarded = {
+  const std::vector<std::pair<const char*, std::function<Result<Json>()>>> guarded = {
       {"add_time", [&] { return add_time(app_, *state_, 5); }},
       {"reduce_time", [&] { return reduce_time(app_, *state_, 5); }},
       {"set_manual_time", [&] { return set_manual_time(app_, *state_, 5); }},
@@ -194,7 +194,7 @@ TEST_F(AuthTest, PairedDeviceSendsThePinWithItsProof) {
   ASSERT_TRUE(setup_pin(app_, *state_, "123456", "Pet?", " Tom ").has_value());
   auto sent = transport_->sent("device_set_parent_pin");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].body, (json{{"p_device_token", "token-1"},
+  EXPECT_EQ(sent[0].body, (nlohmann::json{{"p_device_token", "token-1"},
                                 {"p_pin", "123456"},
                                 {"p_secret_question", "Pet?"},
                                 {"p_secret_answer", " Tom "},
@@ -203,7 +203,7 @@ TEST_F(AuthTest, PairedDeviceSendsThePinWithItsProof) {
   ASSERT_TRUE(reset_pin(app_, *state_, "222222").has_value());  // no recovery answer taken
   sent = transport_->sent("device_set_parent_pin");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].body, (json{{"p_device_token", "token-1"}, {"p_pin", "222222"}}));
+  EXPECT_EQ(sent[1].body, (nlohmann::json{{"p_device_token", "token-1"}, {"p_pin", "222222"}}));
 
   ASSERT_EQ(verify_secret_answer(app_, *state_, "TOM").value(), true);
   ASSERT_TRUE(reset_pin(app_, *state_, "333333").has_value());
@@ -230,7 +230,7 @@ TEST_F(AuthTest, SecretsNeverReachALogLineOrAReply) {
   });
   transport_->reply("device_set_parent_pin", HttpResponse{500, "{\"error\":\"db down\"}", {}});
   std::vector<std::string> replies;
-  auto keep = [&](const Result<json>& r) { replies.push_back(r ? r->dump() : r.error().message); };
+  auto keep = [&](const Result<Json>& r) { replies.push_back(r ? r->dump() : r.error().message); };
   keep(setup_pin(app_, *state_, "482913", "Pet?", "Zanzibar"));
   keep(verify_pin_cmd(app_, *state_, "482913"));
   keep(verify_pin_cmd(app_, *state_, "771100"));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,13 +23,12 @@
 #include "sync/transport.hpp"
 #include "util/clock.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta::testing {
-
-using nlohmann::json;
 
 // Answers every request from a script keyed by the RPC or table name; records what was sent.
 class RecordingTransport final : public Transport {
@@ -38,14 +36,15 @@ class RecordingTransport final : public Transport {
   struct Sent {
     std::string name;  // the last path segment: the RPC or table name
     std::string url;
-    json body;
+    nlohmann::json body;  // a wire body's key order is not part of its contract: compared as a sorted map
   };
 
   Result<HttpResponse> send(const HttpRequest& req) override {
     std::lock_guard lock(mu_);
     std::string name = req.url.substr(req.url.rfind('/') + 1);
     name = name.substr(0, name.find('?'));
-    sent_.push_back({name, req.url, req.body.empty() ? json() : json::parse(req.body, nullptr, false)});
+    sent_.push_back(
+        {name, req.url, req.body.empty() ? nlohmann::json() : nlohmann::json::parse(req.body, nullptr, false)});
     auto it = replies_.find(name);
     if (it == replies_.end()) return HttpResponse{200, "{\"success\":true}", {}};
     if (!it->second) return fail("connection refused", ErrorKind::Network);

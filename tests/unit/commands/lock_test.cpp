@@ -19,10 +19,10 @@ class LockTest : public CommandsTest {
 };
 
 TEST_F(LockTest, ScreenLockOfTheActiveProfileAsStored) {
-  EXPECT_EQ(get_screen_lock(*state_).value(), (json{{"locked", false}, {"message", nullptr}, {"lockedAt", nullptr}}));
+  EXPECT_EQ(get_screen_lock(*state_).value(), (Json{{"locked", false}, {"message", nullptr}, {"lockedAt", nullptr}}));
   login(child_);
   EXPECT_EQ(get_screen_lock(*state_).value(),
-            (json{{"locked", true}, {"message", "Homework first"}, {"lockedAt", "2025-03-10T06:00:00Z"}}));
+            (Json{{"locked", true}, {"message", "Homework first"}, {"lockedAt", "2025-03-10T06:00:00Z"}}));
   app_.process->session_flags.os_session_locked.store(true);
   EXPECT_EQ(is_session_locked(app_).value(), true);
 }

@@ -11,22 +11,22 @@ namespace {
 
 class SessionTest : public CommandsTest {
  public:
-  json ok(const Result<json>& r) {
+  Json ok(const Result<Json>& r) {
     EXPECT_TRUE(r.has_value()) << r.error().message;
-    return r.value_or(json());
+    return r.value_or(Json());
   }
 };
 
 TEST_F(SessionTest, CreateListAndRefuseADuplicateName) {
   ASSERT_TRUE(delete_profile_data(db(), child_).has_value());
-  EXPECT_EQ(ok(get_profiles(*state_)), json::array());
+  EXPECT_EQ(ok(get_profiles(*state_)), Json::array());
 
-  const json id = ok(create_profile(*state_, "anna", std::nullopt));
+  const Json id = ok(create_profile(*state_, "anna", std::nullopt));
   ASSERT_TRUE(id.is_string());
   EXPECT_TRUE(std::regex_match(id.get<std::string>(),
                                std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   ok(create_profile(*state_, "Ben", std::string("https://img.test/b.png")));
-  const json list = ok(get_profiles(*state_));
+  const Json list = ok(get_profiles(*state_));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["name"], "Ben");  // byte order
   EXPECT_EQ(list[1]["avatarUrl"], nullptr);
@@ -108,7 +108,7 @@ TEST_F(SessionTest, DeletingTheActiveProfileEndsItsLoginAndItsRows) {
 }
 
 TEST_F(SessionTest, ProfileSettingsReadDefaultsAndWriteWholeRecords) {
-  const json defaults = ok(get_profile_settings(*state_, "nobody"));
+  const Json defaults = ok(get_profile_settings(*state_, "nobody"));
   EXPECT_EQ(defaults["profileId"], "nobody");
   EXPECT_EQ(defaults["dailyLimitMinutes"], 120);
   EXPECT_EQ(defaults["idlePauseSeconds"], 300);
@@ -119,12 +119,12 @@ TEST_F(SessionTest, ProfileSettingsReadDefaultsAndWriteWholeRecords) {
   on.track_sites = true;
   on.eye_break_reminder = true;
   ASSERT_TRUE(save_profile_settings(db(), on).has_value());
-  json update = json(profile_settings_to_json(on));
+  Json update = Json(profile_settings_to_json(on));
   update.erase("trackSites");
   update.erase("eyeBreakReminder");
   update["idlePauseSeconds"] = 45;
   EXPECT_EQ(ok(update_profile_settings(*state_, profile_settings_from_json(update).value())), nullptr);
-  const json read = ok(get_profile_settings(*state_, child_));
+  const Json read = ok(get_profile_settings(*state_, child_));
   EXPECT_EQ(read["trackSites"], false);
   EXPECT_EQ(read["eyeBreakReminder"], false);
   EXPECT_EQ(read["idlePauseSeconds"], 45);

@@ -11,7 +11,7 @@ namespace {
 
 class SettingsTest : public CommandsTest {
  public:
-  Result<json> update(const json& j) {
+  Result<Json> update(const Json& j) {
     auto u = settings_update_from_json(j);
     if (!u) return std::unexpected(u.error());
     return update_settings(app_, *state_, *u);
@@ -28,7 +28,7 @@ TEST_F(SettingsTest, GetSettingsFallsBackToDefaultsAndTheDeviceName) {
   custom.daily_limit_minutes = 45;
   ASSERT_TRUE(save_profile_settings(db(), custom).has_value());
 
-  json one = get_settings(*state_).value();  // the only profile stands in for an active one
+  Json one = get_settings(*state_).value();  // the only profile stands in for an active one
   EXPECT_EQ(one.size(), 18u);
   EXPECT_EQ(one["dailyLimitMinutes"], 45);
   EXPECT_EQ(one["childName"], "Child");
@@ -36,7 +36,7 @@ TEST_F(SettingsTest, GetSettingsFallsBackToDefaultsAndTheDeviceName) {
   EXPECT_EQ(one["uninstallProtectionEnabled"], true);
 
   add_profile("ben", "Ben");
-  json two = get_settings(*state_).value();
+  Json two = get_settings(*state_).value();
   EXPECT_EQ(two["dailyLimitMinutes"], 120);
   EXPECT_EQ(two["childName"], "Kid's laptop");
   EXPECT_EQ(two["showExpiredActionButtons"], true);
@@ -50,7 +50,7 @@ TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
   login(child_);
   pair();
   struct Case {
-    json member;
+    Json member;
     std::function<bool(SettingsTest&)> written;
     bool settings_push;
   };
@@ -98,7 +98,7 @@ TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
     EXPECT_EQ(names, expected);
     if (c.settings_push) {
       // Token, child id and the twelve parameters; only the submitted one is not null.
-      const json body = sent.back().body;
+      const Json body = sent.back().body;
       EXPECT_EQ(body.size(), 14u);
       EXPECT_EQ(body["p_child_id"], child_);
       int given = 0;
@@ -119,13 +119,13 @@ TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
 TEST_F(SettingsTest, WeeklyScheduleIsFilledInOnlyWhileInUse) {
   login(child_);
   pair();
-  const json monday = {{"weeklySchedule", {{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}}};
+  const Json monday = {{"weeklySchedule", {{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}}};
   ASSERT_TRUE(update(monday).has_value());
   EXPECT_EQ(load_weekly_schedule(db(), child_)->size(), 1u);
   EXPECT_EQ(transport_->sent("device_update_weekly_schedule").back().body["p_schedule"],
-            (json{{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}));
+            (nlohmann::json{{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}));
 
-  json on = monday;
+  Json on = monday;
   on["useWeeklySchedule"] = true;
   on["weeklySchedule"][0]["limitMinutes"] = 80;
   ASSERT_TRUE(update(on).has_value());
@@ -189,7 +189,7 @@ TEST_F(SettingsTest, PairedWithoutATokenLogsEachPushAsNotRegistered) {
   log::set_hook([&](log::Level level, std::string_view, std::string_view message) {
     if (level == log::Level::Warn) warnings.emplace_back(message);
   });
-  auto r = update({{"autoUpdate", true}, {"weeklySchedule", json::array()}});
+  auto r = update({{"autoUpdate", true}, {"weeklySchedule", Json::array()}});
   log::set_hook(nullptr);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(warnings, (std::vector<std::string>{"[Settings] Weekly schedule push failed: Not registered",
@@ -198,7 +198,7 @@ TEST_F(SettingsTest, PairedWithoutATokenLogsEachPushAsNotRegistered) {
 }
 
 TEST_F(SettingsTest, DecodingRefusesWrongTypes) {
-  const std::vector<std::pair<json, std::string>> bad = {
+  const std::vector<std::pair<Json, std::string>> bad = {
       {{{"dailyLimitMinutes", 90.5}}, "invalid type: floating point `90.5`, expected i32"},
       {{{"dailyLimitMinutes", 3000000000LL}}, "invalid value: integer `3000000000`, expected i32"},
       {{{"hiddenMode", 1}}, "invalid type: integer `1`, expected a boolean"},
@@ -219,7 +219,7 @@ TEST_F(SettingsTest, WeeklyScheduleCommandsUseTheSettingsProfile) {
   ASSERT_TRUE(update_weekly_schedule(*state_, 5, 30, false).has_value());
   ASSERT_TRUE(update_weekly_schedule(*state_, 5, 40, true).has_value());  // replaces
   EXPECT_EQ(get_weekly_schedule(*state_).value(),
-            (json{{{"dayOfWeek", 1}, {"limitMinutes", 60}, {"enabled", true}},
+            (Json{{{"dayOfWeek", 1}, {"limitMinutes", 60}, {"enabled", true}},
                   {{"dayOfWeek", 5}, {"limitMinutes", 40}, {"enabled", true}}}));
   EXPECT_FALSE(update_weekly_schedule(*state_, 7, 60, true).has_value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_weekly_schedule"), 2);

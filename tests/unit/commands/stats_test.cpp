@@ -39,27 +39,27 @@ TEST_F(StatsTest, UsageStatsListTheRangeNewestFirst) {
   EXPECT_EQ((*r)[0]["profileId"], child_);
   EXPECT_EQ((*r)[0]["wasForceStopped"], false);
   EXPECT_EQ((*r)[1]["date"], "2025-03-01");
-  EXPECT_EQ(get_usage_stats(*state_, "2025-03-07", "2025-03-01").value(), json::array());
+  EXPECT_EQ(get_usage_stats(*state_, "2025-03-07", "2025-03-01").value(), Json::array());
 }
 
 TEST_F(StatsTest, UsageHistoryKeepsWellFormedDaysOnly) {
   struct Case {
     const char* name;
-    json reply;
-    std::optional<json> days;  // none: the error below
+    Json reply;
+    std::optional<Json> days;  // none: the error below
     const char* error;
   };
   const std::vector<Case> cases = {
       {"three days, one without minutes",
        {{"success", true},
         {"days", {{{"date", "2025-03-01"}, {"minutes", 45}}, {{"date", "2025-03-02"}}, {{"date", "2025-03-03"}, {"minutes", 12.5}}}}},
-       json{{{"date", "2025-03-01"}, {"minutes", 45.0}}, {{"date", "2025-03-03"}, {"minutes", 12.5}}},
+       Json{{{"date", "2025-03-01"}, {"minutes", 45.0}}, {{"date", "2025-03-03"}, {"minutes", 12.5}}},
        ""},
-      {"no days", {{"success", true}}, json::array(), ""},
-      {"days not a list", {{"success", true}, {"days", "x"}}, json::array(), ""},
+      {"no days", {{"success", true}}, Json::array(), ""},
+      {"days not a list", {{"success", true}, {"days", "x"}}, Json::array(), ""},
       {"refused with a reason", {{"success", false}, {"error", "child_not_found"}}, std::nullopt, "child_not_found"},
       {"refused without one", {{"success", false}}, std::nullopt, "usage_history_failed"},
-      {"not an object", json::array(), std::nullopt, "usage_history_failed"},
+      {"not an object", Json::array(), std::nullopt, "usage_history_failed"},
   };
   for (const auto& c : cases) {
     auto r = usage_days_from_reply(c.reply);
@@ -84,9 +84,9 @@ TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
                     HttpResponse{200, R"({"success":true,"days":[{"date":"2025-03-01","minutes":30}]})", {}});
   auto r = get_usage_history(app_, *state_, "2025-03-01", "2025-03-07");
   ASSERT_TRUE(r.has_value()) << r.error().message;
-  EXPECT_EQ(*r, (json{{{"date", "2025-03-01"}, {"minutes", 30.0}}}));
+  EXPECT_EQ(*r, (Json{{{"date", "2025-03-01"}, {"minutes", 30.0}}}));
   EXPECT_EQ(transport_->sent("device_get_child_usage")[0].body,
-            (json{{"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
+            (nlohmann::json{{"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
 
   transport_->reply("device_get_child_usage", HttpResponse{503, "busy", {}});
   EXPECT_EQ(get_usage_history(app_, *state_, "2025-03-01", "2025-03-07").error().message, "API error: busy");

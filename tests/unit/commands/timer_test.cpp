@@ -18,10 +18,10 @@ class TimerTest : public CommandsTest {
     CommandsTest::SetUp();
     login(child_);
   }
-  json day() {
+  Json day() {
     auto d = get_daily_state(app_, *state_);
     EXPECT_TRUE(d.has_value()) << d.error().message;
-    return d.value_or(json());
+    return d.value_or(Json());
   }
   std::optional<int64_t> open_log() {
     auto id = open_usage_log_id(db());
@@ -34,7 +34,7 @@ TEST_F(TimerTest, DailyStateDerivesUsedAndRemainingFromTheLogs) {
   add_closed_log(child_, kToday, 30);
   add_closed_log(child_, kToday, 30);
   add_closed_log(child_, "2025-03-09", 45);  // another day does not count
-  const json d = day();
+  const Json d = day();
   EXPECT_EQ(d["profileId"], child_);
   EXPECT_EQ(d["date"], kToday);
   EXPECT_DOUBLE_EQ(d["usedMinutes"].get<double>(), 60);
@@ -50,7 +50,7 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
     const char* name;
     double used;
     double extra;
-    std::function<Result<json>(const AppHandle&, AppState&)> change;
+    std::function<Result<Json>(const AppHandle&, AppState&)> change;
     double remaining, stored_extra, manual, reloaded;
   };
   const std::vector<Case> cases = {
@@ -93,7 +93,7 @@ TEST_F(TimerTest, ManualTimeFollowsUseAndDropsWhenTodaysLimitMoves) {
   ps->use_weekly_schedule = true;
   ASSERT_TRUE(save_profile_settings(db(), *ps).has_value());
   ASSERT_TRUE(save_weekly_schedule_day(db(), child_, 1, 90, 1).has_value());
-  const json d = day();
+  const Json d = day();
   EXPECT_DOUBLE_EQ(d["manualMinutes"].get<double>(), 0);
   EXPECT_TRUE(d["manualLimit"].is_null());
   EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 0);  // 90 - 101 clamps
@@ -171,7 +171,7 @@ TEST_F(TimerTest, WithoutAProfileStopAndPauseDoNothingOthersRefuse) {
   }
   EXPECT_EQ(app_.process->sync_signal.take(), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new"), 0);
-  const std::vector<std::function<Result<json>()>> refusing = {
+  const std::vector<std::function<Result<Json>()>> refusing = {
       [&] { return get_daily_state(app_, *state_); }, [&] { return start_timer(app_, *state_); },
       [&] { return resume_timer(app_, *state_); }, [&] { return get_today_limit_minutes(app_, *state_); },
       [&] { return get_current_session_start(*state_); }};
@@ -241,7 +241,7 @@ TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {
 TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
   pair();
   auto notices = [&] {
-    std::vector<std::pair<std::string, json>> out;
+    std::vector<std::pair<std::string, Json>> out;
     for (const auto& s : transport_->sent("device_enqueue_notification")) {
       out.emplace_back(s.body["p_type"].get<std::string>(), s.body["p_params"]);
     }
@@ -275,7 +275,7 @@ TEST_F(TimerTest, NewDayStartsFromTheLimitAndTheOpenLogStaysWithItsDay) {
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->advance(std::chrono::minutes(20));  // 00:10 on the 11th
 
-  const json d = day();
+  const Json d = day();
   EXPECT_EQ(d["date"], "2025-03-11");
   EXPECT_DOUBLE_EQ(d["usedMinutes"].get<double>(), 0);
   EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 120);
@@ -288,7 +288,7 @@ TEST_F(TimerTest, NewDayStartsFromTheLimitAndTheOpenLogStaysWithItsDay) {
 TEST_F(TimerTest, ABackwardsClockStepNeverCountsNegativeTime) {
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   clock_->step_wall(-std::chrono::minutes(10));
-  const json d = day();
+  const Json d = day();
   EXPECT_GE(d["usedMinutes"].get<double>(), 0);
   EXPECT_LE(d["remainingMinutes"].get<double>(), 120);
   ASSERT_TRUE(stop_timer(app_, *state_).has_value());

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "config/shell_commands.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

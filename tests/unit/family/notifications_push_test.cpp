@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 
 #include "fake_backend/backend_fixture.hpp"
@@ -10,13 +8,13 @@
 #include "family/notifications.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::TestApp;
 
@@ -46,7 +44,7 @@ TEST(NotifyParent, SendsNothingWhileUnpaired) {
   TestApp t;
   env.attach(t.app);
   Printed printed;
-  notify_parent(t.app, "time_paused", json::object());
+  notify_parent(t.app, "time_paused", Json::object());
   EXPECT_TRUE(env.backend.requests().empty());
   EXPECT_FALSE(printed.any_starting("[Notification]"));
 }
@@ -59,21 +57,21 @@ TEST(NotifyParent, AddsTheActiveChildAndItsName) {
   ASSERT_TRUE(upsert_profile(t.db(), "p-ada", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p-ada");
   Printed printed;
-  notify_parent(t.app, "time_paused", json::object());
+  notify_parent(t.app, "time_paused", Json::object());
   // The profile was deleted: the id still goes, the name does not.
   t.app.state->active_profile_id->set("p-gone");
-  notify_parent(t.app, "screen_locked", json::object());
+  notify_parent(t.app, "screen_locked", Json::object());
   // A log-out: no active profile, the sender's name wins.
   t.app.state->active_profile_id->set(std::nullopt);
-  notify_parent(t.app, "session_logout", json{{"child_name", "Ada"}});
+  notify_parent(t.app, "session_logout", Json{{"child_name", "Ada"}});
 
   auto notes = env.backend.notifications();
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0].type, "time_paused");
-  EXPECT_EQ(notes[0].params, json::parse(R"({"child_id":"p-ada","child_name":"Ada"})"));
+  EXPECT_EQ(notes[0].params, Json::parse(R"({"child_id":"p-ada","child_name":"Ada"})"));
   EXPECT_EQ(notes[0].click_url, "/app");
-  EXPECT_EQ(notes[1].params, json::parse(R"({"child_id":"p-gone"})"));
-  EXPECT_EQ(notes[2].params, json::parse(R"({"child_name":"Ada"})"));
+  EXPECT_EQ(notes[1].params, Json::parse(R"({"child_id":"p-gone"})"));
+  EXPECT_EQ(notes[2].params, Json::parse(R"({"child_name":"Ada"})"));
   EXPECT_TRUE(printed.has("[Notification] Enqueued: time_paused"));
 }
 
@@ -84,7 +82,7 @@ TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
   t.pair_with(env.backend, "tok");
   env.backend.script("/rest/v1/rpc/device_enqueue_notification", {401, "denied"});
   Printed printed;
-  notify_parent(t.app, "time_resumed", json::object());
+  notify_parent(t.app, "time_resumed", Json::object());
   EXPECT_TRUE(printed.has("[Notification] Failed to enqueue 'time_resumed': API error: denied"));
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_enqueue_notification").size(), 1u);
 }
@@ -112,10 +110,12 @@ TEST(InstantPush, PushesTheStoredDayAndReportsAChangedSharedBudget) {
   t.pair_with(env.backend, "tok");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p1");
-  env.backend.set_shared_budget("p1", json::parse(R"([{"used_minutes":10,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"), 0);
+  env.backend.set_shared_budget(
+      "p1", Json::parse(R"([{"used_minutes":10,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"),
+      0);
   ASSERT_TRUE(push_daily_state_now(t.app));
   ASSERT_EQ(t.events("cloud-changed").size(), 1u);
-  EXPECT_EQ(t.events("cloud-changed")[0].payload, json::parse(R"({"activeProfileId":null,"domains":["daily_state"]})"));
+  EXPECT_EQ(t.events("cloud-changed")[0].payload.dump(), R"({"domains":["daily_state"],"activeProfileId":null})");
   ASSERT_TRUE(push_daily_state_now(t.app));
   EXPECT_EQ(t.events("cloud-changed").size(), 1u);  // the same share again changes nothing
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").size(), 2u);

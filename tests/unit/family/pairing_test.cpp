@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
 #include "family/pairing.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::PairingGrant;
 using testing::RouteScript;
@@ -124,13 +122,13 @@ TEST(Pairing, AReplyWithoutChildNameOrProfileTouchesNeither) {
 }
 
 TEST(Pairing, RequestArgumentAcceptsAnObjectOrAnArray) {
-  EXPECT_TRUE(pairing_request_from_json(json::parse(R"({"code":"A","supabaseUrl":"u","supabaseAnonKey":"k"})")));
-  auto arr = pairing_request_from_json(json::parse(R"(["A","u","k"])"));
+  EXPECT_TRUE(pairing_request_from_json(Json::parse(R"({"code":"A","supabaseUrl":"u","supabaseAnonKey":"k"})")));
+  auto arr = pairing_request_from_json(Json::parse(R"(["A","u","k"])"));
   ASSERT_TRUE(arr);
   EXPECT_EQ(arr->supabase_anon_key, "k");
-  EXPECT_EQ(pairing_request_from_json(json::parse(R"({"code":"A","supabaseUrl":"u"})")).error().message,
+  EXPECT_EQ(pairing_request_from_json(Json::parse(R"({"code":"A","supabaseUrl":"u"})")).error().message,
             "missing field `supabaseAnonKey`");
-  EXPECT_FALSE(pairing_request_from_json(json::parse(R"({"code":1,"supabaseUrl":"u","supabaseAnonKey":"k"})")));
+  EXPECT_FALSE(pairing_request_from_json(Json::parse(R"({"code":1,"supabaseUrl":"u","supabaseAnonKey":"k"})")));
 }
 
 TEST(Unpairing, TellsTheBackendThenClearsTheRegistrationKeepingTheCredentials) {

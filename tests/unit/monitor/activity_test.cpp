@@ -10,7 +10,6 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 
 FrontmostApp app(const std::string& id, int32_t pid = 100, const std::string& name = "") {
   return FrontmostApp{id, name.empty() ? id : name, "/usr/bin/" + id, pid};
@@ -66,7 +65,7 @@ TEST_F(ActivityTest, SegmentsAreCutOnChangeWithATwoSecondMinimumAndRestartEveryF
   front(std::nullopt);
   tick();
   EXPECT_EQ(queued().back(), (std::pair<std::string, int64_t>{"mac:bundle:editor", 51}));
-  EXPECT_EQ(effects_.events("foreground-app-changed").back(), json(nullptr));
+  EXPECT_EQ(effects_.events("foreground-app-changed").back(), Json(nullptr));
 }
 
 TEST_F(ActivityTest, AGapOfMoreThanThirtySecondsEndsTheSegmentAtThePreviousTick) {
@@ -93,7 +92,7 @@ TEST_F(ActivityTest, TheSameIdWithANewPidIsTheSameApplicationAndALockScreenIsNot
 
   front(app("com.apple.loginwindow"));
   tick(5s);
-  EXPECT_EQ(effects_.events("foreground-app-changed").back(), json(nullptr));
+  EXPECT_EQ(effects_.events("foreground-app-changed").back(), Json(nullptr));
   auto report = take_active_app_update(*monitor_);
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->is_idle);
@@ -161,8 +160,8 @@ TEST_F(ActivityTest, ABlockedApplicationIsKilledWhenItComesToTheFrontAndThenAtMo
   tick();
   EXPECT_EQ(platform_.requests(), std::vector<std::string>{"force_terminate 321"});
   EXPECT_FALSE(platform_.frontmost_app());
-  const json killed = {{"app_id", "mac:bundle:xeyes"}, {"display_name", "Eyes"}};
-  EXPECT_EQ(effects_.events("blocked-app-killed"), std::vector<json>{killed});
+  const Json killed = {{"app_id", "mac:bundle:xeyes"}, {"display_name", "Eyes"}};
+  EXPECT_EQ(effects_.events("blocked-app-killed"), std::vector<Json>{killed});
 
   // The child starts it again at once: it is back in front, but the next attempt waits 5 s.
   platform_.set([&](FakePlatform::Answers& a) {
@@ -257,10 +256,10 @@ TEST_F(KillTest, ARefusalIsReportedAndNoSignalFollows) {
 }
 
 TEST(KillSpecJson, OptionalNullableKeysAndTheReadersMismatch) {
-  EXPECT_EQ(*kill_spec_from_json(json::parse(R"({"pid":7,"app_id":null,"other":1})")), (KillSpec{7, {}, {}}));
-  EXPECT_EQ(kill_spec_from_json(json::parse(R"({"pid":"7"})")).error().message,
+  EXPECT_EQ(*kill_spec_from_json(Json::parse(R"({"pid":7,"app_id":null,"other":1})")), (KillSpec{7, {}, {}}));
+  EXPECT_EQ(kill_spec_from_json(Json::parse(R"({"pid":"7"})")).error().message,
             R"(invalid type: string "7", expected i32)");
-  EXPECT_EQ(kill_spec_from_json(json::parse(R"({"pid":-2147483649})")).error().message,
+  EXPECT_EQ(kill_spec_from_json(Json::parse(R"({"pid":-2147483649})")).error().message,
             "invalid value: integer `-2147483649`, expected i32");
 }
 

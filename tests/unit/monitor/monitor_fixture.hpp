@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <mutex>
@@ -19,13 +18,14 @@
 #include "store/daily_state.hpp"
 #include "store/usage_logs.hpp"
 #include "unit/store/store_fixture.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta::testing {
 
 class RecordingEffects final : public MonitorEffects {
  public:
-  void emit(const std::string& event, const nlohmann::json& payload) override {
+  void emit(const std::string& event, const Json& payload) override {
     std::lock_guard lock(mu_);
     events_.emplace_back(event, payload);
   }
@@ -35,9 +35,9 @@ class RecordingEffects final : public MonitorEffects {
   void show_eye_break() override { count("eye-break"); }
 
   // The payloads of one event, in order.
-  std::vector<nlohmann::json> events(const std::string& name) const {
+  std::vector<Json> events(const std::string& name) const {
     std::lock_guard lock(mu_);
-    std::vector<nlohmann::json> out;
+    std::vector<Json> out;
     for (const auto& [event, payload] : events_) {
       if (event == name) out.push_back(payload);
     }
@@ -61,7 +61,7 @@ class RecordingEffects final : public MonitorEffects {
     calls_.emplace_back(name);
   }
   mutable std::mutex mu_;
-  std::vector<std::pair<std::string, nlohmann::json>> events_;  // guarded by mu_
+  std::vector<std::pair<std::string, Json>> events_;  // guarded by mu_
   std::vector<std::string> calls_;                              // guarded by mu_
 };
 

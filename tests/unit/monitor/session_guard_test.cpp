@@ -11,7 +11,6 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 
 class SessionGuardTest : public testing::MonitorTest {
  protected:
@@ -55,12 +54,12 @@ TEST_F(SessionGuardTest, LockClosesTheLogAtTheLockTickAndUnlockOpensANewOne) {
 
   for (int i = 0; i < 5; ++i) tick();  // while it stays locked nothing more happens
   EXPECT_EQ(open_logs(), 0);
-  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<json>{json(true)});
+  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<Json>{Json(true)});
 
   lock_screen(false);
   tick();
   EXPECT_EQ(open_log_start(), now_text());
-  EXPECT_EQ(effects_.events("session-lock-changed"), (std::vector<json>{json(true), json(false)}));
+  EXPECT_EQ(effects_.events("session-lock-changed"), (std::vector<Json>{Json(true), Json(false)}));
   EXPECT_EQ(effects_.calls("budget-push"), 2);
   EXPECT_TRUE(log_.has("[SessionGuard] OS session locked"));
   EXPECT_TRUE(log_.has("[SessionGuard] Timer counting again"));
@@ -204,8 +203,8 @@ TEST_F(SessionGuardTest, WithoutAProfileLockChangesAndTheHeartbeatGoOnAndTheIdle
   lock_screen(true);
   tick(10s);
   EXPECT_FALSE(flags_.idle_paused.load());
-  EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<json>{json(false)});
-  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<json>{json(true)});
+  EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<Json>{Json(false)});
+  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<Json>{Json(true)});
   EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
 }
 
@@ -285,7 +284,7 @@ TEST_F(SessionGuardTest, IdleAtTheThresholdPausesFromTheLastInputUnlessMediaPlay
     }
     const std::string idle_start = text_at(clock_.wall() - 300s);
     EXPECT_EQ(closed_logs().back(), started + ".." + idle_start);
-    EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<json>{json(true)});
+    EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<Json>{Json(true)});
     EXPECT_EQ(effects_.calls("indicator-shown"), 1);
     EXPECT_EQ(effects_.calls("budget-push"), 1);
   }

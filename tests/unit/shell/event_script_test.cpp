@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
 #include "shell/shell.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
@@ -17,7 +16,7 @@ TEST(EventScript, NameAndPayloadAreJsonEncodedNeverSpliced) {
   };
   const std::vector<Case> cases = {
       {"cloud-changed", Json{{"domains", {"requests"}}, {"activeProfileId", nullptr}},
-       R"(window.__holvantaEmit && window.__holvantaEmit("cloud-changed", {"activeProfileId":null,"domains":["requests"]}))"},
+       R"(window.__holvantaEmit && window.__holvantaEmit("cloud-changed", {"domains":["requests"],"activeProfileId":null}))"},
       {"request-quit", true, R"(window.__holvantaEmit && window.__holvantaEmit("request-quit", true))"},
       {"close-requested", nullptr, R"(window.__holvantaEmit && window.__holvantaEmit("close-requested", null))"},
       // Quotes, backslashes and line breaks stay inside the string literals.

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/headless/headless_shell.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {

@@ -1,11 +1,11 @@
 #include "store/child_requests.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "store/applied_requests.hpp"
 #include "store/profiles.hpp"
 #include "store_fixture.hpp"
+#include "util/json.hpp"
 
 using namespace holvanta;
 using holvanta::testing::at;

@@ -1,7 +1,6 @@
 #include "store/daily_state.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
@@ -9,6 +8,7 @@
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "store_fixture.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 using namespace holvanta;
@@ -318,7 +318,7 @@ TEST_F(DailyStateTest, SharedBudgetSumsTheOtherDevicesFromTheReply) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     exec("DELETE FROM shared_budget");
-    bool changed = store_shared_budget(db(), clock_, child_, "2025-03-10", nlohmann::json::parse(c.reply), 120);
+    bool changed = store_shared_budget(db(), clock_, child_, "2025-03-10", Json::parse(c.reply), 120);
     EXPECT_EQ(changed, c.changed);
     if (c.changed) {
       EXPECT_DOUBLE_EQ(real("SELECT others_used FROM shared_budget"), c.used);
@@ -338,7 +338,7 @@ TEST_F(DailyStateTest, SharedBudgetStoresOnlyChangesPrunesEarlierDatesAndRewrite
   d.used_minutes = 10;
   ASSERT_TRUE(save_daily_state(db(), child_, d));
 
-  auto reply = nlohmann::json::parse(R"({"others": [{"used_minutes": 30, "extra_minutes": 5}], "adjust": 2})");
+  auto reply = Json::parse(R"({"others": [{"used_minutes": 30, "extra_minutes": 5}], "adjust": 2})");
   LogLines out;
   EXPECT_TRUE(store_shared_budget(db(), clock_, child_, "2025-03-10", reply, 120));
   EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget WHERE date < '2025-03-10'"), 0);
@@ -360,7 +360,7 @@ TEST_F(DailyStateTest, SharedBudgetWriteFailureIsLoggedAndAnswersFalse) {
   exec("DROP TABLE shared_budget");
   exec("CREATE TABLE shared_budget (profile_id TEXT, date TEXT, others_used REAL, others_bonus REAL, day_adjust REAL)");
   LogLines out;
-  EXPECT_FALSE(store_shared_budget(db(), clock_, child_, "2025-03-10", nlohmann::json::parse(R"({"others": []})"), 120));
+  EXPECT_FALSE(store_shared_budget(db(), clock_, child_, "2025-03-10", Json::parse(R"({"others": []})"), 120));
   ASSERT_FALSE(out.lines.empty());
   EXPECT_EQ(out.lines[0].rfind("holvanta_lib::supabase::sync [Sync] could not store shared budget: ", 0), 0u)
       << out.lines[0];

@@ -1,11 +1,11 @@
 #include "store/device_config.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "store/screen_lock.hpp"
 #include "store/settings.hpp"
 #include "store_fixture.hpp"
+#include "util/json.hpp"
 
 using namespace holvanta;
 

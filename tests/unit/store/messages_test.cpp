@@ -1,9 +1,9 @@
 #include "store/messages.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "store_fixture.hpp"
+#include "util/json.hpp"
 
 using namespace holvanta;
 

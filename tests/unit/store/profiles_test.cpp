@@ -1,9 +1,9 @@
 #include "store/profiles.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "store_fixture.hpp"
+#include "util/json.hpp"
 
 using namespace holvanta;
 
@@ -164,7 +164,7 @@ TEST(ProfileJson, SettingsAndScheduleEntriesDecodeWithTheirRules) {
   ProfileSettings s;
   s.profile_id = "p";
   s.track_sites = true;
-  auto j = nlohmann::json::parse(profile_settings_to_json(s).dump());
+  auto j = Json::parse(profile_settings_to_json(s).dump());
   EXPECT_EQ(profile_settings_to_json(s).dump(),
             R"({"profileId":"p","dailyLimitMinutes":120,"warningMinutes":10,"timeExpiredAction":"screen",)"
             R"("useWeeklySchedule":false,"autoLogin":true,"timeExpiredCountdownMinutes":5,)"
@@ -187,9 +187,9 @@ TEST(ProfileJson, SettingsAndScheduleEntriesDecodeWithTheirRules) {
   wrong["dailyLimitMinutes"] = 5000000000LL;
   EXPECT_FALSE(profile_settings_from_json(wrong));
 
-  EXPECT_EQ(*weekly_schedule_entry_from_json(nlohmann::json::parse(R"({"dayOfWeek":2,"limitMinutes":30,"enabled":false,"x":1})")),
+  EXPECT_EQ(*weekly_schedule_entry_from_json(Json::parse(R"({"dayOfWeek":2,"limitMinutes":30,"enabled":false,"x":1})")),
             (WeeklyScheduleEntry{2, 30, false}));
-  EXPECT_EQ(weekly_schedule_entry_from_json(nlohmann::json::parse(R"({"dayOfWeek":2,"limitMinutes":30})")).error().message,
+  EXPECT_EQ(weekly_schedule_entry_from_json(Json::parse(R"({"dayOfWeek":2,"limitMinutes":30})")).error().message,
             "missing field `enabled`");
   EXPECT_EQ(weekly_schedule_entry_to_json({2, 30, false}).dump(), R"({"dayOfWeek":2,"limitMinutes":30,"enabled":false})");
 }

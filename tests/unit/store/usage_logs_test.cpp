@@ -1,11 +1,11 @@
 #include "store/usage_logs.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store_fixture.hpp"
+#include "util/json.hpp"
 
 using namespace holvanta;
 using holvanta::testing::at;

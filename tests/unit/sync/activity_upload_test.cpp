@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "sync/activity_upload.hpp"
 #include "unit/sync/step_env.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::at_utc;
 using testing::LogCapture;
 using testing::StepEnv;
@@ -21,7 +19,7 @@ ActivitySegment segment(const std::string& app, int64_t seconds, WallTime start 
   return {"child-1", "mac:bundle:" + app, app, seconds, start, start + std::chrono::seconds(seconds)};
 }
 
-std::vector<std::string> sent_apps(const json& rows) {
+std::vector<std::string> sent_apps(const Json& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r["app_id"]);
   return out;
@@ -37,7 +35,7 @@ TEST(ActivityFlush, SendsTheWholeQueueAsValidUtf8AndEmptiesIt) {
   m.segments().push(segment("c", 30));
   flush_activity_events(*e.service, m);
   EXPECT_EQ(m.segments().size(), 0u);
-  json rows = e.env.backend.table("activity_events");
+  Json rows = e.env.backend.table("activity_events");
   ASSERT_EQ(sent_apps(rows), (std::vector<std::string>{"mac:bundle:a", "mac:bundle:b", "mac:bundle:c"}));
   EXPECT_EQ(rows[0]["started_at"], "2026-03-14T10:15:30Z");
   EXPECT_EQ(rows[1]["started_at"], "2026-03-14T10:15:30.250Z");
@@ -72,7 +70,7 @@ TEST(ActivityFlush, AnyTwoHundredReplyIsSuccessWhateverItsBody) {
   }
   StepEnv e;
   e.env.backend.script(kEvents, {.status = 200, .body = " 7 "});
-  EXPECT_EQ(insert_activity_events(*e.service, json::array()), 7);
+  EXPECT_EQ(insert_activity_events(*e.service, Json::array()), 7);
 }
 
 TEST(SiteVisitUpload, FollowsTrackingAndPermissionAndKeepsVisitsAcrossAFailure) {
@@ -91,7 +89,7 @@ TEST(SiteVisitUpload, FollowsTrackingAndPermissionAndKeepsVisitsAcrossAFailure) 
   upload_site_visits(*e.service, m, true, false);
   m.site_visits().push(visit("c.example"));
   upload_site_visits(*e.service, m, true, false);
-  json rows = e.env.backend.table("site_visits");
+  Json rows = e.env.backend.table("site_visits");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["domain"], "b.example");
   EXPECT_EQ(rows[1]["domain"], "c.example");
@@ -100,7 +98,7 @@ TEST(SiteVisitUpload, FollowsTrackingAndPermissionAndKeepsVisitsAcrossAFailure) 
 
   upload_site_visits(*e.service, m, true, true);  // nothing queued: still tells the permission state
   auto last = e.env.backend.requests_to(kVisits).back().json;
-  EXPECT_EQ(last["p_visits"], json::array());
+  EXPECT_EQ(last["p_visits"], Json::array());
   EXPECT_EQ(last["p_status"], "ok");
 }
 

@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/fake/fake_platform.hpp"
 #include "sync/app_reports.hpp"
 #include "sync/restrictions_pull.hpp"
 #include "unit/sync/step_env.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::StepEnv;
 
 FrontmostApp app(const std::string& bundle, const std::string& name) { return {bundle, name, "", 1}; }
@@ -46,8 +44,8 @@ TEST(RunningAppsPush, SendsOnAChangeOrEveryFiveMinutesAndAgainAfterAFailure) {
   push();
   push();
   EXPECT_EQ(e.calls("device_set_running_apps"), 1u);
-  json sent = e.env.backend.table("running_apps")[0]["apps"];
-  EXPECT_EQ(sent, json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A"},{"app_id":"mac:bundle:b","display_name":"B\uFFFD"}])"));
+  Json sent = e.env.backend.table("running_apps")[0]["apps"];
+  EXPECT_EQ(sent, Json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A"},{"app_id":"mac:bundle:b","display_name":"B\uFFFD"}])"));
 
   e.clock->advance(299s);
   push();
@@ -79,7 +77,7 @@ TEST(ActiveAppReport, SendsAbsentFieldsAsNull) {
 TEST(RestrictionsPull, TakesWellFormedRowsAndKeepsTheRulesWhenItCannotAsk) {
   StepEnv e;
   ActivityMonitor& m = *e.t.app.monitor;
-  e.env.backend.set_restrictions("child-1", json::parse(R"([
+  e.env.backend.set_restrictions("child-1", Json::parse(R"([
       {"app_id":"mac:bundle:a","display_name":"A","mode":"block","app_match":null},
       {"app_id":"mac:bundle:b","mode":"block"},
       {"app_id":7,"display_name":"Seven","mode":"block"},
@@ -99,7 +97,7 @@ TEST(RestrictionsPull, TakesWellFormedRowsAndKeepsTheRulesWhenItCannotAsk) {
   pull_restrictions(*e.service, "child-1", &m);
   EXPECT_EQ(m.blocked_rules().size(), 2u);
 
-  e.env.backend.set_restrictions("child-1", json::array());
+  e.env.backend.set_restrictions("child-1", Json::array());
   pull_restrictions(*e.service, "child-1", &m);
   EXPECT_TRUE(m.blocked_rules().empty());
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
 #include "store/screen_lock.hpp"
@@ -10,14 +8,14 @@
 #include "sync/config_pull.hpp"
 #include "sync/weekly_schedule_pull.hpp"
 #include "unit/sync/step_env.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
-using nlohmann::json;
 using testing::StepEnv;
 
-json reply_with(json settings, const std::string& child = "child-1") {
+Json reply_with(Json settings, const std::string& child = "child-1") {
   return {{"success", true}, {"child_id", child}, {"settings", std::move(settings)}};
 }
 
@@ -38,7 +36,7 @@ std::vector<std::string> local_names(Database& db) {
 TEST(ConfigApply, TheParentsSettingsReplaceTheDevicesOnEveryPull) {
   struct Case {
     const char* name;
-    json reply;
+    Json reply;
     std::function<void(const SettingsRow&, const ProfileSettings&)> check;
   };
   const Case cases[] = {
@@ -52,7 +50,7 @@ TEST(ConfigApply, TheParentsSettingsReplaceTheDevicesOnEveryPull) {
        }},
       {"the top-level protection flag wins",
        [] {
-         json r = reply_with({{"uninstall_protection_enabled", true}});
+         Json r = reply_with({{"uninstall_protection_enabled", true}});
          r["uninstall_protection_enabled"] = false;
          return r;
        }(),
@@ -112,7 +110,7 @@ TEST(ConfigApply, TheParentsSettingsReplaceTheDevicesOnEveryPull) {
 
 TEST(ConfigApply, AReplyWithoutSuccessWritesNothingAndTellsWhetherTheDeviceIsGone) {
   struct Case {
-    json reply;
+    Json reply;
     bool gone;
   };
   const Case cases[] = {
@@ -137,7 +135,7 @@ TEST(ConfigApply, ANewerLocalUnlockWinsAndIsToldToTheBackend) {
   for (const char* unlocked_at : {"2026-03-14T10:05:00+00:00", "2026-03-14T09:55:00+00:00"}) {
     StepEnv e;
     ASSERT_TRUE(mark_screen_unlocked(e.db(), "child-1", unlocked_at));
-    json settings = {{"screen_locked", true}, {"screen_lock_message", "Dinner"}, {"screen_locked_at", "2026-03-14T10:00:00+00:00"}};
+    Json settings = {{"screen_locked", true}, {"screen_lock_message", "Dinner"}, {"screen_locked_at", "2026-03-14T10:00:00+00:00"}};
     e.env.backend.set_child_settings("child-1", settings);
     ASSERT_TRUE(pull_settings(*e.service, e.db(), "child-1", nullptr));
     const bool local_wins = std::string(unlocked_at) > "2026-03-14T10:00";
@@ -185,7 +183,7 @@ TEST(ProfileMirror, AProfileReplacedByNameHandsOverThePassAndItsScheduleComesFro
   StepEnv e;
   e.env.backend.remove_profile("child-1");
   e.env.backend.add_profile("family-1", "cloud-ada", "Ada");
-  e.env.backend.set_weekly_schedule("cloud-ada", json::parse(R"([{"day_of_week":2,"limit_minutes":50,"enabled":true}])"));
+  e.env.backend.set_weekly_schedule("cloud-ada", Json::parse(R"([{"day_of_week":2,"limit_minutes":50,"enabled":true}])"));
   std::vector<std::string> ended;
   auto outcome = pull_config(*e.service, e.db(), "child-1", [&](const std::string& id) { ended.push_back(id); });
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -226,7 +224,7 @@ TEST(ProfileMirror, ADeletedProfilesUseIsUploadedFirstAndItsLoginEnded) {
 TEST(WeeklySchedulePull, WritesTheParentsDaysAndFillsTheRest) {
   struct Case {
     const char* name;
-    json reply;
+    Json reply;
     size_t entries;
     std::vector<std::pair<int, int32_t>> limits;  // (day, limit) checked afterwards
   };
@@ -250,7 +248,7 @@ TEST(WeeklySchedulePull, WritesTheParentsDaysAndFillsTheRest) {
   }
   StepEnv e;
   auto written = pull_weekly_schedule(
-      *e.service, e.db(), "child-1", json{{"weekly_schedule", {{{"day_of_week", 5}, {"enabled", "yes"}}}}});
+      *e.service, e.db(), "child-1", Json{{"weekly_schedule", {{{"day_of_week", 5}, {"enabled", "yes"}}}}});
   EXPECT_TRUE(written->at(0).enabled);
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 #include "fake_backend/backend_fixture.hpp"
@@ -10,12 +8,12 @@
 #include "store/profiles.hpp"
 #include "sync/daily_state_push.hpp"
 #include "sync/sync_service.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
 
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::RouteScript;
 using testing::TestApp;
@@ -35,8 +33,8 @@ DailyState a_day() {
 TEST(DailyStateBody, CarriesEveryKeyAndLeavesOutAMissingManualLimit) {
   DailyState d = a_day();
   d.extra_minutes = NAN;
-  json body = daily_state_push_body(d, "child-1", false);
-  EXPECT_EQ(body, json::parse(R"({"p_date":"2026-03-01","p_remaining_minutes":30.5,"p_extra_minutes":null,
+  Json body = daily_state_push_body(d, "child-1", false);
+  EXPECT_EQ(body, Json::parse(R"({"p_date":"2026-03-01","p_remaining_minutes":30.5,"p_extra_minutes":null,
       "p_used_minutes":89.5,"p_manual_minutes":0.0,"p_is_active":true,"p_child_id":"child-1","p_is_counting":false,
       "p_app_version":"1.0.37","p_off_timer_minutes":4.0})"));
   d.manual_limit = 45;
@@ -113,7 +111,7 @@ TEST(SyncDailyState, SavesTheRecomputedDayEvenWhenThePushFailsAndStoresTheShared
   ASSERT_TRUE(service);
 
   // The other devices used more than the whole budget: remaining never goes below 0.
-  env.backend.set_shared_budget("child-1", json::parse(R"([{"used_minutes":500,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"), 0);
+  env.backend.set_shared_budget("child-1", Json::parse(R"([{"used_minutes":500,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"), 0);
   auto changed = sync_daily_state(*service, t.db(), *t.app.clock, "child-1", t.app.process->session_flags);
   ASSERT_TRUE(changed) << changed.error().display();
   EXPECT_TRUE(*changed);

@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
 #include "fake_backend/test_certs.hpp"
 #include "store/device_config.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/realtime_protocol.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::FakeBackend;
 using testing::TestApp;
 using testing::WsMode;
@@ -80,12 +78,12 @@ TEST(Doorbell, JoinsTheDeviceChannelAndTurnsRingsIntoJobBits) {
   EXPECT_EQ(e.signal.take(), JOB_BUDGET);
   auto status = e.t.events("realtime-status");
   ASSERT_FALSE(status.empty());
-  EXPECT_EQ(status[0].payload, json::parse(R"({"connected":true})"));
+  EXPECT_EQ(status[0].payload, Json::parse(R"({"connected":true})"));
 
   // Heartbeats go out with ascending refs from "2" and keep the connection alive past the silence limit.
   ASSERT_TRUE(e.backend.wait_ws_frames(5, 3s));
   auto frames = e.backend.ws_frames();
-  EXPECT_EQ(frames[1], json::parse(R"({"event":"heartbeat","payload":{},"ref":"2","topic":"phoenix"})"));
+  EXPECT_EQ(frames[1], Json::parse(R"({"event":"heartbeat","payload":{},"ref":"2","topic":"phoenix"})"));
   EXPECT_EQ(frames[2]["ref"], "3");
   EXPECT_EQ(e.backend.ws_connections(), 1u);
   bell.stop();
@@ -148,7 +146,7 @@ TEST(Doorbell, MalformedFramesAreSkippedAndTheChannelStaysJoined) {
                             R"({"event":"broadcast","payload":["doorbell"]})",
                             R"({"event":"broadcast","payload":{"event":"doorbell","payload":[7]}})",
                             R"([{"event":"phx_close"}])", R"({"event":{"x":1}})"}) {
-    e.backend.send_ws(json::parse(frame));
+    e.backend.send_ws(Json::parse(frame));
   }
   e.backend.ring("messages");
   ASSERT_TRUE(eventually(e.signal, [&] { return (e.signal.pending.load() & JOB_MESSAGES) != 0; }));
@@ -207,7 +205,7 @@ TEST(Doorbell, UnpairingClosesTheSocketCleanlyAtTheNextRecheck) {
   EXPECT_EQ(e.backend.ws_connections(), 1u);  // no credentials: no new connection
   auto status = e.t.events("realtime-status");
   ASSERT_EQ(status.size(), 2u);  // one event per real change
-  EXPECT_EQ(status[1].payload, json::parse(R"({"connected":false})"));
+  EXPECT_EQ(status[1].payload, Json::parse(R"({"connected":false})"));
 }
 
 TEST(Doorbell, RefusesASelfSignedCertificate) {

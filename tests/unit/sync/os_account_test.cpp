@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "store/settings.hpp"
 #include "sync/installed_apps_push.hpp"
 #include "sync/os_account.hpp"
 #include "unit/sync/step_env.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::StepEnv;
 
 const char* kReport = "/rest/v1/rpc/device_report_os_account";
@@ -66,7 +64,7 @@ TEST(OsAccountReport, TheUnexpectedCloseNoticeWaitsForAChildAndSurvivesAFailedSe
   auto notes = e.env.backend.notifications();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].type, "app_closed_unexpectedly");
-  EXPECT_EQ(notes[0].params, json({{"child_id", "child-1"}, {"offline_minutes", 17}}));
+  EXPECT_EQ(notes[0].params, Json({{"child_id", "child-1"}, {"offline_minutes", 17}}));
   EXPECT_EQ(notes[0].click_url, "/app");
   EXPECT_FALSE(e.down_minutes);
 }
@@ -75,7 +73,7 @@ TEST(OsAccountReport, PushesLocalProfilesTheBackendLacks) {
   AccountEnv e;
   ASSERT_TRUE(upsert_profile(e.db(), "child-2", "Bo", std::nullopt));
   e.run(std::nullopt);
-  json cloud = e.env.backend.table("profiles");
+  Json cloud = e.env.backend.table("profiles");
   ASSERT_EQ(cloud.size(), 2u);
   EXPECT_EQ(cloud[1]["id"], "child-2");
   EXPECT_EQ(e.calls("device_upsert_profile"), 1u);  // the default "Child" and the known one stay

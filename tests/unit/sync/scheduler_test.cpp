@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <thread>
 
 #include "fake_backend/backend_fixture.hpp"
@@ -11,6 +9,7 @@
 #include "store/usage_logs.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -18,7 +17,6 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::TestApp;
 
@@ -165,7 +163,7 @@ TEST(SchedulerTest, BudgetPassPushesTheDayAndFallsBackToAHeartbeat) {
   // 0x01f reports "requests" (with a profile) and "messages" every time; the first shared budget
   // stored counts as a change.
   ASSERT_EQ(changed.size(), 1u);
-  EXPECT_EQ(changed[0].payload, json::parse(R"({"activeProfileId":null,"domains":["requests","messages","daily_state"]})"));
+  EXPECT_EQ(changed[0].payload.dump(), R"({"domains":["requests","messages","daily_state"],"activeProfileId":null})");
 
   e.env.backend.script("/rest/v1/rpc/device_upsert_daily_state", {500, "down"});
   e.signal.raise(JOB_BUDGET);
@@ -235,9 +233,9 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
   auto changed = e.t.events("cloud-changed");
   ASSERT_EQ(changed.size(), 2u);
   EXPECT_EQ(changed[0].payload["domains"],
-            json::parse(R"(["settings","profiles","screen_lock","requests","messages","daily_state"])"));
+            Json::parse(R"(["settings","profiles","screen_lock","requests","messages","daily_state"])"));
   EXPECT_EQ(changed[0].payload["activeProfileId"], "cloud-child");
-  EXPECT_EQ(changed[1].payload["domains"], json::array());
+  EXPECT_EQ(changed[1].payload["domains"], Json::array());
   EXPECT_TRUE(dock);
   EXPECT_TRUE(load_device_config(e.t.db())->last_sync_at.has_value());
 }

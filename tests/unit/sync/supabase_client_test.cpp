@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_certs.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::RouteScript;
 
-std::string shown(const SbResult<json>& r) { return r ? r->dump() : r.error().display(); }
+std::string shown(const SbResult<Json>& r) { return r ? r->dump() : r.error().display(); }
 
 TEST(ReadingRules, EachRuleReadsRepliesAsSpecified) {
   struct Case {
@@ -53,9 +51,9 @@ TEST(ErrorTexts, SyncErrorsNestTheClientText) {
 TEST(BackendClient, SendsTheHeadersInOrderAndTheTokenOnlyWhenItHasOne) {
   BackendFixture env;
   auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
-  (void)client.rpc("record_app_event", json{{"p_install_id", "i"}}, ReadRule::StatusOnly);
+  (void)client.rpc("record_app_event", Json{{"p_install_id", "i"}}, ReadRule::StatusOnly);
   auto tokened = with_device_token(client, "tok-1");
-  (void)tokened.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+  (void)tokened.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
 
   auto reqs = env.backend.requests();
   ASSERT_EQ(reqs.size(), 2u);
@@ -77,8 +75,8 @@ TEST(BackendClient, SendsTheHeadersInOrderAndTheTokenOnlyWhenItHasOne) {
 TEST(BackendClient, InvalidUtf8IsSentReplacedInsteadOfFailingTheCall) {
   BackendFixture env;
   auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
-  const json body = {{"p_name", "Caf\xE9 \xFF"}};
-  SbResult<json> r = std::unexpected(SupabaseError::request("not sent"));
+  const Json body = {{"p_name", "Caf\xE9 \xFF"}};
+  SbResult<Json> r = std::unexpected(SupabaseError::request("not sent"));
   ASSERT_NO_THROW(r = client.rpc("record_app_event", body, ReadRule::StatusOnly));
   EXPECT_TRUE(r) << r.error().display();
   ASSERT_NO_THROW((void)client.rest("POST", "apps", "", &body, ReadRule::StatusOnly));
@@ -90,10 +88,10 @@ TEST(BackendClient, InvalidUtf8IsSentReplacedInsteadOfFailingTheCall) {
 TEST(BackendClient, RefusesTokenCallsWithoutATokenBeforeSending) {
   BackendFixture env;
   auto client = new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport());
-  auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+  auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Not registered");
-  auto c = call_rpc_with_child_id(client, "device_get_messages", json::object(), "child");
+  auto c = call_rpc_with_child_id(client, "device_get_messages", Json::object(), "child");
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().kind, SupabaseError::Kind::NotRegistered);
   EXPECT_TRUE(env.backend.requests().empty());
@@ -102,7 +100,7 @@ TEST(BackendClient, RefusesTokenCallsWithoutATokenBeforeSending) {
 TEST(BackendClient, HeaderValuesWithControlCharactersFailWithoutSending) {
   BackendFixture env;
   auto client = with_device_token(new_supabase_client(env.backend.url(), "key\r\nX-Evil: 1", env.transport()), "tok");
-  auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+  auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, SupabaseError::Kind::RequestError);
   EXPECT_TRUE(env.backend.requests().empty());
@@ -130,7 +128,7 @@ TEST(BackendClient, ChildIdFallbackResendsOnceWithoutTheChildId) {
     BackendFixture env;
     for (const auto& s : c.replies) env.backend.script(path, s);
     auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
-    auto r = call_rpc_with_child_id(client, "device_get_messages", json{{"p_limit", 200}}, c.child);
+    auto r = call_rpc_with_child_id(client, "device_get_messages", Json{{"p_limit", 200}}, c.child);
     EXPECT_EQ(shown(r), c.expected) << c.name;
     auto reqs = env.backend.requests_to(path);
     ASSERT_EQ(reqs.size(), c.expected_requests) << c.name;
@@ -146,7 +144,7 @@ TEST(BackendClient, RestInsertsAskForTheRowBackAndAnEmptyReplyIsNoData) {
   BackendFixture env;
   env.backend.script("/rest/v1/time_requests", {201, "[]"});
   auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
-  json row = {{"status", "pending"}};
+  Json row = {{"status", "pending"}};
   auto r = client.rest("POST", "time_requests", "", &row, ReadRule::SingleRow);
   EXPECT_EQ(shown(r), "API error: No data returned");
   auto get = client.rest("GET", "time_requests", "id=in.(a,b)", nullptr, ReadRule::Plain);
@@ -164,7 +162,7 @@ TEST(BackendClient, RedirectsAreNotFollowedSoTheTokenStaysHome) {
   env.backend.script("/rest/v1/rpc/device_heartbeat",
                      {302, "moved", {{"Location", elsewhere.url() + "/rest/v1/rpc/device_heartbeat"}}});
   auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "secret-token");
-  auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+  auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
   EXPECT_EQ(shown(r), "API error: moved");
   EXPECT_TRUE(elsewhere.requests().empty());
 }
@@ -174,7 +172,7 @@ TEST(BackendClient, AHungBackendEndsWithinTheTimeLimit) {
   env.backend.script("/rest/v1/rpc/device_heartbeat", {.hang = true});
   auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
   auto start = std::chrono::steady_clock::now();
-  auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain);
+  auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, SupabaseError::Kind::RequestError);
@@ -182,7 +180,7 @@ TEST(BackendClient, AHungBackendEndsWithinTheTimeLimit) {
   // A client deadline tighter than the transport's limit wins.
   client.set_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
   start = std::chrono::steady_clock::now();
-  ASSERT_FALSE(client.device_rpc("device_heartbeat", json::object(), ReadRule::Plain));
+  ASSERT_FALSE(client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
 }
 
@@ -204,7 +202,7 @@ TEST(BackendClient, TlsChecksCertificatesAndHostNames) {
     BackendFixture env(transport, {.tls = true, .cert_file = c.cert, .key_file = c.key});
     auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     env.backend.add_device("tok");
-    auto r = client.device_rpc("device_heartbeat", json::object(), ReadRule::Success);
+    auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Success);
     EXPECT_EQ(r.has_value(), c.ok) << c.name << ": " << shown(r);
     EXPECT_EQ(env.backend.requests().size(), c.ok ? 1u : 0u) << c.name;
   }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
@@ -10,12 +8,12 @@
 #include "sync/time_requests_cloud.hpp"
 #include "support/tz.hpp"
 #include "unit/sync/step_env.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::LogCapture;
 using testing::StepEnv;
 
@@ -36,7 +34,7 @@ struct RequestEnv : StepEnv {
 TEST(ApprovedRequests, AnApprovalAddsItsMinutesOrSetsTheRemainingTimeForAManualAdjustment) {
   struct Case {
     const char* name;
-    json request;
+    Json request;
     int32_t result;
     double remaining, extra, manual;
     std::optional<double> manual_limit;
@@ -56,7 +54,7 @@ TEST(ApprovedRequests, AnApprovalAddsItsMinutesOrSetsTheRemainingTimeForAManualA
     DailyState d = e.today();
     d.used_minutes = 100;  // a limit of 120 with 100 used
     ASSERT_TRUE(save_daily_state(e.db(), "child-1", d));
-    json row = {{"child_id", "child-1"}, {"status", "approved"}};
+    Json row = {{"child_id", "child-1"}, {"status", "approved"}};
     row.update(c.request);
     std::string id = e.env.backend.add_time_request(row);
     auto minutes = e.apply();
@@ -127,7 +125,7 @@ TEST(UnsyncedRequests, AreSentOldestFirstAndARefusalCancelsThemLocally) {
     auto unsynced = unsynced_pending_requests(e.db(), "child-1");
     EXPECT_EQ(unsynced->empty(), c.sent || c.status == "cancelled") << c.name;
     if (c.sent) {
-      json rows = e.env.backend.table("time_requests");
+      Json rows = e.env.backend.table("time_requests");
       ASSERT_EQ(rows.size(), 1u) << c.name;
       EXPECT_EQ((*pending)[0].supabase_id, rows[0]["id"].get<std::string>()) << c.name;
       EXPECT_EQ(rows[0]["reason"], "homework") << c.name;
@@ -150,7 +148,7 @@ TEST(PendingRequests, CopyTheFinalAnswersAndAnUnreadableRowHidesNoOther) {
   e.env.backend.answer_time_request(ids[0], "rejected");
   e.env.backend.answer_time_request(ids[2], "cancelled");
   e.env.backend.script("/rest/v1/time_requests",
-                       {.status = 200, .body = json::array({{{"id", ids[0]}, {"status", "rejected"}},  // no created_at
+                       {.status = 200, .body = Json::array({{{"id", ids[0]}, {"status", "rejected"}},  // no created_at
                                                             {{"id", ids[2]}, {"device_id", "d"}, {"child_id", "child-1"},
                                                              {"requested_minutes", 12}, {"status", "cancelled"},
                                                              {"created_at", "2026-03-14T08:00:00+00:00"}}})
@@ -176,8 +174,8 @@ TEST(DailyRequestCleanup, RunsOncePerDayAfterTheBackendAgreedAndFallsBackToAnEmp
   cleanup_time_requests_daily(*e.service, e.db(), *e.clock);
   auto reqs = e.env.backend.requests_to(rpc);
   ASSERT_EQ(reqs.size(), 2u);
-  EXPECT_EQ(reqs[0].json, json({{"p_day_start", "2026-03-14T00:00:00+03:00"}}));
-  EXPECT_EQ(reqs[1].json, json::object());
+  EXPECT_EQ(reqs[0].json, Json({{"p_day_start", "2026-03-14T00:00:00+03:00"}}));
+  EXPECT_EQ(reqs[1].json, Json::object());
   EXPECT_FALSE(*load_last_time_requests_cleanup_date(e.db()));
 
   cleanup_time_requests_daily(*e.service, e.db(), *e.clock);

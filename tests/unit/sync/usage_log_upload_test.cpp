@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "store/usage_logs.hpp"
 #include "unit/sync/step_env.hpp"
 #include "sync/usage_log_upload.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
 
-using nlohmann::json;
 using testing::LogCapture;
 using testing::RouteScript;
 using testing::StepEnv;
@@ -27,8 +25,8 @@ TEST(UsageLogRow, TimesGoOutInUtcWithZAndMissingValuesAsTheBackendExpects) {
     const char* name;
     UsageLog log;
     const char* start;
-    json end;
-    json minutes;
+    Json end;
+    Json minutes;
   };
   const Case cases[] = {
       {"offset and milliseconds", {1, "c", "2025-03-01", "2025-03-01T10:15:30.250+03:00", "2025-03-01T10:45:30+03:00", 30.0, false},
@@ -70,7 +68,7 @@ TEST(UsageLogUpload, SendsTwentyFivePerRunInIdOrderAndSkipsOtherProfilesAndOpenL
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 25u);
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 5u);
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 0u);
-  json rows = e.env.backend.table("usage_logs");
+  Json rows = e.env.backend.table("usage_logs");
   ASSERT_EQ(rows.size(), 30u);
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i]["start_time"], fmt::format("2026-03-14T08:{:02}:00Z", i));
@@ -98,7 +96,7 @@ TEST(UsageLogUpload, AFailedInsertKeepsThatRowAndTheLaterOnesForTheNextRunInOrde
   EXPECT_EQ(unsynced_usage_logs(e.db(), "child-1", 25)->size(), 3u);
 
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 3u);
-  json rows = e.env.backend.table("usage_logs");
+  Json rows = e.env.backend.table("usage_logs");
   ASSERT_EQ(rows.size(), 5u);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["start_time"], fmt::format("2026-03-14T08:0{}:00Z", i));
 }
