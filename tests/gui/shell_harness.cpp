@@ -48,7 +48,10 @@ void check(bool ok, const std::string& what) {
 }
 
 // A key of a page's result object, null when the page left it out.
-Json at(const Json& object, const char* key) { return object.contains(key) ? object[key] : Json(); }
+// The page builds these objects itself: their content is checked, not their key order.
+nlohmann::json at(const Json& object, const char* key) {
+  return object.contains(key) ? nlohmann::json(object[key]) : nlohmann::json();
+}
 
 GtkShellOptions harness_options() {
   auto options = default_gtk_shell_options(paths::process_env());
@@ -163,12 +166,12 @@ class Scenario {
   void page_results(const Json& r) {
     g_stage = "page results";
     std::cout << "page results: " << r.dump() << std::endl;
-    check(at(r, "echo") == Json{{"value", {{"text", "hi"}, {"n", 2}}}}, "an inline command's reply reaches the page");
-    check(at(r, "later") == Json{{"value", {{"from", "thread"}}}}, "a reply from another thread reaches the page");
-    check(at(r, "fails") == Json{{"error", "boom \"quoted\""}}, "an error reaches the page as its plain text");
-    check(at(r, "dropped") == Json{{"error", "the command ended without a reply"}}, "a dropped reply still answers the page");
-    check(at(r, "version") == Json{{"value", "1.0.37"}}, "window main may ask for the version");
-    check(at(r, "bytes") == Json{{"value", {{"flagged", true}, {"args", {1, 2}}}}}, "a binary payload arrives flagged, as its bytes");
+    check(at(r, "echo") == nlohmann::json{{"value", {{"text", "hi"}, {"n", 2}}}}, "an inline command's reply reaches the page");
+    check(at(r, "later") == nlohmann::json{{"value", {{"from", "thread"}}}}, "a reply from another thread reaches the page");
+    check(at(r, "fails") == nlohmann::json{{"error", "boom \"quoted\""}}, "an error reaches the page as its plain text");
+    check(at(r, "dropped") == nlohmann::json{{"error", "the command ended without a reply"}}, "a dropped reply still answers the page");
+    check(at(r, "version") == nlohmann::json{{"value", "1.0.37"}}, "window main may ask for the version");
+    check(at(r, "bytes") == nlohmann::json{{"value", {{"flagged", true}, {"args", {1, 2}}}}}, "a binary payload arrives flagged, as its bytes");
     check(at(r, "inlineHandlerRan") == false, "an inline event handler is blocked by the policy");
     auto text = [&](const char* key) { return r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : ""; };
     check(text("routeType") == "text/html", "a route of the application is served as text/html");
@@ -188,7 +191,7 @@ class Scenario {
 
   void event_seen(const Json& args) {
     if (at(args, "event") != "ping") return;  // e.g. "close-requested", checked later
-    check(at(args, "payload") == Json({{"n", 1}, {"s", "</script>\"');"}, {"u", "S\xC3\xBCre"}}),
+    check(at(args, "payload") == nlohmann::json({{"n", 1}, {"s", "</script>\"');"}, {"u", "S\xC3\xBCre"}}),
           "an event emitted from another thread reaches the page intact");
 
     g_stage = "overlay";
@@ -220,7 +223,7 @@ class Scenario {
     check(at(r, "lang") == "en", "the query reaches the page");
     guitest::DisplayWatch display;
     check(display.on_all_workspaces("eye-break") == true, "the overlay is on every workspace");
-    check(at(r, "version") == Json{{"error", "shell:app_version not allowed in window `eye-break`"}},
+    check(at(r, "version") == nlohmann::json{{"error", "shell:app_version not allowed in window `eye-break`"}},
           "an overlay window may not call the shell's operations");
     check(shell_->close_window("eye-break").has_value() && !shell_->has_window("eye-break"), "the overlay is closed");
 
