@@ -14,19 +14,18 @@
 // across its request; store failures answer the store's text. Tasks.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
 struct AppHandle;
 class AppState;
 
-Result<nlohmann::json> get_account_info(const AppHandle& app, AppState& state);
-Result<nlohmann::json> push_cloud_parent_pin(const AppHandle& app, AppState& state, std::string_view pin);
-Result<nlohmann::json> delete_cloud_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
+Result<Json> get_account_info(const AppHandle& app, AppState& state);
+Result<Json> push_cloud_parent_pin(const AppHandle& app, AppState& state, std::string_view pin);
+Result<Json> delete_cloud_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "commands/device_config.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 
 #include "commands/session.hpp"
@@ -14,11 +12,10 @@
 #include "sync/supabase_client.hpp"
 #include "sync/transport.hpp"
 #include "sync/weekly_schedule_pull.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -27,31 +24,31 @@ constexpr std::array<std::string_view, 3> kUsageEvents = {"first_open", "onboard
 
 }  // namespace
 
-Result<json> get_device_config(AppState& state) {
+Result<Json> get_device_config(AppState& state) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  return json(device_config_to_json(*config));
+  return Json(device_config_to_json(*config));
 }
 
-Result<json> is_device_registered(AppState& state) {
+Result<Json> is_device_registered(AppState& state) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  return json(config->is_registered && config->device_id.has_value());
+  return Json(config->is_registered && config->device_id.has_value());
 }
 
-Result<json> record_app_event(const AppHandle& app, std::string_view supabase_url,
+Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url,
                               std::string_view supabase_anon_key, std::string_view install_id,
                               std::string_view event) {
   bool known = false;
   for (auto e : kUsageEvents) known = known || e == event;
-  if (!known || supabase_url.empty() || supabase_anon_key.empty()) return json(nullptr);
+  if (!known || supabase_url.empty() || supabase_anon_key.empty()) return Json(nullptr);
   if (auto ok = check_backend_url(supabase_url); !ok) {
     log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, ok.error().message);
     return std::unexpected(ok.error());
   }
   const SupabaseClient client = new_supabase_client(std::string(supabase_url), std::string(supabase_anon_key),
                                                     new_transport(app.process->transport_factory));
-  const json body = {{"p_install_id", install_id},
+  const Json body = {{"p_install_id", install_id},
                      {"p_event_type", event},
                      {"p_platform", "macos"},
                      {"p_app_version", config::kVersion}};
@@ -61,10 +58,10 @@ Result<json> record_app_event(const AppHandle& app, std::string_view supabase_ur
     log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, text);
     return fail(text);
   }
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> pull_cloud_settings(const AppHandle& app, AppState& state) {
+Result<Json> pull_cloud_settings(const AppHandle& app, AppState& state) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
   if (!config->is_registered) return fail("Device not registered");
@@ -75,7 +72,7 @@ Result<json> pull_cloud_settings(const AppHandle& app, AppState& state) {
   auto pulled = pull_settings(service, *state.db, profile, end);
   if (!pulled) return fail(pulled.error().display());
   (void)pull_weekly_schedule(service, *state.db, profile, std::nullopt);
-  return json(pulled->applied);
+  return Json(pulled->applied);
 }
 
 }  // namespace holvanta

@@ -16,22 +16,21 @@
 // Store failures answer the store's text.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
 struct AppHandle;
 class AppState;
 
-Result<nlohmann::json> get_device_config(AppState& state);
-Result<nlohmann::json> is_device_registered(AppState& state);
-Result<nlohmann::json> record_app_event(const AppHandle& app, std::string_view supabase_url,
+Result<Json> get_device_config(AppState& state);
+Result<Json> is_device_registered(AppState& state);
+Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url,
                                         std::string_view supabase_anon_key, std::string_view install_id,
                                         std::string_view event);
-Result<nlohmann::json> pull_cloud_settings(const AppHandle& app, AppState& state);
+Result<Json> pull_cloud_settings(const AppHandle& app, AppState& state);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "commands/feedback.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 
 #include "commands/form_text.hpp"
@@ -10,11 +8,10 @@
 #include "store/device_config.hpp"
 #include "sync/supabase_client.hpp"
 #include "sync/transport.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -35,7 +32,7 @@ Status check_feedback(std::string_view category, std::string_view message, std::
   return {};
 }
 
-Result<json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
+Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
                            std::string_view email, std::optional<int16_t> rating,
                            const std::optional<std::string>& app_version) {
   if (auto st = check_feedback(category, message, email, rating); !st) return std::unexpected(st.error());
@@ -44,19 +41,19 @@ Result<json> send_feedback(const AppHandle& app, AppState& state, std::string_vi
   if (!config->is_registered || !config->device_token) return fail("not_paired");
 
   const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
-  json params = {{"p_category", category},
+  Json params = {{"p_category", category},
                  {"p_message", trim_unicode_space(message)},
                  {"p_email", trim_unicode_space(email)},
-                 {"p_rating", rating ? json(*rating) : json(nullptr)},
-                 {"p_app_version", app_version ? json(*app_version) : json(nullptr)}};
+                 {"p_rating", rating ? Json(*rating) : Json(nullptr)},
+                 {"p_app_version", app_version ? Json(*app_version) : Json(nullptr)}};
   auto reply = client.device_rpc("device_send_feedback", std::move(params), ReadRule::Plain);
   if (!reply) {
     log::warn(kTarget, "[Feedback] send failed: {}", reply.error().display());
     return fail("network");
   }
-  const json& body = *reply;
+  const Json& body = *reply;
   if (body.is_object() && body.contains("success") && body["success"].is_boolean() && body["success"].get<bool>())
-    return json(nullptr);
+    return Json(nullptr);
   std::string refusal = body.is_object() && body.contains("error") && body["error"].is_string()
                             ? body["error"].get<std::string>()
                             : "send_failed";

@@ -11,14 +11,13 @@
 // "send_failed". Nothing is stored, queued or retried. Runs as a task; no lock across the request.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -31,7 +30,7 @@ inline constexpr size_t kFeedbackMaxChars = 5000;
 Status check_feedback(std::string_view category, std::string_view message, std::string_view email,
                       std::optional<int16_t> rating);
 
-Result<nlohmann::json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
+Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
                                      std::string_view email, std::optional<int16_t> rating,
                                      const std::optional<std::string>& app_version);
 

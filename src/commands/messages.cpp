@@ -1,7 +1,5 @@
 #include "commands/messages.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 
 #include "core/handle.hpp"
@@ -12,11 +10,10 @@
 #include "store/device_config.hpp"
 #include "store/messages.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -29,7 +26,7 @@ std::mutex& message_poll_lock() {
 
 }  // namespace
 
-Result<json> get_messages(AppState& state) {
+Result<Json> get_messages(AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
@@ -37,12 +34,12 @@ Result<json> get_messages(AppState& state) {
   if (!messages) return std::unexpected(messages.error());
   auto unread = count_unread_parent_messages(db, *profile);
   if (!unread) return std::unexpected(unread.error());
-  json list = json::array();
-  for (const auto& m : *messages) list.push_back(json(local_message_to_json(m)));
-  return json{{"messages", std::move(list)}, {"unread", *unread}};
+  Json list = Json::array();
+  for (const auto& m : *messages) list.push_back(Json(local_message_to_json(m)));
+  return Json{{"messages", std::move(list)}, {"unread", *unread}};
 }
 
-Result<json> send_message(const AppHandle& app, AppState& state, std::string_view body) {
+Result<Json> send_message(const AppHandle& app, AppState& state, std::string_view body) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   std::string text = trim_unicode_space(body);
@@ -54,26 +51,26 @@ Result<json> send_message(const AppHandle& app, AppState& state, std::string_vie
   auto stored = load_message_by_client_id(db, client_id);
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return fail("message_not_saved");
-  return json(local_message_to_json(**stored));
+  return Json(local_message_to_json(**stored));
 }
 
-Result<json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id) {
+Result<Json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto changed = reset_message_for_retry(*state.db, *profile, client_id, message_time_text(app.clock->wall()));
   if (!changed) return std::unexpected(changed.error());
-  return json(*changed > 0);
+  return Json(*changed > 0);
 }
 
-Result<json> mark_messages_read(const AppHandle& app, AppState& state) {
+Result<Json> mark_messages_read(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   if (auto st = mark_parent_messages_read(*state.db, *profile, message_time_text(app.clock->wall())); !st)
     return std::unexpected(st.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> poll_messages(const AppHandle& app, AppState& state) {
+Result<Json> poll_messages(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
@@ -93,10 +90,10 @@ Result<json> poll_messages(const AppHandle& app, AppState& state) {
   }
   auto unread = count_unread_parent_messages(db, *profile);
   if (!unread) return std::unexpected(unread.error());
-  json list = json::array();
+  Json list = Json::array();
   for (const auto& m : incoming)
-    list.push_back(json{{"parentName", m.parent_name ? json(*m.parent_name) : json(nullptr)}, {"body", m.body}});
-  return json{{"unread", *unread}, {"incoming", std::move(list)}};
+    list.push_back(Json{{"parentName", m.parent_name ? Json(*m.parent_name) : Json(nullptr)}, {"body", m.body}});
+  return Json{{"unread", *unread}, {"incoming", std::move(list)}};
 }
 
 }  // namespace holvanta

@@ -16,11 +16,10 @@
 // store fails. The local commands run on the main thread and hold the database lock per statement.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -30,10 +29,10 @@ class AppState;
 inline constexpr size_t kMessageMaxChars = 1000;
 inline constexpr int64_t kMessagesShown = 300;
 
-Result<nlohmann::json> get_messages(AppState& state);
-Result<nlohmann::json> send_message(const AppHandle& app, AppState& state, std::string_view body);
-Result<nlohmann::json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id);
-Result<nlohmann::json> mark_messages_read(const AppHandle& app, AppState& state);
-Result<nlohmann::json> poll_messages(const AppHandle& app, AppState& state);
+Result<Json> get_messages(AppState& state);
+Result<Json> send_message(const AppHandle& app, AppState& state, std::string_view body);
+Result<Json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id);
+Result<Json> mark_messages_read(const AppHandle& app, AppState& state);
+Result<Json> poll_messages(const AppHandle& app, AppState& state);
 
 }  // namespace holvanta

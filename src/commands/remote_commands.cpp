@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-
 #include "commands/activity.hpp"
 #include "commands/timer.hpp"
 #include "core/handle.hpp"
@@ -19,20 +18,18 @@
 
 namespace holvanta {
 
-using nlohmann::json;
-
 namespace {
 
 constexpr const char* kTarget = "holvanta_lib::commands::supabase";
 constexpr const char* kExecuted = "executed";
 constexpr const char* kFailed = "failed";
 
-std::string text_member(const json& row, const char* key) {
+std::string text_member(const Json& row, const char* key) {
   auto it = row.find(key);
   return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void emit(const AppHandle& app, const std::string& event, const json& payload) {
+void emit(const AppHandle& app, const std::string& event, const Json& payload) {
   if (!app.shell) return;
   try {
     app.shell->emit(event, payload);
@@ -41,8 +38,8 @@ void emit(const AppHandle& app, const std::string& event, const json& payload) {
   }
 }
 
-SbResult<json> fetch_pending(const SyncService& service) {
-  auto reply = service.client.device_rpc("device_get_pending_commands", json{{"p_device_id", service.device_id}},
+SbResult<Json> fetch_pending(const SyncService& service) {
+  auto reply = service.client.device_rpc("device_get_pending_commands", Json{{"p_device_id", service.device_id}},
                                          ReadRule::Plain);
   if (!reply) return reply;
   if (!reply->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
@@ -73,7 +70,7 @@ std::string run_timer(const AppHandle& app, const std::string& name, bool start)
     log::print("[Remote Command] {} daily_state push failed: {}", name, pushed.error().message);
     return kFailed;
   }
-  emit(app, "remote-timer-state-applied", json(name));
+  emit(app, "remote-timer-state-applied", Json(name));
   return kExecuted;
 }
 
@@ -100,7 +97,7 @@ std::string run_apply_restrictions(const SyncService& service, const AppHandle& 
     }
     if (app.monitor) replace_restrictions(*app.monitor, parse_restriction_rows(*rows));
   }
-  emit(app, "remote-apply-restrictions", json(nullptr));
+  emit(app, "remote-apply-restrictions", Json(nullptr));
   return kExecuted;
 }
 
@@ -119,7 +116,7 @@ std::string run_refresh_installed(const SyncService& service, const AppHandle& a
     return kFailed;
   }
   log::info(kTarget, "[Remote Command] refresh_installed_apps: upserted {} row(s)", *upserted);
-  emit(app, "remote-refresh-apps", json(nullptr));
+  emit(app, "remote-refresh-apps", Json(nullptr));
   return kExecuted;
 }
 
@@ -130,7 +127,7 @@ std::string carry_out(const SyncService& service, const AppHandle& app, const Re
   if (c.command == "kill_process") return run_kill(app, c);
   if (c.command == "apply_restrictions") return run_apply_restrictions(service, app);
   if (c.command == "refresh_running_apps") {
-    emit(app, "remote-refresh-running", json(nullptr));
+    emit(app, "remote-refresh-running", Json(nullptr));
     return kExecuted;
   }
   if (c.command == "refresh_installed_apps") return run_refresh_installed(service, app);
@@ -140,27 +137,27 @@ std::string carry_out(const SyncService& service, const AppHandle& app, const Re
 
 }  // namespace
 
-std::vector<RemoteCommand> read_remote_commands(const json& rows) {
+std::vector<RemoteCommand> read_remote_commands(const Json& rows) {
   std::vector<RemoteCommand> out;
   if (!rows.is_array()) return out;
   for (const auto& row : rows) {
     if (!row.is_object()) continue;
-    RemoteCommand c{text_member(row, "id"), text_member(row, "command"), row.value("payload", json())};
+    RemoteCommand c{text_member(row, "id"), text_member(row, "command"), row.value("payload", Json())};
     if (c.id.empty() || c.command.empty()) continue;
     out.push_back(std::move(c));
   }
   return out;
 }
 
-KillSpec kill_spec_from_payload(const json& payload) {
+KillSpec kill_spec_from_payload(const Json& payload) {
   if (payload.is_object()) {
     auto spec = kill_spec_from_json(payload);
     return spec ? *spec : KillSpec{};
   }
   if (!payload.is_array() || payload.size() != 3) return {};
-  const json& pid = payload[0];
-  const json& app_id = payload[1];
-  const json& name = payload[2];
+  const Json& pid = payload[0];
+  const Json& app_id = payload[1];
+  const Json& name = payload[2];
   KillSpec spec;
   if (!pid.is_null()) {
     if (!pid.is_number_integer()) return {};
@@ -180,7 +177,7 @@ KillSpec kill_spec_from_payload(const json& payload) {
 }
 
 SbResult<void> mark_command_executed(const SupabaseClient& client, std::string_view id, std::string_view status) {
-  auto reply = client.device_rpc("device_mark_command_executed", json{{"p_command_id", id}, {"p_status", status}},
+  auto reply = client.device_rpc("device_mark_command_executed", Json{{"p_command_id", id}, {"p_status", status}},
                                  ReadRule::StatusOnly);
   if (!reply) return std::unexpected(reply.error());
   return {};

@@ -22,14 +22,13 @@
 // No lock is held across a request. Runs on the sync pass's thread.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "monitor/kill.hpp"
 #include "sync/supabase_client.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -40,14 +39,14 @@ inline constexpr std::chrono::milliseconds kSessionReportLimit{3000};
 struct RemoteCommand {
   std::string id;
   std::string command;
-  nlohmann::json payload;  // null when missing
+  Json payload;  // null when missing
 };
 
 // The usable rows of the pending-commands reply, in order.
-std::vector<RemoteCommand> read_remote_commands(const nlohmann::json& rows);
+std::vector<RemoteCommand> read_remote_commands(const Json& rows);
 // An object with optional `pid`, `app_id`, `process_name`, or an array of those three; anything
 // else (a wrong type, another length) is the empty spec.
-KillSpec kill_spec_from_payload(const nlohmann::json& payload);
+KillSpec kill_spec_from_payload(const Json& payload);
 
 SbResult<void> mark_command_executed(const SupabaseClient& client, std::string_view id, std::string_view status);
 void run_remote_commands(const SyncService& service, const AppHandle& app);

@@ -1,7 +1,5 @@
 #include "commands/requests.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "commands/parent_auth.hpp"
 #include "core/handle.hpp"
 #include "sync/transport.hpp"
@@ -10,12 +8,11 @@
 #include "sync/sync_service.hpp"
 #include "core/sync_signal.hpp"
 #include "sync/time_requests_cloud.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -37,8 +34,8 @@ int offset_of(std::string_view text) {
   return tail[0] == '-' ? -seconds : seconds;
 }
 
-json request_json(const std::optional<ChildRequest>& r) {
-  return r ? json(child_request_to_json(*r)) : json(nullptr);
+Json request_json(const std::optional<ChildRequest>& r) {
+  return r ? Json(child_request_to_json(*r)) : Json(nullptr);
 }
 
 std::string utc_now_text(const AppHandle& app) { return timefmt::to_rfc3339_utc(app.clock->wall()); }
@@ -55,7 +52,7 @@ std::optional<std::string> request_cooldown_until(const std::optional<ChildReque
   return timefmt::to_rfc3339(until, offset_of(*last_closed->responded_at));
 }
 
-Result<json> create_child_request(const AppHandle& app, AppState& state, const std::optional<std::string>& reason,
+Result<Json> create_child_request(const AppHandle& app, AppState& state, const std::optional<std::string>& reason,
                                   int32_t requested_minutes) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -91,14 +88,14 @@ Result<json> create_child_request(const AppHandle& app, AppState& state, const s
     }
   }
   nudge_sync(app.process->sync_signal);
-  return json(*id);
+  return Json(*id);
 }
 
 namespace {
 
 // The conditional cloud change shared by update and cancel: answers whether the local change may
 // follow, or the error that ends the command.
-Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest& request, const json& fields) {
+Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest& request, const Json& fields) {
   auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
   if (!*service || !request.supabase_id) return {};
@@ -113,32 +110,32 @@ Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest&
 
 }  // namespace
 
-Result<json> update_child_request(const AppHandle& app, AppState& state, int64_t id, int32_t requested_minutes,
+Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t id, int32_t requested_minutes,
                                   const std::optional<std::string>& reason) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   if (requested_minutes < 1) return fail(kInvalidMinutes);
   auto request = load_child_request(*state.db, *profile, id);
   if (!request) return std::unexpected(request.error());
-  const json fields = {{"reason", reason ? json(*reason) : json(nullptr)}, {"requested_minutes", requested_minutes}};
+  const Json fields = {{"reason", reason ? Json(*reason) : Json(nullptr)}, {"requested_minutes", requested_minutes}};
   if (auto st = patch_in_cloud(app, state, *request, fields); !st) return std::unexpected(st.error());
   if (auto changed = update_pending_request(*state.db, id, requested_minutes, reason); !changed)
     return std::unexpected(changed.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id) {
+Result<Json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto request = load_child_request(*state.db, *profile, id);
   if (!request) return std::unexpected(request.error());
-  const json fields = {{"responded_at", utc_now_text(app)}, {"status", "cancelled"}};
+  const Json fields = {{"responded_at", utc_now_text(app)}, {"status", "cancelled"}};
   if (auto st = patch_in_cloud(app, state, *request, fields); !st) return std::unexpected(st.error());
   if (auto changed = cancel_local_request(*state.db, *app.clock, id); !changed) return std::unexpected(changed.error());
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved) {
+Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved) {
   if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
@@ -156,7 +153,7 @@ Result<json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
   auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
   if (*service && cloud_id) {
-    const json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
+    const Json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
     auto patched = update_time_request_if_pending((*service)->client, *cloud_id, fields);
     if (!patched) {
       log::warn(kTarget, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
@@ -168,10 +165,10 @@ Result<json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
   auto answered = answer_local_request(db, *app.clock, id, approved ? "approved" : "rejected", *profile, minutes);
   if (!answered) return std::unexpected(answered.error());
   nudge_sync(app.process->sync_signal);
-  return json(nullptr);
+  return Json(nullptr);
 }
 
-Result<json> get_time_request_state(const AppHandle& app, AppState& state) {
+Result<Json> get_time_request_state(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto open = find_open_request(*state.db, *app.clock, *profile);
@@ -179,30 +176,30 @@ Result<json> get_time_request_state(const AppHandle& app, AppState& state) {
   auto closed = last_closed_request(*state.db, *profile);
   if (!closed) return std::unexpected(closed.error());
   auto until = request_cooldown_until(*closed, app.clock->wall());
-  nlohmann::ordered_json out;
+  Json out;
   out["openRequest"] = request_json(*open);
   out["lastClosed"] = request_json(*closed);
-  out["cooldownUntil"] = until ? nlohmann::ordered_json(*until) : nlohmann::ordered_json(nullptr);
-  return json(out);
+  out["cooldownUntil"] = until ? Json(*until) : Json(nullptr);
+  return Json(out);
 }
 
-Result<json> get_pending_requests(const AppHandle& app, AppState& state) {
+Result<Json> get_pending_requests(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   auto today = list_pending_requests_today(*state.db, *app.clock, *profile);
   if (!today) return std::unexpected(today.error());
-  json out = json::array();
-  for (const auto& r : *today) out.push_back(json(child_request_to_json(r)));
+  Json out = Json::array();
+  for (const auto& r : *today) out.push_back(Json(child_request_to_json(r)));
   return out;
 }
 
-Result<json> cleanup_old_requests(const AppHandle& app, AppState& state) {
+Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state) {
   auto deleted = prune_old_child_requests(*state.db, *app.clock);
   if (!deleted) return std::unexpected(deleted.error());
-  return json(*deleted);
+  return Json(*deleted);
 }
 
-Result<json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
+Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
   if (!config->is_registered) return fail("Device not registered");
@@ -211,7 +208,7 @@ Result<json> create_cloud_time_request(const AppHandle& app, AppState& state, in
   const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
   auto created = create_time_request(service, child, minutes, reason);
   if (!created) return fail(created.error().display());
-  return json(true);
+  return Json(true);
 }
 
 }  // namespace holvanta

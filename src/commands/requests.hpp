@@ -24,8 +24,6 @@
 // failures answer the store's text. No lock is held across a request.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +31,7 @@
 #include "store/child_requests.hpp"
 #include "util/clock.hpp"
 #include "util/error.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -45,16 +44,16 @@ inline constexpr std::chrono::seconds kRequestCooldown{600};
 // reads), written in the answer time's offset, when `now` is before it.
 std::optional<std::string> request_cooldown_until(const std::optional<ChildRequest>& last_closed, WallTime now);
 
-Result<nlohmann::json> create_child_request(const AppHandle& app, AppState& state,
+Result<Json> create_child_request(const AppHandle& app, AppState& state,
                                             const std::optional<std::string>& reason, int32_t requested_minutes);
-Result<nlohmann::json> update_child_request(const AppHandle& app, AppState& state, int64_t id,
+Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t id,
                                             int32_t requested_minutes, const std::optional<std::string>& reason);
-Result<nlohmann::json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id);
-Result<nlohmann::json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved);
-Result<nlohmann::json> get_time_request_state(const AppHandle& app, AppState& state);
-Result<nlohmann::json> get_pending_requests(const AppHandle& app, AppState& state);
-Result<nlohmann::json> cleanup_old_requests(const AppHandle& app, AppState& state);
-Result<nlohmann::json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes,
+Result<Json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id);
+Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved);
+Result<Json> get_time_request_state(const AppHandle& app, AppState& state);
+Result<Json> get_pending_requests(const AppHandle& app, AppState& state);
+Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state);
+Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes,
                                                  const std::optional<std::string>& reason);
 
 }  // namespace holvanta

@@ -1,7 +1,5 @@
 #include "family/exit_flush.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,11 +15,10 @@
 #include "store/profiles.hpp"
 #include "sync/activity_upload.hpp"
 #include "sync/daily_state_push.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -67,7 +64,7 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
     log::eprint("[Shutdown] push_daily_state error: {}", pushed.error().display());
   }
 
-  enqueue_parent_notification(bounded(service, step), "child_app_stopped", json::object(), child_name_of(db, active),
+  enqueue_parent_notification(bounded(service, step), "child_app_stopped", Json::object(), child_name_of(db, active),
                               kNotificationClickUrl);
 
   if (app.monitor) {
@@ -87,7 +84,7 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
     }
   }
 
-  auto offline = bounded(service, step).client.device_rpc("device_mark_offline", json::object(), ReadRule::Plain);
+  auto offline = bounded(service, step).client.device_rpc("device_mark_offline", Json::object(), ReadRule::Plain);
   if (!offline && !offline.error().timed_out)
     log::warn(kSyncTarget, "[Sync] mark_offline failed: {}", offline.error().display());
 }

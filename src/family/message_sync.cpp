@@ -1,17 +1,15 @@
 #include "family/message_sync.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 
 #include "store/database.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
-
-using nlohmann::json;
 
 namespace {
 
@@ -19,18 +17,18 @@ constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
 
 SyncError db_error(const Error& e) { return SyncError::db(e.message); }
 
-bool is_success(const json& reply) {
+bool is_success(const Json& reply) {
   return reply.is_object() && reply.contains("success") && reply["success"].is_boolean() &&
          reply["success"].get<bool>();
 }
 
 // The reply's "error" when it is a string.
-std::optional<std::string> error_text(const json& reply) {
+std::optional<std::string> error_text(const Json& reply) {
   if (reply.is_object() && reply.contains("error") && reply["error"].is_string()) return reply["error"].get<std::string>();
   return std::nullopt;
 }
 
-bool read_text(const json& j, const char* key, std::string& out) {
+bool read_text(const Json& j, const char* key, std::string& out) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return false;
   out = it->get<std::string>();
@@ -38,7 +36,7 @@ bool read_text(const json& j, const char* key, std::string& out) {
 }
 
 // Missing or null: none. Another type: unreadable.
-bool read_opt_text(const json& j, const char* key, std::optional<std::string>& out) {
+bool read_opt_text(const Json& j, const char* key, std::optional<std::string>& out) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return true;
   if (!it->is_string()) return false;
@@ -65,7 +63,7 @@ SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const
       continue;
     }
     auto reply = call_rpc_with_child_id(client, "device_send_message",
-                                        json{{"p_body", m.body}, {"p_client_id", m.client_id}}, child);
+                                        Json{{"p_body", m.body}, {"p_client_id", m.client_id}}, child);
     if (!reply) return std::unexpected(SyncError::from(reply.error()));
     if (is_success(*reply)) {
       if (!reply->contains("message")) continue;
@@ -91,12 +89,12 @@ SyncExpected<std::vector<CloudMessage>> fetch_new(const SupabaseClient& client, 
                                                   std::string_view profile_id) {
   auto newest = newest_cloud_message_time(db, profile_id);
   if (!newest) return std::unexpected(db_error(newest.error()));
-  json after = nullptr;
+  Json after = nullptr;
   if (*newest) {
     if (auto t = timefmt::parse_rfc3339(**newest)) after = message_time_text(*t - std::chrono::seconds(10));
   }
   auto reply = call_rpc_with_child_id(client, "device_get_messages",
-                                      json{{"p_after", after}, {"p_limit", kMessageFetchLimit}},
+                                      Json{{"p_after", after}, {"p_limit", kMessageFetchLimit}},
                                       std::optional<std::string>(std::string{profile_id}));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   if (!is_success(*reply))
@@ -125,7 +123,7 @@ SyncExpected<void> report_reads(const SupabaseClient& client, Database& db, std:
   auto up_to = latest_unsynced_parent_read(db, profile_id);
   if (!up_to) return std::unexpected(db_error(up_to.error()));
   if (!*up_to) return {};
-  auto reply = call_rpc_with_child_id(client, "device_mark_messages_read", json{{"p_up_to", **up_to}},
+  auto reply = call_rpc_with_child_id(client, "device_mark_messages_read", Json{{"p_up_to", **up_to}},
                                       std::optional<std::string>(std::string{profile_id}));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   if (is_success(*reply)) {
@@ -145,7 +143,7 @@ std::string message_time_text(WallTime t) {
                      tm.tm_hour, tm.tm_min, tm.tm_sec, micros);
 }
 
-std::optional<CloudMessage> parse_cloud_message(const json& j) {
+std::optional<CloudMessage> parse_cloud_message(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   CloudMessage m;
   if (!read_text(j, "id", m.id) || !read_text(j, "sender", m.sender) || !read_text(j, "body", m.body) ||

@@ -20,8 +20,6 @@
 // (`poll_messages` holds the message-poll lock around it).
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +28,7 @@
 #include "store/messages.hpp"
 #include "sync/supabase_client.hpp"
 #include "util/clock.hpp"
+#include "util/json_fwd.hpp"
 
 namespace holvanta {
 
@@ -45,7 +44,7 @@ inline constexpr const char* kMessageSendFailed = "send_failed";
 std::string message_time_text(WallTime t);
 
 // None when a required field is missing or a field has another type (optional ones may be null).
-std::optional<CloudMessage> parse_cloud_message(const nlohmann::json& j);
+std::optional<CloudMessage> parse_cloud_message(const Json& j);
 
 SyncExpected<std::vector<CloudMessage>> sync_messages(const SupabaseClient& client, Database& db, const Clock& clock,
                                                       std::string_view profile_id);

@@ -5,8 +5,6 @@
 
 namespace holvanta {
 
-using nlohmann::ordered_json;
-
 namespace {
 
 template <typename F, typename... Args>
@@ -26,14 +24,14 @@ int32_t sync_time_requests(const SyncSteps& steps, const SyncService& service, c
   return minutes;
 }
 
-ordered_json sync_result_to_json(const SyncResult& r) {
-  ordered_json j;
+Json sync_result_to_json(const SyncResult& r) {
+  Json j;
   j["success"] = r.success;
   j["settingsUpdated"] = r.settings_updated;
   j["scheduleEntries"] = r.schedule_entries;
   j["timeAdded"] = r.time_added;
-  j["error"] = r.error ? ordered_json(*r.error) : ordered_json(nullptr);
-  j["activeProfileId"] = r.active_profile_id ? ordered_json(*r.active_profile_id) : ordered_json(nullptr);
+  j["error"] = r.error ? Json(*r.error) : Json(nullptr);
+  j["activeProfileId"] = r.active_profile_id ? Json(*r.active_profile_id) : Json(nullptr);
   return j;
 }
 

@@ -15,13 +15,12 @@
 // `SyncResult` is the commands' reply.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "sync/sync_steps.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -38,7 +37,7 @@ struct SyncResult {
 };
 
 // {"success","settingsUpdated","scheduleEntries","timeAdded","error","activeProfileId"}
-nlohmann::ordered_json sync_result_to_json(const SyncResult& result);
+Json sync_result_to_json(const SyncResult& result);
 
 SyncResult run_periodic_sync(const SyncSteps& steps, const SyncService& service, ProfileId profile, Database& db,
                              const Clock& clock);

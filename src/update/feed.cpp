@@ -1,16 +1,14 @@
 #include "update/feed.hpp"
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 
 #include "update/semver.hpp"
+#include "util/json.hpp"
 
 namespace holvanta::update {
 namespace {
-
-using nlohmann::json;
 
 std::unexpected<Error> feed_error(std::string_view what) {
   return fail(fmt::format("invalid update feed: {}", what), ErrorKind::Parse);
@@ -98,7 +96,7 @@ std::string format_release_date(const ReleaseDate& d) {
 }
 
 Result<FeedRelease> parse_feed(std::string_view body, std::string_view target) {
-  json doc = json::parse(body, nullptr, false);
+  Json doc = Json::parse(body, nullptr, false);
   if (doc.is_discarded()) return feed_error("not JSON");
   if (!doc.is_object()) return feed_error("not an object");
   FeedRelease r;

@@ -1,7 +1,6 @@
 #include "update/self_update.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "core/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -10,6 +9,7 @@
 #include "update/relaunch.hpp"
 #include "update/replace.hpp"
 #include "update/update_pacing.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 

@@ -10,12 +10,11 @@
 //   check or install answers its text.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "core/command_spec.hpp"
 #include "core/handle.hpp"
 #include "update/updater.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 

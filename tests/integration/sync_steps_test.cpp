@@ -3,8 +3,6 @@
 // failed upload, and the scheduler and both sync commands run that same set, each in its own order.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <functional>
 #include <type_traits>
@@ -24,20 +22,20 @@
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::TestApp;
 
-Result<json> call(const AppHandle& app, const char* name) {
+Result<Json> call(const AppHandle& app, const char* name) {
   const CommandSpec* spec = find_command(name);
   if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
-  json args = json::object();
+  Json args = Json::object();
   if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
   return spec->body(app, args, *spec);
 }
@@ -102,7 +100,7 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
       {"settings", JOB_CONFIG,
        [&](testing::FakeBackend& b) {
          b.set_child_settings("child-1", {{"daily_limit_minutes", 45}, {"hidden_mode", true}, {"use_weekly_schedule", true}});
-         b.set_weekly_schedule("child-1", json::parse(R"([{"day_of_week":2,"limit_minutes":50}])"));
+         b.set_weekly_schedule("child-1", Json::parse(R"([{"day_of_week":2,"limit_minutes":50}])"));
          b.add_profile("family-1", "child-2", "Bo");
        },
        [&] {
@@ -125,7 +123,7 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
        }},
       {"restrictions", JOB_RESTRICTIONS,
        [](testing::FakeBackend& b) {
-         b.set_restrictions("child-1", json::parse(R"([{"app_id":"mac:bundle:g","display_name":"G","mode":"block"}])"));
+         b.set_restrictions("child-1", Json::parse(R"([{"app_id":"mac:bundle:g","display_name":"G","mode":"block"}])"));
        },
        [&] { EXPECT_EQ(d.t.app.monitor->blocked_rules().count("mac:bundle:g"), 1u); }},
       {"budget", JOB_BUDGET, [](testing::FakeBackend&) {},
@@ -150,7 +148,7 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
        [&] {
          auto changed = d.t.events("cloud-changed");
          ASSERT_FALSE(changed.empty());
-         EXPECT_EQ(changed.back().payload["domains"], json::array({"messages"}));
+         EXPECT_EQ(changed.back().payload["domains"], Json::array({"messages"}));
        }},
   };
   for (const auto& c : cases) {
@@ -199,7 +197,7 @@ TEST(SyncUploads, WhatTheDeviceRecordsReachesTheBackendAfterAFailedUpload) {
   signal.raise(JOB_ACTIVITY | JOB_ACTIVE_APP);
   (void)scheduler.tick();
   EXPECT_EQ(d.env.backend.table("usage_logs").size(), 1u);
-  json events = d.env.backend.table("activity_events");
+  Json events = d.env.backend.table("activity_events");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["app_id"], "mac:bundle:a");
   EXPECT_EQ(events[1]["app_display_name"], "B \xEF\xBF\xBD");

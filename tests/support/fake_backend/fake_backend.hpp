@@ -12,8 +12,6 @@
 // destructor.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <map>
 #include <cstdint>
@@ -23,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "util/json.hpp"
 
 namespace holvanta::testing {
 
@@ -35,7 +35,7 @@ struct RecordedRequest {
   std::string query;
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
   std::string body;
-  nlohmann::json json;  // the parsed body; null when there is none or it is not JSON
+  Json json;  // the parsed body; null when there is none or it is not JSON
   size_t wire_bytes = 0;  // request line, headers and body as they arrived
 
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
@@ -75,7 +75,7 @@ struct FakeDevice {
 
 struct FakeNotification {
   std::string type;
-  nlohmann::json params;
+  Json params;
   std::string click_url;
 };
 
@@ -123,9 +123,9 @@ class FakeBackend {
   std::optional<FakeDevice> device_by_token(const std::string& token) const;
   std::vector<FakeDevice> devices() const;
   // The last pushed daily state of (child, date), as the RPC body arrived; null when none.
-  nlohmann::json daily_state(const std::string& child_id, const std::string& date) const;
+  Json daily_state(const std::string& child_id, const std::string& date) const;
   // What "device_upsert_daily_state" answers as the other devices' share of a child's day.
-  void set_shared_budget(const std::string& child_id, nlohmann::json others, double adjust);
+  void set_shared_budget(const std::string& child_id, Json others, double adjust);
   std::vector<FakeNotification> notifications() const;
 
   // --- What the parent's app writes, and what devices uploaded -------------------------------
@@ -133,20 +133,20 @@ class FakeBackend {
   // "usage_logs", "activity_events", "site_visits", "installed_apps", "running_apps" (one row per
   // device), "active_apps" (one row per device), "os_accounts" (one row per device), "messages"
   // (both directions; the parent's written through "/__fake/message").
-  nlohmann::json table(const std::string& name) const;
+  Json table(const std::string& name) const;
   void add_profile(const std::string& family_id, const std::string& id, const std::string& name,
                    const std::string& role = "child", std::optional<std::string> avatar_url = std::nullopt);
   void remove_profile(const std::string& id);
   // Top-level keys merged into every configuration reply ("parent_pin_hash", "secret_question", ...).
-  void set_config(nlohmann::json top_level);
+  void set_config(Json top_level);
   // A child's "settings" object of the configuration reply (screen lock included); null: none.
-  void set_child_settings(const std::string& child_id, nlohmann::json settings);
-  void set_weekly_schedule(const std::string& child_id, nlohmann::json rows);
-  void set_restrictions(const std::string& child_id, nlohmann::json rows);
+  void set_child_settings(const std::string& child_id, Json settings);
+  void set_weekly_schedule(const std::string& child_id, Json rows);
+  void set_restrictions(const std::string& child_id, Json rows);
   // Adds a time request as the backend holds it (missing keys filled: id, status "pending",
   // created_at now); answers its id. An "approved" request is handed to the device until it is
   // marked applied.
-  std::string add_time_request(nlohmann::json row);
+  std::string add_time_request(Json row);
   void answer_time_request(const std::string& id, const std::string& status);
   // How often each approved request was marked applied, by id.
   std::map<std::string, int> applied_marks() const;
@@ -154,13 +154,13 @@ class FakeBackend {
   void set_ws_mode(WsMode mode);
   size_t ws_connections() const;  // websocket handshakes accepted so far
   size_t ws_joined() const;       // sessions joined right now
-  std::vector<nlohmann::json> ws_frames() const;  // text frames received, parsed
+  std::vector<Json> ws_frames() const;  // text frames received, parsed
   std::vector<std::string> ws_targets() const;    // the handshake targets (path and query)
   bool wait_ws_joined(size_t n, std::chrono::milliseconds timeout) const;
   bool wait_ws_connections(size_t n, std::chrono::milliseconds timeout) const;
   bool wait_ws_frames(size_t n, std::chrono::milliseconds timeout) const;
   void ring(const std::string& kind);       // a "doorbell" broadcast to every joined session
-  void send_ws(const nlohmann::json& frame);  // any frame to every session
+  void send_ws(const Json& frame);  // any frame to every session
   void ws_close_all();                       // a Close frame to every session
   void ws_drop_all();                        // tears every websocket connection down
 

@@ -50,18 +50,18 @@ struct FakeBackend::Impl {
   std::vector<RecordedRequest> requests;
   std::map<std::string, PairingGrant> pairing_codes;
   std::vector<FakeDevice> devices;
-  std::map<std::pair<std::string, std::string>, nlohmann::json> daily_states;
-  std::map<std::string, std::pair<nlohmann::json, double>> budgets;
+  std::map<std::pair<std::string, std::string>, Json> daily_states;
+  std::map<std::string, std::pair<Json, double>> budgets;
   std::vector<FakeNotification> notifications;
-  std::map<std::string, nlohmann::json> tables;  // name -> JSON array of rows
-  nlohmann::json config_extra = nlohmann::json::object();
-  std::map<std::string, nlohmann::json> child_settings;
-  std::map<std::string, nlohmann::json> schedules;
-  std::map<std::string, nlohmann::json> restrictions;
+  std::map<std::string, Json> tables;  // name -> JSON array of rows
+  Json config_extra = Json::object();
+  std::map<std::string, Json> child_settings;
+  std::map<std::string, Json> schedules;
+  std::map<std::string, Json> restrictions;
   std::map<std::string, int> applied_marks;
   WsMode ws_mode = WsMode::Normal;
   size_t ws_connections = 0;
-  std::vector<nlohmann::json> ws_frames;
+  std::vector<Json> ws_frames;
   std::vector<std::string> ws_targets;
   size_t joined_now = 0;
   // Only touched on the server thread.
@@ -75,7 +75,7 @@ struct FakeBackend::Impl {
   HttpAnswer control(const RecordedRequest& request);
   HttpAnswer rpc(const std::string& name, const RecordedRequest& request);
   // The sync routes (fake_sync_routes.cpp); called with mu held.
-  std::optional<HttpAnswer> sync_rpc(const std::string& name, const nlohmann::json& body, FakeDevice& device);
+  std::optional<HttpAnswer> sync_rpc(const std::string& name, const Json& body, FakeDevice& device);
   std::optional<HttpAnswer> tokenless_rpc(const std::string& name, const RecordedRequest& request);
   // The message routes (fake_message_routes.cpp); called with mu held.
   std::optional<HttpAnswer> message_rpc(const std::string& name, const nlohmann::json& body, FakeDevice& device);
@@ -83,14 +83,14 @@ struct FakeBackend::Impl {
   nlohmann::json add_parent_message(const nlohmann::json& request);
   HttpAnswer rest(const RecordedRequest& request);
   FakeDevice* device_by_header(const RecordedRequest& request);
-  nlohmann::json& rows(const std::string& table);
+  Json& rows(const std::string& table);
   // A websocket text frame arrived; answers the frames to send back.
   std::vector<std::string> on_ws_text(WsSession& session, const std::string& text);
   void post(std::function<void()> fn);
 };
 
 std::string new_fake_id();
-HttpAnswer json_answer(int status, const nlohmann::json& body);
+HttpAnswer json_answer(int status, const Json& body);
 // Now as RFC 3339 UTC text.
 std::string fake_now();
 

@@ -7,7 +7,6 @@
 
 namespace holvanta::testing {
 
-using nlohmann::json;
 
 namespace {
 
@@ -18,7 +17,7 @@ HttpAnswer not_found_rpc(const std::string& name) {
                            {"message", "Could not find the function public." + name + " in the schema cache"}});
 }
 
-const FakeDevice* find_device(const std::vector<FakeDevice>& devices, const json& body) {
+const FakeDevice* find_device(const std::vector<FakeDevice>& devices, const Json& body) {
   if (!body.is_object() || !body.contains("p_device_token") || !body["p_device_token"].is_string()) return nullptr;
   auto token = body["p_device_token"].get<std::string>();
   for (const auto& d : devices)
@@ -28,7 +27,7 @@ const FakeDevice* find_device(const std::vector<FakeDevice>& devices, const json
 
 }  // namespace
 
-HttpAnswer json_answer(int status, const json& body) { return HttpAnswer{status, body.dump(), {}}; }
+HttpAnswer json_answer(int status, const Json& body) { return HttpAnswer{status, body.dump(), {}}; }
 
 std::string new_fake_id() {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -75,7 +74,7 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
 
 // Called with mu held.
 HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest& request) {
-  const json& body = request.json;
+  const Json& body = request.json;
   if (!body.is_object()) return json_answer(400, {{"code", "PGRST102"}, {"message", "Invalid body"}});
   if (name == "register_device_with_code") {
     auto code = body.value("pairing_code", std::string());
@@ -91,7 +90,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     device.os_type = body.value("p_os_type", std::string());
     device.profile_id = grant->second.profile_id;
     devices.push_back(device);
-    json reply = {{"success", true}, {"device_id", device.id}, {"family_id", device.family_id}};
+    Json reply = {{"success", true}, {"device_id", device.id}, {"family_id", device.family_id}};
     if (grant->second.profile_id) reply["profile_id"] = *grant->second.profile_id;
     if (grant->second.child_name) reply["child_name"] = *grant->second.child_name;
     pairing_codes.erase(grant);
@@ -123,7 +122,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
   if (name == "device_upsert_daily_state") {
     std::string child = body.contains("p_child_id") && body["p_child_id"].is_string() ? body["p_child_id"].get<std::string>() : "";
     daily_states[{child, body.value("p_date", std::string())}] = body;
-    json reply = {{"success", true}, {"others", json::array()}, {"adjust", 0}};
+    Json reply = {{"success", true}, {"others", Json::array()}, {"adjust", 0}};
     if (auto b = budgets.find(child); b != budgets.end()) {
       reply["others"] = b->second.first;
       reply["adjust"] = b->second.second;
@@ -131,7 +130,7 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     return json_answer(200, reply);
   }
   if (name == "device_enqueue_notification") {
-    notifications.push_back(FakeNotification{body.value("p_type", std::string()), body.value("p_params", json::object()),
+    notifications.push_back(FakeNotification{body.value("p_type", std::string()), body.value("p_params", Json::object()),
                                              body.value("p_click_url", std::string())});
     return HttpAnswer{204, "", {}};
   }
@@ -141,13 +140,13 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
 }
 
 HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
-  const json& body = request.json;
+  const Json& body = request.json;
   const std::string& p = request.path;
   if (p == "/__fake/requests") {
     std::lock_guard lock(mu);
-    json out = json::array();
+    Json out = Json::array();
     for (const auto& r : requests) {
-      json headers = json::array();
+      Json headers = Json::array();
       for (const auto& [k, v] : r.headers) headers.push_back({k, v});
       out.push_back({{"method", r.method}, {"target", r.target}, {"headers", headers}, {"body", r.body}});
     }
@@ -177,7 +176,7 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
   if (p == "/__fake/ring" && body.is_object()) {
     std::string kind = body.value("kind", std::string());
     post([this, kind] {
-      json frame = {{"event", "broadcast"}, {"topic", "realtime:device"}, {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}}}};
+      Json frame = {{"event", "broadcast"}, {"topic", "realtime:device"}, {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}}}};
       for (auto& s : sessions)
         if (s->joined) s->send(frame.dump());
     });
@@ -185,23 +184,23 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
   }
   if (p == "/__fake/state") {
     std::lock_guard lock(mu);
-    json devs = json::array();
+    Json devs = Json::array();
     for (const auto& d : devices) devs.push_back({{"id", d.id}, {"family_id", d.family_id}, {"online", d.online}, {"heartbeats", d.heartbeats}});
-    json notes = json::array();
+    Json notes = Json::array();
     for (const auto& n : notifications) notes.push_back({{"type", n.type}, {"params", n.params}, {"click_url", n.click_url}});
-    json days = json::array();
+    Json days = Json::array();
     for (const auto& [k, v] : daily_states) days.push_back(v);
     return json_answer(200, {{"devices", devs}, {"notifications", notes}, {"daily_states", days}});
   }
   // The parent's side for end-to-end runs: family profiles, a child's settings (the screen lock
   // travels in them), answers to time requests, messages to a child and any table's rows.
   if (p == "/__fake/profile" && body.is_object()) {
-    json row = {{"id", body.value("id", new_fake_id())}, {"family_id", body.value("family_id", std::string("family-1"))},
+    Json row = {{"id", body.value("id", new_fake_id())}, {"family_id", body.value("family_id", std::string("family-1"))},
                 {"name", body.value("name", std::string())}, {"email", nullptr}, {"role", body.value("role", std::string("child"))},
                 {"avatar_url", nullptr}, {"created_at", fake_now()}};
     std::lock_guard lock(mu);
-    json& profiles = rows("profiles");
-    json kept = json::array();
+    Json& profiles = rows("profiles");
+    Json kept = Json::array();
     for (auto& r : profiles)
       if (r.value("id", std::string()) != row["id"].get<std::string>()) kept.push_back(r);
     kept.push_back(row);
@@ -210,7 +209,7 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
   }
   if (p == "/__fake/child_settings" && body.is_object()) {
     std::lock_guard lock(mu);
-    child_settings[body.value("child_id", std::string())] = body.value("settings", json::object());
+    child_settings[body.value("child_id", std::string())] = body.value("settings", Json::object());
     return json_answer(200, {{"ok", true}});
   }
   if (p == "/__fake/answer_time_request" && body.is_object()) {
@@ -235,31 +234,31 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
 }
 
 std::vector<std::string> FakeBackend::Impl::on_ws_text(WsSession& session, const std::string& text) {
-  json frame = json::parse(text, nullptr, false);
+  Json frame = Json::parse(text, nullptr, false);
   std::vector<std::string> out;
   std::lock_guard lock(mu);
   ws_frames.push_back(frame);
   cv.notify_all();
   if (!frame.is_object()) return out;
   std::string event = frame.value("event", std::string());
-  json ref = frame.contains("ref") ? frame["ref"] : json(nullptr);
+  Json ref = frame.contains("ref") ? frame["ref"] : Json(nullptr);
   std::string topic = frame.value("topic", std::string());
   if (event == "phx_join") {
     if (ws_mode == WsMode::SilentJoin) return out;
     if (ws_mode == WsMode::RefuseJoin) {
-      out.push_back(json{{"event", "phx_reply"}, {"ref", ref}, {"topic", topic},
+      out.push_back(Json{{"event", "phx_reply"}, {"ref", ref}, {"topic", topic},
                          {"payload", {{"status", "error"}, {"response", {{"reason", "unauthorized"}}}}}}.dump());
       return out;
     }
     if (!session.joined) ++joined_now;
     session.joined = true;
-    out.push_back(json{{"event", "phx_reply"}, {"ref", ref}, {"topic", topic},
-                       {"payload", {{"status", "ok"}, {"response", json::object()}}}}.dump());
+    out.push_back(Json{{"event", "phx_reply"}, {"ref", ref}, {"topic", topic},
+                       {"payload", {{"status", "ok"}, {"response", Json::object()}}}}.dump());
     cv.notify_all();
   } else if (event == "heartbeat") {
     if (ws_mode == WsMode::NoHeartbeatReply) return out;
-    out.push_back(json{{"event", "phx_reply"}, {"ref", ref}, {"topic", "phoenix"},
-                       {"payload", {{"status", "ok"}, {"response", json::object()}}}}.dump());
+    out.push_back(Json{{"event", "phx_reply"}, {"ref", ref}, {"topic", "phoenix"},
+                       {"payload", {{"status", "ok"}, {"response", Json::object()}}}}.dump());
   }
   return out;
 }

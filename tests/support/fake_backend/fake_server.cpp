@@ -23,7 +23,6 @@ namespace websocket = beast::websocket;
 using asio::awaitable;
 using asio::use_awaitable;
 using tcp = asio::ip::tcp;
-using nlohmann::json;
 
 namespace {
 
@@ -143,7 +142,7 @@ awaitable<void> serve(FakeBackend::Impl& impl, Stream stream) {
     }
     rec.body = req.body();
     rec.wire_bytes = bytes + 2 + rec.body.size();
-    if (!rec.body.empty()) rec.json = json::parse(rec.body, nullptr, false);
+    if (!rec.body.empty()) rec.json = Json::parse(rec.body, nullptr, false);
     if (rec.json.is_discarded()) rec.json = nullptr;
     bool keep_alive = req.keep_alive();
 
@@ -321,12 +320,12 @@ std::vector<FakeDevice> FakeBackend::devices() const {
   std::lock_guard lock(impl_->mu);
   return impl_->devices;
 }
-json FakeBackend::daily_state(const std::string& child_id, const std::string& date) const {
+Json FakeBackend::daily_state(const std::string& child_id, const std::string& date) const {
   std::lock_guard lock(impl_->mu);
   auto it = impl_->daily_states.find({child_id, date});
-  return it == impl_->daily_states.end() ? json(nullptr) : it->second;
+  return it == impl_->daily_states.end() ? Json(nullptr) : it->second;
 }
-void FakeBackend::set_shared_budget(const std::string& child_id, json others, double adjust) {
+void FakeBackend::set_shared_budget(const std::string& child_id, Json others, double adjust) {
   std::lock_guard lock(impl_->mu);
   impl_->budgets[child_id] = {std::move(others), adjust};
 }
@@ -347,7 +346,7 @@ size_t FakeBackend::ws_joined() const {
   std::lock_guard lock(impl_->mu);
   return impl_->joined_now;
 }
-std::vector<json> FakeBackend::ws_frames() const {
+std::vector<Json> FakeBackend::ws_frames() const {
   std::lock_guard lock(impl_->mu);
   return impl_->ws_frames;
 }
@@ -368,11 +367,11 @@ bool FakeBackend::wait_ws_frames(size_t n, std::chrono::milliseconds timeout) co
   return impl_->cv.wait_for(lock, timeout, [&] { return impl_->ws_frames.size() >= n; });
 }
 void FakeBackend::ring(const std::string& kind) {
-  send_ws(json{{"event", "broadcast"},
+  send_ws(Json{{"event", "broadcast"},
                {"topic", "realtime:device"},
                {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}, {"type", "broadcast"}}}});
 }
-void FakeBackend::send_ws(const json& frame) {
+void FakeBackend::send_ws(const Json& frame) {
   std::string text = frame.dump();
   impl_->post([impl = impl_.get(), text] {
     for (auto& s : impl->sessions) s->send(text);

@@ -8,11 +8,10 @@
 
 namespace holvanta::testing {
 
-using nlohmann::json;
 
 namespace {
 
-std::string text_of(const json& body, const char* key) {
+std::string text_of(const Json& body, const char* key) {
   auto it = body.find(key);
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -46,16 +45,16 @@ std::vector<std::string> in_list(const std::string& filter) {
   return ids;
 }
 
-json* find_row(json& rows, const std::string& id) {
+Json* find_row(Json& rows, const std::string& id) {
   for (auto& r : rows)
     if (r.value("id", std::string()) == id) return &r;
   return nullptr;
 }
 
 // Replaces the row whose `key` equals the new row's, or appends it.
-void upsert(json& rows, const json& row, const char* key) {
+void upsert(Json& rows, const Json& row, const char* key) {
   for (auto& r : rows)
-    if (r.value(key, json()) == row.value(key, json())) {
+    if (r.value(key, Json()) == row.value(key, Json())) {
       r = row;
       return;
     }
@@ -63,8 +62,8 @@ void upsert(json& rows, const json& row, const char* key) {
 }
 
 template <typename Pred>
-void erase_rows(json& rows, Pred pred) {
-  json kept = json::array();
+void erase_rows(Json& rows, Pred pred) {
+  Json kept = Json::array();
   for (auto& r : rows)
     if (!pred(r)) kept.push_back(std::move(r));
   rows = std::move(kept);
@@ -82,9 +81,9 @@ std::string fake_now() {
                      tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-json& FakeBackend::Impl::rows(const std::string& table) {
-  json& t = tables[table];
-  if (!t.is_array()) t = json::array();
+Json& FakeBackend::Impl::rows(const std::string& table) {
+  Json& t = tables[table];
+  if (!t.is_array()) t = Json::array();
   return t;
 }
 
@@ -102,32 +101,32 @@ std::optional<HttpAnswer> FakeBackend::Impl::tokenless_rpc(const std::string& na
   if (!device) return json_answer(401, {{"message", "device token required"}});
   std::string day_start = text_of(request.json, "p_day_start");
   // Answered requests of earlier days go; pending ones stay for the parent.
-  erase_rows(rows("time_requests"), [&](const json& r) {
+  erase_rows(rows("time_requests"), [&](const Json& r) {
     return r.value("device_id", std::string()) == device->id && r.value("status", std::string()) != "pending" &&
            !day_start.empty() && r.value("created_at", std::string()) < day_start;
   });
   return no_content();
 }
 
-std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, const json& body, FakeDevice& dev) {
+std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, const Json& body, FakeDevice& dev) {
   if (name == "device_get_config") {
     std::string child = text_of(body, "p_active_child_id");
     bool known = false;
     for (const auto& p : rows("profiles"))
       if (p.value("id", std::string()) == child && p.value("family_id", std::string()) == dev.family_id) known = true;
     if (!known) child = dev.profile_id.value_or("");
-    json profiles = json::array();
+    Json profiles = Json::array();
     for (const auto& p : rows("profiles"))
       if (p.value("family_id", std::string()) == dev.family_id)
-        profiles.push_back({{"id", p["id"]}, {"name", p["name"]}, {"avatar_url", p.value("avatar_url", json())},
+        profiles.push_back({{"id", p["id"]}, {"name", p["name"]}, {"avatar_url", p.value("avatar_url", Json())},
                             {"role", p["role"]}});
-    json reply = {{"success", true}, {"profiles", profiles}};
+    Json reply = {{"success", true}, {"profiles", profiles}};
     if (!child.empty()) {
       reply["child_id"] = child;
       auto s = child_settings.find(child);
-      reply["settings"] = s == child_settings.end() ? json(nullptr) : s->second;
+      reply["settings"] = s == child_settings.end() ? Json(nullptr) : s->second;
       auto w = schedules.find(child);
-      reply["weekly_schedule"] = w == schedules.end() ? json::array() : w->second;
+      reply["weekly_schedule"] = w == schedules.end() ? Json::array() : w->second;
     }
     for (const auto& [k, v] : config_extra.items()) reply[k] = v;
     return json_answer(200, reply);
@@ -138,25 +137,25 @@ std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, c
     return json_answer(200, {{"success", true}});
   }
   if (name == "device_get_approved_requests") {
-    json out = json::array();
+    Json out = Json::array();
     for (const auto& r : rows("time_requests"))
       if (r.value("child_id", std::string()) == text_of(body, "p_child_id") &&
           r.value("status", std::string()) == "approved" && !r.value("applied", false))
         out.push_back({{"id", r["id"]}, {"child_id", r["child_id"]}, {"requested_minutes", r["requested_minutes"]},
-                       {"reason", r.value("reason", json())}});
+                       {"reason", r.value("reason", Json())}});
     return json_answer(200, {{"success", true}, {"requests", out}});
   }
   if (name == "device_mark_request_applied") {
     std::string id = text_of(body, "p_request_id");
-    if (json* r = find_row(rows("time_requests"), id)) (*r)["applied"] = true;
+    if (Json* r = find_row(rows("time_requests"), id)) (*r)["applied"] = true;
     ++applied_marks[id];
     return json_answer(200, {{"success", true}});
   }
   if (name == "device_insert_activity_events" || name == "device_insert_site_visits") {
     const char* key = name == "device_insert_activity_events" ? "p_events" : "p_visits";
     if (!body.contains(key) || !body[key].is_array()) return json_answer(400, {{"message", "array expected"}});
-    json& table = rows(name == "device_insert_activity_events" ? "activity_events" : "site_visits");
-    for (json row : body[key]) {
+    Json& table = rows(name == "device_insert_activity_events" ? "activity_events" : "site_visits");
+    for (Json row : body[key]) {
       row["device_id"] = dev.id;
       if (body.contains("p_status")) row["status"] = body["p_status"];
       table.push_back(std::move(row));
@@ -165,39 +164,39 @@ std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, c
     return json_answer(200, body[key].size());
   }
   if (name == "device_upsert_active_app") {
-    json row = body;
+    Json row = body;
     row.erase("p_device_token");
     row["device_id"] = dev.id;
     upsert(rows("active_apps"), row, "device_id");
     return no_content();
   }
   if (name == "device_set_running_apps") {
-    upsert(rows("running_apps"), {{"device_id", dev.id}, {"apps", body.value("p_apps", json::array())}}, "device_id");
+    upsert(rows("running_apps"), {{"device_id", dev.id}, {"apps", body.value("p_apps", Json::array())}}, "device_id");
     return no_content();
   }
   if (name == "device_upsert_installed_apps") {
-    json apps = body.value("p_apps", json::array());
-    for (json app : apps) {
+    Json apps = body.value("p_apps", Json::array());
+    for (Json app : apps) {
       app["device_id"] = dev.id;
       upsert(rows("installed_apps"), app, "app_id");
     }
     return json_answer(200, apps.size());
   }
   if (name == "device_report_os_account") {
-    upsert(rows("os_accounts"), {{"device_id", dev.id}, {"is_admin", body.value("p_is_admin", json())}}, "device_id");
+    upsert(rows("os_accounts"), {{"device_id", dev.id}, {"is_admin", body.value("p_is_admin", Json())}}, "device_id");
     return no_content();
   }
   if (name == "device_upsert_profile") {
-    json row = {{"id", text_of(body, "p_id")},      {"family_id", text_of(body, "p_family_id")},
+    Json row = {{"id", text_of(body, "p_id")},      {"family_id", text_of(body, "p_family_id")},
                 {"name", text_of(body, "p_name")},  {"email", nullptr},
-                {"role", "child"},                  {"avatar_url", body.value("p_avatar_url", json())},
+                {"role", "child"},                  {"avatar_url", body.value("p_avatar_url", Json())},
                 {"created_at", fake_now()}};
     upsert(rows("profiles"), row, "id");
     return json_answer(200, {{"success", true}});
   }
   if (name == "device_fetch_app_restrictions") {
     auto r = restrictions.find(text_of(body, "p_child_id"));
-    return json_answer(200, r == restrictions.end() ? json::array() : r->second);
+    return json_answer(200, r == restrictions.end() ? Json::array() : r->second);
   }
   return std::nullopt;
 }
@@ -210,10 +209,10 @@ HttpAnswer FakeBackend::Impl::rest(const RecordedRequest& request) {
     return json_answer(404, {{"code", "PGRST205"}, {"message", "not found"}});
   if (!device) return json_answer(401, {{"message", "device token required"}});
   auto filter = filters(request.query);
-  const json& body = request.json;
+  const Json& body = request.json;
 
   if (table == "profiles" && request.method == "GET") {
-    json out = json::array();
+    Json out = Json::array();
     for (const auto& p : rows("profiles"))
       if ("eq." + p.value("family_id", std::string()) == filter["family_id"] &&
           "eq." + p.value("role", std::string()) == filter["role"])
@@ -226,41 +225,41 @@ HttpAnswer FakeBackend::Impl::rest(const RecordedRequest& request) {
     for (const auto& r : rows("time_requests"))
       if (r.value("child_id", std::string()) == child && r.value("status", std::string()) == "pending")
         return json_answer(409, {{"code", "P0001"}, {"message", "time_request_pending"}});
-    json row = body;
+    Json row = body;
     row["id"] = new_fake_id();
     row["created_at"] = fake_now();
     row["responded_at"] = nullptr;
     row["responded_by"] = nullptr;
     rows("time_requests").push_back(row);
-    return json_answer(201, json::array({row}));
+    return json_answer(201, Json::array({row}));
   }
   if (table == "time_requests" && request.method == "GET") {
-    json out = json::array();
+    Json out = Json::array();
     for (const auto& id : in_list(filter["id"]))
-      if (json* r = find_row(rows("time_requests"), id)) out.push_back(*r);
+      if (Json* r = find_row(rows("time_requests"), id)) out.push_back(*r);
     return json_answer(200, out);
   }
   if (table == "time_requests" && request.method == "PATCH") {
     std::string id = filter["id"].rfind("eq.", 0) == 0 ? filter["id"].substr(3) : std::string();
-    json* r = find_row(rows("time_requests"), id);
-    if (!r || (*r)["status"] != "pending" || !body.is_object()) return json_answer(200, json::array());
+    Json* r = find_row(rows("time_requests"), id);
+    if (!r || (*r)["status"] != "pending" || !body.is_object()) return json_answer(200, Json::array());
     for (const auto& [k, v] : body.items()) (*r)[k] = v;
-    return json_answer(200, json::array({*r}));
+    return json_answer(200, Json::array({*r}));
   }
   if (table == "usage_logs" && request.method == "POST") {
     if (!body.is_object()) return json_answer(400, {{"message", "object expected"}});
-    json row = body;
+    Json row = body;
     row["id"] = new_fake_id();
     row["synced_at"] = fake_now();
     rows("usage_logs").push_back(row);
-    return json_answer(201, json::array({row}));
+    return json_answer(201, Json::array({row}));
   }
   return json_answer(404, {{"code", "PGRST205"}, {"message", "not found"}});
 }
 
 // --- The test's side --------------------------------------------------------------------------
 
-json FakeBackend::table(const std::string& name) const {
+Json FakeBackend::table(const std::string& name) const {
   std::lock_guard lock(impl_->mu);
   return impl_->rows(name);
 }
@@ -270,36 +269,36 @@ void FakeBackend::add_profile(const std::string& family_id, const std::string& i
   std::lock_guard lock(impl_->mu);
   upsert(impl_->rows("profiles"),
          {{"id", id}, {"family_id", family_id}, {"name", name}, {"email", nullptr}, {"role", role},
-          {"avatar_url", avatar_url ? json(*avatar_url) : json(nullptr)}, {"created_at", fake_now()}},
+          {"avatar_url", avatar_url ? Json(*avatar_url) : Json(nullptr)}, {"created_at", fake_now()}},
          "id");
 }
 
 void FakeBackend::remove_profile(const std::string& id) {
   std::lock_guard lock(impl_->mu);
-  erase_rows(impl_->rows("profiles"), [&](const json& r) { return r.value("id", std::string()) == id; });
+  erase_rows(impl_->rows("profiles"), [&](const Json& r) { return r.value("id", std::string()) == id; });
 }
 
-void FakeBackend::set_config(json top_level) {
+void FakeBackend::set_config(Json top_level) {
   std::lock_guard lock(impl_->mu);
   impl_->config_extra = std::move(top_level);
 }
 
-void FakeBackend::set_child_settings(const std::string& child_id, json settings) {
+void FakeBackend::set_child_settings(const std::string& child_id, Json settings) {
   std::lock_guard lock(impl_->mu);
   impl_->child_settings[child_id] = std::move(settings);
 }
 
-void FakeBackend::set_weekly_schedule(const std::string& child_id, json rows) {
+void FakeBackend::set_weekly_schedule(const std::string& child_id, Json rows) {
   std::lock_guard lock(impl_->mu);
   impl_->schedules[child_id] = std::move(rows);
 }
 
-void FakeBackend::set_restrictions(const std::string& child_id, json rows) {
+void FakeBackend::set_restrictions(const std::string& child_id, Json rows) {
   std::lock_guard lock(impl_->mu);
   impl_->restrictions[child_id] = std::move(rows);
 }
 
-std::string FakeBackend::add_time_request(json row) {
+std::string FakeBackend::add_time_request(Json row) {
   std::lock_guard lock(impl_->mu);
   if (!row.contains("id")) row["id"] = new_fake_id();
   if (!row.contains("status")) row["status"] = "pending";
@@ -310,7 +309,7 @@ std::string FakeBackend::add_time_request(json row) {
 
 void FakeBackend::answer_time_request(const std::string& id, const std::string& status) {
   std::lock_guard lock(impl_->mu);
-  if (json* r = find_row(impl_->rows("time_requests"), id)) {
+  if (Json* r = find_row(impl_->rows("time_requests"), id)) {
     (*r)["status"] = status;
     (*r)["responded_at"] = fake_now();
   }

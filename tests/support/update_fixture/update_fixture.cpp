@@ -1,4 +1,5 @@
 #include "update_fixture/update_fixture.hpp"
+#include "util/json.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace holvanta::testing {
@@ -111,7 +111,7 @@ std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
 
 std::string feed_json(const std::string& version, const std::string& url, const std::string& signature,
                       const std::optional<std::string>& notes, const std::optional<std::string>& pub_date) {
-  nlohmann::json feed = {{"version", version},
+  Json feed = {{"version", version},
                          {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", signature}}}}}};
   if (notes) feed["notes"] = *notes;
   if (pub_date) feed["pub_date"] = *pub_date;

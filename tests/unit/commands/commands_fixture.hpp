@@ -44,7 +44,7 @@ class RecordingTransport final : public Transport {
     std::string name = req.url.substr(req.url.rfind('/') + 1);
     name = name.substr(0, name.find('?'));
     sent_.push_back(
-        {name, req.url, req.body.empty() ? nlohmann::json() : nlohmann::json::parse(req.body, nullptr, false)});
+        {name, req.url, req.body.empty() ? Json() : Json::parse(req.body, nullptr, false)});
     auto it = replies_.find(name);
     if (it == replies_.end()) return HttpResponse{200, "{\"success\":true}", {}};
     if (!it->second) return fail("connection refused", ErrorKind::Network);

@@ -123,7 +123,7 @@ TEST_F(SettingsTest, WeeklyScheduleIsFilledInOnlyWhileInUse) {
   ASSERT_TRUE(update(monday).has_value());
   EXPECT_EQ(load_weekly_schedule(db(), child_)->size(), 1u);
   EXPECT_EQ(transport_->sent("device_update_weekly_schedule").back().body["p_schedule"],
-            (nlohmann::json{{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}));
+            (Json{{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}));
 
   Json on = monday;
   on["useWeeklySchedule"] = true;

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/form_text.hpp"
 #include "family_fixture.hpp"
 #include "store/settings.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 
 namespace holvanta::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-json form(json overrides = json::object()) {
-  json f = {{"category", "bug"}, {"message", "It froze"}, {"email", "a@b.co"}, {"rating", 4}, {"appVersion", "1.2.0"}};
+Json form(Json overrides = Json::object()) {
+  Json f = {{"category", "bug"}, {"message", "It froze"}, {"email", "a@b.co"}, {"rating", 4}, {"appVersion", "1.2.0"}};
   f.update(overrides);
   return f;
 }
@@ -22,7 +21,7 @@ class CloudCommands : public FamilyTest {};
 
 TEST_F(CloudCommands, FeedbackFormIsCheckedInOrderBeforeAnythingIsSent) {
   struct Case {
-    json fields;
+    Json fields;
     const char* reply;
   };
   const std::string chars_5000(5000, 'x');
@@ -49,7 +48,7 @@ TEST_F(CloudCommands, FeedbackFormIsCheckedInOrderBeforeAnythingIsSent) {
   };
   for (const auto& c : cases) EXPECT_EQ(call("send_feedback", form(c.fields)), c.reply) << c.fields.dump();
   // Ratings that are no 16-bit integer are argument errors of the dispatcher.
-  for (const json rating : {json(2.5), json(70000)})
+  for (const Json rating : {Json(2.5), Json(70000)})
     EXPECT_NE(call("send_feedback", form({{"rating", rating}})), "invalid_rating") << rating;
   EXPECT_TRUE(backend().requests().empty());
 }
@@ -58,7 +57,7 @@ TEST_F(CloudCommands, FeedbackSendsTrimmedFieldsAndMapsTheBackendsAnswer) {
   pair();
   struct Case {
     int status;
-    json body;
+    Json body;
     const char* reply;
   };
   const std::vector<Case> cases = {
@@ -82,17 +81,17 @@ TEST_F(CloudCommands, FeedbackSendsTrimmedFieldsAndMapsTheBackendsAnswer) {
   }
   const auto sends = sent("device_send_feedback");
   ASSERT_FALSE(sends.empty());
-  EXPECT_EQ(sends[0].json, json({{"p_device_token", "device-token-1"}, {"p_category", "bug"}, {"p_message", "hi"},
+  EXPECT_EQ(nlohmann::json(sends[0].json), nlohmann::json({{"p_device_token", "device-token-1"}, {"p_category", "bug"}, {"p_message", "hi"},
                                  {"p_email", "a@b.co"}, {"p_rating", 4}, {"p_app_version", "1.2.0"}}));
 }
 
 TEST_F(CloudCommands, DeviceConfigOfANeverPairedAndAPairedDevice) {
   EXPECT_EQ(value("get_device_config"),
-            json({{"deviceId", nullptr}, {"deviceToken", nullptr}, {"profileId", nullptr}, {"familyId", nullptr},
+            Json({{"deviceId", nullptr}, {"deviceToken", nullptr}, {"profileId", nullptr}, {"familyId", nullptr},
                   {"isRegistered", false}, {"supabaseUrl", ""}, {"supabaseAnonKey", ""}, {"lastSyncAt", nullptr}}));
   EXPECT_EQ(value("is_device_registered"), false);
   const std::string id = pair();
-  const json config = value("get_device_config");
+  const Json config = value("get_device_config");
   EXPECT_EQ(config["deviceId"], id);
   EXPECT_EQ(config["isRegistered"], true);
   EXPECT_EQ(config["supabaseUrl"], backend().url());
@@ -132,10 +131,10 @@ TEST_F(CloudCommands, AccountInfoNeedsARegisteredDeviceWithAToken) {
   pair();
   struct Case {
     int status;
-    json body;
+    Json body;
     std::string reply;
   };
-  const json account = {{"success", true}, {"family", {{"name", "F"}}}, {"children_count", 2}};
+  const Json account = {{"success", true}, {"family", {{"name", "F"}}}, {"children_count", 2}};
   const std::vector<Case> cases = {
       {200, account, account.dump()},
       {200, {{"success", false}}, "unknown"},
@@ -159,8 +158,8 @@ TEST_F(CloudCommands, CloudPinPushNeedsSixAsciiDigitsAndFallsBackWithoutTheProof
   EXPECT_EQ(call("push_cloud_parent_pin", {{"pin", "012345"}}), "true");
   const auto sends = sent("device_set_parent_pin");
   ASSERT_EQ(sends.size(), 2u);
-  EXPECT_EQ(sends[0].json, json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}, {"p_current_pin", "012345"}}));
-  EXPECT_EQ(sends[1].json, json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}}));
+  EXPECT_EQ(nlohmann::json(sends[0].json), nlohmann::json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}, {"p_current_pin", "012345"}}));
+  EXPECT_EQ(sends[1].json, Json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}}));
 
   script("device_set_parent_pin", 200, {{"success", false}}, 1);
   EXPECT_EQ(call("push_cloud_parent_pin", {{"pin", "012345"}}), "API error: unknown");

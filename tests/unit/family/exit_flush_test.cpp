@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <condition_variable>
 
 #include "app/shutdown.hpp"
 #include "family_fixture.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/settings.hpp"
+#include "util/json.hpp"
 
 namespace holvanta::testing {
 namespace {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -15,11 +14,11 @@
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
 #include "store/profiles.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta::testing {
 
-using nlohmann::json;
 
 // The lines written through the log, printed to standard output or to the error stream.
 class LogLines {
@@ -59,15 +58,15 @@ class FamilyTest : public ::testing::Test {
   void TearDown() override { t.shell->set_invoke_handler(nullptr); }
 
   // The reply as JSON text, or the error text.
-  std::string call(const std::string& command, json args = json::object()) {
+  std::string call(const std::string& command, Json args = Json::object()) {
     auto out = t.shell->invoke(command, std::move(args));
     EXPECT_EQ(out->replies, 1) << command;
     return out->ok ? out->ok->dump() : out->err.value_or("<no reply>");
   }
-  json value(const std::string& command, json args = json::object()) {
+  Json value(const std::string& command, Json args = Json::object()) {
     auto out = t.shell->invoke(command, std::move(args));
     EXPECT_TRUE(out->ok.has_value()) << command << ": " << out->err.value_or("");
-    return out->ok.value_or(json());
+    return out->ok.value_or(Json());
   }
 
   FakeClock& clock() { return static_cast<FakeClock&>(*t.app.clock); }
@@ -83,7 +82,7 @@ class FamilyTest : public ::testing::Test {
   std::string pair(const std::optional<std::string>& profile = "p-ada") {
     return t.pair_with(env.backend, "device-token-1", profile);
   }
-  void script(const std::string& name, int status, const json& body, int times = -1) {
+  void script(const std::string& name, int status, const Json& body, int times = -1) {
     RouteScript s;
     s.status = status;
     s.body = body.is_string() ? body.get<std::string>() : body.dump();

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "family/message_sync.hpp"
 #include "family_fixture.hpp"
 #include "store/messages.hpp"
+#include "util/json.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -17,7 +16,7 @@ class Messages : public FamilyTest {
     FamilyTest::SetUp();
     log_in();
   }
-  json send(const std::string& body) { return value("send_message", {{"body", body}}); }
+  Json send(const std::string& body) { return value("send_message", {{"body", body}}); }
   std::vector<LocalMessage> stored() {
     auto all = newest_messages(db(), "p-ada", 300);
     EXPECT_TRUE(all.has_value());
@@ -28,11 +27,11 @@ class Messages : public FamilyTest {
     return m ? *m : std::nullopt;
   }
   // A parent message as the backend lists it.
-  static json parent_message(const std::string& id, const std::string& body, const std::string& at) {
+  static Json parent_message(const std::string& id, const std::string& body, const std::string& at) {
     return {{"id", id}, {"client_id", "c-" + id}, {"sender", "parent"}, {"parent_name", "Mum"},
             {"body", body}, {"created_at", at}, {"read_at", nullptr}};
   }
-  void empty_inbox() { script("device_get_messages", 200, {{"success", true}, {"messages", json::array()}}); }
+  void empty_inbox() { script("device_get_messages", 200, {{"success", true}, {"messages", Json::array()}}); }
 };
 
 TEST_F(Messages, SendMessageChecksTheBodyInCharacters) {
@@ -59,7 +58,7 @@ TEST_F(Messages, SendMessageChecksTheBodyInCharacters) {
 
 TEST_F(Messages, SentMessageIsStoredTrimmedAndUnsentUntilThePoll) {
   pair();
-  const json m = send("  \u00a0hello Mum\n ");
+  const Json m = send("  \u00a0hello Mum\n ");
   EXPECT_EQ(m["body"], "hello Mum");
   EXPECT_EQ(m["sender"], "child");
   EXPECT_EQ(m["synced"], false);
@@ -68,7 +67,7 @@ TEST_F(Messages, SentMessageIsStoredTrimmedAndUnsentUntilThePoll) {
   EXPECT_EQ(m["clientId"].get<std::string>().size(), 36u);
   EXPECT_TRUE(backend().requests().empty());
 
-  const json all = value("get_messages");
+  const Json all = value("get_messages");
   ASSERT_EQ(all["messages"].size(), 1u);
   EXPECT_EQ(all["messages"][0]["clientId"], m["clientId"]);
   EXPECT_EQ(all["unread"], 0);
@@ -84,7 +83,7 @@ TEST_F(Messages, LocalCommandsNeedAnActiveProfile) {
 
 TEST_F(Messages, PollOnAnUnpairedDeviceSendsNothing) {
   send("hi");
-  EXPECT_EQ(value("poll_messages"), json({{"incoming", json::array()}, {"unread", 0}}));
+  EXPECT_EQ(value("poll_messages"), Json({{"unread", 0}, {"incoming", Json::array()}}));
   EXPECT_TRUE(backend().requests().empty());
 }
 
@@ -141,7 +140,7 @@ TEST_F(Messages, RefusalsKeepTheirTextAndFailedCallsKeepTheMessageUnsent) {
   EXPECT_EQ(by_client(no_text)->error, "send_failed");
 
   const std::string failed = send("c")["clientId"];
-  EXPECT_EQ(value("poll_messages"), json({{"incoming", json::array()}, {"unread", 0}}));
+  EXPECT_EQ(value("poll_messages"), Json({{"unread", 0}, {"incoming", Json::array()}}));
   EXPECT_FALSE(by_client(failed)->error.has_value());
   EXPECT_FALSE(by_client(failed)->synced);
   EXPECT_EQ(lines.count_starting("[Messages] Poll failed: Supabase error: API error: boom"), 1u);
@@ -179,16 +178,16 @@ TEST_F(Messages, ReadMarksTravelBothWays) {
                        {"created_at", "2025-03-01T10:00:05.000000Z"}}}});
   script("device_get_messages", 200,
          {{"success", true},
-          {"messages", json::array({parent_message("p-1", "<b>dinner</b>", "2025-03-01T10:01:00.000000Z"),
-                                    json{{"id", "bad"}, {"sender", 7}}})},
+          {"messages", Json::array({parent_message("p-1", "<b>dinner</b>", "2025-03-01T10:01:00.000000Z"),
+                                    Json{{"id", "bad"}, {"sender", 7}}})},
           {"parent_read_up_to", "2025-03-01T10:00:30Z"}});
-  const json polled = value("poll_messages");
-  EXPECT_EQ(polled["incoming"], json::array({json{{"parentName", "Mum"}, {"body", "<b>dinner</b>"}}}));
+  const Json polled = value("poll_messages");
+  EXPECT_EQ(polled["incoming"], Json::array({Json{{"parentName", "Mum"}, {"body", "<b>dinner</b>"}}}));
   EXPECT_EQ(polled["unread"], 1);
   EXPECT_EQ(by_client(mine)->read_at, "2025-03-01T10:00:30.000000Z");
 
   // The same parent message fetched again is not new.
-  EXPECT_EQ(value("poll_messages")["incoming"], json::array());
+  EXPECT_EQ(value("poll_messages")["incoming"], Json::array());
 
   // The child's read goes out with the next poll, and again after a failed report.
   value("mark_messages_read");
@@ -205,9 +204,9 @@ TEST_F(Messages, ReadMarksTravelBothWays) {
 
 TEST_F(Messages, FetchWithoutSuccessMergesNothing) {
   pair();
-  script("device_get_messages", 200, {{"success", false}, {"messages", json::array({parent_message("p-1", "x", "2025-03-01T10:00:00Z")})}});
+  script("device_get_messages", 200, {{"success", false}, {"messages", Json::array({parent_message("p-1", "x", "2025-03-01T10:00:00Z")})}});
   LogLines lines;
-  EXPECT_EQ(value("poll_messages")["incoming"], json::array());
+  EXPECT_EQ(value("poll_messages")["incoming"], Json::array());
   EXPECT_TRUE(lines.has("[Messages] Poll failed: Supabase error: API error: Unknown error"));
   EXPECT_TRUE(stored().empty());
 }

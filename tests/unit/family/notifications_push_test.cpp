@@ -68,7 +68,7 @@ TEST(NotifyParent, AddsTheActiveChildAndItsName) {
   auto notes = env.backend.notifications();
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[0].type, "time_paused");
-  EXPECT_EQ(notes[0].params, Json::parse(R"({"child_id":"p-ada","child_name":"Ada"})"));
+  EXPECT_EQ(nlohmann::json(notes[0].params), nlohmann::json::parse(R"({"child_id":"p-ada","child_name":"Ada"})"));
   EXPECT_EQ(notes[0].click_url, "/app");
   EXPECT_EQ(notes[1].params, Json::parse(R"({"child_id":"p-gone"})"));
   EXPECT_EQ(notes[2].params, Json::parse(R"({"child_name":"Ada"})"));

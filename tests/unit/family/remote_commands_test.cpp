@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/remote_commands.hpp"
 #include "family_fixture.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/device_config.hpp"
 #include "sync/sync_service.hpp"
+#include "util/json.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -23,7 +22,7 @@ class RemoteCommands : public FamilyTest {
     script("device_mark_command_executed", 204, "");
   }
   // The queue the next fetches answer (replacing every earlier script).
-  void pending(const json& rows) {
+  void pending(const Json& rows) {
     backend().clear_scripts();
     script("device_mark_command_executed", 204, "");
     script("device_get_pending_commands", 200, rows);
@@ -39,8 +38,8 @@ class RemoteCommands : public FamilyTest {
     for (const auto& r : sent("device_mark_command_executed")) out.emplace_back(r.json["p_command_id"], r.json["p_status"]);
     return out;
   }
-  static json command(const std::string& id, const std::string& name, json payload = nullptr) {
-    json c = {{"id", id}, {"command", name}};
+  static Json command(const std::string& id, const std::string& name, Json payload = nullptr) {
+    Json c = {{"id", id}, {"command", name}};
     if (!payload.is_null()) c["payload"] = std::move(payload);
     return c;
   }
@@ -48,7 +47,7 @@ class RemoteCommands : public FamilyTest {
 };
 
 TEST_F(RemoteCommands, UnusableRowsAreDroppedAndTheRestRunInOrderAfterAllAreRead) {
-  pending(json::array({json{{"id", 42}, {"command", "logout"}}, command("c-0", ""), "text",
+  pending(Json::array({Json{{"id", 42}, {"command", "logout"}}, command("c-0", ""), "text",
                        command("c-1", "refresh_running_apps"), command("c-2", "Refresh_Running_Apps"),
                        command("c-3", "frobnicate")}));
   LogLines lines;
@@ -67,7 +66,7 @@ TEST_F(RemoteCommands, UnusableRowsAreDroppedAndTheRestRunInOrderAfterAllAreRead
 
 TEST_F(RemoteCommands, ARepeatedFetchReportsAgainButNeverRunsACommandTwice) {
   platform->set([](FakePlatform::Answers& a) { a.processes = {ProcessEntry{700, -1, 0, "game"}}; });
-  pending(json::array({command("c-1", "logout"), command("c-2", "kill_process", {{"pid", 700}}),
+  pending(Json::array({command("c-1", "logout"), command("c-2", "kill_process", {{"pid", 700}}),
                        command("c-3", "shutdown")}));
   run();
   run();
@@ -82,15 +81,15 @@ TEST_F(RemoteCommands, ARepeatedFetchReportsAgainButNeverRunsACommandTwice) {
 
 TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing) {
   struct Case {
-    json payload;
+    Json payload;
     const char* status;
     std::vector<std::string> requests;
   };
   const std::vector<Case> cases = {
       {{{"pid", 700}}, "executed", {"kill 700"}},
-      {json::array({nullptr, nullptr, "Game"}), "executed", {"kill 700"}},
+      {Json::array({nullptr, nullptr, "Game"}), "executed", {"kill 700"}},
       {{{"pid", "700"}, {"process_name", "game"}}, "failed", {}},
-      {json::array({700, nullptr}), "failed", {}},
+      {Json::array({700, nullptr}), "failed", {}},
       {"game", "failed", {}},
       {nullptr, "failed", {}},
   };
@@ -99,7 +98,7 @@ TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing
     platform->set([](FakePlatform::Answers& a) { a.processes = {ProcessEntry{700, -1, 0, "game"}}; });
     platform->clear_requests();
     const std::string id = "k-" + std::to_string(n++);
-    pending(json::array({command(id, "kill_process", c.payload)}));
+    pending(Json::array({command(id, "kill_process", c.payload)}));
     run();
     EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{id, c.status})) << c.payload.dump();
     EXPECT_EQ(platform->requests(), c.requests) << c.payload.dump();
@@ -108,13 +107,13 @@ TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing
 
 TEST_F(RemoteCommands, TimerCommandsReportFailedWhenTheDayCannotBePushed) {
   log_in();
-  pending(json::array({command("t-1", "start_timer")}));
+  pending(Json::array({command("t-1", "start_timer")}));
   run();
   EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"t-1", "executed"}));
   ASSERT_EQ(t.events("remote-timer-state-applied").size(), 1u);
   EXPECT_EQ(t.events("remote-timer-state-applied")[0].payload, "start_timer");
 
-  pending(json::array({command("t-2", "stop_timer")}));
+  pending(Json::array({command("t-2", "stop_timer")}));
   script("device_upsert_daily_state", 500, "down");
   LogLines lines;
   run();
@@ -124,7 +123,7 @@ TEST_F(RemoteCommands, TimerCommandsReportFailedWhenTheDayCannotBePushed) {
 }
 
 TEST_F(RemoteCommands, RestrictionsAndInstalledApplications) {
-  pending(json::array({command("r-1", "apply_restrictions"), command("r-2", "refresh_installed_apps")}));
+  pending(Json::array({command("r-1", "apply_restrictions"), command("r-2", "refresh_installed_apps")}));
   run();
   EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{{"r-1", "executed"}, {"r-2", "failed"}}));
   EXPECT_EQ(t.events("remote-apply-restrictions").size(), 1u);
@@ -135,7 +134,7 @@ TEST_F(RemoteCommands, RestrictionsAndInstalledApplications) {
   platform->set([](FakePlatform::Answers& a) {
     a.installed = {InstalledAppEntry{"com.example.game", "Game", std::nullopt, "/Applications/Game.app", ""}};
   });
-  pending(json::array({command("r-3", "refresh_installed_apps")}));
+  pending(Json::array({command("r-3", "refresh_installed_apps")}));
   run();
   EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"r-3", "executed"}));
   ASSERT_EQ(sent("device_upsert_installed_apps").size(), 1u);
@@ -155,7 +154,7 @@ TEST_F(RemoteCommands, ALogoutWhoseReportHangsStillLogsOut) {
   RouteScript hang;
   hang.hang = true;
   backend().script(rpc("device_mark_command_executed"), hang);
-  pending(json::array({command("l-1", "logout")}));
+  pending(Json::array({command("l-1", "logout")}));
   const auto started = std::chrono::steady_clock::now();
   run();
   EXPECT_LT(std::chrono::steady_clock::now() - started, kSessionReportLimit + 1s);

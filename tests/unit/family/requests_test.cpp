@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/requests.hpp"
 #include "family_fixture.hpp"
 #include "store/child_requests.hpp"
@@ -9,6 +7,7 @@
 #include "store/settings.hpp"
 #include "support/tz.hpp"
 #include "util/ids.hpp"
+#include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta::testing {
@@ -24,7 +23,7 @@ class Requests : public FamilyTest {
     FamilyTest::SetUp();
     log_in();
   }
-  std::string create(int minutes, json reason = nullptr) {
+  std::string create(int minutes, Json reason = nullptr) {
     return call("create_child_request", {{"requestedMinutes", minutes}, {"reason", std::move(reason)}});
   }
   ChildRequest row(int64_t id) {
@@ -34,7 +33,7 @@ class Requests : public FamilyTest {
     EXPECT_TRUE(r.has_value());
     return r.value_or(ChildRequest{});
   }
-  json state() { return value("get_time_request_state"); }
+  Json state() { return value("get_time_request_state"); }
   DailyState today() { return *today_daily_state(db(), clock(), "p-ada"); }
 };
 
@@ -85,7 +84,7 @@ TEST_F(Requests, CooldownEdgesAfterARejectionOrCancellationButNotAfterAnApproval
 
 TEST_F(Requests, StateShowsTheCooldownEndInTheOffsetOfTheAnswer) {
   ScopedTz tz("UTC-3");
-  json s = state();
+  Json s = state();
   EXPECT_TRUE(s["openRequest"].is_null());
   EXPECT_TRUE(s["lastClosed"].is_null());
   EXPECT_TRUE(s["cooldownUntil"].is_null());
@@ -108,7 +107,7 @@ TEST_F(Requests, RoundTripThroughTheBackend) {
   const int64_t id = std::stoll(create(20, "reading"));
   const ChildRequest stored = row(id);
   ASSERT_TRUE(stored.supabase_id.has_value());
-  json cloud = backend().table("time_requests");
+  Json cloud = backend().table("time_requests");
   ASSERT_EQ(cloud.size(), 1u);
   EXPECT_EQ(cloud[0]["id"], *stored.supabase_id);
   EXPECT_EQ(cloud[0]["requested_minutes"], 20);
@@ -127,7 +126,7 @@ TEST_F(Requests, RoundTripThroughTheBackend) {
   EXPECT_EQ(row(id).status, "approved");
   EXPECT_EQ(today().remaining_minutes, before.remaining_minutes + 30);
   EXPECT_EQ(today().extra_minutes, before.extra_minutes + 30);
-  const json s = state();
+  const Json s = state();
   EXPECT_EQ(s["lastClosed"]["id"], id);
   EXPECT_TRUE(s["cooldownUntil"].is_null());
 
@@ -153,7 +152,7 @@ TEST_F(Requests, BackendRefusalDeletesTheLocalRowOtherFailuresQueueIt) {
   pair();
   RouteScript refuse;
   refuse.status = 409;
-  refuse.body = json{{"message", "time_request_cooldown"}}.dump();
+  refuse.body = Json{{"message", "time_request_cooldown"}}.dump();
   refuse.times = 1;
   backend().script(kTable, refuse);
   EXPECT_EQ(create(10), "request_cooldown");
@@ -194,12 +193,12 @@ TEST_F(Requests, ParentAnswerNeedsTheParentSessionWhenAPinIsSet) {
 
 TEST_F(Requests, PendingListAndCleanup) {
   const int64_t id = std::stoll(create(10));
-  json pending = value("get_pending_requests");
+  Json pending = value("get_pending_requests");
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0]["id"], id);
   EXPECT_EQ(value("cleanup_old_requests"), 0);
   clock().advance(48h);
-  EXPECT_EQ(value("get_pending_requests"), json::array());
+  EXPECT_EQ(value("get_pending_requests"), Json::array());
   EXPECT_EQ(value("cleanup_old_requests"), 1);
 }
 
