@@ -30,7 +30,7 @@ namespace holvanta::bench {
 
 class NoEffects final : public MonitorEffects {
  public:
-  void emit(const std::string&, const nlohmann::json&) override {}
+  void emit(const std::string&, const Json&) override {}
   void request_budget_push() override {}
   void show_idle_indicator() override {}
   void resume_idle_indicator() override {}

@@ -13,8 +13,6 @@
 #include <mutex>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/sync_steps.hpp"
 #include "core/handle.hpp"
 #include "family/message_sync.hpp"
@@ -31,11 +29,11 @@
 #include "sync/sync_service.hpp"
 #include "sync/sync_steps.hpp"
 #include "sync/time_requests_cloud.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 #include "util/timefmt.hpp"
 
-using nlohmann::json;
 using namespace holvanta;
 
 namespace {
@@ -160,7 +158,7 @@ void run_step(World& w, uint8_t which, const SyncService& service) {
       break;
     }
     default: {
-      json events = json::array({json{{"app_display_name", "Editor"}, {"app_id", "mac:bundle:editor"},
+      Json events = Json::array({Json{{"app_display_name", "Editor"}, {"app_id", "mac:bundle:editor"},
                                       {"child_id", child}, {"duration_seconds", 60},
                                       {"ended_at", "2025-06-15T11:01:00Z"}, {"started_at", "2025-06-15T11:00:00Z"}}});
       (void)insert_activity_events(service, events);

@@ -14,8 +14,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "fuzz_input.hpp"
 #include "support/temp_dir.hpp"
 #include "fuzz_store.hpp"
@@ -30,6 +28,7 @@
 #include "store/database.hpp"
 #include "sync/transport.hpp"
 #include "util/clock.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 #include "util/timefmt.hpp"

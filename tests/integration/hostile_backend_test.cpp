@@ -7,7 +7,6 @@
 // arrives exactly once, counting never stopped, both loops make progress, and memory is flat.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -34,6 +33,7 @@
 #include "support/tz.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 
@@ -52,7 +52,6 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::BackendFixture;
 using testing::FakeBackend;
 using testing::RouteScript;
@@ -63,7 +62,7 @@ constexpr const char* kChild = "child-1";
 
 class NoEffects final : public MonitorEffects {
  public:
-  void emit(const std::string&, const json&) override {}
+  void emit(const std::string&, const Json&) override {}
   void request_budget_push() override {}
   void show_idle_indicator() override {}
   void resume_idle_indicator() override {}
@@ -104,7 +103,7 @@ std::vector<Storm> storms() {
       {"refused logins", {.status = 401, .body = R"({"message":"JWT expired","code":"PGRST301"})"}, WsMode::RefuseJoin},
       {"garbage", {.status = 200, .body = "<html>\x01\xff\xfe not json"}, WsMode::Normal,
        [](FakeBackend& b) {
-         for (int i = 0; i < 50; ++i) b.send_ws(json{{"event", "broadcast"}, {"payload", {{"event", i}}}, {"topic", 7}});
+         for (int i = 0; i < 50; ++i) b.send_ws(Json{{"event", "broadcast"}, {"payload", {{"event", i}}}, {"topic", 7}});
        }},
       {"cut-off JSON", {.status = 200, .body = R"({"success":true,"others":[{"used_minutes":)"}, WsMode::SilentJoin},
       {"wrong types",
