@@ -78,9 +78,9 @@ struct FakeBackend::Impl {
   std::optional<HttpAnswer> sync_rpc(const std::string& name, const Json& body, FakeDevice& device);
   std::optional<HttpAnswer> tokenless_rpc(const std::string& name, const RecordedRequest& request);
   // The message routes (fake_message_routes.cpp); called with mu held.
-  std::optional<HttpAnswer> message_rpc(const std::string& name, const nlohmann::json& body, FakeDevice& device);
+  std::optional<HttpAnswer> message_rpc(const std::string& name, const Json& body, FakeDevice& device);
   // A message from the parent's app to a child ({child_id, body, parent_name}); answers its row.
-  nlohmann::json add_parent_message(const nlohmann::json& request);
+  Json add_parent_message(const Json& request);
   HttpAnswer rest(const RecordedRequest& request);
   FakeDevice* device_by_header(const RecordedRequest& request);
   Json& rows(const std::string& table);

@@ -9,12 +9,11 @@
 
 namespace holvanta::testing {
 
-using nlohmann::json;
 
 namespace {
 
 // The text at `key`, or "" when it is missing, null or not text (a row's client_id may be null).
-std::string text_of(const json& body, const char* key) {
+std::string text_of(const Json& body, const char* key) {
   auto it = body.find(key);
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -31,15 +30,15 @@ std::string message_now() {
 }
 
 // The child a call speaks for: its p_child_id, else the child the device was paired for.
-std::string child_of(const json& body, const FakeDevice& dev) {
+std::string child_of(const Json& body, const FakeDevice& dev) {
   std::string child = text_of(body, "p_child_id");
   return child.empty() ? dev.profile_id.value_or("") : child;
 }
 
 }  // namespace
 
-std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name, const json& body, FakeDevice& dev) {
-  json& messages = rows("messages");
+std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name, const Json& body, FakeDevice& dev) {
+  Json& messages = rows("messages");
   if (name == "device_send_message") {
     const std::string body_text = text_of(body, "p_body");
     const std::string client_id = text_of(body, "p_client_id");
@@ -48,7 +47,7 @@ std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name
     for (const auto& m : messages)
       if (!client_id.empty() && text_of(m, "client_id") == client_id)
         return json_answer(200, {{"success", true}, {"message", m}});
-    json row = {{"id", new_fake_id()},  {"child_id", child_of(body, dev)}, {"device_id", dev.id},
+    Json row = {{"id", new_fake_id()},  {"child_id", child_of(body, dev)}, {"device_id", dev.id},
                 {"sender", "child"},    {"body", body_text},               {"client_id", client_id},
                 {"parent_name", nullptr}, {"read_at", nullptr},            {"created_at", message_now()}};
     messages.push_back(row);
@@ -58,7 +57,7 @@ std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name
     const std::string child = child_of(body, dev);
     const std::string after = text_of(body, "p_after");
     const auto limit = body.contains("p_limit") && body["p_limit"].is_number_integer() ? body["p_limit"].get<int>() : 200;
-    json out = json::array();
+    Json out = Json::array();
     for (const auto& m : messages) {
       if (text_of(m, "child_id") != child) continue;
       if (!after.empty() && text_of(m, "created_at") <= after) continue;
@@ -79,14 +78,14 @@ std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name
   return std::nullopt;
 }
 
-json FakeBackend::Impl::add_parent_message(const json& request) {
-  json row = {{"id", new_fake_id()},
+Json FakeBackend::Impl::add_parent_message(const Json& request) {
+  Json row = {{"id", new_fake_id()},
               {"child_id", text_of(request, "child_id")},
               {"device_id", nullptr},
               {"sender", "parent"},
               {"body", text_of(request, "body")},
               {"client_id", nullptr},
-              {"parent_name", request.contains("parent_name") ? request["parent_name"] : json()},
+              {"parent_name", request.contains("parent_name") ? request["parent_name"] : Json()},
               {"read_at", nullptr},
               {"created_at", message_now()}};
   rows("messages").push_back(row);
