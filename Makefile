@@ -2,9 +2,10 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap web configure build run test test-web test-native test-asan bench soak clean
+.PHONY: all bootstrap web configure build run test test-web test-native test-asan test-tsan bench soak clean
 
 # The web bundle is built again only when a file it is made from changed, so that `make run` on an
 # unchanged tree starts the program at once.
@@ -19,7 +20,7 @@ bootstrap:
 web: bootstrap $(WEB_STAMP)
 
 $(WEB_STAMP): $(WEB_INPUTS)
-	@if [ -f web/package.json ]; then cd web && npm run --silent build && touch dist/.built; fi
+	@cd web && npm run --silent build && touch dist/.built
 
 # The benchmarks are built (not run) with everything else, so that they cannot break unseen.
 configure: bootstrap
@@ -51,7 +52,18 @@ test-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -LE gui
 
-test: test-web test-native test-asan
+# Unit and integration tests once more under ThreadSanitizer (the agent runs several threads), built
+# with clang like the ASan build. Kernels with wide mmap randomisation (vm.mmap_rnd_bits 32) break
+# clang 16's sanitizer memory layout, so the tests run without address randomisation where the
+# machine lets us turn it off (a container may refuse).
+NO_ASLR := $(shell setarch -R true 2>/dev/null && echo setarch -R)
+test-tsan: bootstrap
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLVANTA_TSAN=ON -DHOLVANTA_GUI=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  $(NO_ASLR) ctest -j $(JOBS) --output-on-failure --timeout 600 -LE 'gui|build'
+
+test: test-web test-native test-asan test-tsan
 
 # The figures: each bench_* program prints its own. The window figures need the GTK and end-to-end
 # builds and a display; the library benchmarks run in-process. Then the whole program left idle with
@@ -77,4 +89,4 @@ soak: test-asan web bootstrap
 	  $(BUILD)/tests/soak/holvanta_kill_soak $(BUILD)/tests/gui/holvanta_program_under_test 200
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench web/dist
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-bench web/dist
