@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/csp.hpp"
+#include "config/version.hpp"
 #include "shell/shell.hpp"
 
 namespace holvanta {
@@ -20,10 +21,6 @@ namespace config {
 
 inline constexpr std::string_view kIdentifier = "com.quarnivel.holvanta";
 inline constexpr std::string_view kProductName = "Holvanta";
-inline constexpr std::string_view kVersion = "1.0.37";
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 0;
-inline constexpr int kVersionPatch = 37;
 inline constexpr std::string_view kDescription = "Crossplatform parental control application";
 inline constexpr std::string_view kPackageName = "holvanta";
 

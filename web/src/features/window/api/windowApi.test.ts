@@ -1,9 +1,9 @@
 import { expect, it } from 'vitest';
 import { windowApi } from './windowApi';
-import appConfig from '../../../../../src/config/app_config.hpp?raw';
+import packageJson from '../../../../package.json';
 
+// The agent's version is generated from the package's (see the top CMakeLists.txt).
 it('the interface reports the version the agent is built with', async () => {
-  const native = /kVersion\s*=\s*"([^"]+)"/.exec(appConfig)?.[1];
-  expect(native).toBeTruthy();
-  await expect(windowApi.appVersion()).resolves.toBe(native);
+  expect(packageJson.version).toMatch(/^\d+\.\d+\.\d+/);
+  await expect(windowApi.appVersion()).resolves.toBe(packageJson.version);
 });
