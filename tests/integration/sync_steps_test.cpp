@@ -70,7 +70,10 @@ bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 int32_t limit_on(Database& db, const std::string& profile, int day) {
-  for (const auto& e : *load_weekly_schedule(db, profile))
+  auto schedule = load_weekly_schedule(db, profile);
+  EXPECT_TRUE(schedule.has_value());
+  if (!schedule) return -1;
+  for (const auto& e : *schedule)
     if (e.day_of_week == day) return e.limit_minutes;
   return -1;
 }
