@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* kTarget = "holvanta_lib::commands::messages";
 
-std::mutex& message_poll_lock() {
-  static std::mutex lock;
-  return lock;
-}
-
 }  // namespace
 
 Result<Json> get_messages(AppState& state) {
@@ -80,7 +75,7 @@ Result<Json> poll_messages(const AppHandle& app, AppState& state) {
   std::vector<CloudMessage> incoming;
   if (config->paired()) {
     const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
-    std::lock_guard poll(message_poll_lock());
+    std::lock_guard poll(app.process->message_poll);
     auto synced = sync_messages(client, db, *app.clock, *profile);
     if (synced) {
       incoming = std::move(*synced);

@@ -112,6 +112,8 @@ class ProcessState {
   std::atomic<bool> exit_started{false};
   AdminCheck os_user_admin;
   InstantPushGate instant_push;
+  // Held by a message poll: polls run one at a time, whichever thread starts them.
+  std::mutex message_poll;
 
   // Takes a started service that has `stop()` (which ends and joins its thread).
   template <typename T>
