@@ -1,10 +1,14 @@
 // The whole program, paired to the fake backend with a child logged in and the timer running, killed
 // outright (SIGKILL) at random moments, over and over. After every kill the store is whole, the
 // open usage log has lost at most one heartbeat interval, every closed log is unchanged from what
-// earlier checks saw, no two logs overlap, and a log marked uploaded is in the backend exactly once.
+// earlier checks saw, no two logs overlap, and a log marked uploaded is in the backend once. Uploads
+// are at least once: a kill between the backend storing a log and the agent marking it sent leaves
+// it queued, and the next run sends it again (the rows carry no key the backend could match on).
+// Such a log is allowed one more copy for each kill seen to cut its upload that way, and no other.
 // At the end one more run uploads everything that stayed queued.
 //
 //   holvanta_kill_soak <program> [kills (default 10)] [seed]
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -125,6 +129,12 @@ struct Soak {
   std::map<int64_t, Log> closed;  // every closed log seen so far, as first seen
   std::chrono::milliseconds worst_loss{0};
   int kills_with_open_log = 0;
+  std::map<int64_t, int> cut_uploads;  // per log: copies stored while it was still queued
+
+  int copies_allowed(int64_t id) const {
+    auto it = cut_uploads.find(id);
+    return 1 + (it == cut_uploads.end() ? 0 : it->second);
+  }
 
   // The checks after one kill at `killed_at`. Answers false at the first failure, naming it.
   bool after_kill(const Store& store, WallTime killed_at, int round) {
@@ -153,10 +163,11 @@ struct Soak {
       if (!fresh && (it->second.end != log.end || it->second.minutes != log.minutes || it->second.start != log.start))
         return fail("a closed log never changes afterwards" + at + ": log " + std::to_string(log.id));
       const int copies = copies_of(backend_rows, log);
-      if (log.synced == 1 && copies != 1)
-        return fail("a log marked uploaded is in the backend exactly once" + at + ": log " + std::to_string(log.id) +
-                    " has " + std::to_string(copies));
-      if (log.synced == 0 && copies > 1) return fail("a queued log was never uploaded twice" + at);
+      // Every copy of a log that is still queued is an upload whose answer a kill cut.
+      if (log.synced == 0) cut_uploads[log.id] = std::max(cut_uploads[log.id], copies);
+      if (log.synced == 1 && (copies < 1 || copies > copies_allowed(log.id)))
+        return fail("a log marked uploaded is in the backend once, or once more per cut upload" + at + ": log " +
+                    std::to_string(log.id) + " has " + std::to_string(copies));
     }
     if (open > 1) return fail("at most one usage log is open" + at);
     for (const auto& [id, log] : closed) {
@@ -245,12 +256,13 @@ int main(int argc, char** argv) {
         const auto rows = uploaded(backend);
         for (const auto& log : last.logs) {
           if (!log.end) continue;  // this run's own log
-          if (log.synced != 1 || copies_of(rows, log) != 1) return false;
+          const int copies = copies_of(rows, log);
+          if (log.synced != 1 || copies < 1 || copies > soak.copies_allowed(log.id)) return false;
         }
         return !last.logs.empty();
       },
       kStartDeadline);
-  check(delivered, "after the kills every closed log is uploaded, each exactly once");
+  check(delivered, "after the kills every closed log is uploaded, once or once more per cut upload");
   if (!delivered) {
     for (const auto& log : last.logs) {
       std::cout << "  log " << log.id << " start " << log.start_text << " closed " << log.end.has_value() << " synced "
