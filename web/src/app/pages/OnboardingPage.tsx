@@ -12,9 +12,7 @@ import { applyLanguage, normaliseLanguage } from '@/i18n';
 import { toast } from '@/lib/toast';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { SUPABASE_ANON_KEY, SUPABASE_URL } from '@/config/backend';
-import { pairDevice, syncWithCloud } from '../flows/cloudSync';
-import { loginProfile } from '../flows/login';
+import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairWithCode } from '../flows/pairing';
 import { HCard } from '../components/HCard';
 import { colors } from '../theme';
 import './pages.css';
@@ -26,9 +24,6 @@ const SLIDES: Array<{ title: string; description: string; colour: string; icon: 
   { title: 'onboarding.features.activity', description: 'onboarding.features.activityDesc', colour: '#60a5fa', icon: <LineChartOutlined /> },
   { title: 'onboarding.features.remote', description: 'onboarding.features.remoteDesc', colour: '#f472b6', icon: <CloudSyncOutlined /> },
 ];
-
-export const MIN_CODE_LENGTH = 6;
-const MAX_CODE_LENGTH = 8;
 
 export function OnboardingPage() {
   const { t } = useTranslation();
@@ -72,21 +67,13 @@ export function OnboardingPage() {
     setBusy(true);
     setPairError(null);
     try {
-      const result = await pairDevice({ code: code.toUpperCase(), supabaseUrl: SUPABASE_URL, supabaseAnonKey: SUPABASE_ANON_KEY });
+      const result = await pairWithCode(code);
       if (!result.success) {
         setPairError(result.error || t('cloud.pairing.error'));
         return;
       }
       toast.success(t('cloud.pairing.success'));
-      await syncWithCloud().catch((error: unknown) => console.error('Initial sync failed:', error));
-      await useAuthStore.getState().loadProfiles();
-      const profiles = useAuthStore.getState().profiles;
-      if (profiles.length > 0) {
-        await loginProfile(result.profileId ?? profiles[0].id);
-        await syncWithCloud().catch((error: unknown) => console.error('Secondary sync failed:', error));
-      } else {
-        toast.warning(t('cloud.pairing.noProfileError'));
-      }
+      if (!(await adoptPairedProfile(result.profileId))) toast.warning(t('cloud.pairing.noProfileError'));
       await useSettingsStore.getState().updateSettings({ onboardingCompleted: true });
       await useAuthStore.getState().checkPinStatus();
       navigate('/');

@@ -15,18 +15,13 @@ import {
 } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
-import { SUPABASE_ANON_KEY, SUPABASE_URL } from '@/config/backend';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
-import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
-import { pairDevice, syncWithCloud } from '../../flows/cloudSync';
-import { loginProfile } from '../../flows/login';
+import { syncWithCloud } from '../../flows/cloudSync';
+import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairWithCode } from '../../flows/pairing';
 import { HCard } from '../../components/HCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
-
-const MIN_CODE_LENGTH = 6;
-const MAX_CODE_LENGTH = 8;
 
 /** The last sync as a local date and time, or null when there is none or it cannot be read. */
 export function lastSyncText(lastSyncAt: string | null | undefined): string | null {
@@ -61,22 +56,14 @@ export function CloudPage() {
     }
     setPairing(true);
     try {
-      const result = await pairDevice({ code: code.toUpperCase(), supabaseUrl: SUPABASE_URL, supabaseAnonKey: SUPABASE_ANON_KEY });
+      const result = await pairWithCode(code);
       if (!result.success) {
         toast.error(result.error || t('cloud.pairing.error'));
         return;
       }
       toast.success(t('cloud.pairing.success'));
       setCode('');
-      await syncWithCloud().catch((error: unknown) => console.error('Initial sync failed:', error));
-      await useAuthStore.getState().loadProfiles();
-      const profiles = useAuthStore.getState().profiles;
-      if (profiles.length > 0) {
-        await loginProfile(result.profileId ?? profiles[0].id);
-        await syncWithCloud().catch((error: unknown) => console.error('Secondary sync failed:', error));
-      } else {
-        toast.warning(t('profile.noProfiles'));
-      }
+      if (!(await adoptPairedProfile(result.profileId))) toast.warning(t('profile.noProfiles'));
       await useSettingsStore.getState().loadSettings();
     } catch (error) {
       console.error('Pairing failed:', error);
