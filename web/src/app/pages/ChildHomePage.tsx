@@ -28,6 +28,7 @@ import { activityApi } from '@/features/activity/api/activityApi';
 import { windowApi } from '@/features/window/api/windowApi';
 import { HCard } from '../components/HCard';
 import { PIN_LENGTH } from './PinSetupPage';
+import { useParentPinPrompt } from './useParentPinPrompt';
 import './pages.css';
 
 const GREEN = '#2BB673';
@@ -71,8 +72,6 @@ export function ChildHomePage() {
   const isPinSet = useAuthStore((s) => s.isPinSet);
   const [siteTracking, setSiteTracking] = useState(false);
   const [pauseOpen, setPauseOpen] = useState(false);
-  const [pin, setPin] = useState('');
-  const [wrongPin, setWrongPin] = useState(false);
   const lastWarned = useRef<number | null>(null);
 
   const limit = todayLimit(limitRead, settings.dailyLimitMinutes);
@@ -151,8 +150,7 @@ export function ChildHomePage() {
       return;
     }
     if (settings.pauseRequiresPin) {
-      setPin('');
-      setWrongPin(false);
+      pausePin.reset();
       setPauseOpen(true);
       return;
     }
@@ -165,15 +163,9 @@ export function ChildHomePage() {
     }
   };
 
-  const confirmPause = async (digits: string) => {
-    if (!(await useAuthStore.getState().verifyPin(digits))) {
-      setWrongPin(true);
-      setPin('');
-      return;
-    }
+  const pausePin = useParentPinPrompt(async () => {
     authApi.endParentSession().catch(() => undefined);
     setPauseOpen(false);
-    setPin('');
     setManualStop(true);
     try {
       await useTimerStore.getState().stopTimer();
@@ -181,7 +173,7 @@ export function ChildHomePage() {
     } catch {
       toast.error(t('errors.generic'));
     }
-  };
+  });
 
   const signedColour = (value: number) => (value > 0 ? GREEN : RED);
   const clock = (iso: string) => dayjs(iso).format('HH:mm');
@@ -268,18 +260,9 @@ export function ChildHomePage() {
       <Modal open={pauseOpen} centered title={t('pin.entry.title')} footer={null} onCancel={() => setPauseOpen(false)} destroyOnHidden>
         <div className="page-center">
           <Typography.Paragraph>{t('child.dashboard.pauseRequiresPin')}</Typography.Paragraph>
-          <PinInput
-            value={pin}
-            error={wrongPin}
-            label={t('pin.entry.title')}
-            onChange={(value) => {
-              setPin(value);
-              setWrongPin(false);
-              if (value.length === PIN_LENGTH) void confirmPause(value);
-            }}
-          />
-          {wrongPin && <Alert type="error" message={t('pin.entry.incorrect')} style={{ marginTop: 12 }} />}
-          <Button type="primary" block size="large" style={{ marginTop: 16 }} disabled={pin.length !== PIN_LENGTH} onClick={() => void confirmPause(pin)}>
+          <PinInput value={pausePin.pin} error={pausePin.wrongPin} label={t('pin.entry.title')} onChange={pausePin.change} />
+          {pausePin.wrongPin && <Alert type="error" message={t('pin.entry.incorrect')} style={{ marginTop: 12 }} />}
+          <Button type="primary" block size="large" style={{ marginTop: 16 }} disabled={pausePin.pin.length !== PIN_LENGTH} onClick={() => void pausePin.submit(pausePin.pin)}>
             {t('common.confirm')}
           </Button>
         </div>

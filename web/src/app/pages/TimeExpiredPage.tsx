@@ -19,6 +19,7 @@ import { TimeRequestWidget } from '@/features/requests/components/TimeRequestWid
 import { MessagesButton } from '@/features/messages/components/MessagesButton';
 import { windowApi } from '@/features/window/api/windowApi';
 import { PIN_LENGTH } from './PinSetupPage';
+import { useParentPinPrompt } from './useParentPinPrompt';
 import { useFullScreenDuty } from './useFullScreenDuty';
 import './fullscreen.css';
 
@@ -39,8 +40,6 @@ export function TimeExpiredPage() {
   const limitRead = useTimerStore((s) => s.todayLimitMinutes);
   const settings = useSettingsStore((s) => s.settings);
   const [pinOpen, setPinOpen] = useState(false);
-  const [pin, setPin] = useState('');
-  const [wrongPin, setWrongPin] = useState(false);
   const [executing, setExecuting] = useState(false);
   const reported = useRef(false);
   useFullScreenDuty(pinOpen);
@@ -127,18 +126,7 @@ export function TimeExpiredPage() {
       .executeTimeExpiredAction(which)
       .catch((error: unknown) => console.error(which === 'shutdown' ? 'Failed to shutdown:' : 'Failed to logout:', error));
 
-  const openPin = () => {
-    setPin('');
-    setWrongPin(false);
-    setPinOpen(true);
-  };
-
-  const submitPin = async (digits: string) => {
-    if (!(await useAuthStore.getState().verifyPin(digits))) {
-      setWrongPin(true);
-      setPin('');
-      return;
-    }
+  const parentPin = useParentPinPrompt(async () => {
     useAuthStore.getState().enterParentMode();
     try {
       await windowApi.setOverlayMode(false);
@@ -149,6 +137,11 @@ export function TimeExpiredPage() {
     setPinOpen(false);
     toast.success(t('common.success'));
     navigate('/parent');
+  });
+
+  const openPin = () => {
+    parentPin.reset();
+    setPinOpen(true);
   };
 
   const showCountdown = countdown !== null && !executing;
@@ -197,25 +190,16 @@ export function TimeExpiredPage() {
         maskClosable={false}
         keyboard={false}
         onCancel={() => {
-          setPin('');
+          parentPin.reset();
           setPinOpen(false);
         }}
         destroyOnHidden
       >
         <div className="page-center">
           <Typography.Paragraph>{t('pin.entry.description')}</Typography.Paragraph>
-          <PinInput
-            value={pin}
-            error={wrongPin}
-            label={t('pin.entry.title')}
-            onChange={(value) => {
-              setPin(value);
-              setWrongPin(false);
-              if (value.length === PIN_LENGTH) void submitPin(value);
-            }}
-          />
-          {wrongPin && <div className="pin-error" role="alert">{t('pin.entry.incorrect')}</div>}
-          <Button type="primary" block size="large" style={{ marginTop: 16 }} disabled={pin.length !== PIN_LENGTH} onClick={() => void submitPin(pin)}>
+          <PinInput value={parentPin.pin} error={parentPin.wrongPin} label={t('pin.entry.title')} onChange={parentPin.change} />
+          {parentPin.wrongPin && <div className="pin-error" role="alert">{t('pin.entry.incorrect')}</div>}
+          <Button type="primary" block size="large" style={{ marginTop: 16 }} disabled={parentPin.pin.length !== PIN_LENGTH} onClick={() => void parentPin.submit(parentPin.pin)}>
             {t('common.confirm')}
           </Button>
         </div>
