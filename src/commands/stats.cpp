@@ -17,21 +17,14 @@ Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
   auto hold = db.lock();
-  auto stmt = hold->prepare_bound(
+  auto logs = hold->query_all<UsageLog>(
       fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND date >= ?2 AND date <= ?3 "
                   "ORDER BY start_time DESC",
                   kUsageLogColumns),
-      *profile, start_date, end_date);
-  if (!stmt) return std::unexpected(stmt.error());
+      read_usage_log_row, *profile, start_date, end_date);
+  if (!logs) return std::unexpected(logs.error());
   Json rows = Json::array();
-  while (true) {
-    auto has = stmt->step();
-    if (!has) return std::unexpected(has.error());
-    if (!*has) break;
-    auto log = read_usage_log_row(*stmt);
-    if (!log) return std::unexpected(log.error());
-    rows.push_back(Json(usage_log_to_json(*log)));
-  }
+  for (const auto& log : *logs) rows.push_back(Json(usage_log_to_json(log)));
   return rows;
 }
 

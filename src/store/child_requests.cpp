@@ -22,27 +22,12 @@ Result<std::string> day_start_utc(std::string_view local_date) {
   return timefmt::to_sqlite_utc(start);
 }
 
-Result<std::vector<ChildRequest>> collect(sql::Statement& stmt) {
-  std::vector<ChildRequest> out;
-  for (;;) {
-    bool row = false;
-    HV_ASSIGN(row, stmt.step());
-    if (!row) break;
-    ChildRequest r;
-    HV_ASSIGN(r, read_child_request_row(stmt));
-    out.push_back(std::move(r));
-  }
-  return out;
-}
-
 template <typename... Args>
 Result<std::vector<ChildRequest>> list(Database& db, std::string_view where_and_order, Args&&... args) {
   auto hold = db.lock();
-  sql::Statement stmt;
-  HV_ASSIGN(stmt, hold->prepare_bound(fmt::format("SELECT {} FROM child_requests {}", kChildRequestColumns,
-                                                  where_and_order),
-                                      std::forward<Args>(args)...));
-  return collect(stmt);
+  return hold->query_all<ChildRequest>(
+      fmt::format("SELECT {} FROM child_requests {}", kChildRequestColumns, where_and_order), read_child_request_row,
+      std::forward<Args>(args)...);
 }
 
 template <typename... Args>

@@ -99,16 +99,7 @@ Result<LocalMessage> read_message_row(const sql::Statement& s) {
 }
 
 Result<std::vector<LocalMessage>> collect_message_rows(sql::Statement& query) {
-  std::vector<LocalMessage> out;
-  for (;;) {
-    bool row = false;
-    HV_ASSIGN(row, query.step());
-    if (!row) break;
-    LocalMessage m;
-    HV_ASSIGN(m, read_message_row(query));
-    out.push_back(std::move(m));
-  }
-  return out;
+  return query.collect<LocalMessage>(read_message_row);
 }
 
 Result<std::optional<LocalMessage>> load_message_by_client_id(Database& db, std::string_view client_id) {

@@ -85,18 +85,8 @@ Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const Json& j) {
 
 Result<std::vector<LocalProfile>> list_profiles(Database& db) {
   auto hold = db.lock();
-  sql::Statement stmt;
-  HV_ASSIGN(stmt, hold->prepare("SELECT id, name, avatar_url, pin_hash, created_at FROM profiles ORDER BY name"));
-  std::vector<LocalProfile> out;
-  for (;;) {
-    bool row = false;
-    HV_ASSIGN(row, stmt.step());
-    if (!row) break;
-    LocalProfile p;
-    HV_ASSIGN(p, read_profile_row(stmt));
-    out.push_back(std::move(p));
-  }
-  return out;
+  return hold->query_all<LocalProfile>("SELECT id, name, avatar_url, pin_hash, created_at FROM profiles ORDER BY name",
+                                       read_profile_row);
 }
 
 Status upsert_profile(Database& db, std::string_view id, std::string_view name,
@@ -180,21 +170,18 @@ Status save_profile_settings(Database& db, const ProfileSettings& s) {
 
 Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
-  sql::Statement stmt;
-  HV_ASSIGN(stmt, hold->prepare_bound("SELECT day_of_week, limit_minutes, enabled FROM profile_weekly_schedule "
-                                      "WHERE profile_id = ?1 ORDER BY day_of_week",
-                                      profile_id));
   std::vector<WeeklyScheduleEntry> out;
-  for (;;) {
-    bool row = false;
-    HV_ASSIGN(row, stmt.step());
-    if (!row) break;
-    WeeklyScheduleEntry e;
-    HV_ASSIGN(e.day_of_week, stmt.int32(0));
-    HV_ASSIGN(e.limit_minutes, stmt.int32(1));
-    HV_ASSIGN(e.enabled, detail::flag_is_one(stmt, 2));
-    out.push_back(e);
-  }
+  HV_ASSIGN(out, hold->query_all<WeeklyScheduleEntry>(
+                     "SELECT day_of_week, limit_minutes, enabled FROM profile_weekly_schedule "
+                     "WHERE profile_id = ?1 ORDER BY day_of_week",
+                     [](const sql::Statement& s) -> Result<WeeklyScheduleEntry> {
+                       WeeklyScheduleEntry e;
+                       HV_ASSIGN(e.day_of_week, s.int32(0));
+                       HV_ASSIGN(e.limit_minutes, s.int32(1));
+                       HV_ASSIGN(e.enabled, detail::flag_is_one(s, 2));
+                       return e;
+                     },
+                     profile_id));
   if (out.empty()) {
     for (int32_t day = 0; day < 7; ++day) out.push_back(WeeklyScheduleEntry{day, 120, true});
   }

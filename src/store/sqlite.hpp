@@ -22,6 +22,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "util/error.hpp"
 
@@ -64,6 +65,21 @@ class Statement {
   Result<bool> step();
   // Steps until done (for statements that return no rows of interest).
   Status run();
+
+  // Steps to the end, mapping each row by `read(const Statement&) -> Result<T>`; a row that cannot
+  // be read fails the whole list.
+  template <typename T, typename Read>
+  Result<std::vector<T>> collect(Read&& read) {
+    std::vector<T> rows;
+    for (;;) {
+      auto has = step();
+      if (!has) return std::unexpected(has.error());
+      if (!*has) return rows;
+      Result<T> row = read(static_cast<const Statement&>(*this));
+      if (!row) return std::unexpected(row.error());
+      rows.push_back(std::move(*row));
+    }
+  }
 
   int column_count() const;
   ColumnType column_type(int col) const;
@@ -169,6 +185,14 @@ class Connection {
     Result<T> value = read(static_cast<const Statement&>(*stmt));
     if (!value) return std::unexpected(value.error());
     return std::optional<T>(std::move(*value));
+  }
+
+  // Every row, mapped as `Statement::collect` does.
+  template <typename T, typename Read, typename... Args>
+  Result<std::vector<T>> query_all(std::string_view sql, Read&& read, Args&&... args) {
+    auto stmt = prepare_bound(sql, std::forward<Args>(args)...);
+    if (!stmt) return std::unexpected(stmt.error());
+    return stmt->template collect<T>(std::forward<Read>(read));
   }
 
   int64_t last_insert_rowid() const;

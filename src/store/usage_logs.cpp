@@ -81,21 +81,10 @@ Result<UsageLog> read_usage_log_row(const sql::Statement& s) {
 
 Result<std::vector<UsageLog>> unsynced_usage_logs(Database& db, std::string_view profile_id, int limit) {
   auto hold = db.lock();
-  sql::Statement stmt;
-  HV_ASSIGN(stmt, hold->prepare_bound(fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND synced = 0 "
-                                                  "AND end_time IS NOT NULL ORDER BY id LIMIT ?2",
-                                                  kUsageLogColumns),
-                                      profile_id, limit));
-  std::vector<UsageLog> out;
-  for (;;) {
-    bool row = false;
-    HV_ASSIGN(row, stmt.step());
-    if (!row) break;
-    UsageLog log;
-    HV_ASSIGN(log, read_usage_log_row(stmt));
-    out.push_back(std::move(log));
-  }
-  return out;
+  return hold->query_all<UsageLog>(fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND synced = 0 "
+                                               "AND end_time IS NOT NULL ORDER BY id LIMIT ?2",
+                                               kUsageLogColumns),
+                                   read_usage_log_row, profile_id, limit);
 }
 
 Status mark_usage_log_synced(Database& db, int64_t id) {
