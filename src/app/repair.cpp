@@ -20,36 +20,7 @@ constexpr const char* kTimerTarget = "holvanta_lib::commands::timer";
 constexpr const char* kSessionGuardTarget = "holvanta_lib::session_guard";
 constexpr const char* kAutoUpdateTarget = "holvanta_lib::auto_update";
 
-template <typename T, typename Read>
-Result<std::vector<T>> query_all(sql::Connection& conn, std::string_view sql, Read read) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<T> rows;
-  for (;;) {
-    auto has = stmt->step();
-    if (!has) return std::unexpected(has.error());
-    if (!*has) return rows;
-    auto row = read(static_cast<const sql::Statement&>(*stmt));
-    if (!row) return std::unexpected(row.error());
-    rows.push_back(std::move(*row));
-  }
-}
-
-// The first column of every row, as text; `arg`, when given, is bound to ?1.
-Result<std::vector<std::string>> texts(sql::Connection& conn, std::string_view sql,
-                                       std::optional<std::string_view> arg = std::nullopt) {
-  auto stmt = arg ? conn.prepare_bound(sql, *arg) : conn.prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  std::vector<std::string> out;
-  for (;;) {
-    auto has = stmt->step();
-    if (!has) return std::unexpected(has.error());
-    if (!*has) return out;
-    auto v = stmt->text(0);
-    if (!v) return std::unexpected(v.error());
-    out.push_back(std::move(*v));
-  }
-}
+Result<std::string> first_text(const sql::Statement& s) { return s.text(0); }
 
 Status remove_profile(Database& db, const std::string& id) {
   return db.transaction([&](sql::Connection& c) -> Status {
@@ -72,11 +43,13 @@ Status remove_profile(Database& db, const std::string& id) {
 
 Result<int> cleanup_duplicates_inner(Database& db) {
   auto hold = db.lock();
-  auto names = texts(hold.conn(), "SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1");
+  auto names =
+      hold->query_all<std::string>("SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1", first_text);
   if (!names) return std::unexpected(names.error());
   int removed = 0;
   for (const auto& name : *names) {
-    auto ids = texts(hold.conn(), "SELECT id FROM profiles WHERE name = ?1 ORDER BY created_at ASC", name);
+    auto ids = hold->query_all<std::string>("SELECT id FROM profiles WHERE name = ?1 ORDER BY created_at ASC",
+                                            first_text, name);
     if (!ids) return std::unexpected(ids.error());
     for (size_t i = 1; i < ids->size(); ++i) {
       log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, (*ids)[i]);
@@ -85,19 +58,6 @@ Result<int> cleanup_duplicates_inner(Database& db) {
     }
   }
   return removed;
-}
-
-// The UTC offset written in an RFC 3339 text, in seconds east of UTC.
-int offset_of(std::string_view text) {
-  if (text.empty()) return 0;
-  char last = text.back();
-  if (last == 'Z' || last == 'z' || text.size() < 6) return 0;
-  std::string_view tail = text.substr(text.size() - 6);
-  if ((tail[0] != '+' && tail[0] != '-') || tail[3] != ':') return 0;
-  int hours = (tail[1] - '0') * 10 + (tail[2] - '0');
-  int minutes = (tail[4] - '0') * 10 + (tail[5] - '0');
-  int secs = hours * 3600 + minutes * 60;
-  return tail[0] == '-' ? -secs : secs;
 }
 
 struct OpenUsageRow {
@@ -134,8 +94,8 @@ Result<int> recover_usage_inner(Database& db, const Clock& clock) {
   std::vector<OpenUsageRow> rows;
   {
     auto hold = db.lock();
-    auto read = query_all<OpenUsageRow>(
-        hold.conn(), "SELECT id, profile_id, date, start_time, last_seen_at FROM usage_logs WHERE end_time IS NULL",
+    auto read = hold->query_all<OpenUsageRow>(
+        "SELECT id, profile_id, date, start_time, last_seen_at FROM usage_logs WHERE end_time IS NULL",
         [](const sql::Statement& s) -> Result<OpenUsageRow> {
           OpenUsageRow r;
           auto id = s.int64(0);
@@ -172,7 +132,7 @@ Result<int> recover_usage_inner(Database& db, const Clock& clock) {
     }
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(close - *start).count();
     double minutes = static_cast<double>(seconds) / 60.0;
-    std::string end_text = timefmt::to_rfc3339(close, offset_of(close_text));
+    std::string end_text = timefmt::to_rfc3339(close, timefmt::rfc3339_offset_seconds(close_text));
     if (auto st = end_usage_log(db, row.id, end_text, minutes); !st) return std::unexpected(st.error());
     ++closed;
     log::info(kTimerTarget, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)", row.id,
@@ -194,8 +154,8 @@ Result<int> recover_off_timer_inner(Database& db, const Clock& clock) {
   std::vector<OpenOffTimerRow> rows;
   {
     auto hold = db.lock();
-    auto read = query_all<OpenOffTimerRow>(
-        hold.conn(), "SELECT id, start_time, last_seen_at FROM off_timer_logs WHERE end_time IS NULL",
+    auto read = hold->query_all<OpenOffTimerRow>(
+        "SELECT id, start_time, last_seen_at FROM off_timer_logs WHERE end_time IS NULL",
         [](const sql::Statement& s) -> Result<OpenOffTimerRow> {
           auto id = s.int64(0);
           if (!id) return std::unexpected(id.error());

@@ -22,18 +22,6 @@ constexpr const char* kCooldown = "request_cooldown";
 constexpr const char* kAlreadyAnswered = "request_already_answered";
 constexpr const char* kInvalidMinutes = "invalid_minutes";
 
-// The offset in seconds that an RFC 3339 text carries at its end ("Z" or "+HH:MM"); 0 when it
-// cannot be read (the caller parsed the text already).
-int offset_of(std::string_view text) {
-  if (text.empty() || text.back() == 'Z' || text.back() == 'z') return 0;
-  if (text.size() < 6) return 0;
-  const std::string_view tail = text.substr(text.size() - 6);
-  if ((tail[0] != '+' && tail[0] != '-') || tail[3] != ':') return 0;
-  auto digit = [&](size_t i) { return tail[i] - '0'; };
-  const int seconds = (digit(1) * 10 + digit(2)) * 3600 + (digit(4) * 10 + digit(5)) * 60;
-  return tail[0] == '-' ? -seconds : seconds;
-}
-
 Json request_json(const std::optional<ChildRequest>& r) {
   return r ? Json(child_request_to_json(*r)) : Json(nullptr);
 }
@@ -49,7 +37,7 @@ std::optional<std::string> request_cooldown_until(const std::optional<ChildReque
   if (!answered) return std::nullopt;
   const WallTime until = *answered + kRequestCooldown;
   if (now >= until) return std::nullopt;
-  return timefmt::to_rfc3339(until, offset_of(*last_closed->responded_at));
+  return timefmt::to_rfc3339(until, timefmt::rfc3339_offset_seconds(*last_closed->responded_at));
 }
 
 Result<Json> create_child_request(const AppHandle& app, AppState& state, const std::optional<std::string>& reason,

@@ -70,6 +70,15 @@ std::string to_rfc3339(WallTime t, int offset_seconds) {
   return out;
 }
 
+int rfc3339_offset_seconds(std::string_view text) {
+  if (text.size() < 6 || text.back() == 'Z' || text.back() == 'z') return 0;
+  const std::string_view tail = text.substr(text.size() - 6);
+  if ((tail[0] != '+' && tail[0] != '-') || tail[3] != ':') return 0;
+  auto digit = [&](size_t i) { return tail[i] - '0'; };
+  const int seconds = (digit(1) * 10 + digit(2)) * 3600 + (digit(4) * 10 + digit(5)) * 60;
+  return tail[0] == '-' ? -seconds : seconds;
+}
+
 std::string to_rfc3339_local(WallTime t) { return to_rfc3339(t, local_offset_seconds(t)); }
 
 std::string to_rfc3339_utc(WallTime t) { return to_rfc3339(t, 0); }

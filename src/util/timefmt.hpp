@@ -25,6 +25,10 @@ std::string to_rfc3339_utc(WallTime t);
 // UTC with the letter Z for the offset ("2025-03-01T07:15:30.250Z").
 std::string to_rfc3339_z(WallTime t);
 
+// The offset, in seconds east of UTC, that an RFC 3339 text ends with; 0 for "Z" and for a text
+// whose end is no offset. Lets a time derived from a text be written in that text's offset.
+int rfc3339_offset_seconds(std::string_view text);
+
 // Parses "YYYY-MM-DDTHH:MM:SS[.frac](Z|+HH:MM|-HH:MM)"; 't' or a blank may stand for 'T', 'z' for 'Z'.
 Result<WallTime> parse_rfc3339(std::string_view text);
 // Parses the engine's "YYYY-MM-DD HH:MM:SS" UTC text.

@@ -49,6 +49,23 @@ TEST(Rfc3339, ParsesAnyOffsetAndRejectsMalformedText) {
   }
 }
 
+TEST(Rfc3339, OffsetIsReadFromTheTextsEndAndIsZeroWhenThereIsNone) {
+  struct Case {
+    const char* text;
+    int want;
+  } cases[] = {
+      {"2026-03-01T13:20:30+03:00", 3 * 3600},
+      {"2026-03-01T04:50:30.5-05:30", -(5 * 3600 + 30 * 60)},
+      {"2026-03-01T10:20:30Z", 0},
+      {"2026-03-01T10:20:30z", 0},
+      {"2026-03-01T10:20:30", 0},
+      {"+03:00", 3 * 3600},
+      {"03:00", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(timefmt::rfc3339_offset_seconds(c.text), c.want) << c.text;
+}
+
 TEST(Rfc3339, LocalTextRoundTripsThroughParse) {
   ScopedTz tz("Europe/Istanbul");
   WallTime t = utc(2026, 7, 4, 21, 59, 59) + 7ms;
