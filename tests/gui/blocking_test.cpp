@@ -13,8 +13,7 @@
 
 #include "gui/desktop_world.hpp"
 #include "process_support.hpp"
-#include "store/database.hpp"
-#include "store/profiles.hpp"
+#include "program_store.hpp"
 #include "temp_home.hpp"
 #include "x11_support.hpp"
 
@@ -22,33 +21,21 @@ using namespace holvanta::guitest;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_blocking_test <program>\n";
-    return 2;
-  }
-  const std::string program = argv[1];
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   Checks check;
   TempHome temp;
   PrivateDesktop desktop;
-  if (!desktop.error().empty()) {
-    std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
-    return 1;
-  }
+  if (!came_up(desktop)) return 1;
   // No desktop entries: xterm is known by its executable on any machine.
   temp.restore_program_data();
   DisplayWatch display;
-  if (!display.ok()) {
-    std::cout << "FAIL no display" << std::endl;
-    return 1;
-  }
-  {
-    auto db = holvanta::open_database(temp.root / "data/com.quarnivel.holvanta");
-    check(db && holvanta::upsert_profile(**db, "blocker-child", "blocker", std::nullopt).has_value(),
-          "the store holds the profile that makes the page block xterm");
-  }
+  if (!came_up(display)) return 1;
+  check(store_profile(temp.program_data(), "blocker-child", "blocker"),
+        "the store holds the profile that makes the page block xterm");
 
   const fs::path errors = temp.root / "program.err";
-  pid_t agent = start_program(program, {}, errors);
+  pid_t agent = start_program(*program, {}, errors);
   check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
         "the program starts with the rule applied and shows window main");
 

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +55,12 @@ class PrivateDesktop {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
   int inhibitor_fd_ = -1;
 };
+
+// Whether the desktop came up; a FAIL line says why when not (the test then ends with 1).
+inline bool came_up(const PrivateDesktop& desktop) {
+  if (desktop.error().empty()) return true;
+  std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
+  return false;
+}
 
 }  // namespace holvanta::guitest

@@ -13,12 +13,9 @@
 #include <string>
 
 #include "process_support.hpp"
+#include "program_store.hpp"
 #include "session_mocks.hpp"
-#include "store/database.hpp"
-#include "store/profiles.hpp"
-#include "store/sqlite.hpp"
 #include "temp_home.hpp"
-#include "util/timefmt.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
@@ -26,77 +23,32 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct UsageLog {
-  int64_t id = 0;
-  holvanta::WallTime start;
-  std::optional<holvanta::WallTime> last_seen;
-  std::optional<holvanta::WallTime> end;
-  double minutes = 0;
-};
-
-std::optional<holvanta::WallTime> parsed(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  auto t = holvanta::timefmt::parse_rfc3339(*text);
-  if (!t) return std::nullopt;
-  return *t;
-}
-
-// The first usage log of the store, read without the program's schema steps (it may be running).
-std::optional<UsageLog> first_usage_log(const fs::path& data_dir) {
-  auto conn = holvanta::sql::Connection::open(data_dir / "holvanta.db");
-  if (!conn) return std::nullopt;
-  (void)conn->set_busy_timeout(2000);
-  auto row = conn->query_optional<UsageLog>(
-      "SELECT id, start_time, last_seen_at, end_time, COALESCE(duration_minutes, 0) FROM usage_logs ORDER BY id LIMIT 1",
-      [](const holvanta::sql::Statement& s) -> holvanta::Result<UsageLog> {
-        UsageLog log;
-        auto id = s.int64(0);
-        auto start = s.text(1);
-        auto seen = s.opt_text(2);
-        auto end = s.opt_text(3);
-        auto minutes = s.real(4);
-        if (!id || !start || !seen || !end || !minutes) return holvanta::fail("unreadable usage log");
-        auto start_time = holvanta::timefmt::parse_rfc3339(*start);
-        if (!start_time) return std::unexpected(start_time.error());
-        log.id = *id;
-        log.start = *start_time;
-        log.last_seen = parsed(*seen);
-        log.end = parsed(*end);
-        log.minutes = *minutes;
-        return log;
-      });
-  if (!row || !*row) return std::nullopt;
-  return **row;
+// The first usage log of the store.
+std::optional<StoredUsageLog> first_usage_log(const fs::path& data_dir) {
+  const auto logs = stored_usage_logs(data_dir);
+  if (logs.empty()) return std::nullopt;
+  return logs.front();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_heartbeat_test <program>\n";
-    return 2;
-  }
-  const std::string program = argv[1];
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   Checks check;
   TempHome temp;
-  const fs::path data = temp.root / "data/com.quarnivel.holvanta";
+  const fs::path data = temp.program_data();
   DisplayWatch display;
-  if (!display.ok()) {
-    std::cout << "FAIL no display" << std::endl;
-    return 1;
-  }
+  if (!came_up(display)) return 1;
   SessionMocks session;
   check(session.ok(), "the mock logind and session manager run");
-  {
-    auto db = holvanta::open_database(data);
-    check(db && holvanta::upsert_profile(**db, "heartbeat-child", "heartbeat", std::nullopt).has_value(),
-          "the store holds the child's profile, which the page logs in and starts the timer for");
-  }
+  check(store_profile(data, "heartbeat-child", "heartbeat"),
+        "the store holds the child's profile, which the page logs in and starts the timer for");
 
-  pid_t agent = start_program(program);
+  pid_t agent = start_program(*program);
   check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts");
   // Two heartbeats after the log opened show the ten-second beat running, not only the opening.
-  std::optional<UsageLog> running;
+  std::optional<StoredUsageLog> running;
   check(eventually(
             [&] {
               running = first_usage_log(data);
@@ -118,8 +70,8 @@ int main(int argc, char** argv) {
     check(lost <= 14s, "the last heartbeat is at most ten seconds (and a tick's work) old at the kill");
   }
 
-  agent = start_program(program);
-  std::optional<UsageLog> closed;
+  agent = start_program(*program);
+  std::optional<StoredUsageLog> closed;
   check(eventually(
             [&] {
               closed = first_usage_log(data);

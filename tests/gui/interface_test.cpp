@@ -43,24 +43,18 @@ bool prepare_hidden_mode(const fs::path& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_interface_test <program>\n";
-    return 2;
-  }
-  const std::string program = argv[1];
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   Checks check;
   {
     TempHome temp;
     DisplayWatch display;
-    if (!display.ok()) {
-      std::cout << "FAIL no display" << std::endl;
-      return 1;
-    }
-    check(prepare_hidden_mode(temp.root / "data/com.quarnivel.holvanta"), "the store is prepared in hidden mode");
+    if (!came_up(display)) return 1;
+    check(prepare_hidden_mode(temp.program_data()), "the store is prepared in hidden mode");
     auto blank = sample_screen();
 
     const auto started = std::chrono::steady_clock::now();
-    pid_t agent = start_program(program);
+    pid_t agent = start_program(*program);
     // Past the fallback show, only a reported frontend_ready keeps main hidden. A page that reports
     // late on a loaded machine is shown by the fallback first and hidden by its report then.
     bool ever_shown = false;
@@ -75,7 +69,7 @@ int main(int argc, char** argv) {
     check(waitpid(agent, nullptr, WNOHANG) == 0, "the program is still running");
     check(hidden, "the interface loaded and reported frontend_ready, so hidden mode kept main hidden past the fallback show");
 
-    pid_t second = start_program(program);
+    pid_t second = start_program(*program);
     check(wait_exit(second, kStepDeadline) == 0, "a second launch hands over and exits");
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline), "the second launch shows main");
     // The window is mapped before the page is painted into it: look until it is drawn.

@@ -19,6 +19,15 @@
 
 namespace holvanta::guitest {
 
+// The one argument a window-test program takes, the path of what it tests; nullopt after the usage
+// line when it is missing (the test then ends with 2).
+inline std::optional<std::string> path_under_test(int argc, char** argv, const char* what) {
+  if (argc >= 2) return std::string(argv[1]);
+  const std::string self = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "test";
+  std::cerr << "usage: " << self << " " << what << "\n";
+  return std::nullopt;
+}
+
 // Prints one PASS or FAIL line a check and counts the failures.
 class Checks {
  public:

@@ -74,24 +74,18 @@ std::string file_text(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_program_test <program>\n";
-    return 2;
-  }
-  const std::string program = argv[1];
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   const char* home = std::getenv("HOME");
   const fs::path real_home = home ? home : "/root";
   const auto since = fs::file_time_type::clock::now();
   Checks check;
   {
     TempHome temp;
-    const fs::path data = temp.root / "data/com.quarnivel.holvanta";
-    const fs::path log_file = temp.root / "state/com.quarnivel.holvanta/logs/holvanta.log";
+    const fs::path data = temp.program_data();
+    const fs::path log_file = temp.program_logs() / "holvanta.log";
     DisplayWatch display;
-    if (!display.ok()) {
-      std::cout << "FAIL no display" << std::endl;
-      return 1;
-    }
+    if (!came_up(display)) return 1;
     SessionMocks session;
     check(session.ok(), "the mock logind and session manager run");
 
@@ -102,7 +96,7 @@ int main(int argc, char** argv) {
     setenv("WEBKIT_INSPECTOR_HTTP_SERVER", ("127.0.0.1:" + std::to_string(inspector_http)).c_str(), 1);
     unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
-    pid_t agent = start_program(program);
+    pid_t agent = start_program(*program);
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
           "the program starts without HOME and its page's frontend_ready shows window main");
     check(display.wait_until([&] { return display.exists_with_role_prefix("warning-overlay-"); }, kStepDeadline),
@@ -118,7 +112,7 @@ int main(int argc, char** argv) {
     check(display.wait_until([&] { return display.mapped("main") == false; }, kStepDeadline),
           "closing main is refused: the window stays and close-requested reaches the page, which hides it");
 
-    pid_t second = start_program(program);
+    pid_t second = start_program(*program);
     check(wait_exit(second, kStepDeadline) == 0, "a second launch hands over and exits with status 0");
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
           "the running program shows window main for the second launch");
@@ -135,13 +129,13 @@ int main(int argc, char** argv) {
     check(clean_exit_mark(data) == 1, "that exit is marked clean");
 
     // A terminal's kill is no end of the session.
-    agent = start_program(program);
+    agent = start_program(*program);
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
     kill(agent, SIGTERM);
     check(wait_exit(agent, kStepDeadline) == 128 + SIGTERM, "SIGTERM outside a session end stops the agent as a failure");
     check(clean_exit_mark(data) == 0, "and leaves no clean-exit mark");
 
-    agent = start_program(program);
+    agent = start_program(*program);
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
     check(eventually([&] { return file_text(log_file).find("[SessionGuard] Previous run was closed unexpectedly") !=
                                            std::string::npos; }),
@@ -160,7 +154,7 @@ int main(int argc, char** argv) {
 
     // logind closes the login session: the agent ends by itself.
     session.forget_calls();
-    agent = start_program(program);
+    agent = start_program(*program);
     check(eventually([&] { return session.logind_called("/org/freedesktop/login1", "GetSession"); }),
           "the program looks up its login session");
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
@@ -173,7 +167,7 @@ int main(int argc, char** argv) {
 
     // The desktop's session manager ends the session: the agent answers and ends.
     session.forget_calls();
-    agent = start_program(program);
+    agent = start_program(*program);
     check(eventually([&] { return session.manager_called("/org/gnome/SessionManager", "RegisterClient"); }),
           "the program registers with the session manager");
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");

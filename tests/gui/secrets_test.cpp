@@ -20,8 +20,7 @@
 
 #include "fake_backend/fake_backend.hpp"
 #include "process_support.hpp"
-#include "store/database.hpp"
-#include "store/profiles.hpp"
+#include "program_store.hpp"
 #include "store/sqlite.hpp"
 #include "temp_home.hpp"
 #include "x11_support.hpp"
@@ -62,30 +61,21 @@ void stop(pid_t pid, Checks& check, const std::string& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_secrets_test <program>\n";
-    return 2;
-  }
-  const std::string program = argv[1];
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   Checks check;
   TempHome temp;
-  const fs::path data = temp.root / "data/com.quarnivel.holvanta";
+  const fs::path data = temp.program_data();
   const fs::path out = temp.root / "program.out";
   const fs::path err = temp.root / "program.err";
   DisplayWatch display;
-  if (!display.ok()) {
-    std::cout << "FAIL no display" << std::endl;
-    return 1;
-  }
+  if (!came_up(display)) return 1;
   holvanta::testing::FakeBackend backend;
   backend.add_pairing_code(kCode);
-  {
-    auto db = holvanta::open_database(data);
-    check(db && holvanta::upsert_profile(**db, "secrets-seed", "secrets " + backend.url(), std::nullopt).has_value(),
-          "the store holds the profile that sends the page through the secret flows");
-  }
+  check(store_profile(data, "secrets-seed", "secrets " + backend.url()),
+        "the store holds the profile that sends the page through the secret flows");
 
-  pid_t agent = start_program(program, out, err);
+  pid_t agent = start_program(*program, out, err);
   std::optional<std::string> result;
   check(display.wait_until(
             [&] {
@@ -109,7 +99,7 @@ int main(int argc, char** argv) {
   stop(agent, check, "the first run");
 
   // A paired start opens the doorbell; a ring makes the program fetch again.
-  agent = start_program(program, out, err);
+  agent = start_program(*program, out, err);
   check(backend.wait_ws_joined(1, kStartDeadline), "the paired program joins the doorbell channel");
   const size_t before = backend.requests().size();
   backend.ring("budget");
@@ -152,7 +142,7 @@ int main(int argc, char** argv) {
   check(local_storage > 0 && indexed_db > 0, "the web view's local storage and IndexedDB are among the files searched");
   check(!leaked, "no secret appears in a log, the output, the web view's storage or (in the clear) the store");
 
-  const fs::path logs = temp.root / "state/com.quarnivel.holvanta/logs";
+  const fs::path logs = temp.program_logs();
   for (const auto& dir : {data, logs}) {
     if (!fs::exists(dir)) continue;
     const auto perms = fs::status(dir).permissions();

@@ -27,6 +27,7 @@
 
 #include "gui/desktop_world.hpp"
 #include "process_support.hpp"
+#include "program_store.hpp"
 #include "store/database.hpp"
 #include "store/profiles.hpp"
 #include "store/sqlite.hpp"
@@ -45,43 +46,9 @@ namespace {
 
 constexpr int kIdleThreshold = 10;
 
-struct UsageLog {
-  int64_t id = 0;
-  WallTime start;
-  std::optional<WallTime> end;
-  double minutes = 0;
-};
+using UsageLog = StoredUsageLog;
 
 std::string shown(WallTime t) { return holvanta::timefmt::to_rfc3339_local(t); }
-
-// The profile's usage logs, oldest first, read beside the running program.
-std::vector<UsageLog> usage_logs(const fs::path& data_dir) {
-  auto conn = holvanta::sql::Connection::open(data_dir / "holvanta.db");
-  if (!conn) return {};
-  (void)conn->set_busy_timeout(2000);
-  auto stmt =
-      conn->prepare("SELECT id, start_time, end_time, COALESCE(duration_minutes, 0) FROM usage_logs ORDER BY id");
-  std::vector<UsageLog> out;
-  if (!stmt) return out;
-  for (;;) {
-    auto has = stmt->step();
-    if (!has || !*has) return out;
-    auto id = stmt->int64(0);
-    auto start = stmt->text(1);
-    auto end = stmt->opt_text(2);
-    auto minutes = stmt->real(3);
-    if (!id || !start || !end || !minutes) return {};
-    auto start_time = holvanta::timefmt::parse_rfc3339(*start);
-    if (!start_time) return {};
-    UsageLog log{*id, *start_time, std::nullopt, *minutes};
-    if (*end) {
-      auto end_time = holvanta::timefmt::parse_rfc3339(**end);
-      if (!end_time) return {};
-      log.end = *end_time;
-    }
-    out.push_back(log);
-  }
-}
 
 std::optional<UsageLog> open_log(const std::vector<UsageLog>& logs) {
   for (const auto& l : logs)
@@ -90,7 +57,7 @@ std::optional<UsageLog> open_log(const std::vector<UsageLog>& logs) {
 }
 
 std::optional<UsageLog> log_by_id(const fs::path& data_dir, int64_t id) {
-  for (const auto& l : usage_logs(data_dir))
+  for (const auto& l : stored_usage_logs(data_dir))
     if (l.id == id) return l;
   return std::nullopt;
 }
@@ -190,25 +157,18 @@ bool vlc_status(const std::string& status, bool add) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_session_counting_test <program>\n";
-    return 2;
-  }
-  const std::string program = argv[1];
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   Checks check;
   TempHome temp;
   PrivateDesktop desktop;
-  if (!desktop.error().empty()) {
-    std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
-    return 1;
-  }
+  if (!came_up(desktop)) return 1;
   temp.restore_program_data();
-  const fs::path data = temp.root / "data/com.quarnivel.holvanta";
+  const fs::path data = temp.program_data();
   const std::string profile = "counting-child";
   {
-    auto db = holvanta::open_database(data);
-    bool ready = db && holvanta::upsert_profile(**db, profile, "heartbeat", std::nullopt).has_value();
-    if (ready) {
+    bool ready = store_profile(data, profile, "heartbeat");
+    if (auto db = holvanta::open_database(data); ready && db) {
       holvanta::ProfileSettings s;
       s.profile_id = profile;
       s.pause_on_idle = true;
@@ -223,9 +183,9 @@ int main(int argc, char** argv) {
   const pid_t vlc = start_vlc(desktop, temp.root);
   check(vlc > 0 && eventually([&] { return vlc_status("Stopped", true); }, 20s), "a media player named vlc runs");
 
-  const pid_t agent = start_program(program);
+  const pid_t agent = start_program(*program);
   std::optional<UsageLog> first;
-  check(eventually([&] { return (first = open_log(usage_logs(data))).has_value(); }, 90s),
+  check(eventually([&] { return (first = open_log(stored_usage_logs(data))).has_value(); }, 90s),
         "the program starts and the timer opens a usage log");
 
   // Waits for the open log to close and returns it as closed, with when the close was seen.
@@ -236,13 +196,13 @@ int main(int argc, char** argv) {
   };
   auto reopened = [&](std::chrono::seconds timeout) -> std::optional<UsageLog> {
     std::optional<UsageLog> log;
-    if (!eventually([&] { return (log = open_log(usage_logs(data))).has_value(); }, timeout)) return std::nullopt;
+    if (!eventually([&] { return (log = open_log(stored_usage_logs(data))).has_value(); }, timeout)) return std::nullopt;
     return log;
   };
   // Counting stops within a tick or two of `stop` and ends there, and starts again where `go`
   // happened.
   auto hold = [&](const char* what, const std::function<bool(bool)>& set) {
-    auto log = open_log(usage_logs(data));
+    auto log = open_log(stored_usage_logs(data));
     if (!log) {
       check(false, std::string("a log is open before ") + what);
       return;
@@ -263,7 +223,7 @@ int main(int argc, char** argv) {
 
   // Every stop above rewrote the day's budget from the closed logs.
   auto accounts_add_up = [&] {
-    const auto logs = usage_logs(data);
+    const auto logs = stored_usage_logs(data);
     double sum = 0;
     bool durations_match = !logs.empty();
     for (const auto& l : logs) {
@@ -286,7 +246,7 @@ int main(int argc, char** argv) {
   };
 
   // Idle, nothing playing: the pause comes at the threshold and cuts the log at the last input.
-  if (auto log = open_log(usage_logs(data))) {
+  if (auto log = open_log(stored_usage_logs(data))) {
     hand.set_moving(false);
     const auto last_input = hand.last_move();
     auto ended = closed(log->id, 60s);
@@ -308,7 +268,7 @@ int main(int argc, char** argv) {
 
   // Idle while the player plays: counted as present; once it stops, the pause starts from the
   // last time it was seen playing.
-  if (auto log = open_log(usage_logs(data))) {
+  if (auto log = open_log(stored_usage_logs(data))) {
     check(vlc_status("Playing", false), "the player plays");
     hand.set_moving(false);
     const auto last_input = hand.last_move();

@@ -28,6 +28,9 @@ struct TempHome {
     setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   }
+  // Where the program under test keeps its store and its logs below this home.
+  fs::path program_data() const { return root / "data/com.quarnivel.holvanta"; }
+  fs::path program_logs() const { return root / "state/com.quarnivel.holvanta/logs"; }
   // The private desktop hides the machine's data folders; a program run on it needs its own store
   // back and the MIME data its images are read with, but no desktop entries, so that applications
   // are known by their executables on any machine. Call after the desktop is up.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,5 +54,12 @@ class DisplayWatch {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether the display opened; a FAIL line says so when not (the test then ends with 1).
+inline bool came_up(const DisplayWatch& display) {
+  if (display.ok()) return true;
+  std::cout << "FAIL no display" << std::endl;
+  return false;
+}
 
 }  // namespace holvanta::guitest

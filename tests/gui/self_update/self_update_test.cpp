@@ -141,34 +141,26 @@ std::string newer_version() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: holvanta_self_update_test <program>\n";
-    return 2;
-  }
+  const auto program = path_under_test(argc, argv, "<program>");
+  if (!program) return 2;
   Checks check;
   TempHome temp;
   PrivateDesktop desktop;
-  if (!desktop.error().empty()) {
-    std::cout << "FAIL private desktop: " << desktop.error() << std::endl;
-    return 1;
-  }
+  if (!came_up(desktop)) return 1;
   temp.restore_program_data();
   DisplayWatch display;
-  if (!display.ok()) {
-    std::cout << "FAIL no display" << std::endl;
-    return 1;
-  }
+  if (!came_up(display)) return 1;
   // The restarted program is the old one's child; once that ends it is adopted by this test.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
   const fs::path install_dir = temp.root / "opt";
   const fs::path installed = install_dir / "holvanta";
-  const fs::path db_file = temp.root / "data/com.quarnivel.holvanta/holvanta.db";
-  const fs::path log_file = temp.root / "state/com.quarnivel.holvanta/logs/holvanta.log";
+  const fs::path db_file = temp.program_data() / "holvanta.db";
+  const fs::path log_file = temp.program_logs() / "holvanta.log";
   const std::string current(holvanta::config::kVersion);
   const std::string next = newer_version();
   fs::create_directories(install_dir);
-  const std::string old_program = ht::read_file(argv[1]);
+  const std::string old_program = ht::read_file(*program);
   ht::write_file(installed, old_program, 0755);
   const auto new_program = with_slot_version(old_program, next);
   if (!new_program) {
