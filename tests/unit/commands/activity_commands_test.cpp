@@ -1,31 +1,13 @@
 // The watchers' commands as the web interface reaches them: through the dispatcher's table.
 #include <gtest/gtest.h>
 
-#include "app/dispatcher.hpp"
 #include "commands/activity.hpp"
-#include "commands_fixture.hpp"
+#include "dispatched_commands.hpp"
 
 namespace holvanta::testing {
 namespace {
 
-class ActivityCommandsTest : public CommandsTest {
- public:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    handle_ = std::make_shared<AppHandle>(app_);
-    shell_->set_invoke_handler(make_invoke_handler(handle_));
-  }
-  void TearDown() override {
-    shell_->set_invoke_handler(nullptr);
-    CommandsTest::TearDown();
-  }
-  std::string call(const std::string& command, Json args = Json::object()) {
-    auto out = shell_->invoke(command, std::move(args));
-    EXPECT_EQ(out->replies, 1) << command;
-    return out->ok ? out->ok->dump() : out->err.value_or("<no reply>");
-  }
-  std::shared_ptr<AppHandle> handle_;
-};
+using ActivityCommandsTest = DispatchedCommandsTest;
 
 TEST_F(ActivityCommandsTest, RulesAreReplacedWholeAndABadRuleReplacesNothing) {
   EXPECT_EQ(call("apply_restrictions",

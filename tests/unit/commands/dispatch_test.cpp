@@ -2,30 +2,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app/dispatcher.hpp"
-#include "commands_fixture.hpp"
+#include "dispatched_commands.hpp"
 
 namespace holvanta::testing {
 namespace {
 
-class DispatchTest : public CommandsTest {
- public:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    handle_ = std::make_shared<AppHandle>(app_);
-    shell_->set_invoke_handler(make_invoke_handler(handle_));
-  }
-  void TearDown() override {
-    shell_->set_invoke_handler(nullptr);  // the handler holds the handle, which holds the shell
-    CommandsTest::TearDown();
-  }
-  std::string call(const std::string& command, Json args) {
-    auto out = shell_->invoke(command, std::move(args));
-    EXPECT_EQ(out->replies, 1) << command;
-    return out->ok ? out->ok->dump() : out->err.value_or("<no reply>");
-  }
-  std::shared_ptr<AppHandle> handle_;
-};
+using DispatchTest = DispatchedCommandsTest;
 
 TEST_F(DispatchTest, RecordArgumentsAreCheckedBeforeTheBodyRuns) {
   Json settings = Json(profile_settings_to_json(load_profile_settings(db(), child_).value()));
