@@ -28,6 +28,7 @@
 #include "util/json.hpp"
 #include "wait.hpp"
 #include "x11_support.hpp"
+#include "config/version.hpp"
 
 namespace holvanta {
 const AssetTable& gui_fixture_assets();
@@ -170,7 +171,7 @@ class Scenario {
     check(at(r, "later") == nlohmann::json{{"value", {{"from", "thread"}}}}, "a reply from another thread reaches the page");
     check(at(r, "fails") == nlohmann::json{{"error", "boom \"quoted\""}}, "an error reaches the page as its plain text");
     check(at(r, "dropped") == nlohmann::json{{"error", "the command ended without a reply"}}, "a dropped reply still answers the page");
-    check(at(r, "version") == nlohmann::json{{"value", "1.0.37"}}, "window main may ask for the version");
+    check(at(r, "version") == nlohmann::json{{"value", std::string(config::kVersion)}}, "window main may ask for the version");
     check(at(r, "bytes") == nlohmann::json{{"value", {{"flagged", true}, {"args", {1, 2}}}}}, "a binary payload arrives flagged, as its bytes");
     check(at(r, "inlineHandlerRan") == false, "an inline event handler is blocked by the policy");
     auto text = [&](const char* key) { return r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : ""; };

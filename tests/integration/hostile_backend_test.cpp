@@ -30,7 +30,7 @@
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
-#include "support/tz.hpp"
+#include "support/scoped_env.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "util/json.hpp"
@@ -143,7 +143,6 @@ class HostileBackend : public ::testing::Test {
   }
 
   HostileBackend() {
-    log::set_hook([](log::Level, std::string_view, std::string_view) {});
     env.attach(t.app);
     t.pair_with(env.backend, "tok", kChild);
     EXPECT_TRUE(upsert_profile(t.db(), kChild, "Ada", std::nullopt));
@@ -158,7 +157,6 @@ class HostileBackend : public ::testing::Test {
     EXPECT_TRUE(save_daily_state(t.db(), kChild, *day));
     EXPECT_TRUE(insert_usage_log(t.db(), kChild, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall())));
   }
-  ~HostileBackend() override { log::set_hook(nullptr); }
 
   void set_locked(bool locked) {
     platform->set([&](FakePlatform::Answers& a) { a.session = SessionState{.screen_locked = locked}; });
@@ -214,7 +212,7 @@ class HostileBackend : public ::testing::Test {
     return out;
   }
 
-  ScopedTz tz{"UTC"};
+  testing::ScopedTz tz{"UTC"};
   BackendFixture env{tight()};
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2026-03-14T09:00:00Z"));
   TestApp t{clock};

@@ -29,6 +29,7 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::AppBuilder;
 using testing::BackendFixture;
 using testing::TestApp;
 
@@ -43,9 +44,6 @@ Result<Json> call(const AppHandle& app, const char* name) {
 // A paired device with its child, a platform and the product's composed step set.
 struct Device {
   Device() {
-    env.attach(t.app);
-    platform = std::make_shared<FakePlatform>();
-    t.app.platform = platform;
     t.pair_with(env.backend, "tok", "child-1");
     if (!upsert_profile(t.db(), "child-1", "Ada", std::nullopt)) throw std::runtime_error("profile");
     env.backend.add_profile("family-1", "child-1", "Ada");
@@ -56,8 +54,8 @@ struct Device {
   DailyState today() { return *today_daily_state(t.db(), *t.app.clock, "child-1"); }
 
   BackendFixture env;
-  TestApp t{system_clock()};
-  std::shared_ptr<FakePlatform> platform;
+  TestApp t{AppBuilder().clock(system_clock()).transport(env.factory).with_platform()};
+  std::shared_ptr<FakePlatform> platform = t.platform;
 };
 
 bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -1,6 +1,7 @@
-// A whole application around the core for tests: a real store in a temporary directory, a
-// HeadlessShell with a hidden "main" window, a FakePlatform, a FakeClock, an inline runtime, a
-// recorder of the delays tasks wait out, and a capture of every log line.
+// A whole application around the core for tests (time zone UTC, 2025-06-15 12:00): the store
+// opened as start-up would in the platform's data folder, a HeadlessShell with a hidden "main"
+// window, a FakePlatform, a FakeClock, an inline runtime, a recorder of the delays tasks wait out,
+// and a capture of every log line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,17 +12,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "support/temp_dir.hpp"
-#include "core/handle.hpp"
-#include "platform/fake/fake_platform.hpp"
-#include "shell/headless/headless_shell.hpp"
-#include "store/app_state.hpp"
-#include "store/database.hpp"
-#include "support/tz.hpp"
-#include "util/clock.hpp"
-#include "util/log.hpp"
-#include "util/runtime.hpp"
-#include "util/timefmt.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 
 namespace holvanta::testing {
 
@@ -52,12 +44,6 @@ class DelayRecorder {
   std::chrono::nanoseconds gate_from_ = std::chrono::seconds(10);
 };
 
-struct LogLine {
-  log::Level level;
-  std::string target;
-  std::string message;
-};
-
 class AppFixture : public ::testing::Test {
  protected:
   AppFixture() {
@@ -72,28 +58,11 @@ class AppFixture : public ::testing::Test {
     main.url = "index.html";
     shell->add_window(main, false);
     shell->set_monitors({MonitorInfo{"main-display", 0, 0, 2880, 1800, 2.0}}, 0);
-    app.shell = shell;
-    app.platform = platform;
-    app.clock = clock;
-    app.runtime = Runtime::inline_for_tests();
     app.sleep_for = [delays = delays](std::chrono::nanoseconds d) { delays->sleep(d); };
-    log::set_hook([this](log::Level level, std::string_view target, std::string_view message) {
-      std::lock_guard lock(log_mu);
-      lines.push_back({level, std::string(target), std::string(message)});
-    });
-  }
-
-  ~AppFixture() override {
-    log::set_hook(nullptr);
-    // The fallback-show thread of start-up stays parked in its ten-second wait until the process ends.
   }
 
   // Opens the store and registers AppState, as start-up would.
-  void open_state() {
-    auto db = open_database(dir / "data");
-    ASSERT_TRUE(db) << db.error().message;
-    app.state = std::make_shared<AppState>(*db);
-  }
+  void open_state() { t.open_store(dir / "data"); }
 
   Database& db() { return *app.state->db; }
 
@@ -101,22 +70,6 @@ class AppFixture : public ::testing::Test {
     auto hold = db().lock();
     auto r = hold->exec_script(sql);
     ASSERT_TRUE(r) << r.error().message << "\n" << sql;
-  }
-
-  bool logged(std::string_view message) {
-    std::lock_guard lock(log_mu);
-    for (const auto& l : lines) {
-      if (l.message == message) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> messages_containing(std::string_view part) {
-    std::lock_guard lock(log_mu);
-    std::vector<std::string> out;
-    for (const auto& l : lines) {
-      if (l.message.find(part) != std::string::npos) out.push_back(l.message);
-    }
-    return out;
   }
 
   std::vector<std::string> window_calls(const std::string& label) {
@@ -145,16 +98,21 @@ class AppFixture : public ::testing::Test {
         [&](ParentAuth& a) { a.session_until = clock->monotonic() + std::chrono::hours(1); });
   }
 
-  ScopedTz tz{"UTC"};
-  testing::TempDir tmp{"holvanta-app"};
-  const std::filesystem::path dir = tmp.path();
-  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2025-06-15T12:00:00Z"));
-  std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>();
-  std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();
+  TestApp t{AppBuilder()
+                .time_zone("UTC")
+                .start_at("2025-06-15T12:00:00Z")
+                .without_store()
+                .with_platform()
+                .without_monitor()
+                .folder_prefix("holvanta-app")};
+  const std::filesystem::path dir = t.dir;
+  std::shared_ptr<FakeClock> clock = t.clock;
+  std::shared_ptr<FakePlatform> platform = t.platform;
+  std::shared_ptr<HeadlessShell> shell = t.shell;
+  // The fallback-show thread of start-up stays parked in its ten-second wait until the process ends.
   std::shared_ptr<DelayRecorder> delays = std::make_shared<DelayRecorder>();
-  AppHandle app;
-  std::mutex log_mu;
-  std::vector<LogLine> lines;  // guarded by log_mu
+  AppHandle& app = t.app;
+  LogCapture logs;
 };
 
 }  // namespace holvanta::testing

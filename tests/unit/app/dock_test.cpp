@@ -7,9 +7,12 @@
 #include "app/tray.hpp"
 #include "app_fixture.hpp"
 #include "util/json.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 using namespace std::chrono_literals;
 using testing::AppFixture;
@@ -57,7 +60,7 @@ TEST_F(DockTest, SamePolicyIsSentOnceAndAVisibleMainWindowComesBack) {
 TEST_F(DockTest, RefusedPolicyIsLoggedAndTriedAgainNextTime) {
   shell->inject_failure("activation_policy");
   apply_dock_policy(app);
-  EXPECT_TRUE(logged("[Dock] could not change the Dock icon: injected failure: activation_policy"));
+  EXPECT_TRUE(logs.has("[Dock] could not change the Dock icon: injected failure: activation_policy"));
   shell->clear_failures();
   apply_dock_policy(app);
   EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
@@ -111,18 +114,18 @@ TEST_F(DockTest, RefusedQuitKeepsTheAgentInTheMenuBarUntilTheTrayShowsIt) {
   ASSERT_EQ(quit_request_handler(app, QuitReason::UserQuit), QuitAnswer::TerminateCancel);
   EXPECT_FALSE(shell->window("main")->visible);
   EXPECT_TRUE(app.process->kept_in_menu_bar);
-  EXPECT_EQ(shell->activation_policies().back(), P::Accessory);
-  EXPECT_TRUE(logged("[Dock] Quit request: keeping the app in the menu bar"));
+  EXPECT_EQ(last(shell->activation_policies()), P::Accessory);
+  EXPECT_TRUE(logs.has("[Dock] Quit request: keeping the app in the menu bar"));
 
   // The tray's quit item brings the window forward but leaves the Dock as it is.
   tray_menu_handler(app, "quit");
   EXPECT_TRUE(shell->window("main")->visible);
-  EXPECT_EQ(shell->activation_policies().back(), P::Accessory);
+  EXPECT_EQ(last(shell->activation_policies()), P::Accessory);
   EXPECT_TRUE(app.process->kept_in_menu_bar);
 
   tray_menu_handler(app, "show");
   EXPECT_FALSE(app.process->kept_in_menu_bar);
-  EXPECT_EQ(shell->activation_policies().back(), P::Regular);
+  EXPECT_EQ(last(shell->activation_policies()), P::Regular);
 }
 
 TEST_F(DockTest, RefusedQuitInOverlayModeLeavesTheFullScreenWindowAlone) {
@@ -217,7 +220,7 @@ TEST_F(DockTest, TrayIgnoresEveryChoiceInOverlayModeAndQuitTellsWhetherTheWindow
   // A failed visibility read counts as visible.
   shell->inject_failure("visible", "main");
   tray_menu_handler(app, "quit");
-  EXPECT_EQ(shell->emitted().back().payload, Json(false));
+  EXPECT_EQ(last(shell->emitted()).payload, Json(false));
 }
 
 TEST_F(DockTest, TrayParentItemTakesTheWindowToThePinEntry) {

@@ -84,7 +84,7 @@ TEST_F(StartupTest, FirstRunOpensTheStoreMarksTheRunAndBuildsTheTray) {
   EXPECT_FALSE(app.process->unexpected_close_minutes.peek());
   EXPECT_TRUE(cloud_tasks_started_with_state);
   for (auto part : {"[Timer]", "[OffTimer]", "[SessionGuard]", "[Startup]", "[DB] Removing", "[AutoUpdate]"}) {
-    EXPECT_TRUE(messages_containing(part).empty()) << part;
+    EXPECT_TRUE(logs.containing(part).empty()) << part;
   }
 
   EXPECT_EQ(shell->tray_tooltip(), "Holvanta - Ebeveyn Kontrol");
@@ -130,7 +130,7 @@ TEST_F(StartupTest, TheWatchersStartAfterTheLockProbeAndStopAtExit) {
   SetupOptions o = options();
   o.start_watchers = true;
   ASSERT_TRUE(setup(app, o));
-  EXPECT_TRUE(logged("[SessionGuard] Started, OS session locked"));
+  EXPECT_TRUE(logs.has("[SessionGuard] Started, OS session locked"));
   EXPECT_TRUE(app.process->session_flags.os_session_locked.load());
   const std::set<std::string> watchers = {"session-guard", "activity-mon", "site-visits"};
   const auto running = [&] {
@@ -152,7 +152,7 @@ TEST_F(StartupTest, StoreThatOpensOnTheSecondTryStartsQuietly) {
   ASSERT_TRUE(setup(app, o));
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(delays->delays().front(), 300ms);
-  EXPECT_TRUE(messages_containing("[Setup]").empty());
+  EXPECT_TRUE(logs.containing("[Setup]").empty());
 }
 
 TEST_F(StartupTest, StoreThatFailsTwiceStopsStartUpWithTheSecondError) {
@@ -164,7 +164,7 @@ TEST_F(StartupTest, StoreThatFailsTwiceStopsStartUpWithTheSecondError) {
   auto st = setup(app, o);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message, "Database init failed: disk I/O error");
-  EXPECT_TRUE(logged("[Setup] Failed to initialize database: disk I/O error"));
+  EXPECT_TRUE(logs.has("[Setup] Failed to initialize database: disk I/O error"));
   EXPECT_FALSE(app.state);
   EXPECT_TRUE(shell->tray_items().empty());
 }
@@ -173,7 +173,7 @@ TEST_F(StartupTest, UnresolvableDataDirectoryStopsStartUp) {
   platform->set([](FakePlatform::Answers& a) { a.data_dir = fail("Could not resolve the home directory"); });
   auto st = setup(app, options());
   ASSERT_FALSE(st);
-  EXPECT_TRUE(logged("[Setup] Failed to resolve app_data_dir: Could not resolve the home directory"));
+  EXPECT_TRUE(logs.has("[Setup] Failed to resolve app_data_dir: Could not resolve the home directory"));
 }
 
 TEST_F(StartupTest, TrayFailureStopsStartUp) {
@@ -200,10 +200,10 @@ TEST_F(StartupTest, DuplicateProfilesKeepTheOldestOfEachExactName) {
   EXPECT_EQ(scalar<int64_t>("SELECT COUNT(*) FROM profiles WHERE id = 'lower'"), 1);
   EXPECT_EQ(scalar<int64_t>("SELECT COUNT(*) FROM profile_settings WHERE profile_id IN ('a2','a3')"), 0);
   EXPECT_EQ(scalar<int64_t>("SELECT COUNT(*) FROM usage_logs WHERE profile_id = 'a3'"), 0);
-  EXPECT_EQ(messages_containing("[DB] Removing duplicate profile"),
+  EXPECT_EQ(logs.containing("[DB] Removing duplicate profile"),
             (std::vector<std::string>{"[DB] Removing duplicate profile: name='Anna', id='a2'",
                                       "[DB] Removing duplicate profile: name='Anna', id='a3'"}));
-  EXPECT_TRUE(logged("[Startup] Cleaned up 2 duplicate profile(s)"));
+  EXPECT_TRUE(logs.has("[Startup] Cleaned up 2 duplicate profile(s)"));
 }
 
 TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirDays) {
@@ -246,8 +246,8 @@ TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirD
   EXPECT_EQ(scalar<int64_t>("SELECT is_active " + y_row), 0);
   EXPECT_DOUBLE_EQ(scalar<double>("SELECT remaining_minutes " + y_row), 7.0);
 
-  EXPECT_TRUE(logged("[Timer] Closed interrupted usage log 1 at its last heartbeat (30.0 min)"));
-  EXPECT_TRUE(logged("[Timer] Closed interrupted usage log 2 at its last heartbeat (0.0 min)"));
+  EXPECT_TRUE(logs.has("[Timer] Closed interrupted usage log 1 at its last heartbeat (30.0 min)"));
+  EXPECT_TRUE(logs.has("[Timer] Closed interrupted usage log 2 at its last heartbeat (0.0 min)"));
 }
 
 TEST_F(StartupTest, InterruptedUsageLogKeepsTheOffsetOfItsHeartbeat) {
@@ -271,7 +271,7 @@ TEST_F(StartupTest, InterruptedOffTimerSegmentsCloseAtTheirHeartbeatOrNow) {
   EXPECT_DOUBLE_EQ(scalar<double>("SELECT duration_minutes FROM off_timer_logs WHERE id = 1"), 5.0);
   EXPECT_EQ(scalar<std::string>("SELECT end_time FROM off_timer_logs WHERE id = 2"), now_text());
   EXPECT_DOUBLE_EQ(scalar<double>("SELECT duration_minutes FROM off_timer_logs WHERE id = 2"), 2.0);
-  EXPECT_TRUE(logged("[OffTimer] Closed 2 interrupted segment(s) at their last heartbeat"));
+  EXPECT_TRUE(logs.has("[OffTimer] Closed 2 interrupted segment(s) at their last heartbeat"));
 }
 
 TEST_F(StartupTest, UncleanExitIsReportedOnlyWithoutARestartSinceTheHeartbeat) {
@@ -311,7 +311,7 @@ TEST_F(StartupTest, UncleanExitMinutesAreKeptForTheSyncReport) {
   });
   ASSERT_TRUE(setup(app, options()));
   EXPECT_EQ(app.process->unexpected_close_minutes.peek(), 10);
-  EXPECT_TRUE(logged("[SessionGuard] Previous run was closed unexpectedly, down for 10 min"));
+  EXPECT_TRUE(logs.has("[SessionGuard] Previous run was closed unexpectedly, down for 10 min"));
   EXPECT_EQ(scalar<int64_t>("SELECT clean_exit FROM settings WHERE id = 1"), 0);
 }
 
@@ -319,9 +319,9 @@ TEST_F(StartupTest, ANewVersionIsAnnouncedOnceAndAFirstRunIsNot) {
   open_state();
   EXPECT_FALSE(record_run_version(db(), "1.0.36"));  // no previous version
   EXPECT_TRUE(record_run_version(db(), "1.0.37"));
-  EXPECT_TRUE(logged("[AutoUpdate] Now running 1.0.37"));
+  EXPECT_TRUE(logs.has("[AutoUpdate] Now running 1.0.37"));
   EXPECT_FALSE(record_run_version(db(), "1.0.37"));
-  EXPECT_EQ(messages_containing("[AutoUpdate] Now running").size(), 1u);
+  EXPECT_EQ(logs.containing("[AutoUpdate] Now running").size(), 1u);
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
 #include "util/json.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 using testing::AppFixture;
 using P = ActivationPolicy;
@@ -146,7 +149,7 @@ TEST_F(SystemCommandsTest, WindowCommandsWithoutMainAnswerNotFound) {
   auto overlay = call("set_overlay_mode", {{"enable", true}});
   EXPECT_EQ(error_of(overlay), "Main window not found");
   EXPECT_TRUE(app.state->overlay_mode->get());
-  EXPECT_EQ(shell->activation_policies().back(), P::Regular);
+  EXPECT_EQ(last(shell->activation_policies()), P::Regular);
 }
 
 TEST_F(SystemCommandsTest, ShowWindowRestoresAMinimisedWindowAndBringsTheDockBack) {
@@ -157,7 +160,7 @@ TEST_F(SystemCommandsTest, ShowWindowRestoresAMinimisedWindowAndBringsTheDockBac
   ASSERT_TRUE(out->ok) << error_of(out);
   auto w = shell->window("main");
   EXPECT_TRUE(w->visible && w->focused && !w->minimized);
-  EXPECT_EQ(shell->activation_policies().back(), P::Regular);
+  EXPECT_EQ(last(shell->activation_policies()), P::Regular);
 
   shell->inject_failure("unminimize", "main");
   EXPECT_EQ(error_of(call("show_window")), "injected failure: unminimize");

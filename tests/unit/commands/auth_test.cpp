@@ -7,6 +7,7 @@
 #include "commands/schedule.hpp"
 #include "commands/timer.hpp"
 #include "commands_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -222,12 +223,7 @@ TEST_F(AuthTest, PairedDeviceSendsThePinWithItsProof) {
 
 TEST_F(AuthTest, SecretsNeverReachALogLineOrAReply) {
   pair();
-  std::vector<std::string> lines;
-  std::mutex mu;
-  log::set_hook([&](log::Level, std::string_view target, std::string_view message) {
-    std::lock_guard lock(mu);
-    lines.push_back(std::string(target) + " " + std::string(message));
-  });
+  LogCapture logs;
   transport_->reply("device_set_parent_pin", HttpResponse{500, "{\"error\":\"db down\"}", {}});
   std::vector<std::string> replies;
   auto keep = [&](const Result<Json>& r) { replies.push_back(r ? r->dump() : r.error().message); };
@@ -237,7 +233,8 @@ TEST_F(AuthTest, SecretsNeverReachALogLineOrAReply) {
   keep(verify_secret_answer(app_, *state_, "zanzibar"));
   keep(reset_pin(app_, *state_, "559013"));
   keep(get_secret_question(*state_));
-  log::set_hook(nullptr);
+  std::vector<std::string> lines;
+  for (const auto& l : logs.lines()) lines.push_back(l.target + " " + l.message);
 
   bool warned = false;
   for (const auto& line : lines) {

@@ -1,5 +1,6 @@
-// A store in a temporary directory, a fake clock, HeadlessShell, FakePlatform, an inline runtime and
-// a recording backend transport: what the command bodies of this area run against in tests.
+// A store in a temporary directory, a fake clock (time zone Istanbul, Monday 2025-03-10 10:00),
+// HeadlessShell, FakePlatform, an inline runtime and a recording backend transport: what the
+// command bodies of this area run against in tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,13 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.hpp"
-#include "core/handle.hpp"
-#include "monitor/activity_monitor.hpp"
-#include "platform/fake/fake_platform.hpp"
-#include "shell/headless/headless_shell.hpp"
 #include "store/store.hpp"
-#include "support/tz.hpp"
+#include "support/at.hpp"
+#include "support/test_app.hpp"
 #include "sync/transport.hpp"
 #include "util/clock.hpp"
 #include "util/ids.hpp"
@@ -74,33 +71,12 @@ class RecordingTransport final : public Transport {
   std::map<std::string, std::optional<HttpResponse>> replies_;  // guarded by mu_
 };
 
-inline WallTime at(std::string_view rfc3339) {
-  auto t = timefmt::parse_rfc3339(rfc3339);
-  EXPECT_TRUE(t.has_value()) << rfc3339;
-  return t.value_or(WallTime{});
-}
-
 class CommandsTest : public ::testing::Test {
  public:
   void SetUp() override {
-    auto db = open_database(dir_);
-    ASSERT_TRUE(db.has_value()) << db.error().message;
-    db_ = *db;
-    state_ = std::make_shared<AppState>(db_);
-    clock_ = std::make_shared<FakeClock>(at("2025-03-10T10:00:00+03:00"));  // a Monday
-    shell_ = std::make_shared<HeadlessShell>();
-    platform_ = std::make_shared<FakePlatform>();
-    monitor_ = std::make_shared<ActivityMonitor>();
-    app_ = AppHandle{shell_, platform_, clock_, Runtime::inline_for_tests(), state_, monitor_};
-    transport_ = std::make_shared<RecordingTransport>();
-    app_.process->transport_factory = [t = transport_] { return t; };
     auto profiles = list_profiles(*db_);
     ASSERT_TRUE(profiles && profiles->size() == 1);
     child_ = profiles->front().id;  // the profile every new store starts with
-  }
-
-  void TearDown() override {
-    log::set_hook(nullptr);
   }
 
   Database& db() { return *db_; }
@@ -145,17 +121,21 @@ class CommandsTest : public ::testing::Test {
     return d && *d ? **d : DailyState{};
   }
 
-  ScopedTz tz_{"Europe/Istanbul"};
-  testing::TempDir tmp_{"holvanta-commands"};
-  const std::filesystem::path dir_ = tmp_.path();
-  std::shared_ptr<Database> db_;
-  std::shared_ptr<AppState> state_;
-  std::shared_ptr<FakeClock> clock_;
-  std::shared_ptr<HeadlessShell> shell_;
-  std::shared_ptr<FakePlatform> platform_;
-  std::shared_ptr<ActivityMonitor> monitor_;
-  std::shared_ptr<RecordingTransport> transport_;
-  AppHandle app_;
+  std::shared_ptr<RecordingTransport> transport_ = std::make_shared<RecordingTransport>();
+  TestApp t_{AppBuilder()
+                 .time_zone("Europe/Istanbul")
+                 .start_at("2025-03-10T10:00:00+03:00")  // a Monday
+                 .with_platform()
+                 .transport([t = transport_] { return t; })
+                 .folder_prefix("holvanta-commands")};
+  const std::filesystem::path dir_ = t_.dir;
+  std::shared_ptr<Database> db_ = t_.app.state->db;
+  std::shared_ptr<AppState> state_ = t_.app.state;
+  std::shared_ptr<FakeClock> clock_ = t_.clock;
+  std::shared_ptr<HeadlessShell> shell_ = t_.shell;
+  std::shared_ptr<FakePlatform> platform_ = t_.platform;
+  std::shared_ptr<ActivityMonitor> monitor_ = t_.app.monitor;
+  AppHandle& app_ = t_.app;
   std::string child_;
 };
 

@@ -3,6 +3,7 @@
 #include "commands/lock.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -45,12 +46,9 @@ TEST_F(LockTest, UnreachableBackendIsLoggedAndTheUnlockStands) {
   login(child_);
   pair();
   transport_->reply("device_clear_screen_lock", std::nullopt);
-  std::vector<std::string> warnings;
-  log::set_hook([&](log::Level level, std::string_view, std::string_view message) {
-    if (level == log::Level::Warn) warnings.emplace_back(message);
-  });
+  LogCapture logs;
   EXPECT_EQ(unlock_screen_with_pin(app_, *state_, "123456").value(), true);
-  log::set_hook(nullptr);
+  const auto warnings = logs.messages(log::Level::Warn);
   EXPECT_FALSE(lock_row().locked);
   ASSERT_EQ(transport_->sent("device_clear_screen_lock").size(), 1u);
   EXPECT_EQ(transport_->sent("device_clear_screen_lock")[0].body["p_child_id"], child_);

@@ -5,6 +5,8 @@
 #include "commands/schedule.hpp"
 #include "commands/settings.hpp"
 #include "commands_fixture.hpp"
+#include "support/at.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -98,7 +100,7 @@ TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
     EXPECT_EQ(names, expected);
     if (c.settings_push) {
       // Token, child id and the twelve parameters; only the submitted one is not null.
-      const Json body = sent.back().body;
+      const auto body = last(sent).body;
       EXPECT_EQ(body.size(), 14u);
       EXPECT_EQ(body["p_child_id"], child_);
       int given = 0;
@@ -185,14 +187,10 @@ TEST_F(SettingsTest, NoSettingsProfileSavesTheRowOnly) {
 TEST_F(SettingsTest, PairedWithoutATokenLogsEachPushAsNotRegistered) {
   login(child_);
   pair(/*with_token=*/false);
-  std::vector<std::string> warnings;
-  log::set_hook([&](log::Level level, std::string_view, std::string_view message) {
-    if (level == log::Level::Warn) warnings.emplace_back(message);
-  });
+  LogCapture logs;
   auto r = update({{"autoUpdate", true}, {"weeklySchedule", Json::array()}});
-  log::set_hook(nullptr);
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(warnings, (std::vector<std::string>{"[Settings] Weekly schedule push failed: Not registered",
+  EXPECT_EQ(logs.messages(log::Level::Warn), (std::vector<std::string>{"[Settings] Weekly schedule push failed: Not registered",
                                                 "[Settings] Settings push failed: Not registered"}));
   EXPECT_TRUE(transport_->sent().empty());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/shell_commands.hpp"
+#include "config/version.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {
@@ -10,7 +11,7 @@ TEST(ShellCommands, AppVersionOnlyForTheMainWindowsOwnPages) {
   auto version = answer_shell_command("main", true, "shell:app_version");
   ASSERT_TRUE(version.has_value());
   ASSERT_TRUE(version->has_value());
-  EXPECT_EQ(**version, Json("1.0.37"));
+  EXPECT_EQ(**version, Json(std::string(config::kVersion)));
 
   auto overlay = answer_shell_command("eye-break", true, "shell:app_version");
   ASSERT_TRUE(overlay.has_value());

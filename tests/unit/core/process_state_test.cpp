@@ -6,9 +6,12 @@
 
 #include "core/handle.hpp"
 #include "core/process_state.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 // A service that notes when it is stopped and when it goes.
 struct Recorder {
@@ -44,7 +47,7 @@ TEST(ProcessState, OneServiceStopsAheadOfTheRestAndIsNotStoppedAgain) {
   EXPECT_EQ(log, (std::vector<std::string>{"stop watchers", "gone watchers"}));
   EXPECT_EQ(process.service_names(), (std::vector<std::string>{"scheduler"}));
   process.stop_services();
-  EXPECT_EQ(log.back(), "gone scheduler");
+  EXPECT_EQ(last(log), "gone scheduler");
   EXPECT_EQ(log.size(), 4u);
 }
 

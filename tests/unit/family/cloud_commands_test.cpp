@@ -5,6 +5,7 @@
 #include "store/settings.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
+#include "support/at.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(CloudCommands, FeedbackSendsTrimmedFieldsAndMapsTheBackendsAnswer) {
   };
   for (const auto& c : cases) {
     script("device_send_feedback", c.status, c.body, 1);
-    LogLines lines;
+    LogCapture lines;
     EXPECT_EQ(call("send_feedback", form({{"email", " a@b.co "}, {"message", "\u3000hi "}})), c.reply) << c.body.dump();
     if (c.status == 502) {
       EXPECT_TRUE(lines.has("[Feedback] send failed: API error: bad gateway"));
@@ -118,7 +119,7 @@ TEST_F(CloudCommands, UsageEventsGoOutOnlyForKnownNamesAndReportFailures) {
 
   // The page keeps the event and offers it again unless the backend took it.
   script("record_app_event", 500, "oops");
-  LogLines lines;
+  LogCapture lines;
   EXPECT_EQ(record("first_open"), "API error: oops");
   EXPECT_TRUE(lines.has("[Funnel] record_app_event first_open failed: API error: oops"));
   EXPECT_NE(call("record_app_event", {{"supabaseUrl", "http://example.com"}, {"supabaseAnonKey", "k"},
@@ -175,7 +176,7 @@ TEST_F(CloudCommands, CloudProfileDeletionNeedsTheStoredProfile) {
   pair("p-ada");
   script("device_delete_profile", 200, {{"success", false}});
   EXPECT_EQ(call("delete_cloud_profile", {{"profileId", "p-1"}}), "true");
-  EXPECT_EQ(sent("device_delete_profile").back().json["p_id"], "p-1");
+  EXPECT_EQ(at(last(sent("device_delete_profile")).json, "p_id"), "p-1");
 }
 
 TEST_F(CloudCommands, PullCloudSettingsGuardsThenPullsForTheStoredProfileWhenNoneIsActive) {

@@ -61,7 +61,7 @@ class ExitFlush : public FamilyTest {
 
 TEST_F(ExitFlush, UnpairedDeviceExitsRightAfterTheLocalStepsAndOnlyOnce) {
   log_in();
-  LogLines lines;
+  LogCapture lines;
   on_app_exit(t.app, done.limits(5000ms, 2000ms));
   ASSERT_TRUE(done.wait(5000ms));
   EXPECT_TRUE(backend().requests().empty());
@@ -76,7 +76,7 @@ TEST_F(ExitFlush, UnpairedDeviceExitsRightAfterTheLocalStepsAndOnlyOnce) {
 TEST_F(ExitFlush, PairedDeviceSendsTheDayTheNoticeTheActivityAndTheOfflineMark) {
   pair("p-stored");  // no active profile: the paired one is pushed, the notice has no child name
   queue_segment();
-  LogLines lines;
+  LogCapture lines;
   on_app_exit(t.app, done.limits(5000ms, 2000ms));
   ASSERT_TRUE(done.wait(5000ms));
   EXPECT_TRUE(lines.has("[Shutdown] Offline daily_state pushed"));
@@ -99,7 +99,7 @@ TEST_F(ExitFlush, HungBackendEndsWithinItsBoundAndKeepsTheUnsentActivity) {
                            "device_mark_offline"})
     hang(name);
   ASSERT_TRUE(set_clean_exit(db(), 0));
-  LogLines lines;
+  LogCapture lines;
   const auto started = Steady::now();
   on_app_exit(t.app, done.limits(600ms, 250ms));
   const auto waited = Steady::now() - started;
@@ -125,7 +125,7 @@ TEST_F(ExitFlush, DroppedConnectionsAreErrorsNotTimeouts) {
   RouteScript drop;
   drop.drop = true;
   backend().script(rpc("device_upsert_daily_state"), drop);
-  LogLines lines;
+  LogCapture lines;
   on_app_exit(t.app, done.limits(5000ms, 2000ms));
   ASSERT_TRUE(done.wait(5000ms));
   EXPECT_EQ(lines.count_starting("[Shutdown] push_daily_state error: "), 1u);

@@ -16,38 +16,10 @@
 #include "store/profiles.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 
-
-// The lines written through the log, printed to standard output or to the error stream.
-class LogLines {
- public:
-  LogLines() {
-    log::set_hook([this](log::Level, std::string_view, std::string_view message) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(message);
-    });
-  }
-  ~LogLines() { log::set_hook(nullptr); }
-  bool has(const std::string& line) const {
-    std::lock_guard lock(mu_);
-    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-  }
-  size_t count_starting(const std::string& prefix) const {
-    std::lock_guard lock(mu_);
-    return static_cast<size_t>(
-        std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;  // guarded by mu_
-};
 
 class FamilyTest : public ::testing::Test {
  public:

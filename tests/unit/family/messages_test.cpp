@@ -130,7 +130,7 @@ TEST_F(Messages, RefusalsKeepTheirTextAndFailedCallsKeepTheMessageUnsent) {
   script("device_send_message", 200, {{"success", false}}, 1);
   script("device_send_message", 500, "boom", 1);
   empty_inbox();
-  LogLines lines;
+  LogCapture lines;
   value("poll_messages");
   EXPECT_EQ(by_client(refused)->error, "body_blocked");
   EXPECT_TRUE(lines.has("[Messages] Server refused message " + refused + ": body_blocked"));
@@ -205,7 +205,7 @@ TEST_F(Messages, ReadMarksTravelBothWays) {
 TEST_F(Messages, FetchWithoutSuccessMergesNothing) {
   pair();
   script("device_get_messages", 200, {{"success", false}, {"messages", Json::array({parent_message("p-1", "x", "2025-03-01T10:00:00Z")})}});
-  LogLines lines;
+  LogCapture lines;
   EXPECT_EQ(value("poll_messages")["incoming"], Json::array());
   EXPECT_TRUE(lines.has("[Messages] Poll failed: Supabase error: API error: Unknown error"));
   EXPECT_TRUE(stored().empty());

@@ -10,53 +10,32 @@
 #include "store/profiles.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::BackendFixture;
+using testing::AppBuilder;
 using testing::TestApp;
-
-// Collects the lines printed straight to standard output and error.
-struct Printed {
-  std::mutex mu;
-  std::vector<std::string> lines;
-  Printed() {
-    log::set_hook([this](log::Level, std::string_view, std::string_view msg) {
-      std::lock_guard lock(mu);
-      lines.emplace_back(msg);
-    });
-  }
-  ~Printed() { log::set_hook(nullptr); }
-  bool has(const std::string& line) {
-    std::lock_guard lock(mu);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  bool any_starting(const std::string& prefix) {
-    std::lock_guard lock(mu);
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-  }
-};
 
 TEST(NotifyParent, SendsNothingWhileUnpaired) {
   BackendFixture env;
-  TestApp t;
-  env.attach(t.app);
-  Printed printed;
+  TestApp t{AppBuilder().transport(env.factory)};
+  testing::LogCapture printed;
   notify_parent(t.app, "time_paused", Json::object());
   EXPECT_TRUE(env.backend.requests().empty());
-  EXPECT_FALSE(printed.any_starting("[Notification]"));
+  EXPECT_EQ(printed.count_starting("[Notification]"), 0u);
 }
 
 TEST(NotifyParent, AddsTheActiveChildAndItsName) {
   BackendFixture env;
-  TestApp t;
-  env.attach(t.app);
+  TestApp t{AppBuilder().transport(env.factory)};
   t.pair_with(env.backend, "tok");
   ASSERT_TRUE(upsert_profile(t.db(), "p-ada", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p-ada");
-  Printed printed;
+  testing::LogCapture printed;
   notify_parent(t.app, "time_paused", Json::object());
   // The profile was deleted: the id still goes, the name does not.
   t.app.state->active_profile_id->set("p-gone");
@@ -77,11 +56,10 @@ TEST(NotifyParent, AddsTheActiveChildAndItsName) {
 
 TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
   BackendFixture env;
-  TestApp t;
-  env.attach(t.app);
+  TestApp t{AppBuilder().transport(env.factory)};
   t.pair_with(env.backend, "tok");
   env.backend.script("/rest/v1/rpc/device_enqueue_notification", {401, "denied"});
-  Printed printed;
+  testing::LogCapture printed;
   notify_parent(t.app, "time_resumed", Json::object());
   EXPECT_TRUE(printed.has("[Notification] Failed to enqueue 'time_resumed': API error: denied"));
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_enqueue_notification").size(), 1u);
@@ -89,12 +67,11 @@ TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
 
 TEST(InstantPush, GuardsAndTheNoProfileCase) {
   BackendFixture env;
-  TestApp t;
-  env.attach(t.app);
+  TestApp t{AppBuilder().transport(env.factory)};
   auto r = push_daily_state_now(t.app);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Device not registered");
-  Printed printed;
+  testing::LogCapture printed;
   instant_daily_state_push(t.app);
   EXPECT_TRUE(printed.has("[InstantSync] Daily state push failed: Device not registered"));
 
@@ -105,8 +82,7 @@ TEST(InstantPush, GuardsAndTheNoProfileCase) {
 
 TEST(InstantPush, PushesTheStoredDayAndReportsAChangedSharedBudget) {
   BackendFixture env;
-  TestApp t;
-  env.attach(t.app);
+  TestApp t{AppBuilder().transport(env.factory)};
   t.pair_with(env.backend, "tok");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p1");
@@ -123,8 +99,7 @@ TEST(InstantPush, PushesTheStoredDayAndReportsAChangedSharedBudget) {
 
 TEST(InstantPush, AHungBackendTimesOutWithinTheLimit) {
   BackendFixture env;
-  TestApp t;
-  env.attach(t.app);
+  TestApp t{AppBuilder().transport(env.factory)};
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script("/rest/v1/rpc/device_upsert_daily_state", {.hang = true});
@@ -137,8 +112,7 @@ TEST(InstantPush, AHungBackendTimesOutWithinTheLimit) {
 
 TEST(InstantPush, PushesRequestedMeanwhileFoldIntoOneThatSendsTheNewestDay) {
   BackendFixture env;
-  TestApp t(std::make_shared<FakeClock>(), /*inline_runtime=*/false);
-  env.attach(t.app);
+  TestApp t{AppBuilder().transport(env.factory).runtime(AppBuilder::RuntimeKind::Threads)};
   t.pair_with(env.backend, "tok", "p1");
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   // The first push is slow; the day changes twice while it is in flight.

@@ -6,6 +6,7 @@
 #include "store/device_config.hpp"
 #include "sync/sync_service.hpp"
 #include "util/json.hpp"
+#include "support/at.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(RemoteCommands, UnusableRowsAreDroppedAndTheRestRunInOrderAfterAllAreRead
   pending(Json::array({Json{{"id", 42}, {"command", "logout"}}, command("c-0", ""), "text",
                        command("c-1", "refresh_running_apps"), command("c-2", "Refresh_Running_Apps"),
                        command("c-3", "frobnicate")}));
-  LogLines lines;
+  LogCapture lines;
   run();
   EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{
                            {"c-1", "executed"}, {"c-2", "failed"}, {"c-3", "failed"}}));
@@ -58,9 +59,8 @@ TEST_F(RemoteCommands, UnusableRowsAreDroppedAndTheRestRunInOrderAfterAllAreRead
   EXPECT_TRUE(lines.has("[Remote Command] Unknown command: frobnicate"));
   EXPECT_TRUE(platform->requests().empty());
 
-  const auto all = lines.lines();
-  auto at = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) - all.begin(); };
-  EXPECT_LT(at("[Sync] Remote command received: frobnicate (id: c-3)"), at("[Remote Command] Executing: refresh_running_apps"));
+  EXPECT_LT(lines.index_of("[Sync] Remote command received: frobnicate (id: c-3)"),
+            lines.index_of("[Remote Command] Executing: refresh_running_apps"));
   EXPECT_EQ(lines.count_starting("[Sync] Remote command received: "), 3u);
 }
 
@@ -100,7 +100,7 @@ TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing
     const std::string id = "k-" + std::to_string(n++);
     pending(Json::array({command(id, "kill_process", c.payload)}));
     run();
-    EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{id, c.status})) << c.payload.dump();
+    EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{id, c.status})) << c.payload.dump();
     EXPECT_EQ(platform->requests(), c.requests) << c.payload.dump();
   }
 }
@@ -109,15 +109,15 @@ TEST_F(RemoteCommands, TimerCommandsReportFailedWhenTheDayCannotBePushed) {
   log_in();
   pending(Json::array({command("t-1", "start_timer")}));
   run();
-  EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"t-1", "executed"}));
+  EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{"t-1", "executed"}));
   ASSERT_EQ(t.events("remote-timer-state-applied").size(), 1u);
   EXPECT_EQ(t.events("remote-timer-state-applied")[0].payload, "start_timer");
 
   pending(Json::array({command("t-2", "stop_timer")}));
   script("device_upsert_daily_state", 500, "down");
-  LogLines lines;
+  LogCapture lines;
   run();
-  EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"t-2", "failed"}));
+  EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{"t-2", "failed"}));
   EXPECT_EQ(t.events("remote-timer-state-applied").size(), 1u);
   EXPECT_EQ(lines.count_starting("[Remote Command] stop_timer daily_state push failed: "), 1u);
 }
@@ -136,14 +136,14 @@ TEST_F(RemoteCommands, RestrictionsAndInstalledApplications) {
   });
   pending(Json::array({command("r-3", "refresh_installed_apps")}));
   run();
-  EXPECT_EQ(reports().back(), (std::pair<std::string, std::string>{"r-3", "executed"}));
+  EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{"r-3", "executed"}));
   ASSERT_EQ(sent("device_upsert_installed_apps").size(), 1u);
   EXPECT_EQ(t.events("remote-refresh-apps").size(), 1u);
 }
 
 TEST_F(RemoteCommands, AFailedFetchRunsNothing) {
   script("device_get_pending_commands", 500, "down");
-  LogLines lines;
+  LogCapture lines;
   run();
   EXPECT_TRUE(lines.has("[Remote Command] Fetch failed: Supabase error: API error: down"));
   EXPECT_TRUE(reports().empty());

@@ -5,10 +5,11 @@
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
 #include "store/settings.hpp"
-#include "support/tz.hpp"
+#include "support/scoped_env.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
+#include "support/at.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -117,12 +118,12 @@ TEST_F(Requests, RoundTripThroughTheBackend) {
   EXPECT_EQ(call("update_child_request", {{"id", id}, {"requestedMinutes", 30}, {"reason", nullptr}}), "null");
   EXPECT_EQ(row(id).requested_minutes, 30);
   EXPECT_FALSE(row(id).reason.has_value());
-  EXPECT_EQ(backend().table("time_requests")[0]["requested_minutes"], 30);
+  EXPECT_EQ(at(at(backend().table("time_requests"), 0), "requested_minutes"), 30);
 
   // The parent answers on this device: the backend gets "applied", the day gets the minutes once.
   const DailyState before = today();
   EXPECT_EQ(call("respond_to_request", {{"id", id}, {"approved", true}}), "null");
-  EXPECT_EQ(backend().table("time_requests")[0]["status"], "applied");
+  EXPECT_EQ(at(at(backend().table("time_requests"), 0), "status"), "applied");
   EXPECT_EQ(row(id).status, "approved");
   EXPECT_EQ(today().remaining_minutes, before.remaining_minutes + 30);
   EXPECT_EQ(today().extra_minutes, before.extra_minutes + 30);
@@ -164,7 +165,7 @@ TEST_F(Requests, BackendRefusalDeletesTheLocalRowOtherFailuresQueueIt) {
   down.body = "unavailable";
   down.times = 1;
   backend().script(kTable, down);
-  LogLines lines;
+  LogCapture lines;
   const int64_t id = std::stoll(create(10));
   EXPECT_FALSE(row(id).supabase_id.has_value());
   EXPECT_TRUE(lines.has("[Requests] Time request " + std::to_string(id) +
@@ -208,7 +209,7 @@ TEST_F(Requests, CloudRequestNeedsAFullConfiguration) {
   EXPECT_EQ(call("create_cloud_time_request", {{"minutes", 5}}), "Missing device configuration");
   pair("p-ada");
   EXPECT_EQ(call("create_cloud_time_request", {{"minutes", 5}, {"reason", "x"}}), "true");
-  EXPECT_EQ(backend().table("time_requests")[0]["child_id"], "p-ada");
+  EXPECT_EQ(at(at(backend().table("time_requests"), 0), "child_id"), "p-ada");
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "unit/monitor/monitor_fixture.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 using namespace std::chrono_literals;
 
@@ -64,8 +67,8 @@ TEST_F(ActivityTest, SegmentsAreCutOnChangeWithATwoSecondMinimumAndRestartEveryF
 
   front(std::nullopt);
   tick();
-  EXPECT_EQ(queued().back(), (std::pair<std::string, int64_t>{"mac:bundle:editor", 51}));
-  EXPECT_EQ(effects_.events("foreground-app-changed").back(), Json(nullptr));
+  EXPECT_EQ(last(queued()), (std::pair<std::string, int64_t>{"mac:bundle:editor", 51}));
+  EXPECT_EQ(last(effects_.events("foreground-app-changed")), Json(nullptr));
 }
 
 TEST_F(ActivityTest, AGapOfMoreThanThirtySecondsEndsTheSegmentAtThePreviousTick) {
@@ -92,7 +95,7 @@ TEST_F(ActivityTest, TheSameIdWithANewPidIsTheSameApplicationAndALockScreenIsNot
 
   front(app("com.apple.loginwindow"));
   tick(5s);
-  EXPECT_EQ(effects_.events("foreground-app-changed").back(), Json(nullptr));
+  EXPECT_EQ(last(effects_.events("foreground-app-changed")), Json(nullptr));
   auto report = take_active_app_update(*monitor_);
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->is_idle);
@@ -103,7 +106,7 @@ TEST_F(ActivityTest, TheSameIdWithANewPidIsTheSameApplicationAndALockScreenIsNot
 TEST_F(ActivityTest, TheEventCarriesThreeKeysAndNoPidOrPath) {
   front(app("org.example.Paint", 42, "Paint"));
   tick();
-  EXPECT_EQ(effects_.events("foreground-app-changed").back().dump(),
+  EXPECT_EQ(last(effects_.events("foreground-app-changed")).dump(),
             R"({"appId":"mac:bundle:org.example.Paint","displayName":"Paint","platform":"macos"})");
 }
 
@@ -181,7 +184,7 @@ TEST_F(ActivityTest, ABlockedApplicationIsKilledWhenItComesToTheFrontAndThenAtMo
   platform_.clear_requests();
   tick(5s);
   tick();
-  EXPECT_EQ(log_.count_containing("[kill] macOS native kill for bundle 'xeyes': killed=[] failed=[]"), 2);
+  EXPECT_EQ(log_.count_containing("[kill] macOS native kill for bundle 'xeyes': killed=[] failed=[]"), 2u);
   EXPECT_EQ(effects_.events("blocked-app-killed").size(), 2u);
 }
 

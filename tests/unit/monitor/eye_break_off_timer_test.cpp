@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/tz.hpp"
+#include "support/scoped_env.hpp"
 #include "unit/store/store_fixture.hpp"
 
 namespace holvanta {
@@ -48,7 +48,7 @@ OffTimerLog segment(int64_t id, const char* profile, const char* date) { return 
 
 TEST(OffTimerPlan, ClosesSplitsAndOpensAsTheTickRequires) {
   using Kind = OffTimerAction::Kind;
-  ScopedTz tz("Europe/Istanbul");
+  testing::ScopedTz tz("Europe/Istanbul");
   const WallTime now = at("2025-03-02T00:00:01+03:00");
   const WallTime previous = now - 1s;
   const WallTime midnight = at("2025-03-02T00:00:00+03:00");
@@ -109,7 +109,7 @@ TEST_F(OffTimerStepTest, ASegmentOpenAtMidnightEndsThereAndTheNewDayStartsAtTheS
 
 TEST_F(OffTimerStepTest, OnADayWithoutLocalMidnightTheSplitIsTheDaysFirstInstant) {
   // Clocks went from 00:00 to 01:00 in São Paulo on 4 November 2018.
-  ScopedTz tz("America/Sao_Paulo");
+  testing::ScopedTz tz("America/Sao_Paulo");
   tick(at("2018-11-03T23:59:57-03:00"), at("2018-11-03T23:59:58-03:00"));
   tick(at("2018-11-03T23:59:58-03:00"), at("2018-11-04T01:00:01-02:00"));
   EXPECT_EQ(segments(), (std::vector<std::string>{

@@ -20,6 +20,7 @@
 #include "unit/store/store_fixture.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 
@@ -65,40 +66,11 @@ class RecordingEffects final : public MonitorEffects {
   std::vector<std::string> calls_;                              // guarded by mu_
 };
 
-// Captures every log line's message while it lives.
-class LogLines {
- public:
-  LogLines() {
-    log::set_hook([this](log::Level, std::string_view, std::string_view message) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(message);
-    });
-  }
-  ~LogLines() { log::set_hook(nullptr); }
-  bool has(std::string_view line) const {
-    std::lock_guard lock(mu_);
-    for (const auto& l : lines_) {
-      if (l == line) return true;
-    }
-    return false;
-  }
-  int count_containing(std::string_view part) const {
-    std::lock_guard lock(mu_);
-    int n = 0;
-    for (const auto& l : lines_) n += l.find(part) != std::string::npos ? 1 : 0;
-    return n;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;  // guarded by mu_
-};
-
 class MonitorTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    state_ = std::make_shared<AppState>(db_);
+    state_ = t_.app.state;
     state_->active_profile_id->set(child_);
   }
 
@@ -143,7 +115,7 @@ class MonitorTest : public StoreTest {
   FakePlatform platform_;
   SessionFlags flags_;
   RecordingEffects effects_;
-  LogLines log_;
+  LogCapture log_;
 };
 
 }  // namespace holvanta::testing

@@ -6,9 +6,12 @@
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "unit/monitor/monitor_fixture.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 using namespace std::chrono_literals;
 
@@ -127,7 +130,7 @@ TEST_F(SessionGuardTest, ATickMoreThanThirtyAwakeSecondsLaterCutsAtThePreviousTi
       EXPECT_EQ(open_log_start(), now_text());
     }
   }
-  EXPECT_EQ(log_.count_containing("gap since last tick (sleep), cut the timer at the last tick"), 3);
+  EXPECT_EQ(log_.count_containing("gap since last tick (sleep), cut the timer at the last tick"), 3u);
 }
 
 TEST_F(SessionGuardTest, AWallClockStepCutsAtTheLastTickAndNeverCountsBackwards) {
@@ -145,7 +148,7 @@ TEST_F(SessionGuardTest, AWallClockStepCutsAtTheLastTickAndNeverCountsBackwards)
     EXPECT_EQ(open_log_start(), now_text());
     EXPECT_GE(real("SELECT MIN(duration_minutes) FROM usage_logs WHERE end_time IS NOT NULL"), 0.0);
   }
-  EXPECT_EQ(log_.count_containing("[SessionGuard] Clock changed"), 3);
+  EXPECT_EQ(log_.count_containing("[SessionGuard] Clock changed"), 3u);
 }
 
 TEST_F(SessionGuardTest, AFailedCutOrResumeIsRetriedOnTheNextTickWithItsOriginalTime) {
@@ -185,7 +188,7 @@ TEST_F(SessionGuardTest, ALogOpenedWhileLockedIsCutAtTheLock) {
   const std::string opened = now_text();
   tick();
   EXPECT_EQ(open_logs(), 0);
-  EXPECT_EQ(closed_logs().back(), opened + ".." + opened);  // never ends before it starts
+  EXPECT_EQ(last(closed_logs()), opened + ".." + opened);  // never ends before it starts
 }
 
 TEST_F(SessionGuardTest, AStoppedTimerIsNotOpenedOnUnlock) {
@@ -283,13 +286,13 @@ TEST_F(SessionGuardTest, IdleAtTheThresholdPausesFromTheLastInputUnlessMediaPlay
       continue;
     }
     const std::string idle_start = text_at(clock_.wall() - 300s);
-    EXPECT_EQ(closed_logs().back(), started + ".." + idle_start);
+    EXPECT_EQ(last(closed_logs()), started + ".." + idle_start);
     EXPECT_EQ(effects_.events("idle-pause-changed"), std::vector<Json>{Json(true)});
     EXPECT_EQ(effects_.calls("indicator-shown"), 1);
     EXPECT_EQ(effects_.calls("budget-push"), 1);
   }
-  EXPECT_EQ(log_.count_containing("but media is playing: vlc"), 1);
-  EXPECT_EQ(log_.count_containing("but media is playing: google chrome canary"), 1);
+  EXPECT_EQ(log_.count_containing("but media is playing: vlc"), 1u);
+  EXPECT_EQ(log_.count_containing("but media is playing: google chrome canary"), 1u);
 }
 
 TEST_F(SessionGuardTest, InputAgainEndsThePauseButThreeSecondsOfIdleDoNot) {

@@ -9,6 +9,7 @@
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/installed_apps.hpp"
 #include "platform/linux/process_table.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace holvanta {
@@ -16,23 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -49,10 +33,10 @@ class DesktopFixture : public ::testing::Test {
   testing::TempDir dir{"holvanta-desktop"};
   fs::path user = dir.path() / "home-data/applications";
   fs::path system = dir.path() / "system-data/applications";
-  ScopedEnv data_home{"XDG_DATA_HOME", (dir.path() / "home-data").string()};
-  ScopedEnv data_dirs{"XDG_DATA_DIRS", (dir.path() / "system-data").string()};
-  ScopedEnv lang{"LC_ALL", "de_DE.UTF-8"};
-  ScopedEnv path{"PATH", "/usr/bin:/bin"};
+  testing::ScopedEnv env{{"XDG_DATA_HOME", (dir.path() / "home-data").string()},
+                         {"XDG_DATA_DIRS", (dir.path() / "system-data").string()},
+                         {"LC_ALL", "de_DE.UTF-8"},
+                         {"PATH", "/usr/bin:/bin"}};
   DesktopIndex index;
 };
 

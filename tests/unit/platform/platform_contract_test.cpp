@@ -11,6 +11,7 @@
 
 #include "platform/fake/fake_platform.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "support/scoped_env.hpp"
 
 namespace holvanta {
 namespace {
@@ -23,37 +24,6 @@ class RecordingRequests final : public SessionRequests {
   void shutdown() override { ++shutdowns; }
   int logouts = 0;
   int shutdowns = 0;
-};
-
-// Sets HOME and the XDG variables to a temporary tree for one test, restoring them afterwards.
-class TempHome {
- public:
-  TempHome() {
-    root_ = fs::temp_directory_path() / ("holvanta-platform-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
-    fs::create_directories(root_);
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-      const char* v = std::getenv(var);
-      saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    setenv("HOME", root_.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_STATE_HOME");
-  }
-  ~TempHome() {
-    for (auto& [var, value] : saved_) {
-      if (value) setenv(var.c_str(), value->c_str(), 1);
-      else unsetenv(var.c_str());
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& path() const { return root_; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 struct Subject {
@@ -92,25 +62,25 @@ Subject make_fake(const fs::path& home) {
 
 class PlatformContract : public ::testing::TestWithParam<Maker> {
  protected:
-  TempHome home;
-  Subject subject = GetParam().make(home.path());
+  testing::ScopedHome home{testing::ScopedHome::Xdg::Unset, "holvanta-platform"};
+  Subject subject = GetParam().make(home.home());
   Platform& p = *subject.platform;
 };
 
 TEST_P(PlatformContract, DirectoriesLieUnderTheHomeAndNameTheBundle) {
-  ASSERT_EQ(p.home_dir(), home.path());
+  ASSERT_EQ(p.home_dir(), home.home());
   auto data = p.data_dir();
   auto logs = p.log_dir();
   ASSERT_TRUE(data) << data.error().message;
   ASSERT_TRUE(logs) << logs.error().message;
   EXPECT_EQ(data->filename(), "com.quarnivel.holvanta");
-  EXPECT_EQ(data->string().rfind(home.path().string(), 0), 0u);
+  EXPECT_EQ(data->string().rfind(home.home().string(), 0), 0u);
   EXPECT_NE(logs->string().find("com.quarnivel.holvanta"), std::string::npos);
   EXPECT_NE(*data, *logs);
 }
 
 TEST_P(PlatformContract, LegacyLaunchAgentIsRemovedAndNothingElse) {
-  fs::path agents = home.path() / "Library/LaunchAgents";
+  fs::path agents = home.home() / "Library/LaunchAgents";
   fs::create_directories(agents);
   std::ofstream(agents / "com.quarnivel.holvanta.plist") << "<plist/>";
   std::ofstream(agents / "com.other.app.plist") << "<plist/>";

@@ -10,22 +10,14 @@
 #include "store_fixture.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 using namespace holvanta;
 using holvanta::testing::at;
 
 namespace {
 
-class LogLines {
- public:
-  LogLines() {
-    log::set_hook([this](log::Level, std::string_view target, std::string_view msg) {
-      lines.push_back(std::string(target) + " " + std::string(msg));
-    });
-  }
-  ~LogLines() { log::set_hook(nullptr); }
-  std::vector<std::string> lines;
-};
+using holvanta::testing::LogCapture;
 
 // Today is Monday 2025-03-10, 12:00 local (+03:00).
 class DailyStateTest : public holvanta::testing::StoreTest {
@@ -146,12 +138,13 @@ TEST_F(DailyStateTest, EffectiveLimitFollowsTheWeeklyScheduleOrFallsBackToTheDai
     s.use_weekly_schedule = c.weekly;
     ASSERT_TRUE(save_profile_settings(db(), s));
     for (const auto& e : c.rows) ASSERT_TRUE(save_weekly_schedule_day(db(), child_, e.day_of_week, e.limit_minutes, e.enabled));
-    LogLines out;
+    LogCapture out;
     auto limit = effective_daily_limit(db(), clock_, child_);
     ASSERT_TRUE(limit) << limit.error().message;
     EXPECT_EQ(*limit, c.want);
-    ASSERT_EQ(out.lines.size(), 1u);
-    EXPECT_EQ(out.lines[0], "stdout [DB] Effective limit for profile " + child_ + " (day=1): " + c.line_end);
+    ASSERT_EQ(out.lines().size(), 1u);
+    EXPECT_EQ(at(out.lines(), 0).target, "stdout");
+    EXPECT_EQ(at(out.lines(), 0).message, "[DB] Effective limit for profile " + child_ + " (day=1): " + c.line_end);
   }
 }
 
@@ -227,7 +220,7 @@ TEST_F(DailyStateTest, AManualAdjustmentIsDroppedWhenTodaysLimitMovedByHalfAMinu
     d.manual_limit = c.manual_limit;
     ASSERT_TRUE(save_daily_state(db(), child_, d));
 
-    LogLines out;
+    LogCapture out;
     auto loaded = load_daily_state(db(), clock_, child_, c.date);
     ASSERT_TRUE(loaded && *loaded);
     auto stored = load_daily_state(db(), clock_, child_, c.date);
@@ -236,13 +229,10 @@ TEST_F(DailyStateTest, AManualAdjustmentIsDroppedWhenTodaysLimitMovedByHalfAMinu
       EXPECT_FALSE((*loaded)->manual_limit);
       EXPECT_EQ((*loaded)->remaining_minutes, 20);  // 120 - 100
       EXPECT_EQ(**stored, **loaded);
-      bool logged = false;
-      for (const auto& l : out.lines) {
-        logged |= l == fmt::format("holvanta_lib::storage::database [DailyState] limit changed {} -> 120 after a "
-                                   "manual adjustment of 30.0 min; dropping it",
-                                   c.manual_limit);
-      }
-      EXPECT_TRUE(logged);
+      EXPECT_TRUE(out.has_from("holvanta_lib::storage::database",
+                               fmt::format("[DailyState] limit changed {} -> 120 after a manual adjustment of 30.0 "
+                                           "min; dropping it",
+                                           c.manual_limit)));
     } else {
       EXPECT_EQ((*loaded)->manual_minutes, 30);
       EXPECT_EQ((*loaded)->manual_limit, c.manual_limit);
@@ -339,16 +329,14 @@ TEST_F(DailyStateTest, SharedBudgetStoresOnlyChangesPrunesEarlierDatesAndRewrite
   ASSERT_TRUE(save_daily_state(db(), child_, d));
 
   auto reply = Json::parse(R"({"others": [{"used_minutes": 30, "extra_minutes": 5}], "adjust": 2})");
-  LogLines out;
+  LogCapture out;
   EXPECT_TRUE(store_shared_budget(db(), clock_, child_, "2025-03-10", reply, 120));
   EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget WHERE date < '2025-03-10'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget"), 2);
   // 2 + 120 + 0 + 0 + 5 - 30 - 10
   EXPECT_EQ(real("SELECT remaining_minutes FROM daily_state_new"), 87);
-  EXPECT_NE(std::find(out.lines.begin(), out.lines.end(),
-                      "holvanta_lib::supabase::sync [Sync] child's other devices today: used 30.0 min, bonus 5.0 min; "
-                      "borrowed +2.0 min"),
-            out.lines.end());
+  EXPECT_TRUE(out.has_from("holvanta_lib::supabase::sync",
+                           "[Sync] child's other devices today: used 30.0 min, bonus 5.0 min; borrowed +2.0 min"));
 
   exec("INSERT INTO shared_budget (profile_id, date) VALUES ('b', '2025-03-02')");
   reply["others"][0]["used_minutes"] = 30.005;  // below the 0.01 threshold
@@ -359,11 +347,11 @@ TEST_F(DailyStateTest, SharedBudgetStoresOnlyChangesPrunesEarlierDatesAndRewrite
 TEST_F(DailyStateTest, SharedBudgetWriteFailureIsLoggedAndAnswersFalse) {
   exec("DROP TABLE shared_budget");
   exec("CREATE TABLE shared_budget (profile_id TEXT, date TEXT, others_used REAL, others_bonus REAL, day_adjust REAL)");
-  LogLines out;
+  LogCapture out;
   EXPECT_FALSE(store_shared_budget(db(), clock_, child_, "2025-03-10", Json::parse(R"({"others": []})"), 120));
-  ASSERT_FALSE(out.lines.empty());
-  EXPECT_EQ(out.lines[0].rfind("holvanta_lib::supabase::sync [Sync] could not store shared budget: ", 0), 0u)
-      << out.lines[0];
+  const auto first = at(out.lines(), 0);
+  EXPECT_EQ(first.target, "holvanta_lib::supabase::sync");
+  EXPECT_TRUE(first.message.starts_with("[Sync] could not store shared budget: ")) << first.message;
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "store/settings.hpp"
 #include "store_fixture.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 using namespace holvanta;
 using holvanta::testing::TempDir;
+using holvanta::testing::LogCapture;
+using holvanta::testing::at;
 
 namespace {
 
@@ -75,23 +78,17 @@ std::string table_dump(Database& db) {
   return out.str();
 }
 
-class Stdout {
- public:
-  Stdout() {
-    log::set_hook([this](log::Level, std::string_view target, std::string_view msg) {
-      if (target == "stdout") lines.emplace_back(msg);
-    });
-  }
-  ~Stdout() { log::set_hook(nullptr); }
-  std::vector<std::string> lines;
-};
+// The lines printed straight to standard output while `out` lived.
+std::vector<std::string> printed(const LogCapture& out) {
+  return out.messages([](const LogCapture::Line& l) { return l.target == "stdout"; });
+}
 
 const std::regex kUuidV4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
 
 TEST(OpenDatabase, NewDirectoryGetsEveryTableIndexSingleRowAndTheChildProfile) {
   TempDir tmp;
   auto dir = tmp.path() / "nested" / "data";
-  Stdout out;
+  LogCapture out;
   auto db = open_database(dir);
   ASSERT_TRUE(db) << db.error().message;
   EXPECT_TRUE(std::filesystem::exists(dir / "holvanta.db"));
@@ -120,8 +117,8 @@ TEST(OpenDatabase, NewDirectoryGetsEveryTableIndexSingleRowAndTheChildProfile) {
   EXPECT_EQ(count(**db, "SELECT COUNT(*) FROM profile_settings WHERE idle_pause_minutes = 5 AND idle_pause_seconds IS NULL"), 1);
   EXPECT_EQ(count(**db, "SELECT COUNT(*) FROM profile_weekly_schedule"), 0);
 
-  ASSERT_EQ(out.lines.size(), 1u);
-  EXPECT_EQ(out.lines[0], "Migrated existing settings to new profile: Child (" + want.profile_id + ")");
+  ASSERT_EQ(printed(out).size(), 1u);
+  EXPECT_EQ(at(printed(out), 0), "Migrated existing settings to new profile: Child (" + want.profile_id + ")");
 }
 
 TEST(OpenDatabase, ColumnsCarryTheirTypesDefaultsAndKeys) {
@@ -175,11 +172,11 @@ TEST(OpenDatabase, SecondOpenChangesNothing) {
     ASSERT_TRUE(db);
     before = table_dump(**db);
   }
-  Stdout out;
+  LogCapture out;
   auto db = open_database(tmp.path());
   ASSERT_TRUE(db) << db.error().message;
   EXPECT_EQ(table_dump(**db), before);
-  EXPECT_TRUE(out.lines.empty());
+  EXPECT_TRUE(printed(out).empty());
 }
 
 TEST(OpenDatabase, ForeignKeysCascadeAndRefuseUnknownProfiles) {
@@ -317,12 +314,7 @@ TEST_F(LegacyOpen, MigrationThatCannotCopyItsRowsIsUndoneAndTheOpenGoesOn) {
       auto conn = sql::Connection::open(dir.path() / "holvanta.db");
       ASSERT_TRUE(conn->exec_script(c.legacy));
     }
-    std::vector<std::string> errors;
-    Stdout out;
-    log::set_hook([&](log::Level level, std::string_view target, std::string_view msg) {
-      if (target == "stdout") out.lines.emplace_back(msg);
-      if (level == log::Level::Error) errors.emplace_back(msg);
-    });
+    LogCapture out;
     auto db = open_database(dir.path());
     ASSERT_TRUE(db) << db.error().message;
     auto& d = **db;
@@ -330,9 +322,9 @@ TEST_F(LegacyOpen, MigrationThatCannotCopyItsRowsIsUndoneAndTheOpenGoesOn) {
     EXPECT_EQ(count(d, "SELECT COUNT(*) FROM profile_settings"), c.profiles);
     EXPECT_EQ(count(d, "SELECT COUNT(*) FROM profile_weekly_schedule"), c.weekly_rows);
     EXPECT_EQ(count(d, "SELECT COUNT(*) FROM device_config"), 1);  // the steps after it ran
-    EXPECT_EQ(errors, std::vector<std::string>{c.logged});
+    EXPECT_EQ(out.messages(log::Level::Error), std::vector<std::string>{c.logged});
     // "Migrated ..." only for a profile that was committed.
-    EXPECT_EQ(out.lines.size(), static_cast<size_t>(c.profiles));
+    EXPECT_EQ(printed(out).size(), static_cast<size_t>(c.profiles));
     if (c.weekly_rows == 0 && c.profiles == 1) {
       EXPECT_EQ(count(d, "SELECT COUNT(*) FROM weekly_schedule"), 2);  // the old rows stay
     }

@@ -11,28 +11,17 @@
 
 #include "store/database.hpp"
 #include "store/profiles.hpp"
-#include "support/tz.hpp"
-#include "support/temp_dir.hpp"
+#include "support/at.hpp"
+#include "support/test_app.hpp"
 #include "util/clock.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta::testing {
 
-inline WallTime at(const char* rfc3339) {
-  auto t = timefmt::parse_rfc3339(rfc3339);
-  if (!t) throw std::runtime_error(t.error().message);
-  return *t;
-}
-
 // Istanbul is UTC+3 all year, so local dates and texts are easy to reason about.
 class StoreTest : public ::testing::Test {
  protected:
-  StoreTest() : tz_("Europe/Istanbul"), clock_(at("2025-03-10T12:00:00+03:00")) {}
-
   void SetUp() override {
-    auto db = open_database(dir_.path());
-    ASSERT_TRUE(db) << db.error().message;
-    db_ = *db;
     auto profiles = list_profiles(*db_);
     ASSERT_TRUE(profiles && profiles->size() == 1);
     child_ = (*profiles)[0].id;
@@ -66,10 +55,15 @@ class StoreTest : public ::testing::Test {
     return r ? *r : -1;
   }
 
-  ScopedTz tz_;
-  TempDir dir_;
-  FakeClock clock_;
-  std::shared_ptr<Database> db_;
+  TestApp t_{AppBuilder()
+                 .time_zone("Europe/Istanbul")
+                 .start_at("2025-03-10T12:00:00+03:00")
+                 .without_shell()
+                 .runtime(AppBuilder::RuntimeKind::None)
+                 .without_monitor()
+                 .folder_prefix("holvanta-test")};
+  FakeClock& clock_ = *t_.clock;
+  std::shared_ptr<Database> db_ = t_.app.state->db;
   std::string child_;  // the profile "Child" that a new store starts with
 };
 

@@ -3,9 +3,12 @@
 #include "sync/activity_upload.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 using namespace std::chrono_literals;
 using testing::at_utc;
@@ -41,7 +44,7 @@ TEST(ActivityFlush, SendsTheWholeQueueAsValidUtf8AndEmptiesIt) {
   EXPECT_EQ(rows[1]["started_at"], "2026-03-14T10:15:30.250Z");
   EXPECT_EQ(rows[1]["app_display_name"], "Caf\xEF\xBF\xBD \xEF\xBF\xBD");
   EXPECT_EQ(rows[0]["duration_seconds"], 10);
-  EXPECT_EQ(logs.count("[Sync] Activity flush: sent 3 events, server accepted 3"), 1u);
+  EXPECT_EQ(logs.count_containing("[Sync] Activity flush: sent 3 events, server accepted 3"), 1u);
 
   flush_activity_events(*e.service, m);  // nothing queued: no request
   EXPECT_EQ(e.calls("device_insert_activity_events"), 1u);
@@ -97,9 +100,9 @@ TEST(SiteVisitUpload, FollowsTrackingAndPermissionAndKeepsVisitsAcrossAFailure) 
   EXPECT_EQ(rows[0]["ended_at"], "2026-03-14T10:00:12Z");
 
   upload_site_visits(*e.service, m, true, true);  // nothing queued: still tells the permission state
-  auto last = e.env.backend.requests_to(kVisits).back().json;
-  EXPECT_EQ(last["p_visits"], Json::array());
-  EXPECT_EQ(last["p_status"], "ok");
+  auto newest = last(e.env.backend.requests_to(kVisits)).json;
+  EXPECT_EQ(newest["p_visits"], Json::array());
+  EXPECT_EQ(newest["p_status"], "ok");
 }
 
 }  // namespace

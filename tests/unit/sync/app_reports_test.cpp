@@ -5,9 +5,12 @@
 #include "sync/restrictions_pull.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::at;
 
 using namespace std::chrono_literals;
 using testing::StepEnv;
@@ -44,7 +47,7 @@ TEST(RunningAppsPush, SendsOnAChangeOrEveryFiveMinutesAndAgainAfterAFailure) {
   push();
   push();
   EXPECT_EQ(e.calls("device_set_running_apps"), 1u);
-  Json sent = e.env.backend.table("running_apps")[0]["apps"];
+  Json sent = at(at(e.env.backend.table("running_apps"), 0), "apps");
   EXPECT_EQ(sent, Json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A"},{"app_id":"mac:bundle:b","display_name":"B\uFFFD"}])"));
 
   e.clock->advance(299s);
@@ -59,7 +62,7 @@ TEST(RunningAppsPush, SendsOnAChangeOrEveryFiveMinutesAndAgainAfterAFailure) {
   push();
   push();  // the failed list goes again at once
   EXPECT_EQ(e.calls("device_set_running_apps"), 4u);
-  EXPECT_EQ(e.env.backend.table("running_apps")[0]["apps"].size(), 1u);
+  EXPECT_EQ(at(at(e.env.backend.table("running_apps"), 0), "apps").size(), 1u);
 }
 
 TEST(ActiveAppReport, SendsAbsentFieldsAsNull) {
@@ -89,7 +92,7 @@ TEST(RestrictionsPull, TakesWellFormedRowsAndKeepsTheRulesWhenItCannotAsk) {
   ASSERT_EQ(blocked.size(), 2u);
   EXPECT_FALSE(blocked.at("mac:bundle:a").app_match);
   EXPECT_EQ(blocked.at("mac:bundle:c").app_match, "c-bin");
-  EXPECT_EQ(e.env.backend.requests_to("/rest/v1/rpc/device_fetch_app_restrictions")[0].json["p_child_id"], "child-1");
+  EXPECT_EQ(at(at(e.env.backend.requests_to("/rest/v1/rpc/device_fetch_app_restrictions"), 0).json, "p_child_id"), "child-1");
 
   pull_restrictions(*e.service, std::nullopt, &m);  // no active profile: nothing asked
   EXPECT_EQ(e.calls("device_fetch_app_restrictions"), 1u);

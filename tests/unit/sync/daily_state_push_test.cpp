@@ -10,6 +10,7 @@
 #include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
+#include "config/version.hpp"
 
 namespace holvanta {
 namespace {
@@ -34,9 +35,11 @@ TEST(DailyStateBody, CarriesEveryKeyAndLeavesOutAMissingManualLimit) {
   DailyState d = a_day();
   d.extra_minutes = NAN;
   Json body = daily_state_push_body(d, "child-1", false);
-  EXPECT_EQ(body, Json::parse(R"({"p_date":"2026-03-01","p_remaining_minutes":30.5,"p_extra_minutes":null,
+  Json expected = Json::parse(R"({"p_date":"2026-03-01","p_remaining_minutes":30.5,"p_extra_minutes":null,
       "p_used_minutes":89.5,"p_manual_minutes":0.0,"p_is_active":true,"p_child_id":"child-1","p_is_counting":false,
-      "p_app_version":"1.0.37","p_off_timer_minutes":4.0})"));
+      "p_app_version":null,"p_off_timer_minutes":4.0})");
+  expected["p_app_version"] = std::string(config::kVersion);  // the running program's
+  EXPECT_EQ(body, expected);
   d.manual_limit = 45;
   EXPECT_EQ(daily_state_push_body(d, std::nullopt, true)["p_manual_limit_minutes"], 45.0);
   EXPECT_TRUE(daily_state_push_body(d, std::nullopt, true)["p_child_id"].is_null());

@@ -8,6 +8,7 @@
 #include "sync/realtime_protocol.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta {
 namespace {
@@ -92,12 +93,7 @@ TEST(Doorbell, JoinsTheDeviceChannelAndTurnsRingsIntoJobBits) {
 TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   DoorbellEnv e;
   e.pair();
-  std::vector<std::string> warnings;
-  std::mutex mu;
-  log::set_hook([&](log::Level level, std::string_view target, std::string_view msg) {
-    std::lock_guard lock(mu);
-    if (level == log::Level::Warn && target == kRealtimeLogTarget) warnings.emplace_back(msg);
-  });
+  testing::LogCapture logs;
   RealtimeDoorbell bell(e.t.app, e.signal, quick());
   bell.start();
   ASSERT_TRUE(eventually(e.signal, [&] { return e.signal.connected.load(); }));
@@ -107,14 +103,14 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   e.backend.set_ws_mode(WsMode::Normal);
   ASSERT_TRUE(eventually(e.signal, [&] { return e.backend.ws_joined() == 1 && e.signal.connected.load(); }, 5s));
   bell.stop();
-  log::set_hook(nullptr);
 
   auto waits = bell.waits();
   ASSERT_GE(waits.size(), 3u);
   EXPECT_EQ(waits[0], 20ms);  // after the drop
   EXPECT_EQ(waits[1], 40ms);  // refused joins back off further
   EXPECT_EQ(waits[2], 80ms);
-  std::lock_guard lock(mu);
+  const auto warnings =
+      logs.messages([](const auto& l) { return l.level == log::Level::Warn && l.target == kRealtimeLogTarget; });
   ASSERT_GE(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0] == "[Doorbell] socket closed" || warnings[0].starts_with("[Doorbell] socket error: ")) << warnings[0];
   EXPECT_EQ(warnings[1], R"([Doorbell] join refused: {"reason":"unauthorized"})");
@@ -160,7 +156,6 @@ TEST(Doorbell, TheRecordOfWaitsStaysBounded) {
   DoorbellEnv e;
   e.pair();
   e.backend.set_ws_mode(WsMode::RefuseJoin);
-  log::set_hook([](log::Level, std::string_view, std::string_view) {});
   auto options = quick();
   options.timing.backoff_base = 1ms;
   options.timing.backoff_max = 1ms;
@@ -168,7 +163,6 @@ TEST(Doorbell, TheRecordOfWaitsStaysBounded) {
   bell.start();
   ASSERT_TRUE(e.backend.wait_ws_connections(80, 20s));
   bell.stop();
-  log::set_hook(nullptr);
   EXPECT_LE(bell.waits().size(), 64u);
   EXPECT_GE(bell.waits().size(), 32u);
 }
@@ -177,18 +171,12 @@ TEST(Doorbell, ASilentServerIsLeftAfterTheSilenceLimit) {
   DoorbellEnv e;
   e.pair();
   e.backend.set_ws_mode(WsMode::NoHeartbeatReply);
-  std::vector<std::string> warnings;
-  std::mutex mu;
-  log::set_hook([&](log::Level level, std::string_view, std::string_view msg) {
-    std::lock_guard lock(mu);
-    if (level == log::Level::Warn) warnings.emplace_back(msg);
-  });
+  testing::LogCapture logs;
   RealtimeDoorbell bell(e.t.app, e.signal, quick());
   bell.start();
   ASSERT_TRUE(e.backend.wait_ws_connections(2, 5s));
   bell.stop();
-  log::set_hook(nullptr);
-  std::lock_guard lock(mu);
+  const auto warnings = logs.messages(log::Level::Warn);
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0], "[Doorbell] no reply from server, reconnecting");
 }

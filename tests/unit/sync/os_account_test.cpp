@@ -6,9 +6,13 @@
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::at;
+using testing::last;
 
 using namespace std::chrono_literals;
 using testing::StepEnv;
@@ -40,7 +44,7 @@ TEST(OsAccountReport, IsSentOncePerRunAndAgainOnlyAfterAFailure) {
   e.run(std::nullopt);
   e.run(std::nullopt);
   EXPECT_EQ(e.calls("device_report_os_account"), 2u);
-  EXPECT_EQ(e.env.backend.table("os_accounts")[0]["is_admin"], true);
+  EXPECT_EQ(at(at(e.env.backend.table("os_accounts"), 0), "is_admin"), true);
 
   AccountEnv unknown;
   unknown.admin = std::nullopt;
@@ -121,7 +125,7 @@ TEST(InstalledAppsPush, FailuresAndEmptyScansStoreNothingWhileAnEmptyReplyIsSucc
   e.env.backend.script(kInstalled, {.status = 200, .body = ""});
   push();
   EXPECT_TRUE(*load_last_installed_apps_push_at(e.db()));
-  auto sent = e.env.backend.requests_to(kInstalled).back();
+  auto sent = last(e.env.backend.requests_to(kInstalled));
   EXPECT_NE(sent.body.find("\"p_apps\":[{\"app_id\":\"mac:bundle:b\",\"display_name\":\"B\xEF\xBF\xBD\","
                            "\"publisher\":\"Maker\",\"platform\":\"macos\"}]"),
             std::string::npos)

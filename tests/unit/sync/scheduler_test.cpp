@@ -12,11 +12,13 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::AppBuilder;
 using testing::BackendFixture;
 using testing::TestApp;
 
@@ -80,10 +82,9 @@ TEST(PlanningTest, ARowIsRenewedOnlyByAPassWithAllItsBits) {
 }
 
 struct SchedulerEnv {
-  SchedulerEnv() { env.attach(t.app); }
   BackendFixture env;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-  TestApp t{clock};
+  TestApp t{AppBuilder().clock(clock).transport(env.factory)};
   SyncSignal signal;
 
   // Only the daily-state push and its heartbeat, so that what the scheduler does around the steps
@@ -115,10 +116,7 @@ TEST(SchedulerTest, FirstTickRunsEveryJobAndAnUnpairedPassStillRenewsItsRows) {
 TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
   SchedulerEnv e;
   e.t.pair_with(e.env.backend, "tok", "child-1");
-  std::vector<std::string> errors;
-  log::set_hook([&](log::Level level, std::string_view, std::string_view msg) {
-    if (level == log::Level::Error) errors.emplace_back(msg);
-  });
+  testing::LogCapture logs;
   int later_steps = 0;
   SyncSteps steps = e.budget_steps();
   steps.pull_restrictions = [](const SyncService&) { throw std::runtime_error("bad row"); };
@@ -131,12 +129,11 @@ TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
   EXPECT_EQ(first.bits, 0x1ffu);
   EXPECT_EQ(later_steps, 1);
   EXPECT_FALSE(e.t.app.state->sync_in_progress->load());
-  EXPECT_EQ(errors, (std::vector<std::string>{"[Scheduler] config pull failed: odd reply",
+  EXPECT_EQ(logs.messages(log::Level::Error), (std::vector<std::string>{"[Scheduler] config pull failed: odd reply",
                                               "[Scheduler] restrictions pull failed: bad row"}));
   e.clock->advance(3s);
   EXPECT_EQ(s.tick().bits, 0x080u);
   EXPECT_EQ(later_steps, 2);
-  log::set_hook(nullptr);
 }
 
 TEST(SchedulerTest, ABusyFlagPutsTheBitsBackAndRenewsNothing) {

@@ -12,6 +12,7 @@
 #include "store/profiles.hpp"
 #include "sync/sync_service.hpp"
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 
@@ -21,8 +22,8 @@ inline WallTime at_utc(int y, unsigned mo, unsigned d, int h, int mi, int s = 0)
 }
 
 struct StepEnv {
-  explicit StepEnv(const std::string& child = "child-1") : child(child) {
-    env.attach(t.app);
+  explicit StepEnv(const std::string& child = "child-1", std::string_view zone = AppBuilder::kDefaultTimeZone)
+      : t(AppBuilder().clock(clock).time_zone(std::string(zone)).transport(env.factory)), child(child) {
     device_id = t.pair_with(env.backend, "tok", child);
     if (!upsert_profile(t.db(), child, "Ada", std::nullopt)) throw std::runtime_error("profile");
     env.backend.add_profile("family-1", child, "Ada");
@@ -36,24 +37,10 @@ struct StepEnv {
 
   BackendFixture env;
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(at_utc(2026, 3, 14, 9, 0));
-  TestApp t{clock};
+  TestApp t;
   std::string child;
   std::string device_id;
   std::unique_ptr<SyncService> service;
-};
-
-// Collects the log lines written while it lives.
-struct LogCapture {
-  LogCapture() {
-    log::set_hook([this](log::Level, std::string_view, std::string_view m) { lines.emplace_back(m); });
-  }
-  ~LogCapture() { log::set_hook({}); }
-  size_t count(std::string_view part) const {
-    size_t n = 0;
-    for (const auto& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-  std::vector<std::string> lines;
 };
 
 }  // namespace holvanta::testing

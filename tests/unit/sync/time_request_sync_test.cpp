@@ -6,7 +6,7 @@
 #include "store/settings.hpp"
 #include "sync/time_request_sync.hpp"
 #include "sync/time_requests_cloud.hpp"
-#include "support/tz.hpp"
+#include "support/scoped_env.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
 
@@ -14,13 +14,14 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::AppBuilder;
 using testing::LogCapture;
 using testing::StepEnv;
 
 const char* kMark = "/rest/v1/rpc/device_mark_request_applied";
 
 struct RequestEnv : StepEnv {
-  RequestEnv() {
+  explicit RequestEnv(std::string_view zone = AppBuilder::kDefaultTimeZone) : StepEnv("child-1", zone) {
     auto day = today_daily_state(db(), *clock, "child-1");
     DailyState d = *day;
     d.remaining_minutes = 10;
@@ -80,7 +81,7 @@ TEST(ApprovedRequests, AnApprovalReachesTheBudgetOnceWhenItsAcknowledgementFails
 
   EXPECT_EQ(e.apply(), 30);
   EXPECT_EQ(e.today().remaining_minutes, 40);
-  EXPECT_EQ(logs.count(fmt::format("[Sync] could not report request {} as applied, retrying later", id)), 1u);
+  EXPECT_EQ(logs.count_containing(fmt::format("[Sync] could not report request {} as applied, retrying later", id)), 1u);
   EXPECT_EQ(load_child_request(e.db(), "child-1", *local).error().message, "request_not_pending");  // approved
 
   EXPECT_EQ(e.apply(), 0);  // the backend still lists it: reported again, not applied again
@@ -157,7 +158,7 @@ TEST(PendingRequests, CopyTheFinalAnswersAndAnUnreadableRowHidesNoOther) {
   ASSERT_TRUE(refresh_pending_requests(*e.service, e.db(), *e.clock, "child-1"));
   auto pending = pending_requests(e.db(), "child-1");
   ASSERT_EQ(pending->size(), 2u);  // the unreadable row waits, the readable answer arrived
-  EXPECT_EQ(logs.count("Skipping unreadable time request row"), 1u);
+  EXPECT_EQ(logs.count_containing("Skipping unreadable time request row"), 1u);
   ASSERT_TRUE(refresh_pending_requests(*e.service, e.db(), *e.clock, "child-1"));
   EXPECT_EQ(pending_requests(e.db(), "child-1")->size(), 1u);
   auto req = e.env.backend.requests_to("/rest/v1/time_requests").back();
@@ -166,8 +167,7 @@ TEST(PendingRequests, CopyTheFinalAnswersAndAnUnreadableRowHidesNoOther) {
 }
 
 TEST(DailyRequestCleanup, RunsOncePerDayAfterTheBackendAgreedAndFallsBackToAnEmptyCall) {
-  ScopedTz tz("Europe/Istanbul");
-  RequestEnv e;
+  RequestEnv e{"Europe/Istanbul"};
   const char* rpc = "/rest/v1/rpc/cleanup_old_time_requests";
   e.env.backend.script(rpc, {.status = 404, .body = "PGRST202", .times = 1});
   e.env.backend.script(rpc, {.status = 500, .body = "down", .times = 1});

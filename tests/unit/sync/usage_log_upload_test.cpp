@@ -88,7 +88,7 @@ TEST(UsageLogUpload, AFailedInsertKeepsThatRowAndTheLaterOnesForTheNextRunInOrde
   auto first = push_usage_logs(*e.service, e.db(), "child-1");
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().display(), "Supabase error: API error: busy");
-  EXPECT_EQ(logs.count("[Sync] usage log push failed, retrying next round: Supabase error: API error: busy"), 1u);
+  EXPECT_EQ(logs.count_containing("[Sync] usage log push failed, retrying next round: Supabase error: API error: busy"), 1u);
   EXPECT_EQ(unsynced_usage_logs(e.db(), "child-1", 25)->size(), 3u);
 
   e.env.backend.script(kTable, {.status = 200, .body = "[]", .times = 1});  // stored nothing: not sent
@@ -110,7 +110,7 @@ TEST(UsageLogUpload, AnUnreadableRowIsSetAsideOnceAndNeverBlocksTheRowsAfterIt) 
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 2u);
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 0u);
   EXPECT_EQ(e.env.backend.table("usage_logs").size(), 2u);
-  EXPECT_EQ(logs.count(fmt::format("usage log {} cannot be uploaded", bad)), 1u);
+  EXPECT_EQ(logs.count_containing(fmt::format("usage log {} cannot be uploaded", bad)), 1u);
   EXPECT_TRUE(upload_all_usage_logs(*e.service, e.db(), "child-1"));
 }
 

@@ -13,9 +13,12 @@
 #include "update/relaunch.hpp"
 #include "update/replace.hpp"
 #include "update/self_update.hpp"
+#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
+
+using testing::last;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -169,7 +172,7 @@ TEST_F(SelfUpdateTest, AFailedInstallTakesEverythingBackAndFreesTheLock) {
   EXPECT_EQ(clean_exit(), 0);
   EXPECT_FALSE(app().state->quit_allowed->get());
   EXPECT_FALSE(shell().restarted());
-  EXPECT_EQ(notice_scripts().back(), "window.__out && window.__out()");
+  EXPECT_EQ(last(notice_scripts()), "window.__out && window.__out()");
   EXPECT_FALSE(shell().window(kUpdateNoticeLabel)) << "closed 500 ms after it started leaving";
   EXPECT_EQ(sleeps_, std::vector<std::chrono::milliseconds>{500ms});
 

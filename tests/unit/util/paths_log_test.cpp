@@ -9,6 +9,7 @@
 #include "util/log.hpp"
 #include "util/paths.hpp"
 #include "util/url.hpp"
+#include "support/log_capture.hpp"
 
 using namespace holvanta;
 
@@ -74,19 +75,21 @@ TEST(Log, WritesBothFilesWithTargetAndLevel) {
   auto dir = std::filesystem::temp_directory_path() / ("holvanta-log-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(log::init(dir));
-  std::vector<std::string> hooked;
-  log::set_hook([&](log::Level, std::string_view target, std::string_view msg) {
-    hooked.push_back(std::string(target) + "|" + std::string(msg));
-  });
-  log::info("holvanta_lib::session_guard", "[SessionGuard] tick {}", 7);
-  log::set_hook(nullptr);
+  std::vector<holvanta::testing::LogCapture::Line> hooked;
+  {
+    holvanta::testing::LogCapture logs;
+    log::info("holvanta_lib::session_guard", "[SessionGuard] tick {}", 7);
+    hooked = logs.lines();
+  }
   for (const char* name : {"Holvanta.log", "holvanta.log"}) {
     std::ifstream in(dir / name);
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(all.find("[holvanta_lib::session_guard][INFO] [SessionGuard] tick 7"), std::string::npos) << all;
   }
   ASSERT_EQ(hooked.size(), 1u);
-  EXPECT_EQ(hooked[0], "holvanta_lib::session_guard|[SessionGuard] tick 7");
+  EXPECT_EQ(hooked[0].target, "holvanta_lib::session_guard");
+  EXPECT_EQ(hooked[0].message, "[SessionGuard] tick 7");
+  EXPECT_EQ(hooked[0].level, log::Level::Info);
   // Logs name the family's devices and children: the user's eyes only.
   const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
   EXPECT_EQ(std::filesystem::status(dir).permissions() & others, std::filesystem::perms::none);

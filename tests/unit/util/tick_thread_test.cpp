@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta {
 namespace {
@@ -38,10 +39,7 @@ std::vector<std::string> thread_names() {
 
 TEST(TickThread, APassThatThrowsIsLoggedAndTheLoopGoesOnUntilStopped) {
   std::atomic<int> calls{0};
-  std::atomic<int> logged{0};
-  log::set_hook([&](log::Level level, std::string_view, std::string_view message) {
-    if (level == log::Level::Error && message == "[Test] pass failed: boom") ++logged;
-  });
+  holvanta::testing::LogCapture logs;
   auto thread = TickThread::start({"a-very-long-thread-name", 1ms, "test", "[Test]"}, [&] {
     if (++calls % 2 == 1) throw std::runtime_error("boom");
   });
@@ -53,9 +51,9 @@ TEST(TickThread, APassThatThrowsIsLoggedAndTheLoopGoesOnUntilStopped) {
   }));
   (*thread)->stop();
   const int after_stop = calls.load();
-  EXPECT_GE(logged.load(), 2);
+  const auto errors = logs.messages(log::Level::Error);
+  EXPECT_GE(std::count(errors.begin(), errors.end(), "[Test] pass failed: boom"), 2);
   EXPECT_EQ(calls.load(), after_stop);  // joined: no pass runs after stop
-  log::set_hook(nullptr);
 }
 
 TEST(TickThread, StopWakesALongWait) {

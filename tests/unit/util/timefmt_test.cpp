@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "support/tz.hpp"
+#include "support/scoped_env.hpp"
 
 using namespace holvanta;
 using namespace std::chrono;
@@ -67,7 +67,7 @@ TEST(Rfc3339, OffsetIsReadFromTheTextsEndAndIsZeroWhenThereIsNone) {
 }
 
 TEST(Rfc3339, LocalTextRoundTripsThroughParse) {
-  ScopedTz tz("Europe/Istanbul");
+  holvanta::testing::ScopedTz tz("Europe/Istanbul");
   WallTime t = utc(2026, 7, 4, 21, 59, 59) + 7ms;
   std::string text = timefmt::to_rfc3339_local(t);
   EXPECT_EQ(text, "2026-07-05T00:59:59.007+03:00");
@@ -83,7 +83,7 @@ TEST(SqliteUtc, ParsesAndFormatsTheEnginesText) {
 }
 
 TEST(LocalDay, StartOfDayIsCorrectAcrossDaylightSavingChanges) {
-  ScopedTz tz("America/New_York");
+  holvanta::testing::ScopedTz tz("America/New_York");
   // Spring forward: 2026-03-08 has 23 hours; fall back: 2026-11-01 has 25.
   auto mar8 = timefmt::start_of_local_day("2026-03-08");
   auto mar9 = timefmt::start_of_local_day("2026-03-09");
@@ -97,7 +97,7 @@ TEST(LocalDay, StartOfDayIsCorrectAcrossDaylightSavingChanges) {
 }
 
 TEST(LocalDay, MidnightThatDoesNotExistStartsAtTheFirstRealInstant) {
-  ScopedTz tz("America/Santiago");
+  holvanta::testing::ScopedTz tz("America/Santiago");
   // Chile moves its clocks from 24:00 to 01:00 on the first Saturday night of September.
   auto start = timefmt::start_of_local_day("2026-09-06");
   ASSERT_TRUE(start);
@@ -106,7 +106,7 @@ TEST(LocalDay, MidnightThatDoesNotExistStartsAtTheFirstRealInstant) {
 }
 
 TEST(LocalDay, DatesAndWeekdays) {
-  ScopedTz tz("UTC");
+  holvanta::testing::ScopedTz tz("UTC");
   WallTime t = utc(2026, 12, 13, 12, 0, 0);  // a Sunday
   EXPECT_EQ(timefmt::local_date(t), "2026-12-13");
   EXPECT_EQ(timefmt::local_weekday(t), 0);
