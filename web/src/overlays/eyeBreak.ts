@@ -28,8 +28,7 @@ export function mountEyeBreak(env: PageEnv = defaultEnv(), now: () => number = (
   const lang = pageLanguage(params, env.browserLanguage);
   const texts = TEXTS[lang];
   const pill = buildPill(env, 'eye', lang);
-  pill.title.textContent = texts.title;
-  pill.subtitle.textContent = texts.subtitle;
+  pill.say(texts.title, texts.subtitle);
 
   const { doc } = env;
   const arc = svg(doc, 'circle', {
@@ -64,8 +63,7 @@ export function mountEyeBreak(env: PageEnv = defaultEnv(), now: () => number = (
     pill.root.classList.add('done');
     arc.setAttribute('stroke-dashoffset', '0');
     setBadge(pill.badge, '✓');
-    pill.title.textContent = texts.doneTitle;
-    pill.subtitle.textContent = texts.doneSubtitle;
+    pill.say(texts.doneTitle, texts.doneSubtitle);
     env.win.setTimeout(pill.leave, DONE_LEAVE_MS);
   };
   timer = env.win.setInterval(step, STEP_MS);

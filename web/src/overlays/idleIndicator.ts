@@ -36,8 +36,7 @@ export function mountIdleIndicator(env: PageEnv = defaultEnv()): void {
   const lang = pageLanguage(params, env.browserLanguage);
   const texts = TEXTS[lang];
   const pill = buildPill(env, 'idle', lang);
-  pill.title.textContent = texts.title;
-  pill.subtitle.textContent = texts.subtitle;
+  pill.say(texts.title, texts.subtitle);
   setBadge(pill.badge, formatLeft(params.get('left'), lang));
 
   const { doc } = env;
@@ -56,8 +55,7 @@ export function mountIdleIndicator(env: PageEnv = defaultEnv()): void {
     if (resumed) return;
     resumed = true;
     pill.root.classList.add('resumed');
-    pill.title.textContent = texts.resumedTitle;
-    pill.subtitle.textContent = texts.resumedSubtitle;
+    pill.say(texts.resumedTitle, texts.resumedSubtitle);
     env.win.setTimeout(pill.leave, RESUME_LEAVE_MS);
   };
 }

@@ -8,6 +8,8 @@ export interface Pill {
   subtitle: HTMLElement;
   badge: HTMLElement;
   column: HTMLElement;
+  /** Shows the two lines of text. */
+  say(title: string, subtitle: string): void;
   leave(): void;
 }
 
@@ -31,6 +33,10 @@ export function buildPill(env: PageEnv, kind: string, lang: string): Pill {
     subtitle,
     badge,
     column,
+    say: (line: string, second: string) => {
+      title.textContent = line;
+      subtitle.textContent = second;
+    },
     leave: () => root.classList.add('out'),
   };
 }

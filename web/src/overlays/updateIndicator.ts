@@ -42,8 +42,7 @@ export function mountUpdateIndicator(env: PageEnv = defaultEnv()): void {
   const { doc } = env;
   if (updated) {
     pill.root.classList.add('updated');
-    pill.title.textContent = texts.updatedTitle;
-    pill.subtitle.textContent = texts.updated(version);
+    pill.say(texts.updatedTitle, texts.updated(version));
     pill.mark.append(
       svg(doc, 'svg', { viewBox: '0 0 34 34', width: 34, height: 34, 'aria-hidden': 'true' }, [
         svg(doc, 'circle', { class: 'update__ring', cx: 17, cy: 17, r: 15 }),
@@ -51,8 +50,7 @@ export function mountUpdateIndicator(env: PageEnv = defaultEnv()): void {
       ]),
     );
   } else {
-    pill.title.textContent = texts.updatingTitle;
-    pill.subtitle.textContent = texts.downloading;
+    pill.say(texts.updatingTitle, texts.downloading);
     pill.mark.append(
       svg(doc, 'svg', { viewBox: '0 0 34 34', width: 34, height: 34, 'aria-hidden': 'true' }, [
         svg(doc, 'circle', { class: 'update__ring', cx: 17, cy: 17, r: 15 }),
