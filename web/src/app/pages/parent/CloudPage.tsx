@@ -20,6 +20,7 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { syncWithCloud } from '../../flows/cloudSync';
 import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairWithCode } from '../../flows/pairing';
 import { HCard } from '../../components/HCard';
+import { SettingRow } from './dashboard/SettingRow';
 import { PageHeading } from './PageHeading';
 import './parent.css';
 
@@ -130,15 +131,11 @@ export function CloudPage() {
               </Button>
             </HCard>
             <Card>
-              <div className="setting-row">
-                <span className="setting-row-label">
-                  <DisconnectOutlined className="setting-row-icon" />
-                  <Typography.Text strong>{t('cloud.status.disconnect')}</Typography.Text>
-                </span>
+              <SettingRow icon={<DisconnectOutlined />} title={t('cloud.status.disconnect')}>
                 <Button danger onClick={() => setConfirmOpen(true)}>
                   {t('cloud.status.disconnect')}
                 </Button>
-              </div>
+              </SettingRow>
             </Card>
           </div>
         ) : (

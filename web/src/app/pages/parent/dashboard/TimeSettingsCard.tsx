@@ -3,6 +3,7 @@ import { CalendarOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import type { WeeklyScheduleEntry } from '@/lib/agentRecords';
 import { HCard } from '../../../components/HCard';
+import { SettingRow } from './SettingRow';
 import { scheduleDay, withDay, type SettingsForm } from './settingsForm';
 
 /** Monday first; the agent numbers Sunday 0. */
@@ -65,24 +66,17 @@ export function TimeSettingsCard({ form, schedule, onEdit, onSchedule }: Props) 
         </div>
       </div>
       <Divider />
-      <div className="setting-row">
-        <span className="setting-row-label">
-          <CalendarOutlined className="setting-row-icon" />
-          <span>
-            <Typography.Text strong>{t('parent.timeSettings.useWeeklySchedule')}</Typography.Text>
-            <div>
-              <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                {t('parent.timeSettings.weeklyScheduleDesc')}
-              </Typography.Text>
-            </div>
-          </span>
-        </span>
+      <SettingRow
+        icon={<CalendarOutlined />}
+        title={t('parent.timeSettings.useWeeklySchedule')}
+        description={t('parent.timeSettings.weeklyScheduleDesc')}
+      >
         <Switch
           aria-label={t('parent.timeSettings.useWeeklySchedule')}
           checked={form.useWeeklySchedule}
           onChange={(v) => onEdit({ useWeeklySchedule: v })}
         />
-      </div>
+      </SettingRow>
       {form.useWeeklySchedule && (
         <div style={{ marginTop: 12 }} data-testid="weekly-schedule">
           {WEEK.map((dayOfWeek) => {
