@@ -92,7 +92,7 @@ bool timer_running(const fs::path& data_dir) {
   if (!conn) return false;
   (void)conn->set_busy_timeout(2000);
   auto n = conn->query_optional<int64_t>("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL",
-                                         [](const holvanta::sql::Statement& s) { return s.int64(0); });
+                                         holvanta::sql::first_int64);
   return n && *n && **n > 0;
 }
 

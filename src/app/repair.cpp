@@ -20,13 +20,10 @@ constexpr const char* kTimerTarget = "holvanta_lib::commands::timer";
 constexpr const char* kSessionGuardTarget = "holvanta_lib::session_guard";
 constexpr const char* kAutoUpdateTarget = "holvanta_lib::auto_update";
 
-Result<std::string> first_text(const sql::Statement& s) { return s.text(0); }
-
 Status remove_profile(Database& db, const std::string& id) {
   return db.transaction([&](sql::Connection& c) -> Status {
-    auto legacy = c.query_optional<int64_t>(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
-        [](const sql::Statement& s) { return s.int64(0); });
+    auto legacy = c.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
+                                            sql::first_int64);
     if (!legacy) return std::unexpected(legacy.error());
     std::vector<std::string_view> tables = {"profile_settings"};
     if (legacy->has_value()) tables.push_back("daily_state");
@@ -43,13 +40,13 @@ Status remove_profile(Database& db, const std::string& id) {
 
 Result<int> cleanup_duplicates_inner(Database& db) {
   auto hold = db.lock();
-  auto names =
-      hold->query_all<std::string>("SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1", first_text);
+  auto names = hold->query_all<std::string>("SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1",
+                                            sql::first_text);
   if (!names) return std::unexpected(names.error());
   int removed = 0;
   for (const auto& name : *names) {
     auto ids = hold->query_all<std::string>("SELECT id FROM profiles WHERE name = ?1 ORDER BY created_at ASC",
-                                            first_text, name);
+                                            sql::first_text, name);
     if (!ids) return std::unexpected(ids.error());
     for (size_t i = 1; i < ids->size(); ++i) {
       log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, (*ids)[i]);
@@ -242,8 +239,8 @@ void mark_run_started(Database& db, WallTime now) {
 
 bool record_run_version(Database& db, std::string_view version) {
   auto hold = db.lock();
-  auto previous = hold->query_optional<std::optional<std::string>>(
-      "SELECT run_version FROM settings WHERE id = 1", [](const sql::Statement& s) { return s.opt_text(0); });
+  auto previous = hold->query_optional<std::optional<std::string>>("SELECT run_version FROM settings WHERE id = 1",
+                                                                   sql::first_opt_text);
   std::optional<std::string> prev;
   if (previous && *previous) prev = **previous;
   if (auto r = hold->execute("UPDATE settings SET run_version = ?1 WHERE id = 1", version); !r) {

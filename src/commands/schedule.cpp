@@ -46,9 +46,8 @@ Result<Json> reset_database(AppState& state) {
     if (auto r = c.execute("DELETE FROM usage_logs"); !r) return std::unexpected(r.error());
     if (auto r = c.execute("DELETE FROM child_requests"); !r) return std::unexpected(r.error());
     // Only databases of older versions still have the legacy day table.
-    auto legacy = c.query_optional<int64_t>(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
-        [](const sql::Statement& s) { return s.int64(0); });
+    auto legacy = c.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
+                                            sql::first_int64);
     if (!legacy) return std::unexpected(legacy.error());
     if (*legacy) {
       if (auto r = c.execute("DELETE FROM daily_state"); !r) return std::unexpected(r.error());

@@ -89,8 +89,7 @@ Result<Json> create_profile(AppState& state, std::string_view name, const std::o
   Database& db = *state.db;
   auto hold = db.lock();
   // Two profiles of one name would lose one of them, with its history, at the next start-up.
-  auto taken = hold->query_optional<int64_t>(
-      "SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", [](const sql::Statement& s) { return s.int64(0); }, name);
+  auto taken = hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", sql::first_int64, name);
   if (!taken) return std::unexpected(taken.error());
   if (*taken) return fail(kProfileNameTakenText);
   auto inserted = hold->execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3)", *id, name, avatar_url);

@@ -10,8 +10,8 @@ namespace holvanta {
 Result<bool> is_request_applied(Database& db, std::string_view supabase_id) {
   auto hold = db.lock();
   std::optional<int64_t> row;
-  HV_ASSIGN(row, hold->query_optional<int64_t>("SELECT 1 FROM applied_requests WHERE id = ?1",
-                                               [](const sql::Statement& s) { return s.int64(0); }, supabase_id));
+  HV_ASSIGN(row, hold->query_optional<int64_t>("SELECT 1 FROM applied_requests WHERE id = ?1", sql::first_int64,
+                                               supabase_id));
   return row.has_value();
 }
 

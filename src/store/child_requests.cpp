@@ -148,7 +148,7 @@ Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, 
     std::optional<int64_t> was_pending;
     HV_ASSIGN(was_pending,
               conn.query_optional<int64_t>("SELECT 1 FROM child_requests WHERE id = ?1 AND status = 'pending'",
-                                           [](const sql::Statement& s) { return s.int64(0); }, id));
+                                           sql::first_int64, id));
     HV_CHECK(conn.execute("UPDATE child_requests SET status = ?1, responded_at = ?2 WHERE id = ?3", status,
                           now_text(clock), id));
     if (!was_pending || status != "approved" || minutes <= 0) return false;

@@ -158,12 +158,12 @@ Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::strin
   double closed = 0;
   HV_ASSIGN(closed, hold->query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM usage_logs "
                                             "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
-                                            [](const sql::Statement& s) { return s.real(0); }, profile_id, date));
+                                            sql::first_real, profile_id, date));
   std::optional<std::string> open_start;
-  HV_ASSIGN(open_start, hold->query_optional<std::string>(
-                            "SELECT start_time FROM usage_logs WHERE profile_id = ?1 AND date = ?2 "
-                            "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
-                            [](const sql::Statement& s) { return s.text(0); }, profile_id, date));
+  HV_ASSIGN(open_start,
+            hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE profile_id = ?1 AND date = ?2 "
+                                              "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
+                                              sql::first_text, profile_id, date));
   double open = 0;
   if (open_start) {
     if (auto start = timefmt::parse_rfc3339(*open_start)) {

@@ -25,8 +25,8 @@ Json local_message_to_json(const LocalMessage& m) {
 Result<int64_t> count_unread_parent_messages(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
   return hold->query_one<int64_t>(
-      "SELECT COUNT(*) FROM messages WHERE profile_id = ?1 AND sender = 'parent' AND read_at IS NULL",
-      [](const sql::Statement& s) { return s.int64(0); }, profile_id);
+      "SELECT COUNT(*) FROM messages WHERE profile_id = ?1 AND sender = 'parent' AND read_at IS NULL", sql::first_int64,
+      profile_id);
 }
 
 Status set_message_error(Database& db, std::string_view client_id, std::string_view error) {
@@ -44,8 +44,8 @@ Result<bool> merge_cloud_message(Database& db, std::string_view profile_id, cons
     if (changed > 0) return false;
   }
   std::optional<int64_t> existing;
-  HV_ASSIGN(existing, hold->query_optional<int64_t>("SELECT 1 FROM messages WHERE cloud_id = ?1",
-                                                    [](const sql::Statement& s) { return s.int64(0); }, m.id));
+  HV_ASSIGN(existing,
+            hold->query_optional<int64_t>("SELECT 1 FROM messages WHERE cloud_id = ?1", sql::first_int64, m.id));
   if (existing) {
     HV_CHECK(hold->execute("UPDATE messages SET read_at = COALESCE(read_at, ?1) WHERE cloud_id = ?2", m.read_at, m.id));
     return false;
@@ -71,7 +71,7 @@ Result<std::optional<std::string>> latest_unsynced_parent_read(Database& db, std
   HV_ASSIGN(latest, hold->query_one<std::optional<std::string>>(
                         "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND sender = 'parent' "
                         "AND read_synced = 0",
-                        [](const sql::Statement& s) { return s.opt_text(0); }, profile_id));
+                        sql::first_opt_text, profile_id));
   return latest;
 }
 
@@ -155,8 +155,8 @@ Result<std::vector<LocalMessage>> unsent_messages(Database& db, std::string_view
 Result<std::optional<std::string>> newest_cloud_message_time(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
   return hold->query_one<std::optional<std::string>>(
-      "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND cloud_id IS NOT NULL",
-      [](const sql::Statement& s) { return s.opt_text(0); }, profile_id);
+      "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND cloud_id IS NOT NULL", sql::first_opt_text,
+      profile_id);
 }
 
 }  // namespace holvanta

@@ -103,7 +103,7 @@ Status upsert_profile(Database& db, std::string_view id, std::string_view name,
 Result<bool> profile_name_taken(Database& db, std::string_view name, std::string_view except_id) {
   auto hold = db.lock();
   auto found = hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 AND id != ?2 LIMIT 1",
-                                             [](const sql::Statement& s) { return s.int64(0); }, name, except_id);
+                                             sql::first_int64, name, except_id);
   if (!found) return std::unexpected(found.error());
   return found->has_value();
 }

@@ -11,8 +11,7 @@ Result<TakenCommand> take_remote_command(Database& db, const Clock& clock, std::
     if (!inserted) return std::unexpected(inserted.error());
     if (*inserted == 1) return TakenCommand{true, std::nullopt};
     auto status = conn.query_one<std::optional<std::string>>(
-        "SELECT status FROM executed_remote_commands WHERE id = ?1", [](const sql::Statement& s) { return s.opt_text(0); },
-        id);
+        "SELECT status FROM executed_remote_commands WHERE id = ?1", sql::first_opt_text, id);
     if (!status) return std::unexpected(status.error());
     return TakenCommand{false, *status};
   });

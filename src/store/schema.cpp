@@ -291,17 +291,16 @@ void legacy_weekly_schedule_copy(sql::Connection& conn) {
 }  // namespace
 
 Result<int32_t> count_profiles(sql::Connection& conn) {
-  return conn.query_one<int32_t>("SELECT COUNT(*) FROM profiles", [](const sql::Statement& s) { return s.int32(0); });
+  return conn.query_one<int32_t>("SELECT COUNT(*) FROM profiles", sql::first_int32);
 }
 
 Result<std::optional<std::string>> load_legacy_child_name(sql::Connection& conn) {
   return conn.query_one<std::optional<std::string>>("SELECT child_name FROM settings WHERE id = 1",
-                                                    [](const sql::Statement& s) { return s.opt_text(0); });
+                                                    sql::first_opt_text);
 }
 
 Result<std::string> first_profile_id(sql::Connection& conn) {
-  return conn.query_one<std::string>("SELECT id FROM profiles LIMIT 1",
-                                     [](const sql::Statement& s) { return s.text(0); });
+  return conn.query_one<std::string>("SELECT id FROM profiles LIMIT 1", sql::first_text);
 }
 
 Result<bool> legacy_weekly_schedule_exists(sql::Connection& conn) {

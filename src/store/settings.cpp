@@ -12,7 +12,7 @@ Status done(const Result<int64_t>& r) { return detail::to_status(r); }
 
 Result<std::optional<std::string>> optional_column(Database& db, const char* sql) {
   auto hold = db.lock();
-  return hold->query_one<std::optional<std::string>>(sql, [](const sql::Statement& s) { return s.opt_text(0); });
+  return hold->query_one<std::optional<std::string>>(sql, sql::first_opt_text);
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ class Statement {
   sqlite3* db_ = nullptr;
 };
 
+// Readers of a row's first column, for the queries of one value.
+inline Result<int64_t> first_int64(const Statement& s) { return s.int64(0); }
+inline Result<int32_t> first_int32(const Statement& s) { return s.int32(0); }
+inline Result<double> first_real(const Statement& s) { return s.real(0); }
+inline Result<std::string> first_text(const Statement& s) { return s.text(0); }
+inline Result<std::optional<std::string>> first_opt_text(const Statement& s) { return s.opt_text(0); }
+
 class Connection {
  public:
   // Opens read-write, creating the file, URI names accepted, without the engine's own mutex,

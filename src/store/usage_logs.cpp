@@ -36,13 +36,12 @@ Json usage_log_to_json(const UsageLog& log) {
 Result<std::optional<int64_t>> open_usage_log_id(Database& db) {
   auto hold = db.lock();
   return hold->query_optional<int64_t>("SELECT id FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1",
-                                       [](const sql::Statement& s) { return s.int64(0); });
+                                       sql::first_int64);
 }
 
 Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id) {
   auto hold = db.lock();
-  return hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE id = ?1",
-                                           [](const sql::Statement& s) { return s.text(0); }, id);
+  return hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE id = ?1", sql::first_text, id);
 }
 
 Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
@@ -123,8 +122,8 @@ Result<int64_t> insert_off_timer_log(Database& db, std::string_view profile_id, 
 Status close_off_timer_log(Database& db, int64_t id, WallTime at) {
   auto hold = db.lock();
   std::string start;
-  HV_ASSIGN(start, hold->query_one<std::string>("SELECT start_time FROM off_timer_logs WHERE id = ?1",
-                                                [](const sql::Statement& s) { return s.text(0); }, id));
+  HV_ASSIGN(start,
+            hold->query_one<std::string>("SELECT start_time FROM off_timer_logs WHERE id = ?1", sql::first_text, id));
   auto parsed = timefmt::parse_rfc3339(start);
   double minutes = parsed ? minutes_between_ms(*parsed, at) : 0.0;
   return detail::to_status(hold->execute(
@@ -143,12 +142,12 @@ Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view
   double closed = 0;
   HV_ASSIGN(closed, conn.query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM off_timer_logs "
                                            "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
-                                           [](const sql::Statement& s) { return s.real(0); }, profile_id, date));
+                                           sql::first_real, profile_id, date));
   std::optional<std::string> open_start;
   HV_ASSIGN(open_start, conn.query_optional<std::string>(
                             "SELECT start_time FROM off_timer_logs WHERE profile_id = ?1 AND date = ?2 "
                             "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
-                            [](const sql::Statement& s) { return s.text(0); }, profile_id, date));
+                            sql::first_text, profile_id, date));
   double open = 0;
   if (open_start) {
     if (auto start = timefmt::parse_rfc3339(*open_start)) open = minutes_between_ms(*start, now);

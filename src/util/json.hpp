@@ -98,6 +98,9 @@ class JsonObjectReader {
  private:
   const Json* member(std::string_view key) const;  // null when absent
   void keep(Error e) { error_ = std::move(e); }
+  // The member's value into `out`, or its error kept.
+  template <typename T, typename Out>
+  void take(const Json& value, Out& out);
 
   const Json& object_;
   std::optional<Error> error_;
@@ -109,6 +112,15 @@ Json json_or_null(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
+template <typename T, typename Out>
+void JsonObjectReader::take(const Json& value, Out& out) {
+  if (auto r = read_json<T>(value)) {
+    out = std::move(*r);
+  } else {
+    keep(std::move(r).error());
+  }
+}
+
 template <typename T>
 JsonObjectReader& JsonObjectReader::required(std::string_view key, T& out) {
   if (error_) return *this;
@@ -117,11 +129,7 @@ JsonObjectReader& JsonObjectReader::required(std::string_view key, T& out) {
     keep(Error("missing field `" + std::string(key) + "`", ErrorKind::Parse));
     return *this;
   }
-  if (auto r = read_json<T>(*v)) {
-    out = std::move(*r);
-  } else {
-    keep(std::move(r).error());
-  }
+  take<T>(*v, out);
   return *this;
 }
 
@@ -130,11 +138,7 @@ JsonObjectReader& JsonObjectReader::optional(std::string_view key, std::optional
   if (error_) return *this;
   const Json* v = member(key);
   if (!v || v->is_null()) return *this;
-  if (auto r = read_json<T>(*v)) {
-    out = std::move(*r);
-  } else {
-    keep(std::move(r).error());
-  }
+  take<T>(*v, out);
   return *this;
 }
 

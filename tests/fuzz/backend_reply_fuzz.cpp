@@ -99,7 +99,7 @@ struct World {
     auto n = hold->query_one<int64_t>(
         "SELECT (SELECT COUNT(*) FROM usage_logs WHERE synced = 0) + "
         "(SELECT COUNT(*) FROM messages WHERE sender = 'child' AND synced = 0 AND error IS NULL)",
-        [](const sql::Statement& s) { return s.int64(0); });
+        sql::first_int64);
     if (!n) std::abort();
     return *n;
   }

@@ -58,8 +58,8 @@ bool listening(int port) {
 std::optional<int64_t> clean_exit_mark(const fs::path& data_dir) {
   auto db = holvanta::open_database(data_dir);
   if (!db) return std::nullopt;
-  auto v = (*db)->lock()->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                              [](const holvanta::sql::Statement& s) { return s.int64(0); });
+  auto v =
+      (*db)->lock()->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", holvanta::sql::first_int64);
   if (!v) return std::nullopt;
   return *v;
 }

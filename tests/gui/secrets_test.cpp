@@ -44,9 +44,8 @@ std::optional<std::string> result_profile(const fs::path& data_dir) {
   auto conn = holvanta::sql::Connection::open(data_dir / "holvanta.db");
   if (!conn) return std::nullopt;
   (void)conn->set_busy_timeout(2000);
-  auto row = conn->query_optional<std::string>(
-      "SELECT name FROM profiles WHERE name LIKE 'secrets-result %'",
-      [](const holvanta::sql::Statement& s) { return s.text(0); });
+  auto row = conn->query_optional<std::string>("SELECT name FROM profiles WHERE name LIKE 'secrets-result %'",
+                                               holvanta::sql::first_text);
   if (!row || !*row) return std::nullopt;
   return **row;
 }

@@ -67,9 +67,8 @@ std::optional<double> used_minutes(const fs::path& data_dir, const std::string& 
   if (!conn) return std::nullopt;
   (void)conn->set_busy_timeout(2000);
   auto row = conn->query_optional<double>(
-      "SELECT used_minutes FROM daily_state_new WHERE profile_id = ?1 AND date = ?2",
-      [](const holvanta::sql::Statement& s) { return s.real(0); }, profile,
-      holvanta::timefmt::local_date(std::chrono::system_clock::now()));
+      "SELECT used_minutes FROM daily_state_new WHERE profile_id = ?1 AND date = ?2", holvanta::sql::first_real,
+      profile, holvanta::timefmt::local_date(std::chrono::system_clock::now()));
   if (!row || !*row) return std::nullopt;
   return **row;
 }

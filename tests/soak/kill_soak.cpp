@@ -77,8 +77,7 @@ Store read_store(const fs::path& file) {
     return out;
   }
   (void)conn->set_busy_timeout(5000);
-  auto check = conn->query_one<std::string>("PRAGMA integrity_check",
-                                            [](const holvanta::sql::Statement& s) { return s.text(0); });
+  auto check = conn->query_one<std::string>("PRAGMA integrity_check", holvanta::sql::first_text);
   out.integrity_ok = check && *check == "ok";
   if (!out.integrity_ok) out.error = check ? *check : check.error().message;
   auto stmt = conn->prepare(

@@ -303,8 +303,7 @@ TEST_F(DispatchTest, MainCommandRunsInsideTheCall) {
   ASSERT_TRUE(out->ok) << out->err.value_or("");
   EXPECT_TRUE(out->ok->is_null());
   auto hold = db().lock();
-  auto clean = hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                        [](const sql::Statement& s) { return s.int64(0); });
+  auto clean = hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64);
   EXPECT_EQ(*clean, 0);
 }
 

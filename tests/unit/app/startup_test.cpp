@@ -50,8 +50,7 @@ class StartupTest : public AppFixture {
 
   std::string child_id() {
     auto hold = db().lock();
-    return *hold->query_one<std::string>("SELECT id FROM profiles WHERE name = 'Child'",
-                                         [](const sql::Statement& s) { return s.text(0); });
+    return *hold->query_one<std::string>("SELECT id FROM profiles WHERE name = 'Child'", sql::first_text);
   }
 
   template <typename T>

@@ -98,9 +98,7 @@ TEST_F(SystemCommandsTest, QuitNeedsTheParentAndThenExitsCleanly) {
   EXPECT_TRUE(app.process->exit_started);
   {
     auto hold = db().lock();
-    EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                        [](const sql::Statement& s) { return s.int64(0); }),
-              1);
+    EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64), 1);
   }
   shell->run_pending();  // the exit request goes through because quitting is allowed
   EXPECT_EQ(shell->exit_code(), 0);
@@ -121,24 +119,19 @@ TEST_F(SystemCommandsTest, ShutdownRoutineRunsOnceAndClosesWhatIsOpen) {
   on_run_event(app, exit);
   {
     auto hold = db().lock();
-    EXPECT_EQ(*hold->query_one<std::string>("SELECT end_time FROM off_timer_logs WHERE id = 1",
-                                            [](const sql::Statement& s) { return s.text(0); }),
-              now);
+    EXPECT_EQ(*hold->query_one<std::string>("SELECT end_time FROM off_timer_logs WHERE id = 1", sql::first_text), now);
   }
   exec("UPDATE settings SET clean_exit = 0 WHERE id = 1");
   on_run_event(app, exit);  // second call: nothing happens
   auto hold = db().lock();
-  EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                      [](const sql::Statement& s) { return s.int64(0); }),
-            0);
+  EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64), 0);
 }
 
 TEST_F(SystemCommandsTest, MarkPlannedExitWritesTheMark) {
   for (bool planned : {false, true}) {
     ASSERT_TRUE(call("mark_planned_exit", {{"planned", planned}})->ok);
     auto hold = db().lock();
-    EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                        [](const sql::Statement& s) { return s.int64(0); }),
+    EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64),
               planned ? 1 : 0);
   }
 }
@@ -255,8 +248,7 @@ TEST_F(SystemCommandsTest, SiteTrackingFollowsTheActiveProfile) {
   std::string child;
   {
     auto hold = db().lock();
-    child = *hold->query_one<std::string>("SELECT id FROM profiles LIMIT 1",
-                                          [](const sql::Statement& s) { return s.text(0); });
+    child = *hold->query_one<std::string>("SELECT id FROM profiles LIMIT 1", sql::first_text);
   }
   app.state->active_profile_id->set(child);
   EXPECT_EQ(*call("is_site_tracking_on")->ok, Json(true));

@@ -114,9 +114,7 @@ TEST_F(ExitFlush, HungBackendEndsWithinItsBoundAndKeepsTheUnsentActivity) {
   EXPECT_EQ(sent("device_mark_offline").size(), 1u);
   EXPECT_EQ(take_activity_events(*t.app.monitor).size(), 1u);
   // The local steps happened whatever the network did.
-  EXPECT_EQ(db().lock()->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                            [](const sql::Statement& s) { return s.int64(0); }),
-            1);
+  EXPECT_EQ(db().lock()->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64), 1);
 }
 
 TEST_F(ExitFlush, DroppedConnectionsAreErrorsNotTimeouts) {

@@ -157,8 +157,7 @@ TEST_F(Requests, BackendRefusalDeletesTheLocalRowOtherFailuresQueueIt) {
   refuse.times = 1;
   backend().script(kTable, refuse);
   EXPECT_EQ(create(10), "request_cooldown");
-  EXPECT_TRUE(db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM child_requests",
-                                              [](const sql::Statement& s) { return s.int64(0); }) == 0);
+  EXPECT_TRUE(db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM child_requests", sql::first_int64) == 0);
 
   RouteScript down;
   down.status = 503;

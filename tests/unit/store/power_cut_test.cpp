@@ -246,12 +246,12 @@ TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
     auto db = open_database(dir.path());
     ASSERT_TRUE(db) << db.error().message;
     auto hold = (*db)->lock();
-    auto check = hold->query_one<std::string>("PRAGMA integrity_check", [](const sql::Statement& s) { return s.text(0); });
+    auto check = hold->query_one<std::string>("PRAGMA integrity_check", sql::first_text);
     ASSERT_TRUE(check) << check.error().message;
     EXPECT_EQ(*check, "ok");
-    auto rows = hold->query_one<int64_t>("SELECT COUNT(*) FROM cut_rows", [](const sql::Statement& s) { return s.int64(0); });
-    auto sum = hold->query_one<int64_t>("SELECT COALESCE(SUM(v), 0) FROM cut_rows", [](const sql::Statement& s) { return s.int64(0); });
-    auto total = hold->query_one<int64_t>("SELECT total FROM cut_total", [](const sql::Statement& s) { return s.int64(0); });
+    auto rows = hold->query_one<int64_t>("SELECT COUNT(*) FROM cut_rows", sql::first_int64);
+    auto sum = hold->query_one<int64_t>("SELECT COALESCE(SUM(v), 0) FROM cut_rows", sql::first_int64);
+    auto total = hold->query_one<int64_t>("SELECT total FROM cut_total", sql::first_int64);
     ASSERT_TRUE(rows && sum && total);
     EXPECT_EQ(*sum, *total);                // no transaction is half there
     EXPECT_EQ(*sum, *rows * (*rows + 1) / 2);  // and they are the first ones, in order

@@ -52,9 +52,7 @@ std::vector<std::string> names(Database& db, const char* type) {
   return out;
 }
 
-int64_t count(Database& db, const std::string& sql) {
-  return *db.lock()->query_one<int64_t>(sql, [](const sql::Statement& s) { return s.int64(0); });
-}
+int64_t count(Database& db, const std::string& sql) { return *db.lock()->query_one<int64_t>(sql, sql::first_int64); }
 
 std::string table_dump(Database& db) {
   std::ostringstream out;

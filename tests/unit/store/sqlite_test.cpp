@@ -47,13 +47,12 @@ TEST(SqliteWrapper, BindsByTypeAndReportsEngineErrors) {
   std::optional<std::string> none;
   ASSERT_TRUE(c.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4)", std::string("hi"), true, 1.5, none));
   EXPECT_EQ(c.last_insert_rowid(), 1);
-  auto row = c.query_one<std::string>(
-      "SELECT typeof(a) || typeof(b) || b || typeof(c) || typeof(d) FROM t",
-      [](const sql::Statement& s) { return s.text(0); });
+  auto row =
+      c.query_one<std::string>("SELECT typeof(a) || typeof(b) || b || typeof(c) || typeof(d) FROM t", sql::first_text);
   ASSERT_TRUE(row);
   EXPECT_EQ(*row, "textinteger1realnull");
 
-  auto missing = c.query_one<int64_t>("SELECT b FROM t WHERE a = 'nope'", [](const sql::Statement& s) { return s.int64(0); });
+  auto missing = c.query_one<int64_t>("SELECT b FROM t WHERE a = 'nope'", sql::first_int64);
   EXPECT_EQ(missing.error().message, kNoRowsText);
   EXPECT_EQ(missing.error().kind, ErrorKind::NoRows);
 
@@ -69,9 +68,7 @@ TEST(DatabaseTransaction, CommitsOnSuccessAndRollsBackErrorsAndNestedFailures) {
   ASSERT_TRUE(conn);
   Database db(std::move(*conn));
   ASSERT_TRUE(db.lock()->exec_script("CREATE TABLE t (v INTEGER)"));
-  auto rows = [&] {
-    return *db.lock()->query_one<int64_t>("SELECT COUNT(*) FROM t", [](const sql::Statement& s) { return s.int64(0); });
-  };
+  auto rows = [&] { return *db.lock()->query_one<int64_t>("SELECT COUNT(*) FROM t", sql::first_int64); };
 
   Status failed = db.transaction([](sql::Connection& c) -> Status {
     (void)c.execute("INSERT INTO t VALUES (1)");

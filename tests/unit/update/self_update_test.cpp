@@ -97,8 +97,7 @@ class SelfUpdateTest : public ::testing::Test {
 
   int64_t clean_exit() {
     auto hold = test_.db().lock();
-    auto v = hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1",
-                                      [](const sql::Statement& s) { return s.int64(0); });
+    auto v = hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64);
     return v ? *v : -1;
   }
 
