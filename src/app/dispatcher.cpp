@@ -62,12 +62,12 @@ std::function<void(InvokeRequest&, InvokeReply)> make_invoke_handler(std::shared
   // Held weakly: the shell that keeps this handler belongs to the handle.
   std::weak_ptr<AppHandle> weak = app;
   return [weak](InvokeRequest& request, InvokeReply reply) {
-    auto app = weak.lock();
-    if (!app) {
+    auto live = weak.lock();
+    if (!live) {
       reply.err(fmt::format("Command {} not found", request.command));
       return;
     }
-    dispatch(app, request, std::move(reply));
+    dispatch(live, request, std::move(reply));
   };
 }
 

@@ -70,15 +70,15 @@ void spawn_instant_daily_state_push(const AppHandle& app) {
     gate.spawned = true;
   }
   app.runtime->spawn([app] {
-    InstantPushGate& gate = app.process->instant_push;
+    InstantPushGate& own = app.process->instant_push;
     for (;;) {
       instant_daily_state_push(app);
-      std::lock_guard lock(gate.mu);
-      if (!gate.again) {
-        gate.spawned = false;
+      std::lock_guard lock(own.mu);
+      if (!own.again) {
+        own.spawned = false;
         return;
       }
-      gate.again = false;
+      own.again = false;
     }
   });
 }

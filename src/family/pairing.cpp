@@ -31,7 +31,7 @@ std::string valid_utf8(const std::string& in) {
   std::string out;
   size_t i = 0;
   while (i < in.size()) {
-    unsigned char c = in[i];
+    const auto c = static_cast<unsigned char>(in[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
     bool ok = len > 0 && i + len <= in.size();
     for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) >> 6) == 0x2;

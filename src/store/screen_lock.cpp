@@ -6,21 +6,21 @@
 namespace holvanta {
 
 Result<ScreenLock> load_screen_lock(Database& db, std::string_view profile_id) {
+  auto read_row = [](const sql::Statement& s) -> Result<ScreenLock> {
+    ScreenLock l;
+    int64_t locked = 0;
+    HV_ASSIGN(locked, s.int64(0));
+    l.locked = locked != 0;
+    HV_ASSIGN(l.message, s.opt_text(1));
+    HV_ASSIGN(l.locked_at, s.opt_text(2));
+    HV_ASSIGN(l.cleared_at, s.opt_text(3));
+    return l;
+  };
   auto hold = db.lock();
   std::optional<ScreenLock> row;
   HV_ASSIGN(row, hold->query_optional<ScreenLock>(
                      "SELECT locked, message, locked_at, cleared_at FROM profile_screen_lock WHERE profile_id = ?1",
-                     [](const sql::Statement& s) -> Result<ScreenLock> {
-                       ScreenLock l;
-                       int64_t locked = 0;
-                       HV_ASSIGN(locked, s.int64(0));
-                       l.locked = locked != 0;
-                       HV_ASSIGN(l.message, s.opt_text(1));
-                       HV_ASSIGN(l.locked_at, s.opt_text(2));
-                       HV_ASSIGN(l.cleared_at, s.opt_text(3));
-                       return l;
-                     },
-                     profile_id));
+                     read_row, profile_id));
   return row.value_or(ScreenLock{});
 }
 

@@ -74,7 +74,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 bool valid_header_value(const std::string& v) {
-  for (unsigned char c : v) {
+  for (const char ch : v) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 && c != '\t') return false;
     if (c == 0x7f) return false;
   }

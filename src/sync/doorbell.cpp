@@ -213,7 +213,9 @@ struct RealtimeDoorbell::Impl {
     if (cec) co_return connect_failed(cec);
     if constexpr (!std::is_same_v<WS, websocket::stream<beast::tcp_stream>>) {
       auto& tls = ws->next_layer();
-      if (!SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str()))
+      // SSL_set_tlsext_host_name spelled out: the macro's C cast would be our warning.
+      if (!SSL_ctrl(tls.native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                    const_cast<char*>(url.host.c_str())))
         co_return connect_failed(beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
       tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
       auto [hec] = co_await tls.async_handshake(asio::ssl::stream_base::client, kTuple);

@@ -131,7 +131,7 @@ Result<WallTime> parse_rfc3339(std::string_view s) {
   }
   if (pos != s.size()) return bad();
   if (sec == 60) sec = 59;  // a leap second reads as the second before it
-  long long total = days_from_civil(Y, M, D) * 86400LL + h * 3600LL + m * 60LL + sec - offset;
+  long long total = days_from_civil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400LL + h * 3600LL + m * 60LL + sec - offset;
   return WallTime{} + seconds(total) + duration_cast<WallTime::duration>(nanoseconds(nanos));
 }
 
@@ -142,7 +142,7 @@ Result<WallTime> parse_sqlite_utc(std::string_view s) {
       s[16] != ':' || !digits(s, 17, 2, sec) || !valid_ymd(Y, M, D) || h > 23 || m > 59 || sec > 59) {
     return fail(fmt::format("invalid date-time: {}", s), ErrorKind::Parse);
   }
-  long long total = days_from_civil(Y, M, D) * 86400LL + h * 3600LL + m * 60LL + sec;
+  long long total = days_from_civil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400LL + h * 3600LL + m * 60LL + sec;
   return WallTime{} + seconds(total);
 }
 

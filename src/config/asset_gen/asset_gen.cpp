@@ -59,7 +59,8 @@ void write_literal(std::ostream& os, std::string_view bytes) {
   constexpr size_t kLine = 100;
   size_t col = 0;
   os << "\"";
-  for (unsigned char c : bytes) {
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
     if (col >= kLine) {
       os << "\"\n    \"";
       col = 0;

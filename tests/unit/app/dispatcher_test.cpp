@@ -65,7 +65,7 @@ TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
   const auto& table = command_table();
   ASSERT_EQ(table.size(), 92u);
   std::regex snake("^[a-z]+(_[a-z]+)*$"), camel("^[a-z]+([A-Z][a-z]*)*$");
-  int main_rows = 0;
+  size_t main_rows = 0;
   for (size_t i = 0; i < table.size(); ++i) {
     const auto& row = table[i];
     if (i > 0) {
@@ -82,7 +82,7 @@ TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
       EXPECT_EQ(is_record, !a.record.empty()) << row.name << " " << a.key;
     }
   }
-  EXPECT_EQ(main_rows, 55);
+  EXPECT_EQ(main_rows, 55u);
   EXPECT_EQ(table.size() - main_rows, 37u);
 }
 

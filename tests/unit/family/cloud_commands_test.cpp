@@ -49,7 +49,7 @@ TEST_F(CloudCommands, FeedbackFormIsCheckedInOrderBeforeAnythingIsSent) {
   };
   for (const auto& c : cases) EXPECT_EQ(call("send_feedback", form(c.fields)), c.reply) << c.fields.dump();
   // Ratings that are no 16-bit integer are argument errors of the dispatcher.
-  for (const Json rating : {Json(2.5), Json(70000)})
+  for (const Json& rating : {Json(2.5), Json(70000)})
     EXPECT_NE(call("send_feedback", form({{"rating", rating}})), "invalid_rating") << rating;
   EXPECT_TRUE(backend().requests().empty());
 }

@@ -125,7 +125,7 @@ TEST_P(PlatformContract, UnavailableReadsAnswerWithoutBlocking) {
 
 INSTANTIATE_TEST_SUITE_P(Platforms, PlatformContract,
                          ::testing::Values(Maker{"Linux", make_linux}, Maker{"Fake", make_fake}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& maker) { return maker.param.name; });
 
 }  // namespace
 }  // namespace holvanta

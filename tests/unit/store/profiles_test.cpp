@@ -146,7 +146,7 @@ TEST_F(ProfilesTest, IdleThresholdComesFromSecondsElseMinutesAndSaveMovesItToSec
 TEST_F(ProfilesTest, WeeklyScheduleReadsStoredRowsOrSevenUnstoredDefaults) {
   auto week = load_weekly_schedule(db(), child_);
   ASSERT_EQ(week->size(), 7u);
-  for (int d = 0; d < 7; ++d) EXPECT_EQ((*week)[d], (WeeklyScheduleEntry{d, 120, true}));
+  for (int d = 0; d < 7; ++d) EXPECT_EQ(week->at(static_cast<size_t>(d)), (WeeklyScheduleEntry{d, 120, true}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_weekly_schedule"), 0);
 
   ASSERT_TRUE(save_weekly_schedule_day(db(), child_, 5, 90, 0));

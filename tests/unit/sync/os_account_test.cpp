@@ -34,7 +34,9 @@ struct AccountEnv : StepEnv {
         ++scans;
         return installed;
       }};
-  void run(const std::optional<std::string>& child) { report_os_account(*service, db(), *clock, child, reported, inputs); }
+  void run(const std::optional<std::string>& child_id) {
+    report_os_account(*service, db(), *clock, child_id, reported, inputs);
+  }
 };
 
 TEST(OsAccountReport, IsSentOncePerRunAndAgainOnlyAfterAFailure) {
@@ -99,15 +101,21 @@ TEST(InstalledAppsPush, GoesOutAtMostDailyAndOnlyAStoredSuccessCounts) {
   };
   for (const auto& c : cases) {
     AccountEnv e;
-    if (c.last_push_ago) ASSERT_TRUE(save_last_installed_apps_push_at(e.db(), timefmt::to_rfc3339_utc(e.clock->wall() - *c.last_push_ago)));
-    if (!c.stored_text.empty()) ASSERT_TRUE(save_last_installed_apps_push_at(e.db(), c.stored_text));
+    if (c.last_push_ago) {
+      ASSERT_TRUE(save_last_installed_apps_push_at(e.db(), timefmt::to_rfc3339_utc(e.clock->wall() - *c.last_push_ago)));
+    }
+    if (!c.stored_text.empty()) {
+      ASSERT_TRUE(save_last_installed_apps_push_at(e.db(), c.stored_text));
+    }
     auto before = *load_last_installed_apps_push_at(e.db());
     auto_push_installed_apps(*e.service, e.db(), *e.clock, e.inputs.scan_installed_apps);
     EXPECT_EQ(e.calls("device_upsert_installed_apps"), c.sends ? 1u : 0u) << c.name;
     EXPECT_EQ(e.scans, c.sends ? 1 : 0) << c.name;
     auto after = *load_last_installed_apps_push_at(e.db());
     EXPECT_EQ(after == before, !c.sends) << c.name;
-    if (c.sends) EXPECT_EQ(after, timefmt::to_rfc3339_utc(e.clock->wall())) << c.name;
+    if (c.sends) {
+      EXPECT_EQ(after, timefmt::to_rfc3339_utc(e.clock->wall())) << c.name;
+    }
   }
 }
 

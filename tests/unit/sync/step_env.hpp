@@ -22,9 +22,9 @@ inline WallTime at_utc(int y, unsigned mo, unsigned d, int h, int mi, int s = 0)
 }
 
 struct StepEnv {
-  explicit StepEnv(const std::string& child = "child-1", std::string_view zone = AppBuilder::kDefaultTimeZone)
-      : t(AppBuilder().clock(clock).time_zone(std::string(zone)).transport(env.factory)), child(child) {
-    device_id = t.pair_with(env.backend, "tok", child);
+  explicit StepEnv(const std::string& child_id = "child-1", std::string_view zone = AppBuilder::kDefaultTimeZone)
+      : t(AppBuilder().clock(clock).time_zone(std::string(zone)).transport(env.factory)), child(child_id) {
+    device_id = t.pair_with(env.backend, "tok", child_id);
     if (!upsert_profile(t.db(), child, "Ada", std::nullopt)) throw std::runtime_error("profile");
     env.backend.add_profile("family-1", child, "Ada");
     auto s = sync_service_from_config(t.db(), env.transport());
