@@ -39,9 +39,10 @@ test-web: bootstrap
 $(BUILD)/build.ninja:
 	@$(MAKE) --no-print-directory configure
 
-# The test build adds holvanta_e2e, which WebDriver drives in the end-to-end tests.
+# The test build adds holvanta_e2e, which WebDriver drives in the end-to-end tests, and fails on any
+# compiler warning in our code.
 test-native: web bootstrap
-	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON -DHOLVANTA_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300
 
