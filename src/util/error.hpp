@@ -5,6 +5,7 @@
 // sources (SQLite, curl, errno) are mapped to an `Error` at one place each.
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <string>
 #include <utility>
@@ -35,9 +36,24 @@ struct Error {
   bool operator==(const Error&) const = default;
 };
 
+// A result nobody looks at is an error nobody sees, so dropping one is a compiler warning (an error in
+// the test build). The class adds nothing else to std::expected; both convert into each other.
 template <typename T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using Base = std::expected<T, Error>;
+  using Base::Base;
+  Result() = default;
+  Result(Base base) : Base(std::move(base)) {}  // NOLINT(google-explicit-constructor)
+
+  // Without this, comparing two results would pick std::expected's compare-with-a-value.
+  template <typename A, typename B>
+    requires std::same_as<A, Result> && std::same_as<B, Result>
+  friend bool operator==(const A& a, const B& b) {
+    return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+  }
+};
+using Status = Result<void>;
 
 // Propagation. Both work with any std::expected whose error converts to the enclosing function's.
 //

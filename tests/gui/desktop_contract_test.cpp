@@ -219,7 +219,7 @@ TEST_P(DesktopContract, IdleTimeIsReadAndGrowsWithoutInput) {
 INSTANTIATE_TEST_SUITE_P(Platforms, DesktopContract,
                          ::testing::Values(Maker{"Linux", [] { return std::unique_ptr<World>(new LinuxWorld()); }},
                                            Maker{"Fake", [] { return std::unique_ptr<World>(new FakeWorld()); }}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& instance) { return instance.param.name; });
 
 }  // namespace
 }  // namespace holvanta

@@ -77,11 +77,11 @@ double orange_share_of_screen() {
   pclose(pipe);
   int width = 0, height = 0, maxval = 0, offset = 0;
   if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &offset) != 3 || maxval != 255) return -1;
-  const size_t start = static_cast<size_t>(offset) + 1, pixels = static_cast<size_t>(width) * height;
+  const size_t start = static_cast<size_t>(offset) + 1, pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (data.size() < start + pixels * 3) return -1;
   size_t orange = 0;
   for (size_t i = 0; i < pixels; ++i) {
-    auto px = [&](int c) { return static_cast<unsigned char>(data[start + i * 3 + c]); };
+    auto px = [&](size_t c) { return static_cast<unsigned char>(data[start + i * 3 + c]); };
     if (std::abs(px(0) - 0xF2) <= 3 && std::abs(px(1) - 0x6C) <= 3 && std::abs(px(2) - 0x2A) <= 3) ++orange;
   }
   return static_cast<double>(orange) / static_cast<double>(pixels);

@@ -212,7 +212,7 @@ std::optional<ScreenColours> sample_screen() {
   Window root = DefaultRootWindow(d);
   XWindowAttributes attrs;
   XGetWindowAttributes(d, root, &attrs);
-  XImage* img = XGetImage(d, root, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
   if (!img) {
     XCloseDisplay(d);
     return std::nullopt;

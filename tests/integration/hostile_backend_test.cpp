@@ -183,8 +183,8 @@ class HostileBackend : public ::testing::Test {
     Logs out;
     // By instant: the upload writes the start in UTC, the store keeps it with its offset.
     auto instant = [](const std::string& text) {
-      auto t = timefmt::parse_rfc3339(text);
-      return t ? t->time_since_epoch().count() : int64_t{-1};
+      auto parsed = timefmt::parse_rfc3339(text);
+      return parsed ? parsed->time_since_epoch().count() : int64_t{-1};
     };
     std::map<int64_t, int> uploaded;
     for (const auto& row : env.backend.table("usage_logs")) ++uploaded[instant(row.value("start_time", ""))];

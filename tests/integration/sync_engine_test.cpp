@@ -211,7 +211,7 @@ TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)["success"], true) << ok->dump();
 
-  t.app.state->db->lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1");
+  ASSERT_TRUE(t.app.state->db->lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1"));
   auto refused = call(t.app, "unpair_device");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "parent_auth_required");
