@@ -59,17 +59,23 @@ using Status = Result<void>;
 //
 // HV_CHECK(expr): on error, returns the error from the enclosing function.
 // HV_ASSIGN(lhs, expr): on error, returns the error; otherwise moves the value into `lhs`.
-#define HV_CHECK(expr)                                                      \
-  do {                                                                      \
-    auto hv_result_ = (expr);                                               \
-    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
-  } while (0)
+// Each expansion names its temporary apart, so a check inside a lambda inside another check's
+// argument hides nothing.
+#define HV_CHECK(expr) HV_CHECK_IMPL_(HV_CONCAT_(hv_result_, __COUNTER__), expr)
+#define HV_ASSIGN(lhs, expr) HV_ASSIGN_IMPL_(HV_CONCAT_(hv_result_, __COUNTER__), lhs, expr)
 
-#define HV_ASSIGN(lhs, expr)                                                \
-  do {                                                                      \
-    auto hv_result_ = (expr);                                               \
-    if (!hv_result_) return std::unexpected(std::move(hv_result_).error()); \
-    lhs = std::move(*hv_result_);                                           \
+#define HV_CONCAT_INNER_(a, b) a##b
+#define HV_CONCAT_(a, b) HV_CONCAT_INNER_(a, b)
+#define HV_CHECK_IMPL_(tmp, expr)                                 \
+  do {                                                            \
+    auto tmp = (expr);                                            \
+    if (!tmp) return std::unexpected(std::move(tmp).error());     \
+  } while (0)
+#define HV_ASSIGN_IMPL_(tmp, lhs, expr)                           \
+  do {                                                            \
+    auto tmp = (expr);                                            \
+    if (!tmp) return std::unexpected(std::move(tmp).error());     \
+    lhs = std::move(*tmp);                                        \
   } while (0)
 
 inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::Generic, int code = 0) {
