@@ -206,7 +206,7 @@ TEST_F(StartupTest, DuplicateProfilesKeepTheOldestOfEachExactName) {
 }
 
 TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirDays) {
-  std::string child, t = today(), y = yesterday();
+  std::string child, day = today(), y = yesterday();
   previous_run([&] {
     child = child_id();
     exec("INSERT INTO profiles (id, name) VALUES ('noday', 'Other')");
@@ -215,14 +215,14 @@ TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirD
       exec("INSERT INTO usage_logs (id, profile_id, date, start_time, last_seen_at) VALUES (" + std::to_string(id) +
            ", '" + profile + "', '" + date + "', '" + start + "', " + (seen.empty() ? "NULL" : "'" + seen + "'") + ")");
     };
-    log(1, child, t, at(-3600s), at(-1800s));                    // today: 30 min up to its heartbeat
+    log(1, child, day, at(-3600s), at(-1800s));                    // today: 30 min up to its heartbeat
     log(2, child, y, at(-26h), "2000-01-01T00:00:00+00:00");    // yesterday, heartbeat before start: 0 min
-    log(3, "noday", t, at(-600s), "");                          // no heartbeat, no day row
+    log(3, "noday", day, at(-600s), "");                          // no heartbeat, no day row
     log(4, "noday", "2000-01-01", "not a time", at(-60s));      // unreadable start: left open
     exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES ('" + child +
-         "', '" + t + "', '" + at(-7200s) + "', '" + at(-6600s) + "', 10.0)");
+         "', '" + day + "', '" + at(-7200s) + "', '" + at(-6600s) + "', 10.0)");
     exec("INSERT INTO daily_state_new (profile_id, date, remaining_minutes, used_minutes, is_active) VALUES ('" +
-         child + "', '" + t + "', 5, 0, 1), ('" + child + "', '" + y + "', 7, 99, 1)");
+         child + "', '" + day + "', 5, 0, 1), ('" + child + "', '" + y + "', 7, 99, 1)");
   });
   ASSERT_TRUE(setup(app, options()));
 
@@ -235,7 +235,7 @@ TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirD
   EXPECT_EQ(scalar<int64_t>("SELECT COUNT(*) FROM daily_state_new WHERE profile_id = 'noday'"), 0);
 
   // Today: used = 10 closed + 30 recovered, not active, remaining = 120 - 40.
-  std::string today_row = "FROM daily_state_new WHERE profile_id = '" + child + "' AND date = '" + t + "'";
+  std::string today_row = "FROM daily_state_new WHERE profile_id = '" + child + "' AND date = '" + day + "'";
   EXPECT_DOUBLE_EQ(scalar<double>("SELECT used_minutes " + today_row), 40.0);
   EXPECT_EQ(scalar<int64_t>("SELECT is_active " + today_row), 0);
   EXPECT_DOUBLE_EQ(scalar<double>("SELECT remaining_minutes " + today_row), 80.0);
