@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     std::fprintf(report, "private desktop: %s\n", desktop.error().c_str());
     return 1;
   }
-  temp.restore_program_data();
+  desktop.show_program_data(temp.root);
   const fs::path data = temp.root / "data/com.quarnivel.holvanta";
   {
     // The stand-in page logs this profile in and starts its timer.

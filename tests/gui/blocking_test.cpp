@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   PrivateDesktop desktop;
   if (!came_up(desktop)) return 1;
   // No desktop entries: xterm is known by its executable on any machine.
-  temp.restore_program_data();
+  desktop.show_program_data(temp.root);
   DisplayWatch display;
   if (!came_up(display)) return 1;
   check(store_profile(temp.program_data(), "blocker-child", "blocker"),

@@ -80,13 +80,6 @@ bool has_owner(const std::string& address, const char* name) {
   return owned != FALSE;
 }
 
-void set_env(std::vector<std::pair<std::string, std::optional<std::string>>>& saved, const char* name,
-             const std::string& value) {
-  const char* old = std::getenv(name);
-  saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-  setenv(name, value.c_str(), 1);
-}
-
 constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.holvantatest";
 
@@ -100,7 +93,7 @@ PrivateDesktop::PrivateDesktop() {
     error_ = "Xvfb did not start";
     return;
   }
-  set_env(saved_env_, "DISPLAY", ":" + *display);
+  env_.set("DISPLAY", ":" + *display);
 
   auto session = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
@@ -112,9 +105,9 @@ PrivateDesktop::PrivateDesktop() {
   }
   session_bus_ = *session;
   system_bus_ = *system;
-  set_env(saved_env_, "DBUS_SESSION_BUS_ADDRESS", session_bus_);
-  set_env(saved_env_, "DBUS_SYSTEM_BUS_ADDRESS", system_bus_);
-  set_env(saved_env_, "XDG_SESSION_ID", "c1");
+  env_.set("DBUS_SESSION_BUS_ADDRESS", session_bus_);
+  env_.set("DBUS_SYSTEM_BUS_ADDRESS", system_bus_);
+  env_.set("XDG_SESSION_ID", "c1");
 
   // A client started before the window manager manages its windows is never given the focus. An
   // openbox that could not open the display at once (a loaded machine) has ended: start another.
@@ -138,8 +131,8 @@ PrivateDesktop::PrivateDesktop() {
   children_.push_back(player_);
   // No desktop entries for the platform under test (the window manager has already found its
   // theme through them): clients are named by their programs and window classes.
-  set_env(saved_env_, "XDG_DATA_HOME", "/nonexistent/holvanta-test");
-  set_env(saved_env_, "XDG_DATA_DIRS", "/nonexistent/holvanta-test");
+  env_.set("XDG_DATA_HOME", "/nonexistent/holvanta-test");
+  env_.set("XDG_DATA_DIRS", "/nonexistent/holvanta-test");
   if (!eventually([&] { return has_owner(system_bus_, kLogind) && has_owner(session_bus_, kPlayer); },
                   kStartDeadline, std::chrono::milliseconds(200))) {
     error_ = "the D-Bus mocks did not come up";
@@ -162,10 +155,13 @@ PrivateDesktop::~PrivateDesktop() {
       waitpid(*it, nullptr, 0);
     }
   }
-  for (auto& [name, value] : saved_env_) {
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
+}
+
+void PrivateDesktop::show_program_data(const std::filesystem::path& home_root) {
+  env_.set("XDG_DATA_HOME", (home_root / "data").string());
+  std::filesystem::create_directories(home_root / "shared");
+  std::filesystem::create_directory_symlink("/usr/share/mime", home_root / "shared/mime");
+  env_.set("XDG_DATA_DIRS", (home_root / "shared").string());
 }
 
 pid_t PrivateDesktop::start_detached(const std::vector<std::string>& argv) {

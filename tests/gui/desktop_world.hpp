@@ -10,11 +10,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.hpp"
 #include "wait.hpp"
 
 namespace holvanta::guitest {
@@ -42,6 +44,11 @@ class PrivateDesktop {
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 
+  // The desktop hides the machine's data folders; a program run on it needs its own store back
+  // (the data folder below `home_root`) and the MIME data its images are read with, but no desktop
+  // entries, so that applications are known by their executables on any machine.
+  void show_program_data(const std::filesystem::path& home_root);
+
  private:
   bool call(bool system, const char* dest, const char* path, const char* iface, const char* method,
             const char* args_text);
@@ -52,7 +59,7 @@ class PrivateDesktop {
   pid_t wm_ = -1;
   pid_t player_ = -1;
   std::string session_bus_, system_bus_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  testing::ScopedEnv env_;  // given back when the desktop goes, after its processes
   int inhibitor_fd_ = -1;
 };
 

@@ -92,10 +92,11 @@ int main(int argc, char** argv) {
     // A child could restart the agent with WebKit's inspector variables set; without HOME (and so
     // without the folders that only HOME would give) it still starts from the user database.
     const int inspector = free_port(), inspector_http = free_port();
-    setenv("WEBKIT_INSPECTOR_SERVER", ("127.0.0.1:" + std::to_string(inspector)).c_str(), 1);
-    setenv("WEBKIT_INSPECTOR_HTTP_SERVER", ("127.0.0.1:" + std::to_string(inspector_http)).c_str(), 1);
-    unsetenv("HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    holvanta::testing::ScopedEnv restart_env{
+        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector)},
+        {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(inspector_http)},
+        {"HOME", std::nullopt},
+        {"XDG_CONFIG_HOME", std::nullopt}};
     pid_t agent = start_program(*program);
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
           "the program starts without HOME and its page's frontend_ready shows window main");
@@ -103,10 +104,7 @@ int main(int argc, char** argv) {
           "the page got the reply and the policy header, and its next command opened a toast");
     check(fs::exists(data / "holvanta.db"), "the store was created in the data folder");
     check(!listening(inspector) && !listening(inspector_http), "no inspector socket is open although asked for");
-    unsetenv("WEBKIT_INSPECTOR_SERVER");
-    unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-    setenv("HOME", (temp.root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (temp.root / "config").c_str(), 1);
+    restart_env.restore();
 
     check(send_close_request("main"), "the close button of window main is pressed");
     check(display.wait_until([&] { return display.mapped("main") == false; }, kStepDeadline),

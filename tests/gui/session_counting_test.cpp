@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   TempHome temp;
   PrivateDesktop desktop;
   if (!came_up(desktop)) return 1;
-  temp.restore_program_data();
+  desktop.show_program_data(temp.root);
   const fs::path data = temp.program_data();
   const std::string profile = "counting-child";
   {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.hpp"
 #include "wait.hpp"
 
 namespace holvanta::guitest {
@@ -33,8 +34,7 @@ class SessionMocks {
     }
     if (bus) pclose(bus);
     if (system_address_.empty()) return;
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", system_address_.c_str(), 1);
-    setenv("XDG_SESSION_ID", "c1", 1);
+    env_.set("DBUS_SYSTEM_BUS_ADDRESS", system_address_).set("XDG_SESSION_ID", "c1");
 
     logind_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"});
     manager_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "org.gnome.SessionManager", "/org/gnome/SessionManager",
@@ -66,7 +66,6 @@ class SessionMocks {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
-    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
 
   bool ok() const { return ok_; }
@@ -130,6 +129,7 @@ class SessionMocks {
   }
 
   std::string system_address_;
+  testing::ScopedEnv env_;  // given back after the bus is gone
   pid_t bus_pid_ = 0;
   pid_t logind_ = 0;
   pid_t manager_ = 0;

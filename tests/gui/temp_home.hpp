@@ -2,48 +2,25 @@
 // was written to the real home instead.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/scoped_env.hpp"
 
 namespace holvanta::guitest {
 
 namespace fs = std::filesystem;
 
 // Sets HOME and every XDG folder of this process (and so of the processes it starts) inside a
-// fresh temporary folder, removed again at the end.
+// fresh temporary folder; the variables come back and the folder goes at the end.
 struct TempHome {
-  fs::path root;
-  TempHome() {
-    std::string tmpl = (fs::temp_directory_path() / "holvanta-gui-XXXXXX").string();
-    root = mkdtemp(tmpl.data());
-    for (const char* d : {"home", "config", "data", "cache", "state", "run"}) fs::create_directories(root / d);
-    fs::permissions(root / "run", fs::perms::owner_all);
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-  }
+  testing::ScopedHome scoped{testing::ScopedHome::Xdg::Inside, "holvanta-gui"};
+  fs::path root = scoped.root();
+
   // Where the program under test keeps its store and its logs below this home.
   fs::path program_data() const { return root / "data/com.quarnivel.holvanta"; }
   fs::path program_logs() const { return root / "state/com.quarnivel.holvanta/logs"; }
-  // The private desktop hides the machine's data folders; a program run on it needs its own store
-  // back and the MIME data its images are read with, but no desktop entries, so that applications
-  // are known by their executables on any machine. Call after the desktop is up.
-  void restore_program_data() const {
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    fs::create_directories(root / "shared");
-    fs::create_directory_symlink("/usr/share/mime", root / "shared/mime");
-    setenv("XDG_DATA_DIRS", (root / "shared").c_str(), 1);
-  }
-  ~TempHome() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
 };
 
 // Paths of the real home that the agent or its web view would write to if it ignored the XDG

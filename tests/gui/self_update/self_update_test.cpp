@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   TempHome temp;
   PrivateDesktop desktop;
   if (!came_up(desktop)) return 1;
-  temp.restore_program_data();
+  desktop.show_program_data(temp.root);
   DisplayWatch display;
   if (!came_up(display)) return 1;
   // The restarted program is the old one's child; once that ends it is adopted by this test.
@@ -181,9 +181,9 @@ int main(int argc, char** argv) {
                                                      "2025-06-01T09:30:00Z")});
     backend.script(kArchivePath, {.body = served, .headers = {{"Content-Type", "application/gzip"}}, .times = times});
   };
-  setenv(kEndpointVariable, (backend.url() + kFeedPath).c_str(), 1);
-  setenv(kKeyVariable, key.public_key_base64().c_str(), 1);
-  setenv(kCaVariable, certs.ca_file.c_str(), 1);
+  ht::ScopedEnv update_source{{kEndpointVariable, backend.url() + kFeedPath},
+                              {kKeyVariable, key.public_key_base64()},
+                              {kCaVariable, certs.ca_file}};
 
   // A tampered archive: one byte changed after signing.
   std::string tampered = archive;
