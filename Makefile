@@ -4,6 +4,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 CMAKE_FLAGS ?=
+# The compiler cache hits across clones in other folders: paths are taken relative to the tree and
+# the working folder is left out of the hash.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: all bootstrap web configure build run test test-web test-native test-asan test-tsan bench soak clean
 
@@ -39,32 +43,48 @@ test-web: bootstrap
 $(BUILD)/build.ninja:
 	@$(MAKE) --no-print-directory configure
 
-# The test build adds holvanta_e2e, which WebDriver drives in the end-to-end tests, and fails on any
-# compiler warning in our code.
+# `make test` compiles each test once where one build proves it: the ordinary (g++) build with the
+# window and end-to-end tests, the unit and integration tests under AddressSanitizer and UBSan, the
+# tests that run the program's threads under ThreadSanitizer. Every build treats warnings as errors,
+# and each phase prints its time (scripts/phase).
+PHASE := $(CURDIR)/scripts/phase
+
+# The ordinary build, as `make run` builds it, plus holvanta_e2e (which WebDriver drives in the
+# end-to-end tests); its tests are those of the real window and the build itself.
 test-native: web bootstrap
-	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON -DHOLVANTA_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
-	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300
+	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON -DHOLVANTA_WERROR=ON \
+	  -DHOLVANTA_UNIT_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@$(PHASE) "native build" cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && $(PHASE) "native tests (window, end to end)" \
+	  xvfb-run -a -s "-screen 0 1280x800x24" ctest -j $(JOBS) --output-on-failure --timeout 300
 
-# Unit and integration tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, built
-# with clang so that the same build holds the libFuzzer targets (a short run of each).
+# Unit and integration tests under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang
+# so that the same build holds the libFuzzer targets (a short run of each). Line tables are all the
+# reports need of debug information.
+SANITIZER_DEBUG_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DHOLVANTA_GUI=OFF -DHOLVANTA_WERROR=ON
 test-asan: bootstrap
-	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLVANTA_SANITIZE=ON -DHOLVANTA_FUZZ=ON -DHOLVANTA_GUI=OFF >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure --timeout 600 -LE gui
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(ASAN_BUILD) -G Ninja $(SANITIZER_DEBUG_FLAGS) \
+	  -DHOLVANTA_SANITIZE=ON -DHOLVANTA_FUZZ=ON >/dev/null
+	@$(PHASE) "ASan/UBSan build" cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(PHASE) "ASan/UBSan tests (unit, integration, fuzz)" ctest -j $(JOBS) --output-on-failure --timeout 600 -LE gui
 
-# Unit and integration tests once more under ThreadSanitizer (the agent runs several threads), built
-# with clang like the ASan build. Kernels with wide mmap randomisation (vm.mmap_rnd_bits 32) break
-# clang 16's sanitizer memory layout, so the tests run without address randomisation where the
+# The tests that run the program's threads (THREADS in tests/CMakeLists.txt) under ThreadSanitizer,
+# built with clang like the ASan build. Kernels with wide mmap randomisation (vm.mmap_rnd_bits 32)
+# break clang 16's sanitizer memory layout, so the tests run without address randomisation where the
 # machine lets us turn it off (a container may refuse).
 NO_ASLR := $(shell setarch -R true 2>/dev/null && echo setarch -R)
 test-tsan: bootstrap
-	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOLVANTA_TSAN=ON -DHOLVANTA_GUI=OFF >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(TSAN_BUILD) -G Ninja $(SANITIZER_DEBUG_FLAGS) -DHOLVANTA_TSAN=ON >/dev/null
+	@$(PHASE) "TSan build" cmake --build $(TSAN_BUILD) -j $(JOBS)
 	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  $(NO_ASLR) ctest -j $(JOBS) --output-on-failure --timeout 600 -LE 'gui|build'
+	  $(PHASE) "TSan tests (threaded)" $(NO_ASLR) ctest -j $(JOBS) --output-on-failure --timeout 600 -LE 'gui|build'
 
-test: test-web test-native test-asan test-tsan
+test:
+	@$(PHASE) "install" $(MAKE) --no-print-directory bootstrap
+	@$(PHASE) "web (lint, tests, bundle)" $(MAKE) --no-print-directory test-web web
+	@$(MAKE) --no-print-directory test-native test-asan test-tsan
 
 # The figures: each bench_* program prints its own. The window figures need the GTK and end-to-end
 # builds and a display; the library benchmarks run in-process. Then the whole program left idle with
@@ -83,7 +103,8 @@ bench: web bootstrap
 soak: test-asan web bootstrap
 	@for f in $(ASAN_BUILD)/tests/fuzz/*_fuzz; do mkdir -p $(ASAN_BUILD)/soak/$$(basename $$f) && \
 	  $$f -max_total_time=300 -max_len=4096 -timeout=10 $(ASAN_BUILD)/soak/$$(basename $$f) tests/fuzz/corpus/$$(basename $$f) || exit 1; done
-	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON -DHOLVANTA_UNIT_TESTS=ON \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target holvanta_hostile_backend_tests holvanta_kill_soak holvanta_program_under_test
 	@HOLVANTA_HOSTILE_MINUTES=60 $(BUILD)/tests/integration/holvanta_hostile_backend_tests
 	@xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \

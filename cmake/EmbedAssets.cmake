@@ -21,5 +21,7 @@ function(holvanta_embed_assets)
     DEPENDS holvanta_asset_gen ${_deps}
     COMMENT "Embedding assets of ${E_DIR}"
     VERBATIM)
+  # Generated tables name their arrays alike; they compile on their own.
+  set_source_files_properties(${_out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set(${E_OUT_VAR} ${_out} PARENT_SCOPE)
 endfunction()

@@ -4,16 +4,14 @@
 #include "platform/linux/linux_platform.hpp"
 #include "shell/gtk/gtk_automation.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::platform";
-
 class RecordedSessionRequests final : public SessionRequests {
  public:
-  void logout() override { log::warn(kTarget, "[Platform] log-out requested; recorded only"); }
-  void shutdown() override { log::warn(kTarget, "[Platform] shut-down requested; recorded only"); }
+  void logout() override { log::warn(log_target::kPlatform, "[Platform] log-out requested; recorded only"); }
+  void shutdown() override { log::warn(log_target::kPlatform, "[Platform] shut-down requested; recorded only"); }
 };
 
 }  // namespace

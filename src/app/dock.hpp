@@ -27,9 +27,6 @@
 #include "core/handle.hpp"
 
 namespace holvanta {
-
-inline constexpr const char* kDockLogTarget = "holvanta_lib::dock::macos";
-
 struct DockInputs {
   bool overlay_mode = false;
   bool hidden_mode = false;

@@ -13,6 +13,7 @@
 #include "update/replace.hpp"
 #include "update/self_update.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 extern char** environ;
 
@@ -90,7 +91,7 @@ void start_program_anew(const fs::path& exe, std::chrono::milliseconds deadline)
   const bool after_update = fs::exists(previous, ec);
   auto pid = spawn({exe.string()}, false);
   if (!pid) {
-    log::error(kUpdateLogTarget, "[AutoUpdate] the program could not be started: {}", pid.error().message);
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] the program could not be started: {}", pid.error().message);
   } else if (!after_update) {
     return;
   } else {
@@ -101,15 +102,15 @@ void start_program_anew(const fs::path& exe, std::chrono::milliseconds deadline)
       int status = 0;
       waitpid(*pid, &status, 0);
     }
-    log::error(kUpdateLogTarget, "[AutoUpdate] the new version did not start; going back to the previous one");
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] the new version did not start; going back to the previous one");
   }
   if (!after_update) return;
   if (auto st = update::restore_previous(exe); !st) {
-    log::error(kUpdateLogTarget, "[AutoUpdate] {}", st.error().message);
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] {}", st.error().message);
     return;
   }
   if (auto again = spawn({exe.string()}, false); !again)
-    log::error(kUpdateLogTarget, "[AutoUpdate] the previous version could not be started: {}", again.error().message);
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] the previous version could not be started: {}", again.error().message);
 }
 
 }  // namespace holvanta

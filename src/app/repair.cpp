@@ -11,15 +11,12 @@
 #include "store/usage_logs.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
 
 constexpr const char* kLibTarget = "holvanta_lib";
-constexpr const char* kTimerTarget = "holvanta_lib::commands::timer";
-constexpr const char* kSessionGuardTarget = "holvanta_lib::session_guard";
-constexpr const char* kAutoUpdateTarget = "holvanta_lib::auto_update";
-
 Status remove_profile(Database& db, const std::string& id) {
   return db.transaction([&](sql::Connection& c) -> Status {
     auto legacy = c.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
@@ -132,7 +129,7 @@ Result<int> recover_usage_inner(Database& db, const Clock& clock) {
     std::string end_text = timefmt::to_rfc3339(close, timefmt::rfc3339_offset_seconds(close_text));
     if (auto st = end_usage_log(db, row.id, end_text, minutes); !st) return std::unexpected(st.error());
     ++closed;
-    log::info(kTimerTarget, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)", row.id,
+    log::info(log_target::kCommandsTimer, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)", row.id,
               minutes);
     if (row.profile_id) {
       if (auto st = roll_up_day(db, clock, *row.profile_id, row.date, today); !st) return std::unexpected(st.error());
@@ -228,7 +225,7 @@ std::optional<int64_t> detect_unclean_exit(Database& db, WallTime now, std::opti
   if (!boot_time || *boot_time <= WallTime{} || *boot_time >= *heartbeat) return std::nullopt;
   int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now - *heartbeat).count();
   int64_t minutes = std::max<int64_t>(seconds, 60) / 60;
-  log::info(kSessionGuardTarget, "[SessionGuard] Previous run was closed unexpectedly, down for {} min", minutes);
+  log::info(log_target::kSessionGuard, "[SessionGuard] Previous run was closed unexpectedly, down for {} min", minutes);
   return minutes;
 }
 
@@ -244,11 +241,11 @@ bool record_run_version(Database& db, std::string_view version) {
   std::optional<std::string> prev;
   if (previous && *previous) prev = **previous;
   if (auto r = hold->execute("UPDATE settings SET run_version = ?1 WHERE id = 1", version); !r) {
-    log::warn(kAutoUpdateTarget, "[AutoUpdate] run version not stored: {}", r.error().message);
+    log::warn(log_target::kAutoUpdate, "[AutoUpdate] run version not stored: {}", r.error().message);
     return false;
   }
   if (!prev || *prev == version) return false;
-  log::info(kAutoUpdateTarget, "[AutoUpdate] Now running {}", version);
+  log::info(log_target::kAutoUpdate, "[AutoUpdate] Now running {}", version);
   return true;
 }
 

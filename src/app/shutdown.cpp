@@ -9,11 +9,9 @@
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-namespace {
-constexpr const char* kTarget = "holvanta_lib::commands::supabase";
-}  // namespace
 
 void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
   if (app.process->exit_started.exchange(true)) return;
@@ -23,7 +21,7 @@ void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
   Database& db = *app.state->db;
 
   if (auto st = set_clean_exit(db, 1); !st) {
-    log::error(kTarget, "[Shutdown] Failed to mark a clean exit: {}", st.error().message);
+    log::error(log_target::kCommandsSupabase, "[Shutdown] Failed to mark a clean exit: {}", st.error().message);
   }
 
   if (app.monitor) app.monitor->close_segment_at(app.clock->wall());
@@ -36,7 +34,7 @@ void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
     }
   });
 
-  if (!run_bounded_exit_flush(app, limits)) log::warn(kTarget, "[Shutdown] exit flush ran out of time");
+  if (!run_bounded_exit_flush(app, limits)) log::warn(log_target::kCommandsSupabase, "[Shutdown] exit flush ran out of time");
 }
 
 }  // namespace holvanta

@@ -19,8 +19,6 @@
 namespace holvanta {
 namespace {
 
-constexpr const char* kMain = "main";
-
 Result<Json> null_or(const Status& st) {
   if (!st) return std::unexpected(st.error());
   return Json();
@@ -50,17 +48,17 @@ Result<Json> mark_planned_exit(AppState& state, bool planned) {
 
 Result<Json> hide_window(const AppHandle& app) {
   Shell& shell = *app.shell;
-  if (!shell.has_window(kMain)) return not_found();
-  return null_or(shell.hide_window(kMain));
+  if (!shell.has_window(kMainWindow)) return not_found();
+  return null_or(shell.hide_window(kMainWindow));
 }
 
 Result<Json> show_window(const AppHandle& app) {
   show_main_window(app);
   Shell& shell = *app.shell;
-  if (!shell.has_window(kMain)) return not_found();
-  if (auto st = shell.unminimize_window(kMain); !st) return std::unexpected(st.error());
-  if (auto st = shell.show_window(kMain); !st) return std::unexpected(st.error());
-  return null_or(shell.focus_window(kMain));
+  if (!shell.has_window(kMainWindow)) return not_found();
+  if (auto st = shell.unminimize_window(kMainWindow); !st) return std::unexpected(st.error());
+  if (auto st = shell.show_window(kMainWindow); !st) return std::unexpected(st.error());
+  return null_or(shell.focus_window(kMainWindow));
 }
 
 Result<Json> system_shutdown(const AppHandle& app) {
@@ -84,12 +82,12 @@ Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expir
   if (!settings) return std::unexpected(settings.error());
   auto pin = has_pin_hash(*state.db);
   bool hidden_start = settings->hidden_mode && settings->onboarding_completed && pin && *pin;
-  if (shell.has_window(kMain)) {
+  if (shell.has_window(kMainWindow)) {
     if (hidden_start && !is_expired) {
-      if (auto st = shell.hide_window(kMain); !st) return std::unexpected(st.error());
+      if (auto st = shell.hide_window(kMainWindow); !st) return std::unexpected(st.error());
     } else {
-      if (auto st = shell.show_window(kMain); !st) return std::unexpected(st.error());
-      if (auto st = shell.focus_window(kMain); !st) return std::unexpected(st.error());
+      if (auto st = shell.show_window(kMainWindow); !st) return std::unexpected(st.error());
+      if (auto st = shell.focus_window(kMainWindow); !st) return std::unexpected(st.error());
     }
   }
   notify_parent(app, "child_app_started", Json::object());
@@ -100,24 +98,24 @@ Result<Json> set_overlay_mode(const AppHandle& app, AppState& state, bool enable
   state.overlay_mode->set(enable);
   apply_dock_policy(app);
   Shell& shell = *app.shell;
-  if (!shell.has_window(kMain)) return not_found();
+  if (!shell.has_window(kMainWindow)) return not_found();
   // Each step is sent whatever became of the one before.
   if (enable) {
-    (void)shell.show_window(kMain);
-    (void)shell.focus_window(kMain);
-    (void)shell.set_resizable(kMain, false);
-    (void)shell.set_always_on_top(kMain, true);
-    (void)shell.set_fullscreen(kMain, true);
-    (void)shell.focus_window(kMain);
+    (void)shell.show_window(kMainWindow);
+    (void)shell.focus_window(kMainWindow);
+    (void)shell.set_resizable(kMainWindow, false);
+    (void)shell.set_always_on_top(kMainWindow, true);
+    (void)shell.set_fullscreen(kMainWindow, true);
+    (void)shell.focus_window(kMainWindow);
   } else {
-    (void)shell.set_always_on_top(kMain, false);
-    (void)shell.set_fullscreen(kMain, false);
-    (void)shell.set_resizable(kMain, true);
-    (void)shell.set_closable(kMain, true);
-    (void)shell.set_minimizable(kMain, true);
-    (void)shell.set_skip_taskbar(kMain, false);
-    (void)shell.show_window(kMain);
-    (void)shell.focus_window(kMain);
+    (void)shell.set_always_on_top(kMainWindow, false);
+    (void)shell.set_fullscreen(kMainWindow, false);
+    (void)shell.set_resizable(kMainWindow, true);
+    (void)shell.set_closable(kMainWindow, true);
+    (void)shell.set_minimizable(kMainWindow, true);
+    (void)shell.set_skip_taskbar(kMainWindow, false);
+    (void)shell.show_window(kMainWindow);
+    (void)shell.focus_window(kMainWindow);
   }
   return Json();
 }

@@ -5,9 +5,6 @@
 #include "util/json.hpp"
 
 namespace holvanta {
-namespace {
-constexpr const char* kMain = "main";
-}  // namespace
 
 Status build_tray(const AppHandle& app) {
   std::vector<TrayItem> items = {
@@ -25,14 +22,14 @@ void tray_menu_handler(const AppHandle& app, const std::string& item_id) {
     show_main_window(app);
   } else if (item_id == "parent") {
     show_main_window(app);
-    if (shell.has_window(kMain)) (void)shell.eval_script(kMain, "window.location.href = '/pin-entry'");
+    if (shell.has_window(kMainWindow)) (void)shell.eval_script(kMainWindow, "window.location.href = '/pin-entry'");
   } else if (item_id == "quit") {
-    if (!shell.has_window(kMain)) return;
-    auto visible = shell.is_window_visible(kMain);
+    if (!shell.has_window(kMainWindow)) return;
+    auto visible = shell.is_window_visible(kMainWindow);
     bool was_hidden = visible && !*visible;
-    (void)shell.show_window(kMain);
-    (void)shell.unminimize_window(kMain);
-    (void)shell.focus_window(kMain);
+    (void)shell.show_window(kMainWindow);
+    (void)shell.unminimize_window(kMainWindow);
+    (void)shell.focus_window(kMainWindow);
     shell.emit("request-quit", Json(was_hidden));
   }
 }

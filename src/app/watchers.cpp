@@ -16,15 +16,13 @@
 #include "util/log.hpp"
 #include "util/runtime.hpp"
 #include "util/tick_thread.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
 
 constexpr const char* kIdleIndicator = "idle-indicator";
 constexpr const char* kEyeBreak = "eye-break";
-constexpr const char* kIndicatorTarget = "holvanta_lib::idle::indicator";
-constexpr const char* kEyeBreakTarget = "holvanta_lib::eye_break";
-
 class AppMonitorEffects final : public MonitorEffects {
  public:
   explicit AppMonitorEffects(AppHandle app) : app_(std::move(app)) {}
@@ -68,7 +66,7 @@ void show_idle_indicator(const AppHandle& app) {
   if (window_open(app, kIdleIndicator)) return;
   const std::string url = fmt::format("idle-indicator.html?lang={}&left={}", ui_lang(app), minutes_left(app));
   if (auto opened = open_overlay_window(app, kIdleIndicator, url); !opened) {
-    log::warn(kIndicatorTarget, "[IdleIndicator] could not show: {}", opened.error().message);
+    log::warn(log_target::kIdleIndicator, "[IdleIndicator] could not show: {}", opened.error().message);
   }
 }
 
@@ -90,11 +88,11 @@ void show_eye_break(const AppHandle& app) {
   const std::string url = fmt::format("eye-break.html?lang={}", ui_lang(app));
   auto opened = open_overlay_window(app, kEyeBreak, url);
   if (!opened) {
-    log::warn(kEyeBreakTarget, "[EyeBreak] could not show: {}", opened.error().message);
+    log::warn(log_target::kEyeBreak, "[EyeBreak] could not show: {}", opened.error().message);
     return;
   }
   if (!*opened) return;
-  log::info(kEyeBreakTarget, "[EyeBreak] reminder shown");
+  log::info(log_target::kEyeBreak, "[EyeBreak] reminder shown");
   app_sleep(app, std::chrono::seconds(23));
   to_main(app, [app] {
     if (app.shell->has_window(kEyeBreak)) (void)app.shell->close_window(kEyeBreak);
@@ -108,13 +106,13 @@ Watchers::~Watchers() { stop(); }
 void Watchers::start_session_guard() {
   const bool locked = probe_os_session_locked(*app_.platform);
   app_.process->session_flags.os_session_locked.store(locked);
-  log::info(kSessionGuardTarget, "[SessionGuard] Started, OS session {}", locked ? "locked" : "unlocked");
+  log::info(log_target::kSessionGuard, "[SessionGuard] Started, OS session {}", locked ? "locked" : "unlocked");
   guard_ = std::make_unique<SessionGuard>(
       GuardContext{*app_.state, *app_.clock, *app_.platform, app_.process->session_flags, *effects_});
-  auto thread = TickThread::start({"session-guard", std::chrono::seconds(1), kSessionGuardTarget, "[SessionGuard]"},
+  auto thread = TickThread::start({"session-guard", std::chrono::seconds(1), log_target::kSessionGuard, "[SessionGuard]"},
                                   [guard = guard_.get()] { guard->tick(); });
   if (!thread) {
-    log::error(kSessionGuardTarget, "[SessionGuard] Failed to spawn thread: {}", thread.error().message);
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to spawn thread: {}", thread.error().message);
     return;
   }
   guard_thread_ = std::move(*thread);
@@ -123,7 +121,7 @@ void Watchers::start_session_guard() {
 Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor) {
   app_.monitor = std::move(monitor);
   activity_ = std::make_unique<ActivityTicker>(*app_.monitor, *app_.platform, *app_.clock, *effects_);
-  auto thread = TickThread::start({kActivityThreadName, std::chrono::seconds(1), kActivityTarget, "[Activity]"},
+  auto thread = TickThread::start({kActivityThreadName, std::chrono::seconds(1), log_target::kActivity, "[Activity]"},
                                   [activity = activity_.get()] { activity->tick(); });
   if (!thread) return std::unexpected(thread.error());
   activity_thread_ = std::move(*thread);
@@ -133,10 +131,10 @@ Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor
 void Watchers::start_site_visits() {
   if (!app_.monitor) return;
   sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock, app_.process->session_flags);
-  auto thread = TickThread::start({"site-visits", std::chrono::seconds(2), kSitesTarget, "[Sites]"},
+  auto thread = TickThread::start({"site-visits", std::chrono::seconds(2), log_target::kSites, "[Sites]"},
                                   [sites = sites_.get()] { sites->tick(); });
   if (!thread) {
-    log::error(kSitesTarget, "[Sites] Failed to spawn thread: {}", thread.error().message);
+    log::error(log_target::kSites, "[Sites] Failed to spawn thread: {}", thread.error().message);
     return;
   }
   sites_thread_ = std::move(*thread);

@@ -11,9 +11,9 @@
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
 
 Result<Json> is_pin_set(AppState& state) {
   auto has = has_pin_hash(*state.db);
@@ -77,7 +77,7 @@ Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view p
   if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     auto sent = set_parent_pin_in_cloud(*client, pin, std::string(secret_question), std::string(secret_answer),
                                         PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
-    if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
+    if (!sent) log::warn(log_target::kCommandsAuth, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
   }
   return Json(nullptr);
 }
@@ -97,7 +97,7 @@ Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view n
     std::optional<PinProof> proof;
     if (recovery) proof = PinProof{PinProof::Kind::RecoveryAnswer, *recovery};
     auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);
-    if (!sent) log::warn(kAuthLogTarget, "[Auth] Failed to push new PIN to cloud: {}", sent.error().display());
+    if (!sent) log::warn(log_target::kCommandsAuth, "[Auth] Failed to push new PIN to cloud: {}", sent.error().display());
   }
   return Json(nullptr);
 }

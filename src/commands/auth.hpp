@@ -23,8 +23,6 @@ struct AppHandle;
 class AppState;
 
 inline constexpr const char* kInvalidSecretAnswerText = "invalid_secret_answer";
-inline constexpr const char* kAuthLogTarget = "holvanta_lib::commands::auth";
-
 Result<Json> is_pin_set(AppState& state);
 Result<Json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin);
 Result<Json> get_secret_question(AppState& state);

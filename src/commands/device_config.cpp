@@ -14,12 +14,11 @@
 #include "sync/weekly_schedule_pull.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kTarget = "holvanta_lib::commands::supabase";
 constexpr std::array<std::string_view, 3> kUsageEvents = {"first_open", "onboarding_complete", "paired"};
 
 }  // namespace
@@ -43,7 +42,7 @@ Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_ur
   for (auto e : kUsageEvents) known = known || e == event;
   if (!known || supabase_url.empty() || supabase_anon_key.empty()) return Json(nullptr);
   if (auto ok = check_backend_url(supabase_url); !ok) {
-    log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, ok.error().message);
+    log::warn(log_target::kCommandsSupabase, "[Funnel] record_app_event {} failed: {}", event, ok.error().message);
     return std::unexpected(ok.error());
   }
   const SupabaseClient client = new_supabase_client(std::string(supabase_url), std::string(supabase_anon_key),
@@ -55,7 +54,7 @@ Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_ur
   auto sent = client.rpc("record_app_event", body, ReadRule::StatusOnly);
   if (!sent) {
     const std::string text = sent.error().display();
-    log::warn(kTarget, "[Funnel] record_app_event {} failed: {}", event, text);
+    log::warn(log_target::kCommandsSupabase, "[Funnel] record_app_event {} failed: {}", event, text);
     return fail(text);
   }
   return Json(nullptr);

@@ -10,12 +10,11 @@
 #include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kTarget = "holvanta_lib::commands::feedback";
 constexpr std::array<std::string_view, 4> kCategories = {"bug", "other", "question", "suggestion"};
 
 }  // namespace
@@ -48,7 +47,7 @@ Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_vi
                  {"p_app_version", app_version ? Json(*app_version) : Json(nullptr)}};
   auto reply = client.device_rpc("device_send_feedback", std::move(params), ReadRule::Plain);
   if (!reply) {
-    log::warn(kTarget, "[Feedback] send failed: {}", reply.error().display());
+    log::warn(log_target::kCommandsFeedback, "[Feedback] send failed: {}", reply.error().display());
     return fail("network");
   }
   const Json& body = *reply;
@@ -57,7 +56,7 @@ Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_vi
   std::string refusal = body.is_object() && body.contains("error") && body["error"].is_string()
                             ? body["error"].get<std::string>()
                             : "send_failed";
-  log::warn(kTarget, "[Feedback] server refused: {}", refusal);
+  log::warn(log_target::kCommandsFeedback, "[Feedback] server refused: {}", refusal);
   if (refusal.find("rate_limited") != std::string::npos) return fail("rate_limited");
   if (refusal.find("invalid_email") != std::string::npos) return fail("invalid_email");
   return fail("send_failed");

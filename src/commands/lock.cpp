@@ -10,6 +10,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -53,7 +54,7 @@ Result<Json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::
   if (!config) return std::unexpected(config.error());
   if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
     auto sent = clear_screen_lock_in_cloud(*client, *profile);
-    if (!sent) log::warn(kLockLogTarget, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
+    if (!sent) log::warn(log_target::kCommandsLock, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
   }
   nudge_sync(app.process->sync_signal);
   return Json(true);

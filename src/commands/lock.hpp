@@ -18,9 +18,6 @@ namespace holvanta {
 
 struct AppHandle;
 class AppState;
-
-inline constexpr const char* kLockLogTarget = "holvanta_lib::commands::lock";
-
 // A copy of the active profile id; none when no profile is active.
 std::optional<std::string> peek_active_profile_id(const AppState& state);
 

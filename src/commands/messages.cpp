@@ -12,14 +12,9 @@
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
-namespace {
-
-constexpr const char* kTarget = "holvanta_lib::commands::messages";
-
-}  // namespace
 
 Result<Json> get_messages(AppState& state) {
   auto profile = require_active_profile(state);
@@ -80,7 +75,7 @@ Result<Json> poll_messages(const AppHandle& app, AppState& state) {
     if (synced) {
       incoming = std::move(*synced);
     } else {
-      log::warn(kTarget, "[Messages] Poll failed: {}", synced.error().display());
+      log::warn(log_target::kCommandsMessages, "[Messages] Poll failed: {}", synced.error().display());
     }
   }
   auto unread = count_unread_parent_messages(db, *profile);

@@ -15,12 +15,11 @@
 #include "sync/installed_apps_push.hpp"
 #include "sync/restrictions_pull.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kTarget = "holvanta_lib::commands::supabase";
 constexpr const char* kExecuted = "executed";
 constexpr const char* kFailed = "failed";
 
@@ -51,7 +50,7 @@ void end_session(const SyncService& service, const AppHandle& app, const RemoteC
   SupabaseClient client = service.client;
   client.set_deadline(std::chrono::steady_clock::now() + kSessionReportLimit);
   (void)mark_command_executed(client, c.id, kExecuted);
-  log::info(kTarget, "[Remote Command] {}", c.command);
+  log::info(log_target::kCommandsSupabase, "[Remote Command] {}", c.command);
   if (!app.platform) return;
   if (c.command == "logout") {
     app.platform->request_logout();
@@ -76,8 +75,8 @@ std::string run_timer(const AppHandle& app, const std::string& name, bool start)
 
 std::string run_kill(const AppHandle& app, const RemoteCommand& c) {
   const KillSpec spec = kill_spec_from_payload(c.payload);
-  log::debug(kTarget, "[Remote Command] kill_process raw payload: {}", c.payload.dump(2));
-  log::debug(kTarget, "[Remote Command] kill_process parsed spec: KillSpec {{ pid: {}, app_id: {}, process_name: {} }}",
+  log::debug(log_target::kCommandsSupabase, "[Remote Command] kill_process raw payload: {}", c.payload.dump(2));
+  log::debug(log_target::kCommandsSupabase, "[Remote Command] kill_process parsed spec: KillSpec {{ pid: {}, app_id: {}, process_name: {} }}",
              spec.pid ? fmt::format("Some({})", *spec.pid) : "None",
              spec.app_id ? fmt::format("Some(\"{}\")", *spec.app_id) : "None",
              spec.process_name ? fmt::format("Some(\"{}\")", *spec.process_name) : "None");
@@ -107,15 +106,15 @@ std::string run_refresh_installed(const SyncService& service, const AppHandle& a
     if (auto scanned = scan_installed_apps(*app.runtime, *app.platform)) apps = std::move(*scanned);
   }
   if (apps.empty()) {
-    log::error(kTarget, "[Remote Command] refresh_installed_apps: enumerate returned 0 rows — marking failed");
+    log::error(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps: enumerate returned 0 rows — marking failed");
     return kFailed;
   }
   auto upserted = upsert_installed_apps(service, serialize_installed_app(apps));
   if (!upserted) {
-    log::error(kTarget, "[Remote Command] refresh_installed_apps failed: {}", upserted.error().display());
+    log::error(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps failed: {}", upserted.error().display());
     return kFailed;
   }
-  log::info(kTarget, "[Remote Command] refresh_installed_apps: upserted {} row(s)", *upserted);
+  log::info(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps: upserted {} row(s)", *upserted);
   emit(app, "remote-refresh-apps", Json(nullptr));
   return kExecuted;
 }
@@ -199,7 +198,7 @@ void run_remote_commands(const SyncService& service, const AppHandle& app) {
     log::print("[Remote Command] Executing: {}", c.command);
     auto taken = take_remote_command(db, *app.clock, c.id);
     if (!taken) {
-      log::error(kTarget, "[Remote Command] {} not carried out, its id cannot be recorded: {}", c.command,
+      log::error(log_target::kCommandsSupabase, "[Remote Command] {} not carried out, its id cannot be recorded: {}", c.command,
                  taken.error().message);
       continue;
     }

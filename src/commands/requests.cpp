@@ -11,12 +11,11 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kTarget = "holvanta_lib::commands::requests";
 constexpr const char* kAlreadyPending = "request_already_pending";
 constexpr const char* kCooldown = "request_cooldown";
 constexpr const char* kAlreadyAnswered = "request_already_answered";
@@ -64,7 +63,7 @@ Result<Json> create_child_request(const AppHandle& app, AppState& state, const s
     auto created = create_time_request(**service, *profile, requested_minutes, reason);
     if (created) {
       if (auto st = set_request_cloud_id(db, *id, created->id); !st)
-        log::error(kTarget, "[Requests] Failed to store Supabase id for request {}: {}", *id, st.error().message);
+        log::error(log_target::kCommandsRequests, "[Requests] Failed to store Supabase id for request {}: {}", *id, st.error().message);
     } else {
       const std::string text = created.error().display();
       for (const char* refusal : {"time_request_pending", "time_request_cooldown"}) {
@@ -72,7 +71,7 @@ Result<Json> create_child_request(const AppHandle& app, AppState& state, const s
         (void)delete_child_request(db, *id);
         return fail(refusal == std::string_view("time_request_pending") ? kAlreadyPending : kCooldown);
       }
-      log::warn(kTarget, "[Requests] Time request {} queued for retry: {}", *id, text);
+      log::warn(log_target::kCommandsRequests, "[Requests] Time request {} queued for retry: {}", *id, text);
     }
   }
   nudge_sync(app.process->sync_signal);
@@ -144,7 +143,7 @@ Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
     const Json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
     auto patched = update_time_request_if_pending((*service)->client, *cloud_id, fields);
     if (!patched) {
-      log::warn(kTarget, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
+      log::warn(log_target::kCommandsRequests, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
     } else if (!*patched) {
       nudge_sync(app.process->sync_signal);
       return fail(kAlreadyAnswered);

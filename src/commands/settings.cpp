@@ -12,6 +12,7 @@
 #include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -194,8 +195,8 @@ void push_schedule(const SupabaseClient& client, Database& db, const std::string
   if (!schedule) return;
   auto sent = call_rpc_with_child_id(client, "device_update_weekly_schedule", Json{{"p_schedule", schedule_json(*schedule)}},
                                      profile);
-  if (sent) log::info(kSettingsLogTarget, "[Settings] Weekly schedule pushed");
-  else log::warn(kSettingsLogTarget, "[Settings] Weekly schedule push failed: {}", sent.error().display());
+  if (sent) log::info(log_target::kCommandsSettings, "[Settings] Weekly schedule pushed");
+  else log::warn(log_target::kCommandsSettings, "[Settings] Weekly schedule push failed: {}", sent.error().display());
 }
 
 void push_settings(const SupabaseClient& client, const std::string& profile, const SettingsUpdate& u) {
@@ -214,8 +215,8 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
       {"p_show_expired_action_buttons", json_or_null(u.show_expired_action_buttons)},
   };
   auto sent = call_rpc_with_child_id(client, "device_update_settings", std::move(params), profile);
-  if (sent) log::info(kSettingsLogTarget, "[Settings] Settings pushed");
-  else log::warn(kSettingsLogTarget, "[Settings] Settings push failed: {}", sent.error().display());
+  if (sent) log::info(log_target::kCommandsSettings, "[Settings] Settings pushed");
+  else log::warn(log_target::kCommandsSettings, "[Settings] Settings push failed: {}", sent.error().display());
 }
 
 }  // namespace

@@ -27,9 +27,6 @@ namespace holvanta {
 
 struct AppHandle;
 class AppState;
-
-inline constexpr const char* kSettingsLogTarget = "holvanta_lib::commands::settings";
-
 // The argument "settings" of update_settings: every member optional; absent or null leaves the
 // target unchanged.
 struct SettingsUpdate {

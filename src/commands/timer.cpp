@@ -14,10 +14,7 @@
 
 namespace holvanta {
 
-
 namespace {
-
-constexpr const char* kMainWindow = "main";
 
 std::string today_of(const Clock& clock) { return timefmt::local_date(clock.wall()); }
 

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::assets";
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -114,25 +112,25 @@ Result<ServedAsset> serve_asset(const AssetTable& table, std::string_view reques
   const std::string path = normalise_asset_path(request_path);
   const EmbeddedAsset* found = table.find("/" + path);
   if (!found) {
-    log::debug(kTarget, "Asset `{}` not found; trying `{}.html`", path, path);
+    log::debug(log_target::kAssets, "Asset `{}` not found; trying `{}.html`", path, path);
     found = table.find("/" + path + ".html");
   }
   if (!found) {
-    log::debug(kTarget, "Asset `{}.html` not found; trying `{}/index.html`", path, path);
+    log::debug(log_target::kAssets, "Asset `{}.html` not found; trying `{}/index.html`", path, path);
     found = table.find("/" + path + "/index.html");
   }
   if (!found) {
-    log::debug(kTarget, "Asset `{}` not found; fallback to index.html", path);
+    log::debug(log_target::kAssets, "Asset `{}` not found; fallback to index.html", path);
     found = table.find("/index.html");
   }
   if (!found) {
-    log::error(kTarget, "Asset `{}` not found and there is no index.html", path);
+    log::error(log_target::kAssets, "Asset `{}` not found and there is no index.html", path);
     return fail(fmt::format("{}: {}", kAssetNotFound, path));
   }
 
   auto body = decompress_asset(*found);
   if (!body) {
-    log::error(kTarget, "{}", body.error().message);
+    log::error(log_target::kAssets, "{}", body.error().message);
     return std::unexpected(body.error());
   }
 

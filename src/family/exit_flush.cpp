@@ -17,13 +17,11 @@
 #include "sync/daily_state_push.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
-
 // The service whose every request ends within `step` from now.
 SyncService bounded(const SyncService& service, std::chrono::milliseconds step) {
   SyncService out = service;
@@ -86,7 +84,7 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
 
   auto offline = bounded(service, step).client.device_rpc("device_mark_offline", Json::object(), ReadRule::Plain);
   if (!offline && !offline.error().timed_out)
-    log::warn(kSyncTarget, "[Sync] mark_offline failed: {}", offline.error().display());
+    log::warn(log_target::kSupabaseSync, "[Sync] mark_offline failed: {}", offline.error().display());
 }
 
 bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits) {
@@ -103,9 +101,9 @@ bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits)
       try {
         exit_flush(app, step);
       } catch (const std::exception& e) {
-        log::error(kCommandsSupabaseLogTarget, "[Shutdown] exit flush failed: {}", e.what());
+        log::error(log_target::kCommandsSupabase, "[Shutdown] exit flush failed: {}", e.what());
       } catch (...) {
-        log::error(kCommandsSupabaseLogTarget, "[Shutdown] exit flush failed");
+        log::error(log_target::kCommandsSupabase, "[Shutdown] exit flush failed");
       }
       {
         std::lock_guard lock(done->mu);
@@ -117,7 +115,7 @@ bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits)
   } catch (const std::system_error& e) {
     // Without a thread there is no flush; the local steps are done and nothing is lost that the
     // next start does not send.
-    log::error(kCommandsSupabaseLogTarget, "[Shutdown] no thread for the exit flush: {}", e.what());
+    log::error(log_target::kCommandsSupabase, "[Shutdown] no thread for the exit flush: {}", e.what());
     if (finished) finished();
     return true;
   }

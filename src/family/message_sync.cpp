@@ -8,13 +8,11 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
-
 SyncError db_error(const Error& e) { return SyncError::db(e.message); }
 
 bool is_success(const Json& reply) {
@@ -78,7 +76,7 @@ SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const
       rate_limited = true;
       text = kMessageRateLimited;
     } else {
-      log::warn(kSyncTarget, "[Messages] Server refused message {}: {}", m.client_id, text);
+      log::warn(log_target::kSupabaseSync, "[Messages] Server refused message {}: {}", m.client_id, text);
     }
     if (auto st = set_message_error(db, m.client_id, text); !st) return std::unexpected(db_error(st.error()));
   }

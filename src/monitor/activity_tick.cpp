@@ -6,6 +6,7 @@
 #include "platform/platform.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
@@ -25,10 +26,10 @@ void ActivityTicker::tick() {
   if (last_tick_) {
     const TickStep step = step_between(*last_tick_, reading);
     if (step.sleep) {
-      log::info(kActivityTarget, "[Activity] {}s gap since last tick (sleep or suspend), closing session at last tick",
+      log::info(log_target::kActivity, "[Activity] {}s gap since last tick (sleep or suspend), closing session at last tick",
                 step.awake_elapsed);
     } else if (step.clock_change) {
-      log::info(kActivityTarget, "[Activity] Clock changed ({}s on the wall clock), closing session at last tick",
+      log::info(log_target::kActivity, "[Activity] Clock changed ({}s on the wall clock), closing session at last tick",
                 step.elapsed);
     }
     if (step.is_break()) monitor_.close_segment_at(last_tick_->wall);

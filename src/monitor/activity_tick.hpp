@@ -30,8 +30,6 @@ class ActivityMonitor;
 class Platform;
 class MonitorEffects;
 struct ForegroundApp;
-
-inline constexpr const char* kActivityTarget = "holvanta_lib::activity";
 // Linux keeps 15 bytes of a thread's name.
 inline constexpr const char* kActivityThreadName = "activity-mon";
 

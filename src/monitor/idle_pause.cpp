@@ -14,11 +14,10 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr const char* T = kSessionGuardTarget;
 constexpr std::chrono::seconds kAssertionsEvery{3};
 constexpr int64_t kInputAgainSeconds = 3;
 
@@ -65,7 +64,7 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
   if (!s.pause_on_idle) {
     if (paused && !log_open) {
       if (!resume_usage_timer(*c.state.db, c.clock, profile, now)) s.resume_from = now;
-      log::info(T, "[SessionGuard] Idle pause off, timer counting again");
+      log::info(log_target::kSessionGuard, "[SessionGuard] Idle pause off, timer counting again");
     }
     if (paused) {
       lift();
@@ -95,10 +94,10 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
     reset_media_marks(s);
     auto resumed = resume_usage_timer(*c.state.db, c.clock, profile, now);
     if (!resumed) {
-      log::error(T, "[SessionGuard] Failed to resume after idle: {}", resumed.error().message);
+      log::error(log_target::kSessionGuard, "[SessionGuard] Failed to resume after idle: {}", resumed.error().message);
       s.resume_from = now;
     } else {
-      log::info(T, "[SessionGuard] Input again, idle pause over");
+      log::info(log_target::kSessionGuard, "[SessionGuard] Input again, idle pause over");
     }
     set_idle_paused(c.flags, c.effects, false);
     return;
@@ -114,7 +113,7 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
     auto holders = c.platform.display_sleep_assertion_holders();
     if (auto owner = holders ? find_media_owner(*holders) : std::nullopt) {
       if (idle >= threshold && owner != s.media_owner_logged) {
-        log::info(T, "[SessionGuard] No input for {}s, but media is playing: {}", idle, *owner);
+        log::info(log_target::kSessionGuard, "[SessionGuard] No input for {}s, but media is playing: {}", idle, *owner);
         s.media_owner_logged = *owner;
       }
       s.media_seen_at = now;
@@ -126,10 +125,10 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
   const int64_t idle_for = whole_seconds(idle_start, now);
   if (idle_for < threshold) return;
   if (auto st = suspend_usage_timer(*c.state.db, c.clock, profile, idle_start); !st) {
-    log::error(T, "[SessionGuard] Failed to pause the idle timer: {}", st.error().message);
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to pause the idle timer: {}", st.error().message);
     return;
   }
-  log::info(T, "[SessionGuard] No input for {}s, timer paused from {}", idle_for, clock_time(idle_start));
+  log::info(log_target::kSessionGuard, "[SessionGuard] No input for {}s, timer paused from {}", idle_for, clock_time(idle_start));
   set_idle_paused(c.flags, c.effects, true);
 }
 

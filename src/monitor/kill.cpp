@@ -8,6 +8,7 @@
 #include "platform/platform.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -41,7 +42,7 @@ KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
       if (!signallable(process.pid)) continue;
       (platform.force_terminate(process) ? result.killed_pids : result.matched_but_failed).push_back(process.pid);
     }
-    log::info(kKillTarget, "[kill] macOS native kill for bundle '{}': killed=[{}] failed=[{}]", bundle,
+    log::info(log_target::kAppsKill, "[kill] macOS native kill for bundle '{}': killed=[{}] failed=[{}]", bundle,
               fmt::join(result.killed_pids, ", "), fmt::join(result.matched_but_failed, ", "));
     if (result.matched()) return result;
   }

@@ -29,9 +29,6 @@
 namespace holvanta {
 
 class Platform;
-
-inline constexpr const char* kKillTarget = "holvanta_lib::apps::kill";
-
 struct KillSpec {
   std::optional<int32_t> pid;
   std::optional<std::string> app_id;

@@ -2,12 +2,9 @@
 
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-namespace {
-constexpr const char* kGuardTarget = "holvanta_lib::session_guard";
-constexpr const char* kOffTimerTarget = "holvanta_lib::off_timer";
-}  // namespace
 
 std::vector<OffTimerAction> plan_off_timer(const OffTimerPlanInput& in) {
   using Kind = OffTimerAction::Kind;
@@ -34,7 +31,7 @@ std::vector<OffTimerAction> plan_off_timer(const OffTimerPlanInput& in) {
 void run_off_timer_step(Database& db, const OffTimerTick& tick) {
   auto open = open_off_timer_log(db);
   if (!open) {
-    log::error(kGuardTarget, "[SessionGuard] Off-timer tracking failed: {}", open.error().message);
+    log::error(log_target::kSessionGuard, "[SessionGuard] Off-timer tracking failed: {}", open.error().message);
     return;
   }
   OffTimerPlanInput in;
@@ -56,7 +53,7 @@ void run_off_timer_step(Database& db, const OffTimerTick& tick) {
       if (!inserted) st = std::unexpected(inserted.error());
     }
     if (!st) {
-      log::error(kGuardTarget, "[SessionGuard] Off-timer tracking failed: {}", st.error().message);
+      log::error(log_target::kSessionGuard, "[SessionGuard] Off-timer tracking failed: {}", st.error().message);
       return;
     }
   }
@@ -65,12 +62,12 @@ void run_off_timer_step(Database& db, const OffTimerTick& tick) {
 void close_open_off_timer_segment(Database& db, const Clock& clock) {
   auto open = open_off_timer_log(db);
   if (!open) {
-    log::error(kOffTimerTarget, "[OffTimer] Failed to read the open segment: {}", open.error().message);
+    log::error(log_target::kOffTimer, "[OffTimer] Failed to read the open segment: {}", open.error().message);
     return;
   }
   if (!*open) return;
   if (auto st = close_off_timer_log(db, (*open)->id, clock.wall()); !st) {
-    log::error(kOffTimerTarget, "[OffTimer] Failed to close the open segment: {}", st.error().message);
+    log::error(log_target::kOffTimer, "[OffTimer] Failed to close the open segment: {}", st.error().message);
   }
 }
 

@@ -17,14 +17,13 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
 
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
-
-constexpr const char* T = kSessionGuardTarget;
 constexpr seconds kHeartbeatEvery{10};
 constexpr seconds kSettingsEvery{10};
 
@@ -102,15 +101,15 @@ void SessionGuard::tick() {
 
   // 10. Break log.
   if (step.sleep) {
-    log::info(T, "[SessionGuard] {}s gap since last tick (sleep), cut the timer at the last tick", step.awake_elapsed);
+    log::info(log_target::kSessionGuard, "[SessionGuard] {}s gap since last tick (sleep), cut the timer at the last tick", step.awake_elapsed);
   } else if (step.clock_change) {
-    log::info(T, "[SessionGuard] Clock changed ({}s on the wall clock in {}s), cut the timer at the last tick",
+    log::info(log_target::kSessionGuard, "[SessionGuard] Clock changed ({}s on the wall clock in {}s), cut the timer at the last tick",
               step.elapsed, step.awake_elapsed);
   }
 
   // 11. Lock change.
   if (locked != was_locked) {
-    log::info(T, "[SessionGuard] OS session {}", locked ? "locked" : "unlocked");
+    log::info(log_target::kSessionGuard, "[SessionGuard] OS session {}", locked ? "locked" : "unlocked");
     c_.effects.emit("session-lock-changed", Json(locked));
     c_.effects.request_budget_push();
   }
@@ -139,7 +138,7 @@ void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_
 
   if (s_.pending_cut) {
     if (auto st = suspend_usage_timer(db, c_.clock, profile, *s_.pending_cut); !st) {
-      log::error(T, "[SessionGuard] Failed to suspend the timer: {}", st.error().message);
+      log::error(log_target::kSessionGuard, "[SessionGuard] Failed to suspend the timer: {}", st.error().message);
       return;  // counting resumes only once the cut is made
     }
     s_.pending_cut.reset();
@@ -151,11 +150,11 @@ void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_
   if (!s_.resume_from || c_.flags.idle_paused.load()) return;
   auto resumed = resume_usage_timer(db, c_.clock, profile, *s_.resume_from);
   if (!resumed) {
-    log::error(T, "[SessionGuard] Failed to resume the timer: {}", resumed.error().message);
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to resume the timer: {}", resumed.error().message);
     return;
   }
   s_.resume_from.reset();
-  if (*resumed) log::info(T, "[SessionGuard] Timer counting again");
+  if (*resumed) log::info(log_target::kSessionGuard, "[SessionGuard] Timer counting again");
 }
 
 void SessionGuard::refresh_settings(const std::string& profile, nanoseconds now_boot) {
@@ -171,12 +170,12 @@ void SessionGuard::refresh_settings(const std::string& profile, nanoseconds now_
     eye = settings->eye_break_reminder;
   }
   if (eye != s_.eye_break_reminder) {
-    log::info(T, "[SessionGuard] Eye break reminder {}", on_off(eye));
+    log::info(log_target::kSessionGuard, "[SessionGuard] Eye break reminder {}", on_off(eye));
     s_.eye_break_reminder = eye;
   }
   const bool same = s_.settings_profile_id == profile && s_.idle_threshold_seconds == threshold &&
                     s_.pause_on_idle == pause;
-  if (!same) log::info(T, "[SessionGuard] Idle pause {} ({}s)", on_off(pause), threshold);
+  if (!same) log::info(log_target::kSessionGuard, "[SessionGuard] Idle pause {} ({}s)", on_off(pause), threshold);
   s_.settings_profile_id = profile;
   s_.idle_threshold_seconds = threshold;
   s_.pause_on_idle = pause;
@@ -191,7 +190,7 @@ void SessionGuard::heartbeat(const TickReading& now) {
   Status st = touch_open_usage_logs(db, text);
   if (st) st = touch_open_off_timer_logs(db, text);
   if (st) st = update_heartbeat(db, text);
-  if (!st) log::error(T, "[SessionGuard] Heartbeat failed: {}", st.error().message);
+  if (!st) log::error(log_target::kSessionGuard, "[SessionGuard] Heartbeat failed: {}", st.error().message);
 }
 
 }  // namespace holvanta

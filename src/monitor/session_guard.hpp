@@ -43,9 +43,6 @@ class AppState;
 class Platform;
 class MonitorEffects;
 struct SessionFlags;
-
-inline constexpr const char* kSessionGuardTarget = "holvanta_lib::session_guard";
-
 // What the guard and its steps work with.
 struct GuardContext {
   AppState& state;

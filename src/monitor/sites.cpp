@@ -10,6 +10,7 @@
 #include "store/profiles.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
@@ -146,7 +147,7 @@ void SiteTracker::tick() {
   if (!switch_read_at_ || reading.since_boot - *switch_read_at_ >= kSwitchEvery) {
     const bool on = is_site_tracking_enabled(state_);
     if (tracking_ != on) {
-      log::info(kSitesTarget, "[Sites] tracking {} ({})", on ? "on" : "off",
+      log::info(log_target::kSites, "[Sites] tracking {} ({})", on ? "on" : "off",
                 platform_.accessibility_trusted() ? "ok" : "needs_permission");
     }
     tracking_ = on;

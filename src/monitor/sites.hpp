@@ -32,9 +32,6 @@ class AppState;
 class ActivityMonitor;
 class Platform;
 struct SessionFlags;
-
-inline constexpr const char* kSitesTarget = "holvanta_lib::sites";
-
 bool is_browser_id(std::string_view app_id);
 
 // The host of an address: lower case, without "www." and trailing dots; none when the text has

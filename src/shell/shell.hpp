@@ -32,6 +32,9 @@
 
 namespace holvanta {
 
+// The label of the program's main window.
+inline constexpr char kMainWindow[] = "main";
+
 // How a window is built. Sizes and positions are logical pixels unless named physical.
 struct WindowSpec {
   std::string label;

@@ -12,14 +12,11 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-constexpr const char* kStorageTarget = "holvanta_lib::storage::database";
-constexpr const char* kSyncTarget = "holvanta_lib::supabase::sync";
-
 // A member read as a real number; missing or not a number gives 0.
 double number_or_zero(const Json& obj, const char* key) {
   auto it = obj.find(key);
@@ -114,7 +111,7 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
     int32_t limit = 0;
     HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
     if (std::fabs(*day->manual_limit - static_cast<double>(limit)) >= 0.5) {
-      log::info(kStorageTarget, "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
+      log::info(log_target::kStorageDatabase, "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
                 *day->manual_limit, limit, day->manual_minutes);
       day->manual_minutes = 0;
       day->manual_limit.reset();
@@ -253,10 +250,10 @@ bool store_shared_budget(Database& db, const Clock& clock, std::string_view prof
     return {};
   });
   if (!written) {
-    log::warn(kSyncTarget, "[Sync] could not store shared budget: {}", written.error().message);
+    log::warn(log_target::kSupabaseSync, "[Sync] could not store shared budget: {}", written.error().message);
     return false;
   }
-  log::info(kSyncTarget, "[Sync] child's other devices today: used {:.1f} min, bonus {:.1f} min; borrowed {:+.1f} min",
+  log::info(log_target::kSupabaseSync, "[Sync] child's other devices today: used {:.1f} min, bonus {:.1f} min; borrowed {:+.1f} min",
             figures->used, figures->bonus, figures->adjust);
 
   if (auto day = load_daily_state(db, clock, profile_id, date); day && *day) {

@@ -4,6 +4,7 @@
 
 #include "util/ids.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta::schema {
 
@@ -228,9 +229,6 @@ Status fatal(sql::Connection& conn, std::string_view sql) {
 }
 
 void ignored(sql::Connection& conn, std::string_view sql) { (void)conn.execute(sql); }
-
-constexpr const char* kStorageTarget = "holvanta_lib::storage::database";
-
 // Runs one data migration in a transaction of its own. A legacy row it cannot carry over must not
 // keep the agent from starting: the migration is undone, the old rows stay where they were, the
 // failure is logged and the open goes on with the current layout. Answers whether it committed.
@@ -242,7 +240,7 @@ bool migrate(sql::Connection& conn, std::string_view what, F&& body) {
     if (st) st = conn.exec_script("RELEASE migration");
     if (!st) (void)conn.exec_script("ROLLBACK TO migration; RELEASE migration");
   }
-  if (!st) log::error(kStorageTarget, "[DB] {} failed, the old rows stay where they were: {}", what, st.error().message);
+  if (!st) log::error(log_target::kStorageDatabase, "[DB] {} failed, the old rows stay where they were: {}", what, st.error().message);
   return st.has_value();
 }
 

@@ -4,9 +4,9 @@
 
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
 
 namespace {
 
@@ -49,11 +49,11 @@ void flush_activity_events(const SyncService& service, ActivityMonitor& monitor)
   if (segments.empty()) return;
   auto accepted = insert_activity_events(service, serialize_activity_events(segments));
   if (accepted) {
-    log::info(kCommandsSupabaseLogTarget, "[Sync] Activity flush: sent {} events, server accepted {}",
+    log::info(log_target::kCommandsSupabase, "[Sync] Activity flush: sent {} events, server accepted {}",
               segments.size(), *accepted);
     return;
   }
-  log::warn(kCommandsSupabaseLogTarget, "[Sync] Activity flush failed: {}, requeuing",
+  log::warn(log_target::kCommandsSupabase, "[Sync] Activity flush failed: {}, requeuing",
             SyncError::from(accepted.error()).display());
   requeue_activity_events(monitor, std::move(segments));
 }
@@ -86,7 +86,7 @@ void upload_site_visits(const SyncService& service, ActivityMonitor& monitor, bo
   if (!tracking_enabled) return;
   auto sent = insert_site_visits(service, serialize_site_visits(visits), accessibility_trusted);
   if (sent) return;
-  log::warn(kCommandsSupabaseLogTarget, "[Sites] Upload of {} visit(s) failed, keeping them: {}", visits.size(),
+  log::warn(log_target::kCommandsSupabase, "[Sites] Upload of {} visit(s) failed, keeping them: {}", visits.size(),
             SyncError::from(sent.error()).display());
   requeue_site_visits(monitor, std::move(visits));
 }

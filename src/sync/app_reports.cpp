@@ -8,9 +8,9 @@
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
 
 namespace {
 
@@ -38,9 +38,9 @@ void upsert_active_app(const SyncService& service, const ActiveAppUpdate& update
                  {"p_is_idle", update.is_idle}};
   auto r = service.client.device_rpc("device_upsert_active_app", std::move(params), ReadRule::StatusOnly);
   if (r) {
-    log::info(kSyncLogTarget, "[Sync] active-app upsert OK (idle={})", update.is_idle);
+    log::info(log_target::kSupabaseSync, "[Sync] active-app upsert OK (idle={})", update.is_idle);
   } else {
-    log::warn(kSyncLogTarget, "[Sync] active-app upsert failed: {}", r.error().display());
+    log::warn(log_target::kSupabaseSync, "[Sync] active-app upsert failed: {}", r.error().display());
   }
 }
 
@@ -76,7 +76,7 @@ void push_running_apps(const SyncService& service, Platform& platform, RunningAp
                                              Json{{"p_apps", rows}, {"p_device_id", service.device_id}});
   SbResult<Json> r = reply ? read_reply(*reply, ReadRule::StatusOnly) : SbResult<Json>(std::unexpected(reply.error()));
   if (!r) {
-    log::warn(kSyncLogTarget, "[Sync] running-apps push failed: {}", r.error().display());
+    log::warn(log_target::kSupabaseSync, "[Sync] running-apps push failed: {}", r.error().display());
     return;
   }
   last.sent(std::move(ids), clock.monotonic());

@@ -8,42 +8,21 @@
 #include "store/screen_lock.hpp"
 #include "store/settings.hpp"
 #include "sync/cloud_calls.hpp"
+#include "sync/lenient_read.hpp"
 #include "sync/usage_log_upload.hpp"
 #include "sync/weekly_schedule_pull.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
-
 namespace {
 
-std::optional<bool> boolean(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_boolean()) return std::nullopt;
-  return it->get<bool>();
-}
-
-std::optional<std::string> text(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-// A whole JSON number within the signed 64-bit range, cut to its low 32 bits; real numbers count
-// as missing even without a fraction.
-std::optional<int32_t> integer(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return std::nullopt;
-  uint64_t bits = 0;
-  if (it->is_number_unsigned()) {
-    bits = it->get<uint64_t>();
-    if (bits > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-  } else if (it->is_number_integer()) {
-    bits = static_cast<uint64_t>(it->get<int64_t>());
-  } else {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+// A whole number cut to its low 32 bits, as the backend's 32-bit columns wrap it.
+std::optional<int32_t> int32_member(const Json& obj, const char* key) {
+  auto v = lenient::integer(obj, key);
+  if (!v) return std::nullopt;
+  return lenient::low32(*v);
 }
 
 uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
@@ -85,13 +64,13 @@ SyncExpected<SettingsRow> apply_device_flags(Database& db, const Json& reply, co
   auto hold = db.lock();
   auto row = load_settings(db);
   if (!row) return std::unexpected(SyncError::db(row.error().message));
-  row->hidden_mode = boolean(settings, "hidden_mode").value_or(false);
-  row->auto_start = boolean(settings, "auto_start").value_or(false);
-  row->pause_requires_pin = boolean(settings, "pause_requires_pin").value_or(false);
-  row->auto_start_timer = boolean(settings, "auto_start_timer").value_or(false);
-  row->auto_update = boolean(settings, "auto_update").value_or(false);
-  row->uninstall_protection_enabled = boolean(reply, "uninstall_protection_enabled")
-                                          .value_or(boolean(settings, "uninstall_protection_enabled").value_or(true));
+  row->hidden_mode = lenient::boolean(settings, "hidden_mode").value_or(false);
+  row->auto_start = lenient::boolean(settings, "auto_start").value_or(false);
+  row->pause_requires_pin = lenient::boolean(settings, "pause_requires_pin").value_or(false);
+  row->auto_start_timer = lenient::boolean(settings, "auto_start_timer").value_or(false);
+  row->auto_update = lenient::boolean(settings, "auto_update").value_or(false);
+  row->uninstall_protection_enabled = lenient::boolean(reply, "uninstall_protection_enabled")
+                                          .value_or(lenient::boolean(settings, "uninstall_protection_enabled").value_or(true));
   row->onboarding_completed = true;
   if (auto st = save_settings(db, *row); !st) return std::unexpected(SyncError::db(st.error().message));
   return *row;
@@ -103,18 +82,18 @@ SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::st
   ProfileSettings s;
   if (auto stored = load_profile_settings(db, child)) s = *stored;
   s.profile_id = child;
-  s.daily_limit_minutes = integer(settings, "daily_limit_minutes").value_or(120);
-  s.warning_minutes = integer(settings, "warning_minutes").value_or(10);
-  s.time_expired_action = text(settings, "time_expired_action").value_or("screen");
-  s.use_weekly_schedule = boolean(settings, "use_weekly_schedule").value_or(false);
-  s.time_expired_countdown_minutes = integer(settings, "time_expired_countdown_minutes").value_or(5);
-  s.show_expired_action_buttons = boolean(settings, "show_expired_action_buttons").value_or(true);
-  if (auto v = boolean(settings, "pause_on_idle")) s.pause_on_idle = *v;
-  if (auto v = boolean(settings, "track_sites")) s.track_sites = *v;
-  if (auto v = boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
+  s.daily_limit_minutes = int32_member(settings, "daily_limit_minutes").value_or(120);
+  s.warning_minutes = int32_member(settings, "warning_minutes").value_or(10);
+  s.time_expired_action = lenient::text(settings, "time_expired_action").value_or("screen");
+  s.use_weekly_schedule = lenient::boolean(settings, "use_weekly_schedule").value_or(false);
+  s.time_expired_countdown_minutes = int32_member(settings, "time_expired_countdown_minutes").value_or(5);
+  s.show_expired_action_buttons = lenient::boolean(settings, "show_expired_action_buttons").value_or(true);
+  if (auto v = lenient::boolean(settings, "pause_on_idle")) s.pause_on_idle = *v;
+  if (auto v = lenient::boolean(settings, "track_sites")) s.track_sites = *v;
+  if (auto v = lenient::boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
   std::optional<int64_t> idle;
-  if (auto secs = integer(settings, "idle_pause_seconds")) idle = *secs;
-  else if (auto mins = integer(settings, "idle_pause_minutes")) idle = static_cast<int64_t>(*mins) * 60;
+  if (auto secs = int32_member(settings, "idle_pause_seconds")) idle = *secs;
+  else if (auto mins = int32_member(settings, "idle_pause_minutes")) idle = static_cast<int64_t>(*mins) * 60;
   if (idle) s.idle_pause_seconds = static_cast<int32_t>(std::clamp<int64_t>(*idle, 10, 3600));
   if (auto st = save_profile_settings(db, s); !st) return std::unexpected(SyncError::db(st.error().message));
   return s;
@@ -123,17 +102,17 @@ SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::st
 // Step 8: the screen lock of the configuration's child; a newer local unlock wins and is told to
 // the backend.
 void apply_screen_lock(const SupabaseClient& client, Database& db, const std::string& child, const Json& settings) {
-  auto locked = boolean(settings, "screen_locked");
+  auto locked = lenient::boolean(settings, "screen_locked");
   if (!locked) return;
-  auto kept_unlocked = save_screen_lock(db, child, *locked, text(settings, "screen_lock_message"),
-                                        text(settings, "screen_locked_at"));
+  auto kept_unlocked = save_screen_lock(db, child, *locked, lenient::text(settings, "screen_lock_message"),
+                                        lenient::text(settings, "screen_locked_at"));
   if (!kept_unlocked) {
-    log::error(kSyncLogTarget, "[Sync] Failed to store screen lock: {}", kept_unlocked.error().message);
+    log::error(log_target::kSupabaseSync, "[Sync] Failed to store screen lock: {}", kept_unlocked.error().message);
     return;
   }
   if (*kept_unlocked) {
     if (auto cleared = clear_screen_lock_in_cloud(client, child); !cleared)
-      log::warn(kSyncLogTarget, "[Sync] Could not push local screen unlock: {}", cleared.error().display());
+      log::warn(log_target::kSupabaseSync, "[Sync] Could not push local screen unlock: {}", cleared.error().display());
   }
 }
 
@@ -162,15 +141,15 @@ SyncExpected<std::optional<std::string>> mirror_profiles(const SyncService& serv
   std::map<std::string, std::string> by_name;
   for (const auto& p : cloud) {
     if (!p.is_object()) continue;
-    std::string role = text(p, "role").value_or("child");
+    std::string role = lenient::text(p, "role").value_or("child");
     if (role != "child") {
       log::print("[Sync] Skipping non-child profile: role={}", role);
       continue;
     }
-    auto id = text(p, "id");
-    auto name = text(p, "name");
+    auto id = lenient::text(p, "id");
+    auto name = lenient::text(p, "name");
     if (!id || !name) continue;
-    by_id[*id] = {*name, text(p, "avatar_url")};
+    by_id[*id] = {*name, lenient::text(p, "avatar_url")};
     by_name[*name] = *id;
   }
 
@@ -217,12 +196,12 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     log::print("[Sync] pull_settings: RPC returned success=false");
     return AppliedConfig{};
   }
-  if (auto pin = text(reply, "parent_pin_hash"); pin && !pin->empty()) {
+  if (auto pin = lenient::text(reply, "parent_pin_hash"); pin && !pin->empty()) {
     if (auto st = save_pin_hash(db, *pin)) log::print("[Sync] Successfully synced parent_pin_hash from cloud.");
     else log::print("[Sync] Failed to update parent pin hash from cloud: {}", st.error().message);
   }
-  auto question = text(reply, "secret_question");
-  auto answer = text(reply, "secret_answer_hash");
+  auto question = lenient::text(reply, "secret_question");
+  auto answer = lenient::text(reply, "secret_answer_hash");
   if (question && answer && !question->empty() && !answer->empty()) {
     if (auto st = save_secret_question(db, *question, *answer)) log::print("[Sync] Successfully synced secret Q&A from cloud.");
     else log::print("[Sync] Failed to sync secret Q&A from cloud: {}", st.error().message);
@@ -239,7 +218,7 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     const Json& s = settings->is_object() ? *settings : Json::object();
     auto flags = apply_device_flags(db, reply, s);
     if (!flags) return std::unexpected(flags.error());
-    std::string child = text(reply, "child_id").value_or("");
+    std::string child = lenient::text(reply, "child_id").value_or("");
     log::print("[Sync] pull_settings: child_id from RPC: '{}'", child);
     if (child.empty()) {
       log::print("[Sync] WARNING: child_id is empty, profile settings NOT updated!");
@@ -276,7 +255,7 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   ConfigPullOutcome out;
   if (!reply->is_object() || reply->value("success", Json()) != Json(true)) {
-    out.device_not_found = text(*reply, "error").value_or("").find("Device not found") != std::string::npos;
+    out.device_not_found = lenient::text(*reply, "error").value_or("").find("Device not found") != std::string::npos;
     return out;
   }
   auto applied = apply_device_config(service, db, *reply, active_profile, end_login);

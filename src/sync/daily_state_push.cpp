@@ -7,12 +7,11 @@
 #include "store/profiles.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
 namespace {
-
-Json minutes(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 constexpr const char* kNewerParams[] = {"p_off_timer_minutes", "p_manual_limit_minutes", "p_is_counting", "p_app_version"};
 
@@ -31,17 +30,17 @@ bool timer_is_counting(const DailyState& day, const SessionFlags& flags) {
 Json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting) {
   Json body = {
       {"p_date", day.date},
-      {"p_remaining_minutes", minutes(day.remaining_minutes)},
-      {"p_extra_minutes", minutes(day.extra_minutes)},
-      {"p_used_minutes", minutes(day.used_minutes)},
-      {"p_manual_minutes", minutes(day.manual_minutes)},
+      {"p_remaining_minutes", finite_or_null(day.remaining_minutes)},
+      {"p_extra_minutes", finite_or_null(day.extra_minutes)},
+      {"p_used_minutes", finite_or_null(day.used_minutes)},
+      {"p_manual_minutes", finite_or_null(day.manual_minutes)},
       {"p_is_active", day.is_active},
       {"p_child_id", json_or_null(child_id)},
       {"p_is_counting", is_counting},
       {"p_app_version", std::string(config::kVersion)},
-      {"p_off_timer_minutes", minutes(day.off_timer_minutes)},
+      {"p_off_timer_minutes", finite_or_null(day.off_timer_minutes)},
   };
-  if (day.manual_limit) body["p_manual_limit_minutes"] = minutes(*day.manual_limit);
+  if (day.manual_limit) body["p_manual_limit_minutes"] = finite_or_null(*day.manual_limit);
   return body;
 }
 
@@ -58,7 +57,7 @@ SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailySta
   for (const char* p : kNewerParams) older = older || text.find(p) != std::string::npos;
   if (!older) return std::unexpected(SyncError::from(SupabaseError::api(text)));
 
-  log::warn(kClientLogTarget,
+  log::warn(log_target::kSupabaseClient,
             "[Supabase] device_upsert_daily_state lacks newer parameters (migrations 087/110/112), retrying without them");
   for (const char* p : kNewerParams) body.erase(p);
   auto second = client.device_rpc_raw("device_upsert_daily_state", body);

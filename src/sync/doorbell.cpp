@@ -22,6 +22,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/url.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -100,7 +101,7 @@ std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app) {
 void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connected) {
   if (signal.connected.exchange(connected) == connected) return;
   signal.notify();
-  log::info(kRealtimeLogTarget, "[Doorbell] {}", connected ? "connected" : "disconnected, polling");
+  log::info(log_target::kRealtime, "[Doorbell] {}", connected ? "connected" : "disconnected, polling");
   if (app.shell) app.shell->emit("realtime-status", Json{{"connected", connected}});
 }
 
@@ -144,7 +145,7 @@ struct RealtimeDoorbell::Impl {
         error = std::string("connection failed");
       }
       set_realtime_status(app, signal, false);
-      if (error) log::warn(kRealtimeLogTarget, "[Doorbell] {}", *error);
+      if (error) log::warn(log_target::kRealtime, "[Doorbell] {}", *error);
       milliseconds wait = backoff.after_session(error.has_value(), now() - started);
       if (timing().jitter) wait += jitter(app.clock->wall());
       {
@@ -303,7 +304,7 @@ struct RealtimeDoorbell::Impl {
       if (frame.kind == ClassifiedFrame::Kind::ChannelClosed) return true;
       if (frame.kind != ClassifiedFrame::Kind::Ring) return false;
       uint32_t bits = ring_bits(frame.text);
-      log::info(kRealtimeLogTarget, "[Doorbell] ring kind={}", frame.text);
+      log::info(log_target::kRealtime, "[Doorbell] ring kind={}", frame.text);
       signal.raise(bits);
       std::function<void(uint32_t)> observer;
       {
@@ -312,7 +313,7 @@ struct RealtimeDoorbell::Impl {
       }
       if (observer) observer(bits);
     } catch (const std::exception& e) {
-      log::warn(kRealtimeLogTarget, "[Doorbell] frame skipped: {}", e.what());
+      log::warn(log_target::kRealtime, "[Doorbell] frame skipped: {}", e.what());
     }
     return false;
   }

@@ -56,9 +56,6 @@ struct DoorbellOptions {
   DoorbellTiming timing;
   std::string ca_file;  // tests only: trust this CA instead of the system's roots
 };
-
-inline constexpr const char* kRealtimeLogTarget = "holvanta_lib::realtime";
-
 // Publishes a change of the joined state: swaps the flag; on a real change wakes the scheduler,
 // logs "[Doorbell] connected" / "[Doorbell] disconnected, polling" and emits "realtime-status".
 void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connected);

@@ -5,9 +5,9 @@
 #include "sync/usage_log_upload.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
 
 void report_os_account(const SyncService& service, Database& db, const Clock& clock,
                        const std::optional<std::string>& child_id, std::atomic<bool>& reported,
@@ -23,9 +23,9 @@ void report_os_account(const SyncService& service, Database& db, const Clock& cl
                                             ReadRule::StatusOnly);
       if (sent) {
         reported.store(true);
-        log::info(kSyncLogTarget, "[Sync] Reported OS account (admin={})", *admin);
+        log::info(log_target::kSupabaseSync, "[Sync] Reported OS account (admin={})", *admin);
       } else {
-        log::error(kSyncLogTarget, "[Sync] OS account report failed: {}", sent.error().display());
+        log::error(log_target::kSupabaseSync, "[Sync] OS account report failed: {}", sent.error().display());
       }
     }
   }
@@ -35,9 +35,9 @@ void report_os_account(const SyncService& service, Database& db, const Clock& cl
       Json params = {{"child_id", *child_id}, {"offline_minutes", *minutes}};
       auto sent = enqueue_notification(service.client, "app_closed_unexpectedly", params, "/app");
       if (sent) {
-        log::info(kSyncLogTarget, "[Sync] Reported unexpected close ({} min down)", *minutes);
+        log::info(log_target::kSupabaseSync, "[Sync] Reported unexpected close ({} min down)", *minutes);
       } else {
-        log::error(kSyncLogTarget, "[Sync] Unexpected close report failed: {}", sent.error().display());
+        log::error(log_target::kSupabaseSync, "[Sync] Unexpected close report failed: {}", sent.error().display());
         if (inputs.restore_unexpected_close) inputs.restore_unexpected_close(*minutes);
       }
     }

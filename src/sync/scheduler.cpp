@@ -12,6 +12,7 @@
 #include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -77,9 +78,9 @@ std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> guarded(const char
       return std::optional<R>(f());
     }
   } catch (const std::exception& e) {
-    log::error(kSchedulerLogTarget, "[Scheduler] {} failed: {}", step, e.what());
+    log::error(log_target::kSyncScheduler, "[Scheduler] {} failed: {}", step, e.what());
   } catch (...) {
-    log::error(kSchedulerLogTarget, "[Scheduler] {} failed", step);
+    log::error(log_target::kSyncScheduler, "[Scheduler] {} failed", step);
   }
   if constexpr (std::is_void_v<R>) {
     return false;
@@ -153,16 +154,16 @@ void SyncScheduler::run_pass(uint32_t started) {
     auto pulled = guarded("config pull", [&] { return steps_.pull_config(*service, profile); });
     auto& outcome = pulled ? *pulled : *(pulled = SyncExpected<ConfigPullOutcome>(ConfigPullOutcome{}));
     if (!outcome) {
-      log::warn(kSchedulerLogTarget, "[Scheduler] Config pull failed: {}", outcome.error().display());
+      log::warn(log_target::kSyncScheduler, "[Scheduler] Config pull failed: {}", outcome.error().display());
     } else if (outcome->device_not_found) {
       // Only the pairing this pass spoke for: one made while it ran stays.
       const auto& token = service->client.device_token();
       auto cleared = token ? clear_device_registration_of(*state.db, *app_.clock, *token) : Result<bool>(false);
       if (cleared && *cleared) {
-        log::warn(kSchedulerLogTarget, "[Scheduler] Device no longer exists in the cloud, unpairing");
+        log::warn(log_target::kSyncScheduler, "[Scheduler] Device no longer exists in the cloud, unpairing");
         emit_device_unpaired(app_);
       } else {
-        log::warn(kSchedulerLogTarget, "[Scheduler] Device not found, but the device was paired again meanwhile");
+        log::warn(log_target::kSyncScheduler, "[Scheduler] Device not found, but the device was paired again meanwhile");
       }
       return;
     } else if (outcome->applied) {
@@ -221,12 +222,12 @@ void SyncScheduler::run_pass(uint32_t started) {
 
   if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
   if (!domains.empty() || adopted) {
-    log::info(kSchedulerLogTarget, "[Scheduler] ran {}, changed {}", format_job_bits(bits), domain_list(domains));
+    log::info(log_target::kSyncScheduler, "[Scheduler] ran {}, changed {}", format_job_bits(bits), domain_list(domains));
     if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && steps_.apply_dock_policy)
       guarded("Dock policy", [&] { steps_.apply_dock_policy(); });
     emit_cloud_changed(app_, domains, adopted);
   } else if (bits & ~JOB_ACTIVE_APP) {
-    log::debug(kSchedulerLogTarget, "[Scheduler] ran {}", format_job_bits(bits));
+    log::debug(log_target::kSyncScheduler, "[Scheduler] ran {}", format_job_bits(bits));
   }
 }
 

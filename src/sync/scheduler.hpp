@@ -71,9 +71,6 @@ DuePlan plan_due(const LastRuns& last, MonoTime now, PollColumn column);
 std::chrono::nanoseconds idle_wait(const DuePlan& plan, MonoTime now);
 // Rows renewed by a pass that started with `bits` (all of a row's bits must be among them).
 void renew_rows(LastRuns& last, uint32_t bits, MonoTime at);
-
-inline constexpr const char* kSchedulerLogTarget = "holvanta_lib::sync_scheduler";
-
 class SyncScheduler {
  public:
   SyncScheduler(AppHandle app, SyncSteps steps, SyncSignal& signal);

@@ -5,10 +5,9 @@
 #include "store/device_config.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
-
 
 SupabaseClient::SupabaseClient(std::string url, std::string anon_key, std::shared_ptr<Transport> http)
     : url_(std::move(url)), anon_key_(std::move(anon_key)), http_(std::move(http)) {}
@@ -146,7 +145,7 @@ SbResult<Json> call_rpc_with_child_id(const SupabaseClient& client, std::string_
   if (is_2xx(first->status)) return read_reply(*first, ReadRule::Plain);
   const std::string& text = first->body;
   if (child_id && (text.find("PGRST202") != std::string::npos || text.find("p_child_id") != std::string::npos)) {
-    log::warn(kClientLogTarget, "[Supabase] {} has no p_child_id yet (migration 077), retrying legacy call", name);
+    log::warn(log_target::kSupabaseClient, "[Supabase] {} has no p_child_id yet (migration 077), retrying legacy call", name);
     body.erase("p_child_id");
     auto second = client.device_rpc_raw(name, body);
     if (!second) return std::unexpected(second.error());

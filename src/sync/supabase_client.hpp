@@ -37,9 +37,6 @@ namespace holvanta {
 struct DeviceConfig;
 
 enum class ReadRule { Plain, Success, SingleRow, StatusOnly };
-
-inline constexpr const char* kClientLogTarget = "holvanta_lib::supabase::client";
-
 class SupabaseClient {
  public:
   SupabaseClient(std::string url, std::string anon_key, std::shared_ptr<Transport> http);

@@ -12,9 +12,9 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
 
 namespace {
 
@@ -105,7 +105,7 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
       (void)mark_request_applied(service.client, id);
       continue;
     }
-    log::info(kSyncLogTarget, "[Sync] Applying time request {}: {} min", id, minutes);
+    log::info(log_target::kSupabaseSync, "[Sync] Applying time request {}: {} min", id, minutes);
     (void)update_request_status(db, clock, id, "approved");
     const bool manual = text_or_empty(e, "reason") == "manual_adjustment";
     auto applied = apply_approved_request(db, clock, id, child_id, [&](DailyState& day) {
@@ -113,7 +113,7 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
     });
     if (!applied) return std::unexpected(SyncError::db(applied.error().message));
     if (auto marked = mark_request_applied(service.client, id); !marked) {
-      log::warn(kSyncLogTarget, "[Sync] could not report request {} as applied, retrying later: {}", id,
+      log::warn(log_target::kSupabaseSync, "[Sync] could not report request {} as applied, retrying later: {}", id,
                 marked.error().display());
     }
     // Recorded by an earlier run that this one could not see: reported again, not counted again.
@@ -142,20 +142,20 @@ void cleanup_time_requests_daily(const SyncService& service, Database& db, const
   auto last = load_last_time_requests_cleanup_date(db);
   if (last && *last == today) return;
   if (auto pruned = prune_old_child_requests(db, clock)) {
-    log::info(kSyncLogTarget, "[Sync] time-requests daily cleanup: pruned {} local row(s)", *pruned);
+    log::info(log_target::kSupabaseSync, "[Sync] time-requests daily cleanup: pruned {} local row(s)", *pruned);
   } else {
-    log::error(kSyncLogTarget, "[Sync] time-requests local cleanup failed: {}", pruned.error().message);
+    log::error(log_target::kSupabaseSync, "[Sync] time-requests local cleanup failed: {}", pruned.error().message);
   }
   auto first = service.client.rpc_raw("cleanup_old_time_requests", Json{{"p_day_start", day_start_text(clock)}});
   SbResult<HttpResponse> outcome = first;
   if (first && !is_2xx(first->status)) outcome = service.client.rpc_raw("cleanup_old_time_requests", Json::object());
   if (!outcome || !is_2xx(outcome->status)) {
     SupabaseError e = outcome ? SupabaseError::api(outcome->body) : outcome.error();
-    log::warn(kSyncLogTarget, "[Sync] time-requests cloud cleanup rpc failed: {}", e.display());
+    log::warn(log_target::kSupabaseSync, "[Sync] time-requests cloud cleanup rpc failed: {}", e.display());
     return;
   }
   if (auto st = save_last_time_requests_cleanup_date(db, today); !st)
-    log::error(kSyncLogTarget, "[Sync] failed to persist last cleanup date: {}", st.error().message);
+    log::error(log_target::kSupabaseSync, "[Sync] failed to persist last cleanup date: {}", st.error().message);
 }
 
 }  // namespace holvanta

@@ -2,20 +2,15 @@
 
 #include <limits>
 
+#include "sync/lenient_read.hpp"
 #include "sync/usage_log_upload.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
-
 namespace {
-
-std::optional<std::string> text(const Json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 // A key that may be absent or null; anything else must be a string.
 bool optional_text(const Json& row, const char* key, std::optional<std::string>& out) {
@@ -31,8 +26,8 @@ bool optional_text(const Json& row, const char* key, std::optional<std::string>&
 std::optional<TimeRequest> parse_time_request(const Json& row) {
   if (!row.is_object()) return std::nullopt;
   TimeRequest r;
-  auto id = text(row, "id"), device = text(row, "device_id"), child = text(row, "child_id");
-  auto status = text(row, "status"), created = text(row, "created_at");
+  auto id = lenient::text(row, "id"), device = lenient::text(row, "device_id"), child = lenient::text(row, "child_id");
+  auto status = lenient::text(row, "status"), created = lenient::text(row, "created_at");
   auto minutes = row.find("requested_minutes");
   if (!id || !device || !child || !status || !created || minutes == row.end() || !minutes->is_number_integer())
     return std::nullopt;
@@ -98,7 +93,7 @@ SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& cli
     if (auto r = parse_time_request(row)) {
       out.push_back(std::move(*r));
     } else {
-      log::warn(kSyncLogTarget, "[Sync] Skipping unreadable time request row: {}",
+      log::warn(log_target::kSupabaseSync, "[Sync] Skipping unreadable time request row: {}",
                 row.is_object() && row.contains("id") ? row["id"].dump() : std::string("(no id)"));
     }
   }

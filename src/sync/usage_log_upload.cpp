@@ -7,9 +7,9 @@
 
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
 
 namespace {
 
@@ -60,8 +60,6 @@ SyncExpected<WallTime> read_time(std::string_view text, sys_days date, const cha
       SyncError::db(fmt::format("{} time parse error for '{}': {}", what, text, instant.error().message)));
 }
 
-Json minutes(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
-
 }  // namespace
 
 SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
@@ -81,7 +79,7 @@ SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view de
   } else {
     row["end_time"] = nullptr;
   }
-  row["duration_minutes"] = minutes(log.duration_minutes.value_or(0.0));
+  row["duration_minutes"] = finite_or_null(log.duration_minutes.value_or(0.0));
   row["was_force_stopped"] = log.was_force_stopped;
   row["child_id"] = std::string(child_id);
   return row;
@@ -107,12 +105,12 @@ SyncExpected<size_t> push_usage_logs(const SyncService& service, Database& db, s
       continue;
     }
     if (stored.error().kind == SyncError::Kind::Database) {
-      log::error(kSyncLogTarget, "[Sync] usage log {} cannot be uploaded, setting it aside: {}", log.id,
+      log::error(log_target::kSupabaseSync, "[Sync] usage log {} cannot be uploaded, setting it aside: {}", log.id,
                  stored.error().display());
       (void)set_usage_log_aside(db, log.id);
       continue;
     }
-    log::warn(kSyncLogTarget, "[Sync] usage log push failed, retrying next round: {}", stored.error().display());
+    log::warn(log_target::kSupabaseSync, "[Sync] usage log push failed, retrying next round: {}", stored.error().display());
     return std::unexpected(stored.error());
   }
   return sent;

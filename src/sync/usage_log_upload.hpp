@@ -26,8 +26,6 @@ namespace holvanta {
 class Database;
 
 inline constexpr int kUsageLogsPerRun = 25;
-inline constexpr const char* kSyncLogTarget = "holvanta_lib::supabase::sync";
-
 SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
                                                           std::string_view child_id);
 SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log,

@@ -5,30 +5,12 @@
 #include <limits>
 
 #include "sync/config_pull.hpp"
+#include "sync/lenient_read.hpp"
 #include "sync/usage_log_upload.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
-
-
-namespace {
-
-// A JSON integer within the signed 64-bit range.
-std::optional<int64_t> integer(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    auto v = it->get<uint64_t>();
-    if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(v);
-  }
-  if (it->is_number_integer()) return it->get<int64_t>();
-  return std::nullopt;
-}
-
-int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
-}  // namespace
 
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
                                                                      std::string_view profile_id,
@@ -56,13 +38,13 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
     for (const auto& element : reply["weekly_schedule"]) {
       WeeklyScheduleEntry e{0, 120, true};
       if (element.is_object()) {
-        e.day_of_week = low32(integer(element, "day_of_week").value_or(0));
-        e.limit_minutes = low32(integer(element, "limit_minutes").value_or(120));
+        e.day_of_week = lenient::low32(lenient::integer(element, "day_of_week").value_or(0));
+        e.limit_minutes = lenient::low32(lenient::integer(element, "limit_minutes").value_or(120));
         auto enabled = element.find("enabled");
         e.enabled = enabled == element.end() || !enabled->is_boolean() || enabled->get<bool>();
       }
       if (e.day_of_week < 0 || e.day_of_week > 6) {
-        log::warn(kSyncLogTarget, "[Sync] Skipping weekly schedule entry for day {}: not a weekday", e.day_of_week);
+        log::warn(log_target::kSupabaseSync, "[Sync] Skipping weekly schedule entry for day {}: not a weekday", e.day_of_week);
         continue;
       }
       if (auto st = write(e); !st) return std::unexpected(st.error());

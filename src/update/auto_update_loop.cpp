@@ -6,6 +6,7 @@
 #include "store/settings.hpp"
 #include "update/self_update.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -23,12 +24,12 @@ bool AutoUpdateLoop::pass() {
   if (!settings || !settings->auto_update) return true;
   auto found = self_update_->check_update();
   if (!found) {
-    log::error(kUpdateLogTarget, "[AutoUpdate] {}", found.error().message);
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] {}", found.error().message);
     return false;
   }
   if (!*found) return true;
   if (auto st = self_update_->install_available_update(app_, **found); !st) {
-    log::error(kUpdateLogTarget, "[AutoUpdate] {}", st.error().message);
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] {}", st.error().message);
     return false;
   }
   return true;
@@ -39,9 +40,9 @@ std::chrono::seconds AutoUpdateLoop::tick() {
   try {
     ok = pass();
   } catch (const std::exception& e) {
-    log::error(kUpdateLogTarget, "[AutoUpdate] {}", e.what());
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] {}", e.what());
   } catch (...) {
-    log::error(kUpdateLogTarget, "[AutoUpdate] the pass failed");
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] the pass failed");
   }
   return backoff_.after_pass(!ok);
 }

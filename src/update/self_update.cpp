@@ -12,6 +12,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
@@ -39,10 +40,10 @@ Result<std::optional<update::UpdateRecord>> SelfUpdate::check_update() const { r
 Status SelfUpdate::install_available_update(const AppHandle& app, const update::UpdateRecord& release) {
   bool expected = false;
   if (!installing_.compare_exchange_strong(expected, true)) {
-    log::info(kUpdateLogTarget, "[AutoUpdate] Install already running");
+    log::info(log_target::kAutoUpdate, "[AutoUpdate] Install already running");
     return {};
   }
-  log::info(kUpdateLogTarget, "[AutoUpdate] Installing {} (current {})", release.version, release.current_version);
+  log::info(log_target::kAutoUpdate, "[AutoUpdate] Installing {} (current {})", release.version, release.current_version);
   app.shell->emit("update-installing", release.version);
   show_update_notice(app, "updating", release.version);
   set_clean_exit_mark(app, 1);
@@ -71,7 +72,7 @@ Status SelfUpdate::install_available_update(const AppHandle& app, const update::
     return fail("install failed: " + text, installed.error().kind, installed.error().code);
   }
 
-  log::info(kUpdateLogTarget, "[AutoUpdate] Installed, restarting");
+  log::info(log_target::kAutoUpdate, "[AutoUpdate] Installed, restarting");
   if (app.state) app.state->quit_allowed->set(true);
   app_sleep(app, kRestartDelay);
   start_relaunch_helper();
@@ -85,7 +86,7 @@ void SelfUpdate::start_relaunch_helper() const {
   auto bundle = update::find_app_bundle(exe);
   if (!bundle || !hooks_.start_detached) return;
   if (auto st = hooks_.start_detached(update::relaunch_helper_args(hooks_.own_pid, exe, *bundle)); !st)
-    log::warn(kUpdateLogTarget, "[AutoUpdate] relaunch helper not started: {}", st.error().message);
+    log::warn(log_target::kAutoUpdate, "[AutoUpdate] relaunch helper not started: {}", st.error().message);
 }
 
 void SelfUpdate::show_update_notice(const AppHandle& app, const std::string& state, const std::string& version) const {
@@ -94,7 +95,7 @@ void SelfUpdate::show_update_notice(const AppHandle& app, const std::string& sta
   // The version is a semantic version (letters, digits, ".", "-", "+"), safe in the query as it is.
   auto opened = hooks_.open_overlay(app, kUpdateNoticeLabel,
                                     fmt::format("update-indicator.html?lang={}&state={}&version={}", lang, state, version));
-  if (!opened) log::warn(kUpdateLogTarget, "[AutoUpdate] could not show the notice: {}", opened.error().message);
+  if (!opened) log::warn(log_target::kAutoUpdate, "[AutoUpdate] could not show the notice: {}", opened.error().message);
 }
 
 void SelfUpdate::eval_in_update_notice(const AppHandle& app, const std::string& script) const {
@@ -121,7 +122,7 @@ void SelfUpdate::show_post_update_notice(const AppHandle& app, const std::string
 bool SelfUpdate::confirm_started() const {
   const auto& exe = updater_->executable();
   if (exe.empty() || !update::confirm_started(exe)) return false;
-  log::info(kUpdateLogTarget, "[AutoUpdate] the new version started; the previous one is removed");
+  log::info(log_target::kAutoUpdate, "[AutoUpdate] the new version started; the previous one is removed");
   return true;
 }
 

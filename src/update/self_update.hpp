@@ -39,8 +39,6 @@
 #include "util/error.hpp"
 
 namespace holvanta {
-
-inline constexpr const char* kUpdateLogTarget = "holvanta_lib::auto_update";
 inline constexpr const char* kUpdateNoticeLabel = "update-indicator";
 
 // What the flow uses from the application layer; set once where the object is built.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,6 +112,9 @@ template <typename T>
 Json json_or_null(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
+
+// A real number, or JSON null when it is not finite (JSON has no NaN or infinity).
+inline Json finite_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 template <typename T, typename Out>
 void JsonObjectReader::take(const Json& value, Out& out) {

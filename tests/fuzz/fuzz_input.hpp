@@ -34,7 +34,8 @@ class Input {
     static const char* const wide[] = {"\xc3\xa7", "\xc4\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xef\xbf\xbd",
                                        "\xe2\x80\xae", "\xef\xbb\xbf"};
     std::string out;
-    for (unsigned char c : text(max)) {
+    for (char ch : text(max)) {
+      const auto c = static_cast<unsigned char>(ch);
       if (c < 0x80) {
         out += static_cast<char>(c);
       } else {

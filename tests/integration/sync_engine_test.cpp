@@ -9,6 +9,7 @@
 #include "commands/supabase.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
+#include "integration/run_command.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "sync/doorbell.hpp"
@@ -21,17 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BackendFixture;
+using testing::run_command;
 using testing::RouteScript;
 using testing::TestApp;
 
 const char* kDaily = "/rest/v1/rpc/device_upsert_daily_state";
-
-Result<Json> call(const AppHandle& app, const char* name, const Json& args = Json::object()) {
-  const CommandSpec* spec = find_command(name);
-  if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
-  if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
-  return spec->body(app, args, *spec);
-}
 
 TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {
   BackendFixture env;  // 1.5 s total per request
@@ -128,7 +123,7 @@ TEST(SyncCommands, SyncWithCloudUnpairsOnlyWhenTheBackendNoLongerKnowsTheDevice)
     t.pair_with(env.backend, "tok", "p1");
     ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
     env.backend.script(kDaily, c.daily);
-    auto r = call(t.app, "sync_with_cloud");
+    auto r = run_command(t.app, "sync_with_cloud");
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ((*r)["success"], false) << c.name;
     EXPECT_EQ((*r)["error"], c.error) << c.name;
@@ -147,7 +142,7 @@ TEST(SyncCommands, SyncWithCloudGoesOnWhenTheProfileSettingsCannotBeRead) {
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.add_profile("family-1", "p1", "Ada");  // the configuration pull keeps it
   ASSERT_TRUE(t.db().lock()->execute("UPDATE profile_settings SET daily_limit_minutes = NULL WHERE profile_id = 'p1'"));
-  auto r = call(t.app, "sync_with_cloud");
+  auto r = run_command(t.app, "sync_with_cloud");
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ((*r)["success"], true) << r->dump();
   EXPECT_TRUE(env.backend.requests_to(kDaily).empty());
@@ -159,21 +154,21 @@ TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
   BackendFixture env;
   TestApp t;
   env.attach(t.app);
-  auto unpaired = call(t.app, "periodic_sync");
+  auto unpaired = run_command(t.app, "periodic_sync");
   ASSERT_FALSE(unpaired);
   EXPECT_EQ(unpaired.error().message, "Device not registered");
   EXPECT_FALSE(t.app.state->sync_in_progress->load());
 
   t.pair_with(env.backend, "tok", std::nullopt);
   t.app.state->sync_in_progress->store(true);
-  auto busy = call(t.app, "periodic_sync");
+  auto busy = run_command(t.app, "periodic_sync");
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().message, "Sync already in progress");
   EXPECT_TRUE(t.app.state->sync_in_progress->load());  // the holder keeps it
   t.app.state->sync_in_progress->store(false);
 
   // No profile anywhere: no daily state, but the heartbeat still goes.
-  auto r = call(t.app, "periodic_sync");
+  auto r = run_command(t.app, "periodic_sync");
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, Json::parse(R"({"success":true,"settingsUpdated":true,"scheduleEntries":0,"timeAdded":0,
                                "error":null,"activeProfileId":null})"));
@@ -185,11 +180,11 @@ TEST(SyncCommands, PeriodicSyncGuardsAndItsResult) {
 TEST(SyncCommands, RequestSyncAndRealtimeStatus) {
   TestApp t;
   (void)t.app.process->sync_signal.take();
-  ASSERT_TRUE(call(t.app, "request_sync", Json::object()));
+  ASSERT_TRUE(run_command(t.app, "request_sync", Json::object()));
   EXPECT_EQ(t.app.process->sync_signal.take(), 0x1ffu);
-  ASSERT_TRUE(call(t.app, "request_sync", Json{{"all", false}}));
+  ASSERT_TRUE(run_command(t.app, "request_sync", Json{{"all", false}}));
   EXPECT_EQ(t.app.process->sync_signal.take(), 0x01fu);
-  auto status = call(t.app, "get_realtime_status");
+  auto status = run_command(t.app, "get_realtime_status");
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, Json::parse(R"({"connected":false})"));
 }
@@ -198,7 +193,7 @@ TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
   BackendFixture env;
   TestApp t;
   env.attach(t.app);
-  auto r = call(t.app, "pair_device",
+  auto r = run_command(t.app, "pair_device",
                 Json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["success"], false);
@@ -206,13 +201,13 @@ TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
   EXPECT_TRUE(load_device_config(t.db())->supabase_url.empty());
 
   env.backend.add_pairing_code("ABC", {"family-1", "child-1", "Ada"});
-  auto ok = call(t.app, "pair_device",
+  auto ok = run_command(t.app, "pair_device",
                  Json{{"request", {{"code", "ABC"}, {"supabaseUrl", env.backend.url()}, {"supabaseAnonKey", env.backend.anon_key()}}}});
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)["success"], true) << ok->dump();
 
   ASSERT_TRUE(t.app.state->db->lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1"));
-  auto refused = call(t.app, "unpair_device");
+  auto refused = run_command(t.app, "unpair_device");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "parent_auth_required");
   EXPECT_TRUE(load_device_config(t.db())->is_registered);

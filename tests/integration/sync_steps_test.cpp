@@ -14,6 +14,7 @@
 #include "core/process_state.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_app.hpp"
+#include "integration/run_command.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
@@ -31,15 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AppBuilder;
 using testing::BackendFixture;
+using testing::run_command;
 using testing::TestApp;
-
-Result<Json> call(const AppHandle& app, const char* name) {
-  const CommandSpec* spec = find_command(name);
-  if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
-  Json args = Json::object();
-  if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
-  return spec->body(app, args, *spec);
-}
 
 // A paired device with its child, a platform and the product's composed step set.
 struct Device {
@@ -316,7 +310,7 @@ TEST(SyncDrivers, TheSchedulerAndBothCommandsRunTheOneSetEachInItsOwnOrder) {
       SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
       EXPECT_EQ(scheduler.tick().bits, 0x1ffu);
     } else {
-      auto reply = call(d.t.app, c.driver);
+      auto reply = run_command(d.t.app, c.driver);
       ASSERT_TRUE(reply) << reply.error().message;
       EXPECT_EQ((*reply)["success"], c.success) << reply->dump();
     }

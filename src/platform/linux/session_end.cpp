@@ -8,12 +8,10 @@
 #include <optional>
 
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::session";
-
 constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
@@ -89,7 +87,7 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
     ending_ = true;
     if (ended_) return;
     ended_ = true;
-    log::info(kTarget, "[Session] {}: the agent ends with the session", why);
+    log::info(log_target::kSession, "[Session] {}: the agent ends with the session", why);
     if (on_end_) on_end_();
   }
 

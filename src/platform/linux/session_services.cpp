@@ -15,7 +15,7 @@ constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProps = "org.freedesktop.DBus.Properties";
-constexpr auto kRetryAfter = std::chrono::seconds(5);
+constexpr auto kServicesRetryAfter = std::chrono::seconds(5);
 
 int timeout_ms() { return static_cast<int>(SessionServices::kCallTimeout.count()); }
 
@@ -138,7 +138,7 @@ GDBusConnection* SessionServices::bus(bool system) {
   if (conn) return conn;
   const auto now = std::chrono::steady_clock::now();
   if (now < retry) return nullptr;
-  retry = now + kRetryAfter;
+  retry = now + kServicesRetryAfter;
   // A private connection: a bus that goes away must not end the process, as the shared one would.
   gchar* address = g_dbus_address_get_for_bus_sync(system ? G_BUS_TYPE_SYSTEM : G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!address) return nullptr;
@@ -158,7 +158,7 @@ std::optional<std::string> SessionServices::logind_session() {
   if (session_path_) return session_path_;
   const auto now = std::chrono::steady_clock::now();
   if (now < session_lookup_retry_) return std::nullopt;
-  session_lookup_retry_ = now + kRetryAfter;
+  session_lookup_retry_ = now + kServicesRetryAfter;
   GDBusConnection* sys = bus(true);
   if (!sys) return std::nullopt;
   if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {

@@ -3,12 +3,10 @@
 #include <array>
 
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::shell";
-
 class DriverAutomation final : public WebAutomation {
  public:
   DriverAutomation(std::string name, std::string version) : name_(std::move(name)), version_(std::move(version)) {}
@@ -29,7 +27,7 @@ class DriverAutomation final : public WebAutomation {
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(&DriverAutomation::on_create_web_view), self);
-    log::info(kTarget, "[Shell] an automation session started");
+    log::info(log_target::kShell, "[Shell] an automation session started");
   }
 
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {

@@ -13,12 +13,10 @@
 #include "shell/gtk/autostart.hpp"
 #include "shell/gtk/desktop_paths.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::shell";
-
 gboolean drain_posted_cb(gpointer data) {
   static_cast<GtkShell*>(data)->drain_posted();
   return G_SOURCE_REMOVE;
@@ -78,7 +76,7 @@ void GtkShell::drain_posted() {
     try {
       fn();
     } catch (const std::exception& e) {
-      log::error(kTarget, "[Shell] posted work failed: {}", e.what());
+      log::error(log_target::kShell, "[Shell] posted work failed: {}", e.what());
     }
   }
 }
@@ -100,26 +98,26 @@ void GtkShell::second_instance_arrived() {
   if (!instance_) return;
   int launches = instance_->accept_pending();
   for (int i = 0; i < launches; ++i) {
-    log::info(kTarget, "[Shell] a second launch handed over to this instance");
+    log::info(log_target::kShell, "[Shell] a second launch handed over to this instance");
     if (second_instance_handler_) second_instance_handler_();
   }
 }
 
 int GtkShell::run(std::function<Status()> setup) {
   if (!on_main_thread()) {
-    log::error(kTarget, "[Shell] run must be called on the thread that built the shell");
+    log::error(log_target::kShell, "[Shell] run must be called on the thread that built the shell");
     return 1;
   }
 
   auto claim = desktop::InstanceClaim::claim(options_.runtime_dir, options_.app_id);
   if (!claim) {
     // Without a usable runtime directory the agent still runs, unguarded, rather than not at all.
-    log::warn(kTarget, "[Shell] single instance unavailable: {}", claim.error().message);
+    log::warn(log_target::kShell, "[Shell] single instance unavailable: {}", claim.error().message);
   } else if (std::holds_alternative<desktop::HandedOver>(*claim)) {
-    log::info(kTarget, "[Shell] another instance is running; it was asked to show its window");
+    log::info(log_target::kShell, "[Shell] another instance is running; it was asked to show its window");
     return 0;
   } else if (auto* silent = std::get_if<desktop::HolderSilent>(&*claim)) {
-    log::error(kTarget, "[Shell] another instance holds the lock but does not answer: {}", silent->reason);
+    log::error(log_target::kShell, "[Shell] another instance holds the lock but does not answer: {}", silent->reason);
     return 1;
   } else {
     instance_ = std::move(std::get<std::unique_ptr<desktop::InstanceGuard>>(*claim));
@@ -130,12 +128,12 @@ int GtkShell::run(std::function<Status()> setup) {
   g_set_prgname(options_.app_id.c_str());
   g_set_application_name(options_.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
-    log::error(kTarget, "[Shell] cannot open the display");
+    log::error(log_target::kShell, "[Shell] cannot open the display");
     instance_.reset();
     return 1;
   }
   if (auto s = init_web_context(); !s) {
-    log::error(kTarget, "[Shell] {}", s.error().message);
+    log::error(log_target::kShell, "[Shell] {}", s.error().message);
     teardown();
     return 1;
   }
@@ -146,7 +144,7 @@ int GtkShell::run(std::function<Status()> setup) {
 
   for (const auto& spec : options_.initial_windows) {
     if (auto s = create_window(spec); !s) {
-      log::error(kTarget, "[Shell] cannot create window `{}`: {}", spec.label, s.error().message);
+      log::error(log_target::kShell, "[Shell] cannot create window `{}`: {}", spec.label, s.error().message);
       teardown();
       return 1;
     }
@@ -157,7 +155,7 @@ int GtkShell::run(std::function<Status()> setup) {
   if (setup) {
     auto s = setup();
     if (!s) {
-      log::error(kTarget, "[Shell] setup failed: {}", s.error().message);
+      log::error(log_target::kShell, "[Shell] setup failed: {}", s.error().message);
       log::eprint("error while running the application: {}", s.error().message);
       running_ = false;
       teardown();
@@ -186,7 +184,7 @@ void GtkShell::request_exit(int code) {
   RunEvent ev{RunEventKind::ExitRequested, code, &prevent};
   if (run_event_handler_) run_event_handler_(ev);
   if (prevent && code != kRestartExitCode) {
-    log::info(kTarget, "[Shell] exit request refused");
+    log::info(log_target::kShell, "[Shell] exit request refused");
     return;
   }
   exit(code);
@@ -212,14 +210,14 @@ void GtkShell::restart() {
 
 void GtkShell::termination_signal(int signo) {
   if (options_.session_ending && options_.session_ending()) {
-    log::info(kTarget, "[Shell] SIG{} while the session ends", sigabbrev_np(signo));
+    log::info(log_target::kShell, "[Shell] SIG{} while the session ends", sigabbrev_np(signo));
     deliver_exit(0);
     quit_loop(0);
     return;
   }
   // Not the session's doing (a terminal, a kill): the agent stops as an unexpected close, without
   // the shutdown routine and so without the clean-exit mark, and the next start reports it.
-  log::warn(kTarget, "[Shell] SIG{} outside a session end: stopping as an unexpected close", sigabbrev_np(signo));
+  log::warn(log_target::kShell, "[Shell] SIG{} outside a session end: stopping as an unexpected close", sigabbrev_np(signo));
   quit_loop(128 + signo);
 }
 
@@ -270,7 +268,7 @@ void GtkShell::teardown() {
 
 void GtkShell::spawn_replacement() {
   if (exe_path_.empty()) {
-    log::error(kTarget, "[Shell] restart: the program's path is unknown");
+    log::error(log_target::kShell, "[Shell] restart: the program's path is unknown");
     return;
   }
   if (options_.start_anew) {
@@ -281,7 +279,7 @@ void GtkShell::spawn_replacement() {
   gchar* argv[] = {exe.data(), nullptr};
   GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    log::error(kTarget, "[Shell] restart failed: {}", error ? error->message : "unknown error");
+    log::error(log_target::kShell, "[Shell] restart failed: {}", error ? error->message : "unknown error");
     g_clear_error(&error);
   }
 }

@@ -6,12 +6,10 @@
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/tray_icon.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::shell";
-
 void on_item_activated(GtkMenuItem*, gpointer data) {
   auto* chosen = static_cast<std::pair<GtkShell*, std::string>*>(data);
   chosen->first->tray_item_chosen(chosen->second);

@@ -11,13 +11,11 @@
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::shell";
 constexpr const char* kHandlerName = "holvanta";
-constexpr const char* kMainLabel = "main";
 
 std::string local_prefix() { return std::string(config::kAssetOrigin) + "/"; }
 
@@ -96,7 +94,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 // The driver ended its session: nobody else would ever close this window, so the program ends.
 void on_automation_close(WebKitWebView*, gpointer data) {
-  log::info(kTarget, "[Shell] the automation session closed window main");
+  log::info(log_target::kShell, "[Shell] the automation session closed window main");
   static_cast<GtkShell*>(data)->exit(0);
 }
 
@@ -148,7 +146,7 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
-  const bool driven = shell->options().automation != nullptr && w->label == kMainLabel;
+  const bool driven = shell->options().automation != nullptr && w->label == kMainWindow;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             w->content, "settings", settings, "is-controlled-by-automation",
                                             driven ? TRUE : FALSE, nullptr));
@@ -188,7 +186,7 @@ Status GtkShell::init_web_context() {
   webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), on_scheme_request, this, nullptr);
   if (options_.automation) {
     options_.automation->attach(web_context_, [this]() -> WebKitWebView* {
-      auto it = windows_.find(kMainLabel);
+      auto it = windows_.find(kMainWindow);
       return it == windows_.end() ? nullptr : it->second->view;
     });
   }
@@ -201,7 +199,7 @@ Status GtkShell::init_web_context() {
         gdk_pixbuf_loader_close(loader, &error)) {
       if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) icon_ = GDK_PIXBUF(g_object_ref(pixbuf));
     } else {
-      log::warn(kTarget, "[Shell] the window icon cannot be read: {}", error ? error->message : "unknown error");
+      log::warn(log_target::kShell, "[Shell] the window icon cannot be read: {}", error ? error->message : "unknown error");
       gdk_pixbuf_loader_close(loader, nullptr);
     }
     g_clear_error(&error);
@@ -265,7 +263,7 @@ void GtkShell::handle_script_message(GtkShellWindow* w, JSCValue* message, WebKi
     return;
   }
   if (!local) {
-    log::warn(kTarget, "[Shell] `{}` refused: window `{}` does not show the program's own page", cmd, w->label);
+    log::warn(log_target::kShell, "[Shell] `{}` refused: window `{}` does not show the program's own page", cmd, w->label);
     pending->answer(fmt::format("{} refused: the page is not the program's own", cmd));
     return;
   }
@@ -296,7 +294,7 @@ void GtkShell::handle_script_message(GtkShellWindow* w, JSCValue* message, WebKi
   try {
     invoke_handler_(request, std::move(replier));
   } catch (const std::exception& e) {
-    log::error(kTarget, "[Shell] command `{}` failed: {}", cmd, e.what());
+    log::error(log_target::kShell, "[Shell] command `{}` failed: {}", cmd, e.what());
     pending->answer(std::string(e.what()));
   }
 }
@@ -319,10 +317,10 @@ bool GtkShell::decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, 
   if (clicked && scheme_allowed(uri, options_.opener_schemes)) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
-      log::warn(kTarget, "[Shell] cannot open a link in the default application: {}", error ? error->message : "");
+      log::warn(log_target::kShell, "[Shell] cannot open a link in the default application: {}", error ? error->message : "");
     g_clear_error(&error);
   } else {
-    log::warn(kTarget, "[Shell] navigation of window `{}` away from the program's pages refused", w->label);
+    log::warn(log_target::kShell, "[Shell] navigation of window `{}` away from the program's pages refused", w->label);
   }
   return true;
 }

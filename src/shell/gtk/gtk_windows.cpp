@@ -4,6 +4,7 @@
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/x11_time.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -12,9 +13,6 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
 std::string page_uri(const std::string& url);
 
 namespace {
-
-constexpr std::string_view kTarget = "holvanta_lib::shell";
-
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   return w->shell->window_delete_requested(w) ? FALSE : TRUE;

@@ -93,5 +93,10 @@ std::string new_fake_id();
 HttpAnswer json_answer(int status, const Json& body);
 // Now as RFC 3339 UTC text.
 std::string fake_now();
+// The text at `key`, or "" when it is missing, null or not text (a row's client_id may be null).
+inline std::string text_of(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
 }  // namespace holvanta::testing

@@ -9,14 +9,7 @@
 
 namespace holvanta::testing {
 
-
 namespace {
-
-// The text at `key`, or "" when it is missing, null or not text (a row's client_id may be null).
-std::string text_of(const Json& body, const char* key) {
-  auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // Microseconds, always six digits and "Z": such times order as text, like the backend's.
 std::string message_now() {

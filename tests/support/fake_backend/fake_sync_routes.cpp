@@ -8,13 +8,7 @@
 
 namespace holvanta::testing {
 
-
 namespace {
-
-std::string text_of(const Json& body, const char* key) {
-  auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The values of a PostgREST filter such as "family_id=eq.f&role=eq.child" or "id=in.(a,b)".
 std::map<std::string, std::string> filters(const std::string& query) {

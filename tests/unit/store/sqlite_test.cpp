@@ -77,7 +77,7 @@ TEST(DatabaseTransaction, CommitsOnSuccessAndRollsBackErrorsAndNestedFailures) {
   EXPECT_FALSE(failed);
   EXPECT_EQ(rows(), 0);
 
-  EXPECT_THROW(db.transaction([](sql::Connection& c) -> Status {
+  EXPECT_THROW((void)db.transaction([](sql::Connection& c) -> Status {
     (void)c.execute("INSERT INTO t VALUES (1)");
     throw std::runtime_error("boom");
   }),

@@ -9,6 +9,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "support/log_capture.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
@@ -110,7 +111,7 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   EXPECT_EQ(waits[1], 40ms);  // refused joins back off further
   EXPECT_EQ(waits[2], 80ms);
   const auto warnings =
-      logs.messages([](const auto& l) { return l.level == log::Level::Warn && l.target == kRealtimeLogTarget; });
+      logs.messages([](const auto& l) { return l.level == log::Level::Warn && l.target == log_target::kRealtime; });
   ASSERT_GE(warnings.size(), 2u);
   EXPECT_TRUE(warnings[0] == "[Doorbell] socket closed" || warnings[0].starts_with("[Doorbell] socket error: ")) << warnings[0];
   EXPECT_EQ(warnings[1], R"([Doorbell] join refused: {"reason":"unauthorized"})");

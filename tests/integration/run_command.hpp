@@ -1,0 +1,20 @@
+// A command run the way the dispatcher runs it: its row found by name, its arguments decoded, its
+// body called with the application's handle.
+#pragma once
+
+#include <string>
+
+#include "app/command_table.hpp"
+#include "core/command_args.hpp"
+#include "util/json.hpp"
+
+namespace holvanta::testing {
+
+inline Result<Json> run_command(const AppHandle& app, const char* name, const Json& args = Json::object()) {
+  const CommandSpec* spec = find_command(name);
+  if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
+  if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
+  return spec->body(app, args, *spec);
+}
+
+}  // namespace holvanta::testing
