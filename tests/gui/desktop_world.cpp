@@ -85,10 +85,12 @@ constexpr const char* kPlayer = "org.mpris.MediaPlayer2.holvantatest";
 
 }  // namespace
 
-PrivateDesktop::PrivateDesktop() {
+PrivateDesktop::PrivateDesktop(int width, int height) {
   pid_t pid = -1;
-  auto display = start_with_pipe({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &pid);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  auto display = start_with_pipe({"Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp"}, &pid);
   children_.push_back(pid);
+  display_server_ = pid;
   if (!display) {
     error_ = "Xvfb did not start";
     return;
@@ -226,6 +228,23 @@ bool PrivateDesktop::set_preparing_for_sleep(bool preparing) {
   return call(true, kLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Properties", "Set",
               preparing ? "('org.freedesktop.login1.Manager', 'PreparingForSleep', <true>)"
                         : "('org.freedesktop.login1.Manager', 'PreparingForSleep', <false>)");
+}
+
+bool PrivateDesktop::signal_prepare_for_sleep(bool start) {
+  return call(true, kLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal",
+              start ? "('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [<true>])"
+                    : "('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [<false>])");
+}
+
+bool PrivateDesktop::spoof_logind_signal(const char* path, const char* iface, const char* member,
+                                         const char* args_text) {
+  GDBusConnection* c = connect(system_bus_);
+  if (!c) return false;
+  GVariant* args = g_variant_parse(nullptr, args_text, nullptr, nullptr, nullptr);
+  const bool sent = args && g_dbus_connection_emit_signal(c, nullptr, path, iface, member, args, nullptr) &&
+                    g_dbus_connection_flush_sync(c, nullptr, nullptr);
+  g_object_unref(c);
+  return sent;
 }
 
 bool PrivateDesktop::set_player_status(const std::string& status) {

@@ -23,13 +23,15 @@ namespace holvanta::guitest {
 
 class PrivateDesktop {
  public:
-  PrivateDesktop();  // starts everything; `error()` says what failed
+  // Starts everything on a screen of `width` x `height`; `error()` says what failed.
+  explicit PrivateDesktop(int width = 1024, int height = 768);
   ~PrivateDesktop();
   PrivateDesktop(const PrivateDesktop&) = delete;
   PrivateDesktop& operator=(const PrivateDesktop&) = delete;
 
   const std::string& error() const { return error_; }
   pid_t window_manager() const { return wm_; }
+  pid_t display_server() const { return display_server_; }
   pid_t player() const { return player_; }
 
   // Starts a program detached from this process; its pid, or -1.
@@ -40,6 +42,10 @@ class PrivateDesktop {
   bool set_locked(bool locked);
   bool set_active(bool active);
   bool set_preparing_for_sleep(bool preparing);
+  // logind's PrepareForSleep signal alone, as logind sends it (the property is left as it is).
+  bool signal_prepare_for_sleep(bool start);
+  // A signal that looks like logind's but comes from another client of the system bus.
+  bool spoof_logind_signal(const char* path, const char* iface, const char* member, const char* args_text);
   bool set_player_status(const std::string& status);  // "Playing", "Paused", ...
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
@@ -57,6 +63,7 @@ class PrivateDesktop {
   std::vector<pid_t> children_;
   std::vector<pid_t> detached_;
   pid_t wm_ = -1;
+  pid_t display_server_ = -1;
   pid_t player_ = -1;
   std::string session_bus_, system_bus_;
   testing::ScopedEnv env_;  // given back when the desktop goes, after its processes

@@ -1,0 +1,396 @@
+// What the agent costs on a child's real day, beside timekpr-next, in one run on one machine.
+//
+// The real program with its real interface runs on a private desktop (Xvfb 1280x800, openbox, a
+// mocked logind session), as a returning child leaves it: the child's home on screen and the
+// timer counting. It is measured in three states, each for a stretch of time: its window in
+// front; covered by a maximised xterm; minimised. For each: CPU as a share of one core, wake-ups
+// (context switches of every thread) per second, bytes written to storage per second and PSS, of
+// the agent, its web processes and the X server it draws on, and the frames its window draws.
+// Beside it, in the same stretches, timekpr-next tracks one session on a logind of its own.
+// Start to window: from exec to window "main" mapped, for a returning child, against a bare
+// WebKitGTK window that shows a static page (the engine's floor), the starts interleaved.
+//
+//   bench_real_day <holvanta> <bench_bare_webview>
+//   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
+//   HOLVANTA_BENCH_STARTS         starts of each program for start to window (default 5)
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/desktop_world.hpp"
+#include "gui/process_support.hpp"
+#include "gui/temp_home.hpp"
+#include "gui/x11_support.hpp"
+#include "peer.hpp"
+#include "proc_sample.hpp"
+#include "store/database.hpp"
+#include "store/sqlite.hpp"
+#include "util/ids.hpp"
+#include "x_window.hpp"
+
+using namespace holvanta::guitest;
+using namespace holvanta::bench;
+using namespace std::chrono_literals;
+
+namespace {
+
+FILE* report = stdout;
+
+void say(const std::string& text) {
+  std::fprintf(report, "%s\n", text.c_str());
+  std::fflush(report);
+}
+
+long env_number(const char* name, long fallback) {
+  const char* s = std::getenv(name);
+  return s ? std::max(1L, std::atol(s)) : fallback;
+}
+
+// The first line of a /proc file that starts with `key`, or the whole first line.
+std::string proc_line(const char* file, const std::string& key = {}) {
+  FILE* f = std::fopen(file, "r");
+  if (!f) return "?";
+  char buf[512];
+  std::string found = "?";
+  while (std::fgets(buf, sizeof buf, f)) {
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (key.empty() || line.starts_with(key)) {
+      found = key.empty() ? line : line.substr(line.find(':') + 1);
+      break;
+    }
+  }
+  std::fclose(f);
+  while (found.starts_with(' ') || found.starts_with('\t')) found.erase(0, 1);
+  return found;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::optional<holvanta::sql::Connection> store(const fs::path& data) {
+  auto conn = holvanta::sql::Connection::open(data / "holvanta.db");
+  if (!conn) return std::nullopt;
+  (void)conn->set_busy_timeout(2000);
+  return std::move(*conn);
+}
+
+bool timer_counting(const fs::path& data) {
+  auto conn = store(data);
+  if (!conn) return false;
+  auto n = conn->query_optional<int64_t>("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL",
+                                         holvanta::sql::first_int64);
+  return n && *n && **n > 0;
+}
+
+// The settings a child's machine has once the parent set it up: onboarding done, a parent PIN,
+// the first profile logged in again at start and its timer started by itself.
+bool make_returning_child(const fs::path& data) {
+  auto conn = store(data);
+  if (!conn) return false;
+  auto profile = conn->query_optional<std::string>("SELECT id FROM profiles LIMIT 1", holvanta::sql::first_text);
+  auto pin = holvanta::bcrypt_hash("246810", 10);
+  if (!profile || !*profile || !pin) return false;
+  return conn
+      ->execute("UPDATE settings SET onboarding_completed = 1, pin_hash = ?1, last_active_profile_id = ?2, "
+                "auto_login_mode = 'last_active', auto_start_timer = 1 WHERE id = 1",
+                *pin, **profile)
+      .has_value();
+}
+
+// Exec to window "main" mapped, in milliseconds; the program is ended afterwards.
+std::optional<double> start_to_window(const std::string& program, DisplayWatch& display) {
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t pid = start_program(program, "/dev/null", "/dev/null");
+  const bool shown = display.wait_until([&] { return display.mapped("main") == true; }, 120s);
+  const auto at = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  if (!wait_exit(pid, 30s)) say("  (a program did not end on SIGTERM and was killed)");
+  // The next start must not find the previous window.
+  display.wait_until([&] { return !display.mapped("main").has_value(); }, 30s);
+  if (!shown) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(at - started).count();
+}
+
+// The processes measured, sampled together.
+struct Watched {
+  std::string label;
+  std::vector<pid_t> pids;  // summed
+};
+
+std::map<pid_t, ProcSample> sample_all(const std::vector<Watched>& watched) {
+  std::map<pid_t, ProcSample> out;
+  for (const auto& w : watched)
+    for (pid_t p : w.pids)
+      if (auto s = sample_process(p)) out[p] = *s;
+  return out;
+}
+
+Cost cost_of(const Watched& w, const std::map<pid_t, ProcSample>& before, const std::map<pid_t, ProcSample>& after) {
+  Cost sum;
+  for (pid_t p : w.pids) {
+    auto b = before.find(p), a = after.find(p);
+    if (b == before.end() || a == after.end()) continue;
+    sum += cost_between(b->second, a->second, p);
+  }
+  return sum;
+}
+
+std::string figure(double v, int decimals = 2) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+struct StateFigures {
+  std::string name;
+  double seconds = 0;
+  double frames_per_second = 0;
+  std::vector<std::pair<std::string, Cost>> costs;  // by label, in the order watched
+
+  const Cost* find(const std::string& label) const {
+    for (const auto& [l, c] : costs)
+      if (l == label) return &c;
+    return nullptr;
+  }
+};
+
+// The agent's processes: the program and every helper it started, grouped by what they are.
+std::vector<Watched> agent_processes(pid_t agent) {
+  Watched web{"web process", {}}, network{"network process", {}}, other{"other helpers", {}};
+  for (pid_t p : descendants(agent)) {
+    const std::string name = process_name(p);
+    if (name.starts_with("WebKitWebProces")) web.pids.push_back(p);
+    else if (name.starts_with("WebKitNetworkPr")) network.pids.push_back(p);
+    else other.pids.push_back(p);
+  }
+  std::vector<Watched> out{{"agent", {agent}}, web, network};
+  if (!other.pids.empty()) out.push_back(other);
+  return out;
+}
+
+StateFigures measure(const std::string& name, std::chrono::seconds span, const std::vector<Watched>& watched,
+                     const FrameCounter& frames) {
+  StateFigures out;
+  out.name = name;
+  auto before = sample_all(watched);
+  const auto from = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(span);
+  auto after = sample_all(watched);
+  const auto to = std::chrono::steady_clock::now();
+  out.seconds = std::chrono::duration<double>(to - from).count();
+  out.frames_per_second = static_cast<double>(frames.frames_between(from, to)) / out.seconds;
+  for (const auto& w : watched) out.costs.emplace_back(w.label, cost_of(w, before, after));
+  return out;
+}
+
+void print_state(const StateFigures& s) {
+  say("");
+  say("== " + s.name + " (" + figure(s.seconds, 0) + " s)");
+  say("  frames drawn by window \"main\": " + figure(s.frames_per_second) + " /s");
+  char line[200];
+  std::snprintf(line, sizeof line, "  %-26s %10s %12s %13s %9s", "process", "CPU %core", "wake-ups/s", "written KB/s",
+                "PSS MB");
+  say(line);
+  for (const auto& [label, c] : s.costs) {
+    std::snprintf(line, sizeof line, "  %-26s %10.3f %12.2f %13.3f %9s", label.c_str(), c.cpu_percent, c.wakeups,
+                  c.written_kb, c.pss_mb ? figure(*c.pss_mb, 1).c_str() : "-");
+    say(line);
+  }
+  if (const Cost* agent = s.find("agent")) {
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [thread, rate] : agent->wakeups_by_thread) rows.emplace_back(rate, thread);
+    std::sort(rows.rbegin(), rows.rend());
+    std::string top = "  the agent's busiest threads:";
+    for (size_t i = 0; i < rows.size() && i < 6 && rows[i].first >= 0.05; ++i)
+      top += " " + rows[i].second + " " + figure(rows[i].first) + "/s" + (i + 1 < rows.size() && i < 5 ? "," : "");
+    say(top);
+  }
+}
+
+double agent_and_web(const StateFigures& s, double Cost::*what) {
+  double sum = 0;
+  for (const char* label : {"agent", "web process", "network process", "other helpers"})
+    if (const Cost* c = s.find(label)) sum += c->*what;
+  return sum;
+}
+
+std::optional<double> peer_figure(const StateFigures& s, double Cost::*what) {
+  const Cost* c = s.find("timekpr-next");
+  if (!c) return std::nullopt;
+  return c->*what;
+}
+
+void goal_row(const std::string& what, double value, const std::string& goal, bool met, std::optional<double> peer) {
+  char line[240];
+  std::string ratio = "-";
+  if (peer && *peer > 0) ratio = figure(value / *peer, 1) + "x";
+  std::snprintf(line, sizeof line, "  %-52s %10s  %-8s %-7s %10s %8s", what.c_str(), figure(value).c_str(),
+                goal.c_str(), met ? "met" : "NOT MET", peer ? figure(*peer).c_str() : "-", ratio.c_str());
+  say(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: bench_real_day <holvanta> <bench_bare_webview>\n", stderr);
+    return 2;
+  }
+  const std::string agent_program = argv[1], bare_program = argv[2];
+  const auto span = std::chrono::seconds(env_number("HOLVANTA_BENCH_STATE_SECONDS", 180));
+  const long starts = env_number("HOLVANTA_BENCH_STARTS", 5);
+  // The desktop's mocks and the programs talk on standard output and error; the figures go to
+  // the original standard output alone.
+  report = fdopen(dup(STDOUT_FILENO), "w");
+  if (!report || !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) return 1;
+
+  const std::string load_at_start = proc_line("/proc/loadavg");
+  TempHome temp;
+  PrivateDesktop desktop(1280, 800);
+  if (!desktop.error().empty()) {
+    say("private desktop: " + desktop.error());
+    return 1;
+  }
+  desktop.show_program_data(temp.root);
+  DisplayWatch display;
+  if (!display.ok()) {
+    say("no display");
+    return 1;
+  }
+  const fs::path data = temp.program_data();
+
+  // A first start makes the store (and the web view's folders); then the parent's set-up.
+  if (!start_to_window(agent_program, display) || !make_returning_child(data)) {
+    say("the first start did not show its window or left no store to set up");
+    return 1;
+  }
+
+  std::vector<double> agent_ms, bare_ms;
+  for (long i = 0; i < starts; ++i) {
+    if (auto ms = start_to_window(bare_program, display)) bare_ms.push_back(*ms);
+    if (auto ms = start_to_window(agent_program, display)) agent_ms.push_back(*ms);
+  }
+  if (agent_ms.empty() || bare_ms.empty()) {
+    say("start to window: a program never showed its window");
+    return 1;
+  }
+
+  PeerWorld peer;
+  if (!peer.error().empty()) say("timekpr-next not measured: " + peer.error());
+
+  const pid_t agent = start_program(agent_program, "/dev/null", "/dev/null");
+  std::optional<unsigned long> window;
+  const bool up = eventually([&] { return display.mapped("main") == true && timer_counting(data); }, 120s) &&
+                  (window = window_with_role("main")).has_value();
+  if (!up) {
+    say("the child's home did not come up with its timer counting");
+    kill(agent, SIGKILL);
+    return 1;
+  }
+  FrameCounter frames(*window);
+  if (!frames.ok()) {
+    say("the X server has no Damage or Composite extension");
+    kill(agent, SIGKILL);
+    return 1;
+  }
+  // Start-up work (the page's first calls, the first sync attempts, the first heartbeats) is not
+  // what this measures.
+  std::this_thread::sleep_for(20s);
+  std::vector<Watched> watched = agent_processes(agent);
+  watched.push_back({"X server (Xvfb)", {desktop.display_server()}});
+  if (peer.error().empty()) watched.push_back({"timekpr-next", {peer.daemon()}});
+
+  std::vector<StateFigures> states;
+  activate_window(*window);
+  states.push_back(measure("visible: the child's home in front, timer counting", span, watched, frames));
+
+  const pid_t cover = desktop.start_detached({"xterm", "-maximized"});
+  if (cover < 0 || !eventually([] { return class_mapped("xterm"); }, 60s)) say("  (the covering xterm did not show)");
+  std::this_thread::sleep_for(2s);
+  states.push_back(measure("covered: a maximised window in front of it, timer counting", span, watched, frames));
+  desktop.stop(cover);
+
+  activate_window(*window);
+  std::this_thread::sleep_for(2s);
+  minimise_window(*window);
+  if (!eventually([&] { return display.mapped("main") == false; }, 30s)) say("  (the window did not minimise)");
+  std::this_thread::sleep_for(2s);
+  states.push_back(measure("minimised, timer counting", span, watched, frames));
+
+  const bool still_counting = timer_counting(data);
+  const bool peer_counting = peer.error().empty() && peer.tracking();
+  kill(agent, SIGTERM);
+  (void)wait_exit(agent, 30s);
+
+  say("holvanta beside timekpr-next, one run on one machine; figures per process, a share of one core for CPU");
+  say("machine: " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " x " + proc_line("/proc/cpuinfo", "model name") +
+      ", memory " + proc_line("/proc/meminfo", "MemTotal") + "; load average at the start " + load_at_start +
+      ", at the end " + proc_line("/proc/loadavg"));
+  for (const auto& s : states) print_state(s);
+  say("");
+  say("== start to window, median of " + std::to_string(starts) + " starts each (ms)");
+  const double agent_start = median(agent_ms), bare_start = median(bare_ms);
+  say("  returning child (holvanta): " + figure(agent_start, 0) + "  (min " +
+      figure(*std::min_element(agent_ms.begin(), agent_ms.end()), 0) + ", max " +
+      figure(*std::max_element(agent_ms.begin(), agent_ms.end()), 0) + ")");
+  say("  bare WebKitGTK window, static page: " + figure(bare_start, 0) + "  (min " +
+      figure(*std::min_element(bare_ms.begin(), bare_ms.end()), 0) + ", max " +
+      figure(*std::max_element(bare_ms.begin(), bare_ms.end()), 0) + ")");
+
+  say("");
+  say("== goals");
+  char head[240];
+  std::snprintf(head, sizeof head, "  %-52s %10s  %-8s %-7s %10s %8s", "figure", "holvanta", "goal", "", "timekpr",
+                "ratio");
+  say(head);
+  const StateFigures &visible = states[0], &covered = states[1], &minimised = states[2];
+  auto x_cpu = [](const StateFigures& s) {
+    const Cost* c = s.find("X server (Xvfb)");
+    return c ? c->cpu_percent : 0.0;
+  };
+  goal_row("visible: frames per second", visible.frames_per_second, "<= 1", visible.frames_per_second <= 1.05,
+           std::nullopt);
+  const double visible_cpu = agent_and_web(visible, &Cost::cpu_percent);
+  goal_row("visible: agent + web processes, CPU % of one core", visible_cpu, "<= 2", visible_cpu <= 2,
+           peer_figure(visible, &Cost::cpu_percent));
+  goal_row("visible: X server, CPU % of one core", x_cpu(visible), "<= 1", x_cpu(visible) <= 1, std::nullopt);
+  for (const StateFigures* s : {&covered, &minimised}) {
+    const std::string which = s == &covered ? "covered" : "minimised";
+    goal_row(which + ": frames per second", s->frames_per_second, "0", s->frames_per_second == 0, std::nullopt);
+    const double cpu = agent_and_web(*s, &Cost::cpu_percent);
+    goal_row(which + ": agent + web processes, CPU % of one core", cpu, "<= 0.5", cpu <= 0.5,
+             peer_figure(*s, &Cost::cpu_percent));
+  }
+  const Cost& agent_cost = *visible.find("agent");
+  goal_row("visible: the agent's threads, wake-ups per second", agent_cost.wakeups, "<= 3", agent_cost.wakeups <= 3,
+           peer_figure(visible, &Cost::wakeups));
+  const double written = agent_and_web(visible, &Cost::written_kb);
+  goal_row("visible: agent + web processes, written KB/s", written, "<= 1", written <= 1,
+           peer_figure(visible, &Cost::written_kb));
+  double pss = 0;
+  for (const char* label : {"agent", "web process", "network process", "other helpers"})
+    if (const Cost* c = visible.find(label)) pss += c->pss_mb.value_or(0);
+  std::optional<double> peer_pss;
+  if (const Cost* c = visible.find("timekpr-next")) peer_pss = c->pss_mb;
+  goal_row("visible: agent + web processes, PSS MB", pss, "<= 200", pss <= 200, peer_pss);
+  goal_row("start to window, returning child / bare WebKitGTK window", agent_start / bare_start, "<= 1.5",
+           agent_start / bare_start <= 1.5, std::nullopt);
+  if (!still_counting) say("  the timer was no longer counting at the end: the figures are not a counting day");
+  if (peer.error().empty() && !peer_counting) say("  timekpr-next did not count the session");
+  return still_counting ? 0 : 1;
+}
