@@ -11,6 +11,7 @@
 #include "monitor/usage_timer.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
+#include "store/database.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
@@ -187,9 +188,13 @@ void SessionGuard::heartbeat(const TickReading& now) {
   s_.last_heartbeat = now.since_boot;
   Database& db = *c_.state.db;
   const std::string text = timefmt::to_rfc3339_local(now.wall);
-  Status st = touch_open_usage_logs(db, text);
-  if (st) st = touch_open_off_timer_logs(db, text);
-  if (st) st = update_heartbeat(db, text);
+  // One transaction: one journal and one pair of syncs every ten seconds instead of one per row.
+  Status st = db.transaction([&](sql::Connection&) -> Status {
+    Status done = touch_open_usage_logs(db, text);
+    if (done) done = touch_open_off_timer_logs(db, text);
+    if (done) done = update_heartbeat(db, text);
+    return done;
+  });
   if (!st) log::error(log_target::kSessionGuard, "[SessionGuard] Heartbeat failed: {}", st.error().message);
 }
 

@@ -53,7 +53,9 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
   if (auto st = conn->set_busy_timeout(5000); !st) return std::unexpected(st.error());
 
   auto db = std::make_shared<Database>(std::move(*conn));
-  auto st = schema::run_schema_steps(db->lock().conn());
+  // One transaction: a first start creates the whole schema with one journal and one sync, and a
+  // fatal step leaves the file as it found it.
+  auto st = db->transaction([](sql::Connection& c) { return schema::run_schema_steps(c); });
   if (!st) return std::unexpected(st.error());
   return db;
 }

@@ -2,10 +2,10 @@
 //
 // The steps are idempotent: CREATE ... IF NOT EXISTS for tables and indexes, ALTER TABLE ... ADD
 // COLUMN whose failure (the column exists, the table does not) is expected and dropped, and the
-// legacy profile migration with the weekly schedule copy. Each statement commits on its own, except
-// the two migrations, which run in a transaction each: a legacy row that a migration cannot carry
-// over undoes that migration only (logged; the old rows stay where they were) and never fails the
-// open.
+// legacy profile migration with the weekly schedule copy. The open runs them all in one transaction
+// (a fatal step undoes every step); the two migrations run in a savepoint each inside it: a legacy
+// row that a migration cannot carry over undoes that migration only (logged; the old rows stay
+// where they were) and never fails the open.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 #include "monitor/session_guard.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "monitor/usage_timer.hpp"
 #include "store/profiles.hpp"
@@ -222,6 +223,18 @@ TEST_F(SessionGuardTest, TheHeartbeatTouchesOpenLogsEveryTenSecondsEvenAfterTheC
 
   clock_.step_wall(-1h);
   for (int i = 0; i < 10; ++i) tick();
+  EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
+}
+
+TEST_F(SessionGuardTest, TheHeartbeatCommitsItsWritesTogetherOnceEveryTenSeconds) {
+  start_timer();
+  tick(9s);
+  int commits = 0;
+  sqlite3_commit_hook(db().lock().conn().raw(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
+  tick(1s);
+  sqlite3_commit_hook(db().lock().conn().raw(), nullptr, nullptr);
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(text("SELECT last_seen_at FROM usage_logs"), now_text());
   EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
 }
 

@@ -329,6 +329,21 @@ TEST_F(LegacyOpen, MigrationThatCannotCopyItsRowsIsUndoneAndTheOpenGoesOn) {
   }
 }
 
+TEST(OpenDatabase, AFatalStepUndoesEveryStepBeforeIt) {
+  TempDir tmp;
+  {
+    // A view where the last single row belongs: its insert is the last fatal step to fail.
+    auto conn = sql::Connection::open(tmp.path() / "holvanta.db");
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->exec_script("CREATE VIEW device_config AS SELECT 1 AS id"));
+  }
+  auto db = open_database(tmp.path());
+  ASSERT_FALSE(db);
+  auto conn = sql::Connection::open(tmp.path() / "holvanta.db");
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(*conn->query_one<int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", sql::first_int64), 0);
+}
+
 TEST(OpenDatabase, FailsWithTheEngineErrorOnAFileThatIsNotADatabase) {
   TempDir tmp;
   std::ofstream(tmp.path() / "holvanta.db") << "this is not a database file, just some text that is long enough";
