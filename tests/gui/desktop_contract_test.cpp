@@ -216,6 +216,35 @@ TEST_P(DesktopContract, IdleTimeIsReadAndGrowsWithoutInput) {
   }
 }
 
+// logind's own signals are taken as they stand (PrepareForSleep carries the sleep, with no read of
+// the property); look-alikes from another client of the bus change nothing.
+TEST(LinuxSessionState, FollowsLogindsSignalsAndOnlyLogindsOwn) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  auto platform = make_linux_platform(nullptr);
+  auto read = [&] { return platform->session_state(); };
+  ASSERT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && s->on_console && !s->preparing_for_sleep; }));
+
+  ASSERT_TRUE(desktop.signal_prepare_for_sleep(true));
+  EXPECT_TRUE(eventually([&] { auto s = read(); return s && s->preparing_for_sleep; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(desktop.signal_prepare_for_sleep(false));
+  EXPECT_TRUE(eventually([&] { auto s = read(); return s && !s->preparing_for_sleep; }, std::chrono::seconds(30)));
+
+  ASSERT_TRUE(desktop.spoof_logind_signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                          "PrepareForSleep", "(true,)"));
+  ASSERT_TRUE(desktop.spoof_logind_signal("/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties",
+                                          "PropertiesChanged",
+                                          "('org.freedesktop.login1.Session', {'Active': <false>}, @as [])"));
+  // A genuine change sent after the look-alikes arrives after them.
+  ASSERT_TRUE(desktop.set_locked(true));
+  ASSERT_TRUE(eventually([&] { auto s = read(); return s && s->screen_locked; }, std::chrono::seconds(30)));
+  auto s = read();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->on_console);
+  EXPECT_FALSE(s->preparing_for_sleep);
+  ASSERT_TRUE(desktop.set_locked(false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, DesktopContract,
                          ::testing::Values(Maker{"Linux", [] { return std::unique_ptr<World>(new LinuxWorld()); }},
                                            Maker{"Fake", [] { return std::unique_ptr<World>(new FakeWorld()); }}),

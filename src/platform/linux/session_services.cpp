@@ -68,6 +68,18 @@ std::optional<int32_t> bus_name_pid(GDBusConnection* bus, const char* name) {
   return static_cast<int32_t>(pid);
 }
 
+std::optional<std::string> name_owner(GDBusConnection* bus, const char* name) {
+  GVariant* r = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                     g_variant_new("(s)", name), "(s)");
+  if (!r) return std::nullopt;
+  const gchar* owner = nullptr;
+  g_variant_get(r, "(&s)", &owner);
+  std::optional<std::string> out;
+  if (owner && *owner == ':') out = owner;
+  g_variant_unref(r);
+  return out;
+}
+
 bool has_token(std::string_view list, std::string_view token) {
   size_t start = 0;
   while (start <= list.size()) {
@@ -93,18 +105,57 @@ SessionServices::~SessionServices() {
   g_main_context_unref(signals_);
 }
 
-void SessionServices::on_signal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
-                                void* self) {
-  static_cast<SessionServices*>(self)->changed_ = true;
+void SessionServices::on_signal(GDBusConnection*, const char*, const char*, const char*, const char* member,
+                                GVariant* params, void* self) {
+  static_cast<SessionServices*>(self)->apply_signal(member, params);
 }
 
-void SessionServices::watch(GDBusConnection* sys, const std::string& session_path) {
-  if (sys == watched_bus_ && session_path == watched_path_) return;
+void SessionServices::apply_signal(const char* member, GVariant* params) {
+  if (!logind_state_) {
+    changed_ = true;
+    return;
+  }
+  SessionState& s = *logind_state_;
+  if (std::string_view(member) == "PrepareForSleep") {
+    gboolean start = FALSE;
+    if (g_variant_is_of_type(params, G_VARIANT_TYPE("(b)"))) {
+      g_variant_get(params, "(b)", &start);
+      s.preparing_for_sleep = start != FALSE;
+    } else {
+      changed_ = true;
+    }
+    return;
+  }
+  if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(sa{sv}as)"))) {
+    changed_ = true;
+    return;
+  }
+  const gchar* iface = nullptr;
+  GVariant* values = nullptr;
+  GVariantIter* invalidated = nullptr;
+  g_variant_get(params, "(&s@a{sv}as)", &iface, &values, &invalidated);
+  const bool session = std::string_view(iface) == kSession;
+  const bool manager = std::string_view(iface) == kManager;
+  gboolean b = FALSE;
+  if (session && g_variant_lookup(values, "LockedHint", "b", &b)) s.screen_locked = b != FALSE;
+  if (session && g_variant_lookup(values, "Active", "b", &b)) s.on_console = b != FALSE;
+  if (manager && g_variant_lookup(values, "PreparingForSleep", "b", &b)) s.preparing_for_sleep = b != FALSE;
+  const gchar* name = nullptr;
+  while (g_variant_iter_next(invalidated, "&s", &name)) {
+    const std::string_view n(name);
+    if ((session && (n == "LockedHint" || n == "Active")) || (manager && n == "PreparingForSleep")) changed_ = true;
+  }
+  g_variant_iter_free(invalidated);
+  g_variant_unref(values);
+}
+
+void SessionServices::watch(GDBusConnection* sys, const std::string& session_path, const std::string& owner) {
+  if (sys == watched_bus_ && session_path == watched_path_ && owner == watched_owner_) return;
   unwatch();
-  // The sender is not matched: a stray signal costs one more read, never a wrong answer.
   g_main_context_push_thread_default(signals_);
+  // Matched on logind's unique name: the bus then delivers only what logind itself sent.
   auto subscribe = [&](const char* iface, const char* member, const char* path) {
-    watches_.push_back(g_dbus_connection_signal_subscribe(sys, nullptr, iface, member, path, nullptr,
+    watches_.push_back(g_dbus_connection_signal_subscribe(sys, owner.c_str(), iface, member, path, nullptr,
                                                           G_DBUS_SIGNAL_FLAGS_NONE, &SessionServices::on_signal,
                                                           this, nullptr));
   };
@@ -114,6 +165,7 @@ void SessionServices::watch(GDBusConnection* sys, const std::string& session_pat
   g_main_context_pop_thread_default(signals_);
   watched_bus_ = sys;
   watched_path_ = session_path;
+  watched_owner_ = owner;
   changed_ = true;
 }
 
@@ -122,6 +174,7 @@ void SessionServices::unwatch() {
   watches_.clear();
   watched_bus_ = nullptr;
   watched_path_.clear();
+  watched_owner_.clear();
   // Callbacks already queued must not outlive the subscriptions' owner.
   while (g_main_context_iteration(signals_, FALSE)) {
   }
@@ -196,9 +249,14 @@ std::optional<SessionState> SessionServices::session_state() {
   }
   if (auto path = logind_session()) {
     GDBusConnection* sys = bus(true);
-    if (sys) watch(sys, *path);
     const auto now = std::chrono::steady_clock::now();
-    if (logind_state_ && !changed_ && now - logind_read_at_ < kRecheckAfter) return logind_state_;
+    if (sys && watched_bus_ == sys && logind_state_ && !changed_ && now - logind_read_at_ < kRecheckAfter) {
+      return logind_state_;
+    }
+    // Once a minute at most: logind may have been restarted under another unique name.
+    if (sys) {
+      if (auto owner = name_owner(sys, kLogind)) watch(sys, *path, *owner);
+    }
     changed_ = false;
     std::optional<bool> locked, active;
     if (GVariant* r = call(sys, kLogind, path->c_str(), kProps, "GetAll", g_variant_new("(s)", kSession), "(a{sv})")) {

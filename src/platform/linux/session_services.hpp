@@ -4,9 +4,14 @@
 //
 // Every call waits at most `kCallTimeout`; a bus that cannot be reached is tried again at most
 // every five seconds, and the logind session is looked up once and again only after it fails.
-// The session's state is asked for only when logind signals a change (or `kRecheckAfter` passed),
-// so a caller that asks every second costs no round trip while nothing happens; the signals are
-// dispatched on a context of our own, drained by the caller, so no main loop is needed.
+// The session's state is read once and then follows logind's signals: the values that
+// PropertiesChanged carries (LockedHint, Active, PreparingForSleep) and PrepareForSleep's argument
+// are taken as they stand, and only a property the signal names as invalidated is read again. A
+// caller that asks every second costs no round trip while nothing happens; a full read is made at
+// most every `kRecheckAfter` in case a signal went missing. Only signals sent by the connection
+// that owns logind's name are taken, so another client of the bus cannot lock or unlock the
+// session for us; the signals are dispatched on a context of our own, drained by the caller, so
+// no main loop is needed.
 // The logind session is the one XDG_SESSION_ID names, else the one holding this process, else the
 // user's display session.
 //
@@ -33,7 +38,7 @@ class SessionServices {
  public:
   static constexpr auto kCallTimeout = std::chrono::milliseconds(300);
   // A change signal that went missing is made good after this long.
-  static constexpr auto kRecheckAfter = std::chrono::seconds(10);
+  static constexpr auto kRecheckAfter = std::chrono::seconds(60);
 
   SessionServices();
   ~SessionServices();
@@ -50,9 +55,10 @@ class SessionServices {
  private:
   GDBusConnection* bus(bool system);  // caller holds mu_; borrowed, may be null
   std::optional<std::string> logind_session();  // caller holds mu_
-  void watch(GDBusConnection* sys, const std::string& session_path);  // caller holds mu_
+  void watch(GDBusConnection* sys, const std::string& session_path, const std::string& owner);  // caller holds mu_
   void unwatch();                                                     // caller holds mu_
   static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, void* self);
+  void apply_signal(const char* member, GVariant* params);  // caller holds mu_
 
   std::mutex mu_;
   GDBusConnection* system_ = nullptr;                         // guarded by mu_
@@ -64,6 +70,7 @@ class SessionServices {
   GMainContext* signals_ = nullptr;           // owned; iterated only under mu_
   GDBusConnection* watched_bus_ = nullptr;    // guarded by mu_; the connection `watches_` belong to
   std::string watched_path_;                  // guarded by mu_
+  std::string watched_owner_;                 // guarded by mu_; logind's unique name
   std::vector<unsigned> watches_;             // guarded by mu_
   bool changed_ = true;                       // guarded by mu_ (its callback runs under mu_)
   std::optional<SessionState> logind_state_;  // guarded by mu_; the last state read from logind
