@@ -131,8 +131,11 @@ Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor
 void Watchers::start_site_visits() {
   if (!app_.monitor) return;
   sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock, app_.process->session_flags);
-  auto thread = TickThread::start({"site-visits", std::chrono::seconds(2), log_target::kSites, "[Sites]"},
-                                  [sites = sites_.get()] { sites->tick(); });
+  auto thread = TickThread::start_paced({"site-visits", std::chrono::seconds(2), log_target::kSites, "[Sites]"},
+                                        [sites = sites_.get()] {
+                                          sites->tick();
+                                          return sites->next_wait();
+                                        });
   if (!thread) {
     log::error(log_target::kSites, "[Sites] Failed to spawn thread: {}", thread.error().message);
     return;

@@ -16,6 +16,7 @@ namespace holvanta {
 namespace {
 
 constexpr std::chrono::seconds kSwitchEvery{10};
+constexpr std::chrono::seconds kPassEvery{2};
 constexpr int64_t kVisitRestartSeconds = 300;
 constexpr int64_t kMinVisitSeconds = 3;
 
@@ -129,6 +130,12 @@ std::optional<SiteTracker::Visit> SiteTracker::observe_domain() {
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::chrono::nanoseconds SiteTracker::next_wait() const {
+  if (tracking_.value_or(true) || current_ || !previous_ || !switch_read_at_) return kPassEvery;
+  const auto due = *switch_read_at_ + kSwitchEvery - previous_->since_boot;
+  return std::max<std::chrono::nanoseconds>(due, kPassEvery);
 }
 
 void SiteTracker::end_visit(WallTime end, int64_t min_seconds, std::vector<SiteVisit>& batch) {

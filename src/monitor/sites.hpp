@@ -49,6 +49,10 @@ class SiteTracker {
               SessionFlags& flags);
 
   void tick();
+  // The wait before the next pass: two seconds, or while tracking is off (and no visit is left to
+  // end) until the switch is due to be read again, so an untracked profile costs one pass in ten
+  // seconds.
+  std::chrono::nanoseconds next_wait() const;
 
  private:
   struct Visit {
@@ -68,7 +72,7 @@ class SiteTracker {
 
   std::optional<bool> tracking_;
   std::optional<std::chrono::nanoseconds> switch_read_at_;  // since-boot
-  std::optional<TickReading> previous_;
+  std::optional<TickReading> previous_;  // the last pass
   std::optional<Visit> current_;
 };
 

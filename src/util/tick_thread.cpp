@@ -12,6 +12,15 @@ namespace holvanta {
 std::string short_thread_name(const std::string& name) { return name.substr(0, 15); }
 
 Result<std::unique_ptr<TickThread>> TickThread::start(Options options, std::function<void()> pass) {
+  const auto period = options.period;
+  return start_paced(std::move(options), [pass = std::move(pass), period] {
+    pass();
+    return period;
+  });
+}
+
+Result<std::unique_ptr<TickThread>> TickThread::start_paced(Options options,
+                                                            std::function<std::chrono::nanoseconds()> pass) {
   std::unique_ptr<TickThread> t(new TickThread(std::move(options), std::move(pass)));
   try {
     t->thread_ = std::thread([raw = t.get()] { raw->run(); });
@@ -21,7 +30,7 @@ Result<std::unique_ptr<TickThread>> TickThread::start(Options options, std::func
   return t;
 }
 
-TickThread::TickThread(Options options, std::function<void()> pass)
+TickThread::TickThread(Options options, std::function<std::chrono::nanoseconds()> pass)
     : options_(std::move(options)), pass_(std::move(pass)) {}
 
 TickThread::~TickThread() { stop(); }
@@ -42,14 +51,16 @@ uint64_t TickThread::passes() const {
 
 void TickThread::run() {
   pthread_setname_np(pthread_self(), short_thread_name(options_.name).c_str());
+  std::chrono::nanoseconds wait = options_.period;
   for (;;) {
     {
       std::unique_lock lock(mu_);
       // A spurious or early wake-up waits out the rest of the period.
-      if (cv_.wait_for(lock, options_.period, [this] { return stopping_; })) return;
+      if (cv_.wait_for(lock, wait, [this] { return stopping_; })) return;
     }
+    wait = options_.period;
     try {
-      pass_();
+      wait = pass_();
     } catch (const std::exception& e) {
       log::error(options_.target, "{} pass failed: {}", options_.tag, e.what());
     } catch (...) {

@@ -2,6 +2,8 @@
 // period, runs the pass, and starts again, so the period is the wait plus the pass's own duration and
 // there is no catching up.
 //
+// - `start_paced` takes a pass that answers the wait before the next pass itself, for a watcher
+//   that can rest longer while it has nothing to watch; a pass that throws waits the period.
 // - The wait is interruptible: `stop()` wakes it and joins the thread; a pass under way finishes
 //   first. The destructor stops.
 // - Each pass runs behind a barrier: whatever it throws is logged at error level under `target` as
@@ -33,6 +35,7 @@ class TickThread {
   };
 
   static Result<std::unique_ptr<TickThread>> start(Options options, std::function<void()> pass);
+  static Result<std::unique_ptr<TickThread>> start_paced(Options options, std::function<std::chrono::nanoseconds()> pass);
 
   ~TickThread();
   TickThread(const TickThread&) = delete;
@@ -43,11 +46,11 @@ class TickThread {
   uint64_t passes() const;
 
  private:
-  TickThread(Options options, std::function<void()> pass);
+  TickThread(Options options, std::function<std::chrono::nanoseconds()> pass);
   void run();
 
   Options options_;
-  std::function<void()> pass_;
+  std::function<std::chrono::nanoseconds()> pass_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;   // guarded by mu_

@@ -139,6 +139,27 @@ TEST_F(SiteTrackerTest, SwitchingTrackingOffEndsTheVisitWithinTenSeconds) {
   EXPECT_TRUE(log_.has("[Sites] tracking off (ok)"));
 }
 
+TEST_F(SiteTrackerTest, WhileTrackingIsOffThePassesRestUntilTheSwitchIsDueAgain) {
+  address(Kind::Text, "example.com");
+  run(2);
+  EXPECT_EQ(tracker_->next_wait(), 2s);
+  auto s = load_profile_settings(db(), child_);
+  s->track_sites = false;
+  ASSERT_TRUE(save_profile_settings(db(), *s));
+  run(10);  // the switch is read, the visit ends
+  ASSERT_EQ(visits().size(), 1u);
+  EXPECT_EQ(tracker_->next_wait(), 10s);
+  clock_.advance(10s);
+  tracker_->tick();
+  EXPECT_EQ(tracker_->next_wait(), 10s);
+  s->track_sites = true;
+  ASSERT_TRUE(save_profile_settings(db(), *s));
+  clock_.advance(10s);
+  tracker_->tick();
+  EXPECT_EQ(tracker_->next_wait(), 2s);
+  EXPECT_TRUE(log_.has("[Sites] tracking on (ok)"));
+}
+
 TEST_F(SiteTrackerTest, WithoutAccessibilityTrustNothingIsReadAndThePermissionIsNamed) {
   platform_.set([](FakePlatform::Answers& a) { a.accessibility_trusted = false; });
   tracker_ = std::make_unique<SiteTracker>(*state_, *monitor_, platform_, clock_, flags_);

@@ -56,6 +56,18 @@ TEST(TickThread, APassThatThrowsIsLoggedAndTheLoopGoesOnUntilStopped) {
   EXPECT_EQ(calls.load(), after_stop);  // joined: no pass runs after stop
 }
 
+TEST(TickThread, APacedPassSetsTheWaitBeforeTheNextOne) {
+  std::atomic<int> calls{0};
+  // The first wait is the period; then the pass asks for an hour, and stop must still be quick.
+  auto thread = TickThread::start_paced({"paced", 1ms, "test", "[Test]"}, [&]() -> std::chrono::nanoseconds {
+    return ++calls < 3 ? std::chrono::nanoseconds(1ms) : std::chrono::nanoseconds(1h);
+  });
+  ASSERT_TRUE(thread);
+  EXPECT_TRUE(eventually([&] { return (*thread)->passes() >= 3; }));
+  (*thread)->stop();
+  EXPECT_EQ(calls.load(), 3);  // the hour-long wait held the fourth pass back
+}
+
 TEST(TickThread, StopWakesALongWait) {
   auto thread = TickThread::start({"waiter", 1h, "test", "[Test]"}, [] {});
   ASSERT_TRUE(thread);
