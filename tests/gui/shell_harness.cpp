@@ -191,6 +191,11 @@ class Scenario {
   }
 
   void event_seen(const Json& args) {
+    if (at(args, "event") == "window-visibility-changed") {
+      std::lock_guard lock(visibility_mu_);
+      visibility_ = at(args, "payload");
+      return;
+    }
     if (at(args, "event") != "ping") return;  // e.g. "close-requested", checked later
     check(at(args, "payload") == nlohmann::json({{"n", 1}, {"s", "</script>\"');"}, {"u", "S\xC3\xBCre"}}),
           "an event emitted from another thread reaches the page intact");
@@ -254,6 +259,31 @@ class Scenario {
                           std::chrono::milliseconds(200));
       shell->post([this, share] {
         check(share > 0.2, "the screenshot shows the page (share of page colour " + std::to_string(share) + ")");
+        visibility_stage();
+      });
+    }).detach();
+  }
+
+  // The page hears its window being hidden, covered and shown again.
+  void visibility_stage() {
+    g_stage = "visibility";
+    std::thread([shell = shell_, this] {
+      auto told = [this](const char* state) {
+        return guitest::eventually([&] {
+          std::lock_guard lock(visibility_mu_);
+          return visibility_.is_object() && visibility_.value("state", "") == state;
+        });
+      };
+      shell->post([shell] { (void)shell->hide_window("main"); });
+      check(told("hidden"), "the page hears that its window was hidden");
+      shell->post([shell] { (void)shell->show_window("main"); });
+      check(told("visible"), "the page hears that its window is shown again");
+      {
+        guitest::ScreenCover cover;
+        check(cover.ok() && told("covered"), "the page hears that its window is covered");
+      }
+      check(told("visible"), "the page hears that its window is uncovered");
+      shell->post([this] {
         g_stage = "close request";
         check(guitest::send_close_request("main"), "window main is found on the display");
       });
@@ -290,6 +320,8 @@ class Scenario {
   }
 
   std::shared_ptr<Shell> shell_;
+  std::mutex visibility_mu_;
+  Json visibility_;  // guarded by visibility_mu_; the last "window-visibility-changed" payload
   bool second_instance_seen_ = false;
   bool close_refused_ = false;
   bool refuse_exit_ = false;

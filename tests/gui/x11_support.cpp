@@ -113,6 +113,34 @@ bool class_mapped(const std::string& res_name) {
   return found;
 }
 
+struct ScreenCover::Impl {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+ScreenCover::ScreenCover() : impl_(std::make_unique<Impl>()) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  impl_->display = d;
+  const int screen = DefaultScreen(d);
+  XSetWindowAttributes attr{};
+  attr.override_redirect = True;
+  attr.background_pixel = BlackPixel(d, screen);
+  impl_->window = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+                                static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect | CWBackPixel, &attr);
+  XMapRaised(d, impl_->window);
+  XSync(d, False);
+}
+
+ScreenCover::~ScreenCover() {
+  if (!impl_->display) return;
+  if (impl_->window) XDestroyWindow(impl_->display, impl_->window);
+  XCloseDisplay(impl_->display);
+}
+
+bool ScreenCover::ok() const { return impl_->display && impl_->window; }
+
 struct DisplayWatch::Impl {
   Display* display = nullptr;
 };

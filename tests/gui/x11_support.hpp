@@ -33,6 +33,21 @@ struct ScreenColours {
 };
 std::optional<ScreenColours> sample_screen();
 
+// A plain window over the whole screen, on top of every other, that no window manager handles;
+// it goes when the object goes.
+class ScreenCover {
+ public:
+  ScreenCover();
+  ~ScreenCover();
+  ScreenCover(const ScreenCover&) = delete;
+  ScreenCover& operator=(const ScreenCover&) = delete;
+  bool ok() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 class DisplayWatch {
  public:
   DisplayWatch();  // opens $DISPLAY; `ok()` tells whether that worked

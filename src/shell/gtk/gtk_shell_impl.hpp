@@ -32,6 +32,11 @@ struct GtkShellWindow {
   bool skip_taskbar = false;
   bool ignore_cursor = false;
   int x = 0, y = 0, width = 0, height = 0;  // last configure event
+  bool iconified = false;  // as the window manager last said
+  bool obscured = false;   // fully covered by other windows, as the X server last said
+  bool focused = false;
+  std::string told_state;  // the visibility the page was last told; empty before the first time
+  bool told_focused = false;
 };
 
 class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShell> {
@@ -98,6 +103,10 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void window_configured(GtkShellWindow* w, int x, int y, int width, int height);
   void window_focus_changed(GtkShellWindow* w, bool focused);
   void window_realized(GtkShellWindow* w);
+  // Tells the window's page "window-visibility-changed" when its visibility or focus changed
+  // since it was last told, or always when `again` (a page that just loaded knows nothing yet).
+  void window_visibility_changed(GtkShellWindow* w, bool again = false);
+  bool software_gl() const { return software_gl_; }
   void second_instance_arrived();
   void termination_signal(int signo);
   void tray_item_chosen(const std::string& id);
@@ -137,6 +146,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   AppIndicator* indicator_ = nullptr;
   GtkWidget* tray_menu_ = nullptr;
   ActivationPolicy policy_ = ActivationPolicy::Regular;
+  bool software_gl_ = false;  // decided once, before the first web view
 
   std::unique_ptr<desktop::InstanceGuard> instance_;
   std::vector<guint> sources_;  // fd and signal watches removed at teardown

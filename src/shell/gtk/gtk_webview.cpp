@@ -7,6 +7,7 @@
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
 #include "config/shell_commands.hpp"
+#include "shell/gtk/gl_renderer.hpp"
 #include "shell/gtk/gtk_automation.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "util/json.hpp"
@@ -92,6 +93,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   return TRUE;
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_visibility_changed(w, /*again=*/true);
+}
+
 // The driver ended its session: nobody else would ever close this window, so the program ends.
 void on_automation_close(WebKitWebView*, gpointer data) {
   log::info(log_target::kShell, "[Shell] the automation session closed window main");
@@ -145,6 +152,9 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  if (shell->software_gl()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   const bool driven = shell->options().automation != nullptr && w->label == kMainWindow;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -152,6 +162,7 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
                                             driven ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w);
   if (driven) g_signal_connect(view, "close", G_CALLBACK(on_automation_close), shell);
   return view;
 }
@@ -175,6 +186,8 @@ Status GtkShell::init_web_context() {
                                                        options_.web_data_dir.c_str(), "base-cache-directory",
                                                        cache.c_str(), nullptr));
   }
+  software_gl_ = desktop::software_gl_only(desktop::read_gl_facts());
+  if (software_gl_) log::info(log_target::kShell, "[Shell] GL renders in software here: the web views draw without compositing");
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -3,6 +3,7 @@
 
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/x11_time.hpp"
+#include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 
@@ -38,6 +39,26 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   w->shell->window_focus_changed(w, false);
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->iconified = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  w->shell->window_visibility_changed(w);
+  return FALSE;
+}
+
+gboolean on_visibility(GtkWidget*, GdkEventVisibility* ev, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->obscured = ev->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  w->shell->window_visibility_changed(w);
+  return FALSE;
+}
+
+gboolean on_map_changed(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->window_visibility_changed(w);
   return FALSE;
 }
 
@@ -131,6 +152,11 @@ Status GtkShell::create_window(const WindowSpec& spec) {
   g_signal_connect(win, "focus-in-event", G_CALLBACK(on_focus_in), w);
   g_signal_connect(win, "focus-out-event", G_CALLBACK(on_focus_out), w);
   g_signal_connect_after(win, "realize", G_CALLBACK(on_realize), w);
+  gtk_widget_add_events(GTK_WIDGET(win), GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), w);
+  g_signal_connect(win, "visibility-notify-event", G_CALLBACK(on_visibility), w);
+  g_signal_connect_after(win, "map-event", G_CALLBACK(on_map_changed), w);
+  g_signal_connect_after(win, "unmap-event", G_CALLBACK(on_map_changed), w);
 
   windows_.emplace(spec.label, std::move(owned));
   apply_skip_taskbar(w);
@@ -224,9 +250,26 @@ void GtkShell::window_configured(GtkShellWindow* w, int x, int y, int width, int
 }
 
 void GtkShell::window_focus_changed(GtkShellWindow* w, bool focused) {
+  w->focused = focused;
+  window_visibility_changed(w);
   if (shutting_down_ || !window_event_handler_) return;
   WindowEvent ev{w->label, focused ? WindowEventKind::Focused : WindowEventKind::Unfocused};
   window_event_handler_(ev);
+}
+
+void GtkShell::window_visibility_changed(GtkShellWindow* w, bool again) {
+  if (shutting_down_) return;
+  GtkWidget* widget = GTK_WIDGET(w->window);
+  const char* state = "visible";
+  if (!gtk_widget_get_visible(widget)) state = "hidden";
+  else if (w->iconified) state = "minimized";
+  else if (!gtk_widget_get_mapped(widget)) state = "hidden";
+  else if (w->obscured) state = "covered";
+  const bool focused = w->focused;
+  if (!again && w->told_state == state && w->told_focused == focused) return;
+  w->told_state = state;
+  w->told_focused = focused;
+  emit_to(w->label, "window-visibility-changed", Json{{"state", state}, {"focused", focused}});
 }
 
 bool GtkShell::has_window(const std::string& label) const { return on_main_thread() && windows_.contains(label); }
