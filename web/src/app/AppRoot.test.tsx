@@ -45,6 +45,16 @@ describe('start-up', () => {
     expect(agent.names()).toContain('get_daily_state');
   });
 
+  it('reads the device configuration beside the settings, not after them', async () => {
+    const agent = worldAgent({ ...setUpDevice, activeProfile: null, settings: { ...setUpDevice.settings, lastActiveProfileId: 'p1' } });
+    const release = agent.hold('get_settings');
+    renderApp('/');
+    await waitFor(() => expect(agent.names()).toContain('get_device_config'));
+    expect(agent.names()).not.toContain('frontend_ready');
+    release();
+    await expectPath('/child');
+  });
+
   it('reloads the day whenever a profile becomes active, also the one that just logged out', async () => {
     // A page that reads no day of its own, so every read counted here is start-up's.
     const agent = worldAgent(setUpDevice);
@@ -140,6 +150,18 @@ describe('routes and guards', () => {
     await expectPath('/locked');
     await settle();
     expect(currentPath()).toBe('/locked');
+  });
+
+  it('reads the screen lock again when the agent says it changed, and only then', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const agent = worldAgent(setUpDevice);
+    renderApp('/child');
+    await expectPath('/child');
+    agent.on('get_screen_lock', { locked: true, message: null, lockedAt: null });
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    expect(currentPath()).toBe('/child');
+    act(() => agent.emit('cloud-changed', { domains: ['settings', 'profiles', 'screen_lock'], activeProfileId: null }));
+    await expectPath('/locked');
   });
 
   it('neither guard acts without an active profile', async () => {

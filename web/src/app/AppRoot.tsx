@@ -28,6 +28,8 @@ function autoLoginProfileId(): string | null {
 async function boot(): Promise<void> {
   try {
     const auth = useAuthStore.getState();
+    // Nothing below waits on the device configuration: it is read beside the rest.
+    const configLoaded = useCloudStore.getState().loadConfig();
     await Promise.all([
       useSettingsStore.getState().loadSettings(),
       auth.checkPinStatus(),
@@ -54,8 +56,7 @@ async function boot(): Promise<void> {
       }
     }
 
-    const cloud = useCloudStore.getState();
-    await cloud.loadConfig();
+    await configLoaded;
     // Events whose offer failed in an earlier run are offered again while they still hold.
     if (settings.onboardingCompleted) recordFunnelEvent('onboarding_complete');
     if (useCloudStore.getState().config?.isRegistered) {

@@ -41,6 +41,19 @@ export class FakeAgent {
     return this;
   }
 
+  /** Keeps the replies to `cmd` back until the returned function is called. */
+  hold(cmd: CommandName): () => void {
+    const handler = this.handlers.get(cmd);
+    let release: () => void = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    this.handlers.set(cmd, async (args) => {
+      await gate;
+      if (!handler) throw `Command ${cmd} not found`;
+      return handler(args);
+    });
+    return release;
+  }
+
   callsOf(cmd: CommandName): Array<Record<string, unknown>> {
     return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
   }
