@@ -4,6 +4,7 @@
  */
 import { useEffect } from 'react';
 import { useLocation, useNavigate } from 'react-router';
+import { listen } from '@/lib/bridge';
 import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
@@ -11,14 +12,17 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { isDayExpired, todayLimit } from '@/features/timer/budget';
 import { windowApi } from '@/features/window/api/windowApi';
 
-export const SCREEN_LOCK_POLL_MS = 3000;
-
+/**
+ * The parent's screen lock reaches the device only through a configuration pull, after which the
+ * agent sends "cloud-changed" naming "screen_lock": read at start, for each profile, and then.
+ */
 export function useScreenLockPolling(profileId: string | null): void {
   useEffect(() => {
     const refresh = () => void useScreenLockStore.getState().refresh();
     refresh();
-    const interval = setInterval(refresh, SCREEN_LOCK_POLL_MS);
-    return () => clearInterval(interval);
+    return listen<{ domains?: string[] }>('cloud-changed', (payload) => {
+      if (Array.isArray(payload?.domains) && payload.domains.includes('screen_lock')) refresh();
+    });
   }, [profileId]);
 }
 

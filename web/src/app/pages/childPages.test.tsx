@@ -88,14 +88,19 @@ describe('time-request widget', () => {
     const success = vi.spyOn(toast, 'success');
     const open = { id: 7, requestedMinutes: 30, reason: null, status: 'pending', createdAt: new Date().toISOString() };
     let state: Record<string, unknown> = { openRequest: open, lastClosed: null, cooldownUntil: null };
-    worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
+    const agent = worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
     renderApp('/child');
     expect(await screen.findByText(t('child.request.waitingShort'))).toBeTruthy();
     state = { openRequest: null, lastClosed: { ...open, status: 'approved' }, cooldownUntil: null };
-    await act(() => vi.advanceTimersByTimeAsync(5000));
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    // Nothing is read again until the agent says the requests changed.
+    expect(success).not.toHaveBeenCalledWith(t('child.request.approved', { count: 30 }));
+    const requestsChanged = () => act(() => agent.emit('cloud-changed', { domains: ['requests'], activeProfileId: null }));
+    requestsChanged();
     await waitFor(() => expect(success).toHaveBeenCalledWith(t('child.request.approved', { count: 30 })));
     expect(await screen.findByText(t('child.dashboard.askParent'))).toBeTruthy();
-    await act(() => vi.advanceTimersByTimeAsync(5000));
+    requestsChanged();
+    await waitFor(() => expect(agent.callsOf('get_time_request_state').length).toBeGreaterThanOrEqual(3));
     expect(success.mock.calls.filter(([text]) => text === t('child.request.approved', { count: 30 }))).toHaveLength(1);
   });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
-import { useMessagePolling, MESSAGE_POLL_INTERVAL_MS } from './useMessagePolling';
+import { useMessagePolling } from './useMessagePolling';
 import { useMessagesStore } from '../stores/messagesStore';
 import { FakeAgent } from '@/test/fakeAgent';
 
@@ -17,16 +17,13 @@ function agentWith(incoming: Array<{ parentName: string | null; body: string }> 
 const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
 
 describe('message poller', () => {
-  it.each([
-    [true, 1],
-    [false, 3],
-  ])('with the live connection %s polls at set-up only, else also every minute', async (live, polls) => {
+  it.each([true, false])('with the live connection %s polls at set-up and then only when the agent says so', async (live) => {
     vi.useFakeTimers();
     const agent = agentWith();
     renderHook(() => useMessagePolling('p1', live));
     await settle();
-    await act(() => vi.advanceTimersByTimeAsync(2 * MESSAGE_POLL_INTERVAL_MS));
-    expect(agent.callsOf('poll_messages')).toHaveLength(polls);
+    await act(() => vi.advanceTimersByTimeAsync(10 * 60_000));
+    expect(agent.callsOf('poll_messages')).toHaveLength(1);
   });
 
   it('polls on "cloud-changed" naming messages, and not on other domains', async () => {
@@ -115,7 +112,8 @@ describe('message poller', () => {
     await settle();
     expect(useMessagesStore.getState()).toMatchObject({ messages: [], unread: 0 });
     const before = agent.callsOf('poll_messages').length;
-    await act(() => vi.advanceTimersByTimeAsync(3 * MESSAGE_POLL_INTERVAL_MS));
+    agent.emit('cloud-changed', { domains: ['messages'] });
+    await settle();
     expect(agent.callsOf('poll_messages')).toHaveLength(before);
   });
 });

@@ -1,8 +1,8 @@
 /**
- * Keeps the active profile's conversation current. Polls at set-up, on "cloud-changed" naming
- * "messages", and every minute while the live connection (the caller's `liveConnected`) is down;
- * tells the child about new parent messages with an overlay notice unless the open panel is in
- * front of them.
+ * Keeps the active profile's conversation current. Polls at set-up and on "cloud-changed" naming
+ * "messages", which the agent's scheduler sends on every ring of the live connection and, while it
+ * is down, every minute; tells the child about new parent messages with an overlay notice unless
+ * the open panel is in front of them.
  */
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -10,8 +10,6 @@ import { listen } from '@/lib/bridge';
 import type { IncomingMessage } from '@/lib/agentRecords';
 import { useMessagesStore } from '../stores/messagesStore';
 import { notifyOverlay } from '../api/overlayNotice';
-
-export const MESSAGE_POLL_INTERVAL_MS = 60_000;
 
 function noticeFor(incoming: IncomingMessage[], t: (key: string, options?: Record<string, unknown>) => string) {
   const last = incoming[incoming.length - 1];
@@ -65,12 +63,10 @@ export function useMessagePolling(profileId: string | null, liveConnected: boole
     });
     void store().load();
     void pass();
-    const interval = liveConnected ? null : setInterval(() => void pass(), MESSAGE_POLL_INTERVAL_MS);
 
     return () => {
       alive = false;
       unlisten();
-      if (interval !== null) clearInterval(interval);
     };
   }, [profileId, open, liveConnected, language, t]);
 }

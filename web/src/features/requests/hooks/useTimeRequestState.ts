@@ -1,12 +1,14 @@
 /**
- * Follows the child's time request: reads the agent's state at once and every 5 s, and notices
- * the open request closing. An approval calls `onApproved` once with the approved minutes.
+ * Follows the child's time request: reads the agent's state at once and whenever the agent says
+ * the requests changed ("cloud-changed" naming "requests", sent after every pull of the parent's
+ * answers), and notices the open request closing. An approval calls `onApproved` once with the
+ * approved minutes.
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { listen } from '@/lib/bridge';
 import type { TimeRequestState } from '@/lib/agentRecords';
 import { requestsApi } from '../api/requestsApi';
 
-export const REQUEST_POLL_MS = 5000;
 export const EMPTY_STATE: TimeRequestState = { openRequest: null, lastClosed: null, cooldownUntil: null };
 
 export function useTimeRequestState(onApproved?: (minutes: number) => void) {
@@ -45,10 +47,12 @@ export function useTimeRequestState(onApproved?: (minutes: number) => void) {
   useEffect(() => {
     mounted.current = true;
     void refresh();
-    const interval = setInterval(() => void refresh(), REQUEST_POLL_MS);
+    const unlisten = listen<{ domains?: string[] }>('cloud-changed', (payload) => {
+      if (Array.isArray(payload?.domains) && payload.domains.includes('requests')) void refresh();
+    });
     return () => {
       mounted.current = false;
-      clearInterval(interval);
+      unlisten();
     };
   }, [refresh]);
 

@@ -1,4 +1,3 @@
-import { Progress } from 'antd';
 import { clockOf, countdownColour, percentLeft } from '../duration';
 
 const SIZES = { small: 24, medium: 40, large: 72 } as const;
@@ -42,7 +41,16 @@ export function CountdownDisplay({
         ))}
       </div>
       {showProgress && (
-        <Progress percent={percent} showInfo={false} strokeColor={colour} trailColor="#EFE6DB" style={{ maxWidth: 448, margin: '8px auto 0' }} />
+        // A plain bar: it moves once a second, and a transition would draw frames in between.
+        <div
+          role="progressbar"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={Math.round(percent)}
+          style={{ maxWidth: 448, height: 8, margin: '8px auto 0', borderRadius: 100, background: '#EFE6DB', overflow: 'hidden' }}
+        >
+          <div style={{ width: `${percent}%`, height: '100%', borderRadius: 100, backgroundColor: colour }} />
+        </div>
       )}
     </div>
   );
