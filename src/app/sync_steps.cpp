@@ -1,11 +1,8 @@
 #include "app/sync_steps.hpp"
 
-#include <algorithm>
-#include <future>
-#include <tuple>
-
 #include "app/dock.hpp"
 #include "app/os_ops.hpp"
+#include "commands/activity.hpp"
 #include "commands/remote_commands.hpp"
 #include "commands/session.hpp"
 #include "core/handle.hpp"
@@ -14,27 +11,6 @@
 #include "util/runtime.hpp"
 
 namespace holvanta {
-
-namespace {
-
-// The platform's scan as the parent sees it: one "mac:bundle:" id per bundle, by display name.
-std::vector<InstalledApp> installed_apps_of(Platform& platform) {
-  std::vector<InstalledApp> out;
-  for (auto& entry : platform.installed_apps()) {
-    if (entry.bundle_id.empty()) continue;
-    InstalledApp app;
-    app.app_id = "mac:bundle:" + entry.bundle_id;
-    app.display_name = entry.name.empty() ? entry.bundle_id : entry.name;
-    if (!entry.path.empty()) app.exe_path = entry.path;
-    out.push_back(std::move(app));
-  }
-  std::sort(out.begin(), out.end(), [](const InstalledApp& a, const InstalledApp& b) {
-    return std::tie(a.display_name, a.app_id) < std::tie(b.display_name, b.app_id);
-  });
-  return out;
-}
-
-}  // namespace
 
 SyncSteps compose_sync_steps(const AppHandle& app) {
   // The handle without its process state, which will hold this set.
@@ -57,19 +33,10 @@ SyncSteps compose_sync_steps(const AppHandle& app) {
   deps.os_account.restore_unexpected_close = [process](int64_t minutes) {
     if (auto held = process.lock()) held->unexpected_close_minutes.restore(minutes);
   };
+  // The one enumeration that the installed-applications command and the remote refresh use too.
   deps.os_account.scan_installed_apps = [base]() -> Result<std::vector<InstalledApp>> {
     if (!base.platform || !base.runtime) return fail("no platform to scan");
-    auto done = std::make_shared<std::promise<Result<std::vector<InstalledApp>>>>();
-    auto result = done->get_future();
-    auto platform = base.platform;
-    base.runtime->spawn_blocking([done, platform] {
-      try {
-        done->set_value(installed_apps_of(*platform));
-      } catch (const std::exception& e) {
-        done->set_value(fail(e.what()));
-      }
-    });
-    return result.get();
+    return scan_installed_apps(*base.runtime, *base.platform);
   };
   deps.run_remote_commands = [with_process](const SyncService& service) {
     run_remote_commands(service, with_process());

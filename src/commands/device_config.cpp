@@ -67,7 +67,8 @@ Result<Json> pull_cloud_settings(const AppHandle& app, AppState& state) {
   if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
   const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
   const std::string profile = state.active_profile_id->get().value_or(*config->profile_id);
-  auto end = [&app](const std::string& id) { end_login(app, id, "failed to close deleted profile session"); };
+  // Only the child logged in now is logged out; another removed profile has no login to end.
+  auto end = [&app](const std::string& id) { end_login_if_active(app, id); };
   auto pulled = pull_settings(service, *state.db, profile, end);
   if (!pulled) return fail(pulled.error().display());
   (void)pull_weekly_schedule(service, *state.db, profile, std::nullopt);

@@ -13,6 +13,7 @@
 #include "store/app_state.hpp"
 #include "store/remote_commands.hpp"
 #include "sync/installed_apps_push.hpp"
+#include "sync/lenient_read.hpp"
 #include "sync/restrictions_pull.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -23,11 +24,6 @@ namespace {
 constexpr const char* kExecuted = "executed";
 constexpr const char* kFailed = "failed";
 
-std::string text_member(const Json& row, const char* key) {
-  auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 void emit(const AppHandle& app, const std::string& event, const Json& payload) {
   if (!app.shell) return;
   try {
@@ -37,12 +33,19 @@ void emit(const AppHandle& app, const std::string& event, const Json& payload) {
   }
 }
 
-SbResult<Json> fetch_pending(const SyncService& service) {
-  auto reply = service.client.device_rpc("device_get_pending_commands", Json{{"p_device_id", service.device_id}},
-                                         ReadRule::Plain);
-  if (!reply) return reply;
-  if (!reply->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
-  return reply;
+// The queue as rows: a row nested too deep still answers its id, so it can be recorded and
+// reported instead of being handed out again and again.
+SbResult<std::vector<JsonRow>> fetch_pending(const SyncService& service) {
+  auto reply = service.client.device_rpc_raw("device_get_pending_commands", Json{{"p_device_id", service.device_id}});
+  if (!reply) return std::unexpected(reply.error());
+  if (!is_2xx(reply->status)) return std::unexpected(SupabaseError::api(reply->body));
+  auto rows = parse_json_rows(reply->body);
+  if (!rows) {
+    if (rows.error().kind == ErrorKind::Parse && rows.error().message.starts_with("invalid type"))
+      return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+    return std::unexpected(decode_error(rows.error()));
+  }
+  return std::move(*rows);
 }
 
 // Reports "executed" with the 3 s limit, then asks the platform to end the session.
@@ -65,11 +68,11 @@ std::string run_timer(const AppHandle& app, const std::string& name, bool start)
     log::print("[Remote Command] {} failed: {}", name, ran.error().message);
     return kFailed;
   }
-  if (auto pushed = push_daily_state_now(app); !pushed) {
-    log::print("[Remote Command] {} daily_state push failed: {}", name, pushed.error().message);
-    return kFailed;
-  }
+  // The timer changed: that is what the parent asked for. The push only tells the backend sooner
+  // (the budget job sends the day anyway), so its failure is logged apart.
   emit(app, "remote-timer-state-applied", Json(name));
+  if (auto pushed = push_daily_state_now(app); !pushed)
+    log::print("[Remote Command] {} daily_state push failed: {}", name, pushed.error().message);
   return kExecuted;
 }
 
@@ -136,12 +139,12 @@ std::string carry_out(const SyncService& service, const AppHandle& app, const Re
 
 }  // namespace
 
-std::vector<RemoteCommand> read_remote_commands(const Json& rows) {
+std::vector<RemoteCommand> read_remote_commands(const std::vector<JsonRow>& rows) {
   std::vector<RemoteCommand> out;
-  if (!rows.is_array()) return out;
   for (const auto& row : rows) {
-    if (!row.is_object()) continue;
-    RemoteCommand c{text_member(row, "id"), text_member(row, "command"), row.value("payload", Json())};
+    if (!row.value.is_object()) continue;
+    RemoteCommand c{lenient::text(row.value, "id").value_or(""), lenient::text(row.value, "command").value_or(""),
+                    row.too_deep ? Json(nullptr) : row.value.value("payload", Json()), row.too_deep};
     if (c.id.empty() || c.command.empty()) continue;
     out.push_back(std::move(c));
   }
@@ -205,6 +208,13 @@ void run_remote_commands(const SyncService& service, const AppHandle& app) {
     if (!taken->first_time) {
       log::print("[Remote Command] {} (id: {}) was carried out before; reporting it again", c.command, c.id);
       (void)mark_command_executed(service.client, c.id, taken->status.value_or(kFailed));
+      continue;
+    }
+    if (c.unreadable) {
+      log::error(log_target::kCommandsSupabase, "[Remote Command] {} (id: {}) cannot be read: {}", c.command, c.id,
+                 kJsonTooDeepText);
+      (void)record_remote_command_status(db, c.id, kFailed);
+      (void)mark_command_executed(service.client, c.id, kFailed);
       continue;
     }
     if (c.command == "logout" || c.command == "shutdown") {

@@ -12,12 +12,14 @@
 // is not carried out and not reported, so the backend offers it again.
 //
 // Kinds: "logout" and "shutdown" are reported "executed" first (that report waits at most 3 s),
-// then the session request goes to the platform; "start_timer"/"stop_timer" run the timer and push
-// the day at once ("remote-timer-state-applied" on success); "kill_process" kills what its
+// then the session request goes to the platform; "start_timer"/"stop_timer" run the timer
+// ("remote-timer-state-applied" and "executed" once it changed) and push the day at once (a failed
+// push is logged, the command stays "executed"); "kill_process" kills what its
 // `KillSpec` payload names (an unreadable payload is an empty spec) and is "executed" only when a
 // process died; "apply_restrictions" fetches the active profile's rules and installs them
 // ("remote-apply-restrictions"); "refresh_running_apps" emits "remote-refresh-running";
 // "refresh_installed_apps" scans and upserts the installed applications ("remote-refresh-apps").
+// A row nested too deep to read (its id still readable) is recorded and reported "failed".
 // Any other name (case matters) is "failed" and changes nothing.
 // No lock is held across a request. Runs on the sync pass's thread.
 #pragma once
@@ -40,10 +42,11 @@ struct RemoteCommand {
   std::string id;
   std::string command;
   Json payload;  // null when missing
+  bool unreadable = false;  // the row nests too deep to be read: recorded and reported "failed", never run
 };
 
 // The usable rows of the pending-commands reply, in order.
-std::vector<RemoteCommand> read_remote_commands(const Json& rows);
+std::vector<RemoteCommand> read_remote_commands(const std::vector<JsonRow>& rows);
 // An object with optional `pid`, `app_id`, `process_name`, or an array of those three; anything
 // else (a wrong type, another length) is the empty spec.
 KillSpec kill_spec_from_payload(const Json& payload);

@@ -20,6 +20,9 @@ constexpr const char* kAlreadyPending = "request_already_pending";
 constexpr const char* kCooldown = "request_cooldown";
 constexpr const char* kAlreadyAnswered = "request_already_answered";
 constexpr const char* kInvalidMinutes = "invalid_minutes";
+constexpr const char* kInFlight = "Time request is being sent, try again";
+// Longer than one request can take (connect and total limits), so a wait ends with the flight.
+constexpr std::chrono::milliseconds kFlightWait{45'000};
 
 Json request_json(const std::optional<ChildRequest>& r) {
   return r ? Json(child_request_to_json(*r)) : Json(nullptr);
@@ -59,7 +62,9 @@ Result<Json> create_child_request(const AppHandle& app, AppState& state, const s
 
   auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
-  if (*service) {
+  // The sync's retry may have taken the new row already: then it sends it, and this command not.
+  auto claim = app.process->request_flights.try_claim(*id);
+  if (*service && claim) {
     auto created = create_time_request(**service, *profile, requested_minutes, reason);
     if (created) {
       if (auto st = set_request_cloud_id(db, *id, created->id); !st)
@@ -102,6 +107,8 @@ Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   if (requested_minutes < 1) return fail(kInvalidMinutes);
+  auto claim = app.process->request_flights.claim_within(id, kFlightWait);
+  if (!claim) return fail(kInFlight);
   auto request = load_child_request(*state.db, *profile, id);
   if (!request) return std::unexpected(request.error());
   const Json fields = {{"reason", reason ? Json(*reason) : Json(nullptr)}, {"requested_minutes", requested_minutes}};
@@ -114,6 +121,8 @@ Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t
 Result<Json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
+  auto claim = app.process->request_flights.claim_within(id, kFlightWait);
+  if (!claim) return fail(kInFlight);
   auto request = load_child_request(*state.db, *profile, id);
   if (!request) return std::unexpected(request.error());
   const Json fields = {{"responded_at", utc_now_text(app)}, {"status", "cancelled"}};
@@ -127,6 +136,8 @@ Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
+  auto claim = app.process->request_flights.claim_within(id, kFlightWait);
+  if (!claim) return fail(kInFlight);
   auto today = list_pending_requests_today(db, *app.clock, *profile);
   if (!today) return std::unexpected(today.error());
   int32_t minutes = 0;

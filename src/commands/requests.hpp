@@ -13,15 +13,19 @@
 // - `respond_to_request` (parent only): the answer goes to the backend (status "applied" or
 //   "rejected") when it knows the request; a backend that already has an answer gives
 //   "request_already_answered"; an unreachable backend is logged and the answer is local only.
-//   The local answer and the approved minutes are written in one transaction, so the minutes are
-//   added once however often a request is answered.
+//   The local answer, the approved minutes and (for a request the backend knows) the record that
+//   the approval is applied are written in one transaction, so the minutes are added once however
+//   often a request is answered, here or later by the parent in the backend.
 // - `get_time_request_state`: {"openRequest", "lastClosed", "cooldownUntil"}, the cool-down's end
 //   written in the offset of the stored answer time.
 // - `get_pending_requests`: today's pending requests, newest first.
 // - `cleanup_old_requests`: deletes the requests of earlier days; the count.
 // - `create_cloud_time_request`: a request straight to the backend, without a local row.
 // Every command needing the active profile fails with "No active profile" without one; store
-// failures answer the store's text. No lock is held across a request.
+// failures answer the store's text. No lock is held across a request. One request is in flight to
+// the backend once at a time (`ProcessState::request_flights`): create sends a new row unless the
+// sync's retry took it first; update, cancel and respond wait for a send in flight to end (and then
+// see its backend id), answering "Time request is being sent, try again" when it outlasts any request.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@
 // - `exit_started`: the shutdown routine runs once.
 // - `os_user_admin`: the administrator check, worked out once.
 // - `instant_push`: one instant daily-state push in flight, and whether another is due.
+// - `request_flights`: the local time requests whose exchange with the backend is under way.
 // - the services: background loops (the sync scheduler, the realtime doorbell, ...) handed over
 //   with `own` as they start; `stop_services` stops them in the reverse order of their start and
 //   joins them (each one's `stop()`), then lets them go. `run()` calls it when the event loop has
@@ -35,11 +36,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,6 +95,39 @@ struct InstantPushGate {
   bool again = false;    // guarded by mu: another push was asked for meanwhile
 };
 
+// Local time requests (by local id) whose exchange with the backend is under way, so that one
+// request is never in flight twice: the page's create and the sync's retry never both send it,
+// and a change or answer waits until a create in flight has brought back the backend's id.
+class RequestFlights {
+ public:
+  class Claim {
+   public:
+    Claim(RequestFlights* owner, int64_t id) : owner_(owner), id_(id) {}
+    Claim(Claim&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), id_(other.id_) {}
+    Claim& operator=(Claim&&) = delete;
+    Claim(const Claim&) = delete;
+    ~Claim() {
+      if (owner_) owner_->release(id_);
+    }
+
+   private:
+    RequestFlights* owner_;
+    int64_t id_;
+  };
+
+  // None when the request is in flight already.
+  std::optional<Claim> try_claim(int64_t id);
+  // Waits up to `wait` for a flight of the request to end; none when it did not.
+  std::optional<Claim> claim_within(int64_t id, std::chrono::milliseconds wait);
+
+ private:
+  void release(int64_t id);
+
+  std::mutex mu_;
+  std::condition_variable ended_;
+  std::set<int64_t> ids_;  // guarded by mu_
+};
+
 class ProcessState {
  public:
   ProcessState() = default;
@@ -112,6 +149,7 @@ class ProcessState {
   std::atomic<bool> exit_started{false};
   AdminCheck os_user_admin;
   InstantPushGate instant_push;
+  RequestFlights request_flights;
   // Held by a message poll: polls run one at a time, whichever thread starts them.
   std::mutex message_poll;
 

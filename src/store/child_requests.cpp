@@ -151,7 +151,14 @@ Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, 
                                            sql::first_int64, id));
     HV_CHECK(conn.execute("UPDATE child_requests SET status = ?1, responded_at = ?2 WHERE id = ?3", status,
                           now_text(clock), id));
-    if (!was_pending || status != "approved" || minutes <= 0) return false;
+    if (!was_pending || status != "approved") return false;
+    // An approval the backend did not hear of (offline) may come back from there later: recorded as
+    // applied, it then adds nothing.
+    HV_CHECK(conn.execute(
+        "INSERT OR IGNORE INTO applied_requests (id, applied_at) "
+        "SELECT supabase_id, ?2 FROM child_requests WHERE id = ?1 AND supabase_id IS NOT NULL",
+        id, now_text(clock)));
+    if (minutes <= 0) return false;
     // The answer stands even when the day cannot be written; only the minutes are lost then.
     auto added = db.transaction([&](sql::Connection&) -> Status {
       DailyState day;

@@ -60,8 +60,9 @@ Result<int64_t> update_pending_request(Database& db, int64_t id, int32_t request
 // Records the parent's answer given on the device (status and responded_at = now, whatever the
 // current status), and, when the request was still pending and is approved, adds `minutes` to
 // today's remaining and extra minutes of `profile_id`; all in one transaction, so two answers to
-// one request never add its minutes twice. True when the minutes were added; a failure to write
-// the day is not an error of the answer.
+// one request never add its minutes twice. An approval of a request the backend knows records its
+// backend id as applied in the same transaction, so the backend's approval of it adds nothing
+// later. True when the minutes were added; a failure to write the day is not an error of the answer.
 Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, std::string_view status,
                                   std::string_view profile_id, int32_t minutes);
 // Deletes one request; rows deleted.

@@ -12,7 +12,9 @@ namespace {
 
 // The accepted count of a 2xx reply: exactly one integer in the signed 64-bit range, else 0.
 int64_t accepted_count(const std::string& body) {
-  Json value = Json::parse(body, nullptr, false);
+  auto parsed = parse_json(body);
+  if (!parsed) return 0;
+  const Json& value = *parsed;
   if (value.is_number_unsigned()) {
     auto v = value.get<uint64_t>();
     return v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? static_cast<int64_t>(v) : 0;

@@ -84,7 +84,7 @@ SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
   const std::string& family = *config->family_id;
 
   std::set<std::string> cloud_ids;
-  auto rows = client.rest("GET", "profiles", "family_id=eq." + family + "&role=eq.child", nullptr, ReadRule::Plain);
+  auto rows = client.rest("GET", "profiles", "family_id=eq." + postgrest_value(family) + "&role=eq.child", nullptr, ReadRule::Plain);
   bool fetched = rows && rows->is_array();
   if (fetched) {
     for (const auto& row : *rows) {

@@ -116,10 +116,22 @@ void apply_screen_lock(const SupabaseClient& client, Database& db, const std::st
   }
 }
 
-// Deletes a local profile the backend no longer has, never losing its recorded use.
+// Deletes a local profile the backend no longer has. Its usage logs get one run of the upload
+// first: a profile is kept for the next pass only while logs wait that the backend could still
+// take (a backlog, a network or store failure); a refusal from the backend (the child is gone there)
+// lets the delete go ahead.
 void remove_local_profile(const SyncService& service, Database& db, const std::string& id, const EndLogin& end_login) {
   if (end_login) end_login(id);
-  if (!upload_all_usage_logs(service, db, id)) {
+  auto pushed = push_usage_logs(service, db, id);
+  if (!pushed) {
+    const SyncError& e = pushed.error();
+    const bool refused = e.kind == SyncError::Kind::Supabase && e.supabase.kind == SupabaseError::Kind::ApiError;
+    if (!refused) {
+      log::print("[Sync] Keeping local profile {} until its usage logs are uploaded: {}", id, e.display());
+      return;
+    }
+    log::print("[Sync] The backend refuses the usage logs of removed profile {}: {}", id, e.display());
+  } else if (auto left = unsynced_usage_logs(db, id, 1); !left || !left->empty()) {
     log::print("[Sync] Keeping local profile {} until its usage logs are uploaded", id);
     return;
   }
@@ -128,6 +140,12 @@ void remove_local_profile(const SyncService& service, Database& db, const std::s
   } else {
     log::print("[Sync] ERROR deleting profile {}: {}", id, st.error().message);
   }
+}
+
+bool is_local_profile(Database& db, const std::string& id) {
+  auto profiles = list_profiles(db);
+  if (!profiles) return true;  // unknown: the write itself reports what is wrong
+  return std::any_of(profiles->begin(), profiles->end(), [&](const LocalProfile& p) { return p.id == id; });
 }
 
 // Step 10: mirrors the family's child profiles.
@@ -207,6 +225,14 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     else log::print("[Sync] Failed to sync secret Q&A from cloud: {}", st.error().message);
   }
 
+  // The family's profiles first: settings may name a child this device learns of in this reply.
+  AppliedConfig out{true, std::nullopt};
+  if (reply.contains("profiles") && reply["profiles"].is_array()) {
+    auto replacement = mirror_profiles(service, db, reply["profiles"], active_profile, end_login);
+    if (!replacement) return std::unexpected(replacement.error());
+    out.new_active_profile_id = *replacement;
+  }
+
   const Json* settings = nullptr;
   if (!reply.contains("settings")) {
     log::print("[Sync] pull_settings: NO settings field in RPC response!");
@@ -222,6 +248,9 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     log::print("[Sync] pull_settings: child_id from RPC: '{}'", child);
     if (child.empty()) {
       log::print("[Sync] WARNING: child_id is empty, profile settings NOT updated!");
+    } else if (!is_local_profile(db, child)) {
+      // Its settings cannot be stored before the profile exists; a later pull that lists it brings them.
+      log::print("[Sync] Profile {} is not on this device, its settings wait for a later pull", child);
     } else {
       auto ps = apply_profile_settings(db, child, s);
       if (!ps) return std::unexpected(ps.error());
@@ -231,13 +260,6 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
                  child, ps->daily_limit_minutes, ps->warning_minutes, ps->time_expired_action, ps->use_weekly_schedule,
                  flags->hidden_mode, flags->auto_start, flags->pause_requires_pin, flags->auto_start_timer);
     }
-  }
-
-  AppliedConfig out{true, std::nullopt};
-  if (reply.contains("profiles") && reply["profiles"].is_array()) {
-    auto replacement = mirror_profiles(service, db, reply["profiles"], active_profile, end_login);
-    if (!replacement) return std::unexpected(replacement.error());
-    out.new_active_profile_id = *replacement;
   }
   return out;
 }

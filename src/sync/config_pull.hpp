@@ -2,15 +2,18 @@
 // fetched with "device_get_config" and applied to the store.
 //
 // - `fetch_device_config`: the RPC (plain rule: any 2xx JSON is the reply, `success` unchecked).
-// - `apply_device_config`: only a reply whose "success" is true is applied. Device flags are
-//   overwritten on every pull (a missing flag is false); the profile settings and the screen lock
-//   of "child_id" are applied; the family's child profiles are mirrored into the local ones
-//   (added, renamed, and deleted when the backend no longer lists them; "Parent" is kept). Before a
-//   local profile is deleted its login is ended when it is the active one (`end_login`) and its
-//   usage logs not uploaded yet are uploaded; when that upload fails the profile stays until a
-//   later pull, so no recorded use is lost. Answers (applied, the profile that replaced the pass's
-//   profile by name). Store failures of the settings row, the profile settings and the re-read of
-//   the profiles end the pull with Database; the others are printed and the pull goes on.
+// - `apply_device_config`: only a reply whose "success" is true is applied. The family's child
+//   profiles are mirrored into the local ones first (added, renamed, and deleted when the backend
+//   no longer lists them; "Parent" is kept), so that settings for a child this reply introduces
+//   can be stored. Device flags are overwritten on every pull (a missing flag is false); the
+//   profile settings and the screen lock of "child_id" are applied when that profile is local
+//   (else they wait for a later pull). Before a local profile is deleted its login is ended when it
+//   is the active one (`end_login`) and its usage logs get one run of the upload; the profile stays
+//   for a later pull while logs wait that the backend could still take (a backlog, a network or
+//   store failure), and goes when the backend refuses them. Answers (applied, the profile that
+//   replaced the pass's profile by name). Store failures of the re-read of the profiles, the
+//   settings row and the profile settings end the pull with Database; the others are printed and
+//   the pull goes on.
 // - `pull_settings`: fetch, then apply.
 // - `pull_config`: the scheduler's step: fetch; a reply without success answers whether the
 //   device is gone ("Device not found") and writes nothing; otherwise apply, pull the weekly

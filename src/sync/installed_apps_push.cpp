@@ -30,8 +30,8 @@ SyncExpected<uint64_t> upsert_installed_apps(const SyncService& service, const J
                                              Json{{"p_apps", apps}, {"p_device_id", service.device_id}});
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   if (!is_2xx(reply->status)) return std::unexpected(SyncError::from(SupabaseError::api(reply->body)));
-  Json count = Json::parse(reply->body, nullptr, false);
-  return count.is_number_unsigned() ? count.get<uint64_t>() : 0;
+  auto count = parse_json(reply->body);
+  return count && count->is_number_unsigned() ? count->get<uint64_t>() : 0;
 }
 
 namespace {

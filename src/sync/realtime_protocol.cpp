@@ -60,8 +60,9 @@ bool is_string(const Json* v, std::string_view want) {
 
 ClassifiedFrame classify_realtime_message(std::string_view text) {
   using K = ClassifiedFrame::Kind;
-  Json frame = Json::parse(text, nullptr, false);
-  if (!frame.is_object()) return {};
+  auto parsed = parse_json(text);
+  if (!parsed || !parsed->is_object()) return {};
+  const Json& frame = *parsed;
   const Json* ev = at(frame, {"event"});
   if (!ev || !ev->is_string() || ev->get_ref<const std::string&>().size() != 9) return {};
   const std::string& event = ev->get_ref<const std::string&>();

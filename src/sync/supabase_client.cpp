@@ -1,6 +1,7 @@
 #include "sync/supabase_client.hpp"
 
-#include <map>
+#include <algorithm>
+#include <vector>
 
 #include "store/device_config.hpp"
 #include "util/json.hpp"
@@ -50,17 +51,78 @@ SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url,
   return std::move(*reply);
 }
 
-std::string wire_text(const Json& body) { return body.dump(-1, ' ', false, Json::error_handler_t::replace); }
+namespace {
+
+// The value with the keys of every object in ascending byte order. Bodies are the agent's own,
+// a few levels deep.
+Json sorted_keys(const Json& v) {
+  if (v.is_array()) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(sorted_keys(e));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  std::vector<std::pair<const std::string*, const Json*>> members;
+  members.reserve(v.size());
+  for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(&it.key(), &it.value());
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  Json out = Json::object();
+  for (const auto& [k, e] : members) out[*k] = sorted_keys(*e);
+  return out;
+}
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+         c == '~';
+}
+
+std::string percent_encoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (unreserved(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string wire_text(const Json& body) { return sorted_keys(body).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string postgrest_value(std::string_view value) { return percent_encoded(value); }
+
+std::string postgrest_list(const std::vector<std::string>& values) {
+  std::string out = "(";
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string& v = values[i];
+    // Inside a list a comma, a parenthesis, a quote or a dot would be read as syntax: quoted.
+    const bool plain = !v.empty() && v.find_first_of(",.:()\" \\") == std::string::npos;
+    std::string item;
+    if (plain) {
+      item = v;
+    } else {
+      item = "\"";
+      for (char c : v) {
+        if (c == '"' || c == '\\') item += '\\';
+        item += c;
+      }
+      item += '"';
+    }
+    if (i) out += ',';
+    out += percent_encoded(item);
+  }
+  return out + ")";
+}
 
 SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const Json& body) const {
-  if (!body.is_object()) {
-    return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
-  }
-  std::map<std::string, const Json*> sorted;
-  for (const auto& [k, v] : body.items()) sorted.emplace(k, &v);
-  Json out = Json::object();
-  for (const auto& [k, v] : sorted) out[k] = *v;
-  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(out), false);
+  return send("POST", url_ + "/rest/v1/rpc/" + std::string(name), wire_text(body), false);
 }
 
 SbResult<Json> SupabaseClient::rpc(std::string_view name, const Json& body, ReadRule rule) const {
@@ -92,11 +154,17 @@ SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view ta
   return read_reply(*reply, rule);
 }
 
+SupabaseError decode_error(const Error& parse) {
+  if (parse.message == kJsonTooDeepText) return SupabaseError::request(std::string("error decoding response body: ") + kJsonTooDeepText);
+  return SupabaseError::request("error decoding response body");
+}
+
 SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule) {
   if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
   if (rule == ReadRule::StatusOnly) return Json(nullptr);
-  Json value = Json::parse(reply.body, nullptr, false);
-  if (value.is_discarded()) return std::unexpected(SupabaseError::request("error decoding response body"));
+  auto parsed = parse_json(reply.body);
+  if (!parsed) return std::unexpected(decode_error(parsed.error()));
+  Json value = std::move(*parsed);
   switch (rule) {
     case ReadRule::Plain:
     case ReadRule::StatusOnly:

@@ -27,9 +27,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sync/supabase_error.hpp"
 #include "sync/transport.hpp"
+#include "util/error.hpp"
 #include "util/json_fwd.hpp"
 
 namespace holvanta {
@@ -59,8 +61,6 @@ class SupabaseClient {
   SbResult<Json> device_rpc(std::string_view name, Json params, ReadRule rule) const;
   // The same, answering the raw reply (for the calls with a one-time resend).
   SbResult<HttpResponse> device_rpc_raw(std::string_view name, Json params) const;
-  // An RPC body's own top-level keys (with "p_device_token") go out in ascending byte order; the
-  // values inside keep the order they were built in.
   SbResult<HttpResponse> rpc_raw(std::string_view name, const Json& body) const;
 
   // REST table access: GET reads rows, POST inserts, PATCH updates the rows `query` selects.
@@ -91,10 +91,20 @@ SupabaseClient with_device_token(SupabaseClient client, std::optional<std::strin
 SupabaseClient client_from_config(const DeviceConfig& config, std::shared_ptr<Transport> http);
 SyncService new_sync_service(SupabaseClient client, std::string device_id);
 
-// The compact text of a body; bytes that are not valid UTF-8 (names from the operating system)
-// are replaced, never a reason to fail.
+// The one writer of request bodies: compact, the keys of every object at every depth in ascending
+// byte order, whatever order the caller built them in; bytes that are not valid UTF-8 (names from
+// the operating system) are replaced, never a reason to fail.
 std::string wire_text(const Json& body);
 
+// A value inside a PostgREST filter ("id=eq.{}"), percent-encoded so that no id can add a filter
+// or end the query.
+std::string postgrest_value(std::string_view value);
+// The "(a,b)" list of an "in." filter: items that PostgREST would read as syntax are quoted, and
+// every item is percent-encoded.
+std::string postgrest_list(const std::vector<std::string>& values);
+
+// The RequestError of a 2xx body that `parse_json` refused.
+SupabaseError decode_error(const Error& parse);
 // Reads one reply by a rule (pure; the client uses it for every call).
 SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule);
 inline bool is_2xx(long status) { return status >= 200 && status <= 299; }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/process_state.hpp"
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
@@ -62,10 +63,13 @@ Status approve_into(Database& db, const Clock& clock, std::string_view child_id,
 }  // namespace
 
 SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Database& db, const Clock& clock,
-                                                std::string_view child_id) {
+                                                std::string_view child_id, RequestFlights* flights) {
   auto rows = unsynced_pending_requests(db, child_id);
   if (!rows) return std::unexpected(SyncError::db(rows.error().message));
   for (const auto& r : *rows) {
+    // A request the page is sending right now is its to finish.
+    auto claim = flights ? flights->try_claim(r.id) : std::nullopt;
+    if (flights && !claim) continue;
     log::print("[Sync] Retrying unsynced time request local_id={} profile={} minutes={}", r.id, child_id,
                r.requested_minutes);
     auto created = create_time_request(service, child_id, r.requested_minutes, r.reason);
@@ -75,6 +79,20 @@ SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Data
       continue;
     }
     std::string text = created.error().display();
+    if (text.find("time_request_pending") != std::string::npos) {
+      // Most often an earlier send of this very request whose answer was lost: the request the
+      // backend holds open becomes this row's, instead of leaving it live there and cancelled here.
+      auto open = find_pending_time_request(service, child_id);
+      if (open && *open) {
+        if (auto st = set_request_cloud_id(db, r.id, (*open)->id); !st) return std::unexpected(SyncError::db(st.error().message));
+        log::print("[Sync] Time request local_id={} linked to the pending request {}", r.id, (*open)->id);
+        continue;
+      }
+      if (!open) {
+        log::print("[Sync] Time request local_id={} retry failed: {}", r.id, open.error().display());
+        continue;
+      }
+    }
     if (text.find("time_request_pending") != std::string::npos || text.find("time_request_cooldown") != std::string::npos)
       (void)cancel_local_request(db, clock, r.id);
     log::print("[Sync] Time request local_id={} retry failed: {}", r.id, text);

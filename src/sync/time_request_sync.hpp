@@ -3,8 +3,11 @@
 // copied to the local requests. And the daily clean-up of old requests.
 //
 // - `retry_unsynced_time_requests`: each local pending request without a backend id is created in
-//   the backend, oldest first; a refusal naming "time_request_pending" or "time_request_cooldown"
-//   cancels it locally; other failures leave it for the next run.
+//   the backend, oldest first, unless it is in flight already (`flights`, when given: the page's
+//   create is sending it). A refusal naming "time_request_pending" links the row to the request of
+//   this device the backend holds open for the child (an earlier send whose answer was lost); when
+//   the backend holds none of this device's, the row is cancelled locally, as after a refusal
+//   naming "time_request_cooldown"; other failures leave it for the next run.
 // - `apply_approved_requests`: each approval for this child is applied and recorded in one
 //   transaction (store's `apply_approved_request`), then reported with
 //   "device_mark_request_applied". When the report fails the next run finds the record and only
@@ -26,9 +29,10 @@ namespace holvanta {
 
 class Clock;
 class Database;
+class RequestFlights;
 
 SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Database& db, const Clock& clock,
-                                                std::string_view child_id);
+                                                std::string_view child_id, RequestFlights* flights = nullptr);
 SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Database& db, const Clock& clock,
                                               std::string_view child_id);
 SyncExpected<void> refresh_pending_requests(const SyncService& service, Database& db, const Clock& clock,

@@ -73,7 +73,7 @@ SyncExpected<TimeRequest> create_time_request(const SyncService& service, std::s
 
 SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id, const Json& fields) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
-  auto rows = client.rest("PATCH", "time_requests", "id=eq." + std::string(id) + "&status=eq.pending", &fields,
+  auto rows = client.rest("PATCH", "time_requests", "id=eq." + postgrest_value(id) + "&status=eq.pending", &fields,
                           ReadRule::Plain);
   if (!rows) return std::unexpected(rows.error());
   if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
@@ -83,9 +83,7 @@ SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std:
 SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& client,
                                                        const std::vector<std::string>& ids) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
-  std::string list;
-  for (const auto& id : ids) list += (list.empty() ? "" : ",") + id;
-  auto rows = client.rest("GET", "time_requests", "id=in.(" + list + ")", nullptr, ReadRule::Plain);
+  auto rows = client.rest("GET", "time_requests", "id=in." + postgrest_list(ids), nullptr, ReadRule::Plain);
   if (!rows) return std::unexpected(rows.error());
   if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
   std::vector<TimeRequest> out;
@@ -98,6 +96,18 @@ SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& cli
     }
   }
   return out;
+}
+
+SbResult<std::optional<TimeRequest>> find_pending_time_request(const SyncService& service, std::string_view child_id) {
+  if (!service.client.device_token()) return std::unexpected(SupabaseError::not_registered());
+  const std::string query = "device_id=eq." + postgrest_value(service.device_id) + "&child_id=eq." +
+                            postgrest_value(child_id) + "&status=eq.pending&order=created_at.desc&limit=1";
+  auto rows = service.client.rest("GET", "time_requests", query, nullptr, ReadRule::Plain);
+  if (!rows) return std::unexpected(rows.error());
+  if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  for (const auto& row : *rows)
+    if (auto r = parse_time_request(row); r && r->status == "pending") return r;
+  return std::optional<TimeRequest>();
 }
 
 SbResult<Json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,

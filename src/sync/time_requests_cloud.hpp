@@ -9,6 +9,9 @@
 //   still pending and changed, false when it no longer was (or does not exist).
 // - `fetch_time_requests`: GET "id=in.(...)". A row that cannot be read is logged and left out;
 //   the others are answered (one bad row never hides the answers to the rest).
+// - `find_pending_time_request`: GET "device_id=eq.{device}&child_id=eq.{child}&status=eq.pending"
+//   (newest first, one row): the request of this device that the backend holds open for the
+//   child, none when it holds none.
 // - `get_approved_requests`: RPC "device_get_approved_requests" (plain rule).
 // - `mark_request_applied`: RPC "device_mark_request_applied" (plain rule).
 // Each needs the device token (NotRegistered before sending otherwise).
@@ -47,6 +50,7 @@ SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std:
                                               const Json& fields);
 SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& client,
                                                        const std::vector<std::string>& ids);
+SbResult<std::optional<TimeRequest>> find_pending_time_request(const SyncService& service, std::string_view child_id);
 SbResult<Json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
                                                const std::optional<std::string>& day_start);
 SbResult<Json> mark_request_applied(const SupabaseClient& client, std::string_view id);

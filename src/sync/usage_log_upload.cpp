@@ -100,29 +100,25 @@ SyncExpected<size_t> push_usage_logs(const SyncService& service, Database& db, s
   for (const auto& log : *rows) {
     auto stored = insert_usage_log_rows(service, log, child_id);
     if (stored) {
-      (void)mark_usage_log_synced(db, log.id);
+      // A row the store cannot mark would go out again at once: the run ends here instead.
+      if (auto st = mark_usage_log_synced(db, log.id); !st) {
+        log::error(log_target::kSupabaseSync, "[Sync] usage log {} was uploaded but cannot be marked: {}", log.id,
+                   st.error().message);
+        return std::unexpected(SyncError::db(st.error().message));
+      }
       ++sent;
       continue;
     }
     if (stored.error().kind == SyncError::Kind::Database) {
       log::error(log_target::kSupabaseSync, "[Sync] usage log {} cannot be uploaded, setting it aside: {}", log.id,
                  stored.error().display());
-      (void)set_usage_log_aside(db, log.id);
+      if (auto st = set_usage_log_aside(db, log.id); !st) return std::unexpected(SyncError::db(st.error().message));
       continue;
     }
     log::warn(log_target::kSupabaseSync, "[Sync] usage log push failed, retrying next round: {}", stored.error().display());
     return std::unexpected(stored.error());
   }
   return sent;
-}
-
-bool upload_all_usage_logs(const SyncService& service, Database& db, std::string_view child_id) {
-  for (;;) {
-    auto left = unsynced_usage_logs(db, child_id, 1);
-    if (!left) return false;
-    if (left->empty()) return true;
-    if (!push_usage_logs(service, db, child_id)) return false;
-  }
 }
 
 }  // namespace holvanta

@@ -7,10 +7,9 @@
 // - `push_usage_logs`: the step. A row is marked synced only after the backend stored it; a
 //   backend or network failure stops the run there and leaves that row and the later ones for the
 //   next run, in the same order. A row whose date or times cannot be read would stop every later
-//   run at the same place, so it is logged once and set aside instead. Answers the number of rows
-//   stored, or the failure that stopped the run (already logged).
-// - `upload_all_usage_logs`: repeats the step until the profile has nothing left to upload (before
-//   a profile is deleted); true when nothing is left.
+//   run at the same place, so it is logged once and set aside instead. A row the store cannot mark
+//   sent (or set aside) ends the run with Database: each row goes out at most once per run. Answers
+//   the number of rows stored, or the failure that stopped the run (already logged).
 // The database lock is held for the selection and each mark only, never across a request.
 #pragma once
 
@@ -31,6 +30,5 @@ SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view de
 SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log,
                                                    std::string_view child_id);
 SyncExpected<size_t> push_usage_logs(const SyncService& service, Database& db, std::string_view child_id);
-bool upload_all_usage_logs(const SyncService& service, Database& db, std::string_view child_id);
 
 }  // namespace holvanta

@@ -9,6 +9,10 @@
 // "floating point `1.5`", "string \"x\"", "sequence", "map"); {wanted} is "a string", "a boolean",
 // "i16", "i32", "i64", "f64", "a sequence" or "struct {Record}". Such errors have kind Parse.
 //
+// Text from outside (backend replies, realtime frames) is read by `parse_json` alone: it refuses
+// arrays and objects nested deeper than `kJsonMaxDepth` while it reads, before any value exists, so
+// no recursive copy, dump or comparison ever meets a value deep enough to exhaust the stack.
+//
 // Readers never throw; a value of the wrong type is an error, never a default. Thread-safe (no state).
 #pragma once
 
@@ -26,6 +30,27 @@
 #include "util/json_fwd.hpp"
 
 namespace holvanta {
+
+// The deepest nesting of arrays and objects a value from outside may have: far above any real
+// reply, far below what a recursive walk of the value can bear.
+inline constexpr size_t kJsonMaxDepth = 64;
+inline constexpr const char* kJsonTooDeepText = "JSON nested deeper than 64 levels";
+
+// The one reader of JSON text from outside. Fails (kind Parse) when the text is not one JSON value,
+// with the parser's message, or when it nests deeper than kJsonMaxDepth, with kJsonTooDeepText.
+// Objects keep their keys in the order they came; a repeated key keeps its last value. Time and
+// memory grow linearly with the text.
+Result<Json> parse_json(std::string_view text);
+
+// A top-level array read row by row, for a queue whose rows must each be answered: a row that
+// nests deeper than kJsonMaxDepth is kept with `too_deep` set and its too-deep values read as null,
+// so its own shallow members (an id) can still be read. Fails like `parse_json` when the text is
+// not JSON, and when it is not an array ("invalid type: ..., expected a sequence").
+struct JsonRow {
+  Json value;
+  bool too_deep = false;
+};
+Result<std::vector<JsonRow>> parse_json_rows(std::string_view text);
 
 // What a value held, in the words of the mismatch texts.
 std::string json_describe(const Json& v);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <type_traits>
 
 #include "app/command_table.hpp"
@@ -16,12 +17,14 @@
 #include "fake_backend/test_app.hpp"
 #include "integration/run_command.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/sync_steps.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
@@ -200,6 +203,69 @@ TEST(SyncUploads, WhatTheDeviceRecordsReachesTheBackendAfterAFailedUpload) {
   EXPECT_EQ(d.env.backend.table("running_apps").size(), 1u);
   EXPECT_EQ(d.calls("device_upsert_active_app"), 1u);
   EXPECT_TRUE(unsynced_usage_logs(d.t.db(), "child-1", 25)->empty());
+}
+
+// Every body any step or sync command sends is compact with the keys of every object in ascending
+// byte order (a peer stricter than PostgREST refuses others; so does the fake).
+TEST(SyncBodies, EveryBodyTheDeviceSendsIsCompactWithItsKeysInOrder) {
+  Device d;
+  const WallTime now = d.t.app.clock->wall();
+  auto log_id = insert_usage_log(d.t.db(), "child-1", timefmt::local_date(now), timefmt::to_rfc3339_local(now - 10min));
+  ASSERT_TRUE(log_id && end_usage_log(d.t.db(), *log_id, timefmt::to_rfc3339_local(now), 10));
+  ASSERT_TRUE(insert_child_request(d.t.db(), *d.t.app.clock, "child-1", std::string("please"), 10));
+  ActivityMonitor& m = *d.t.app.monitor;
+  m.segments().push({"child-1", "mac:bundle:a", "A", 60, now - 2min, now - 1min});
+  offer_active_app_update(m, {"child-1", "mac:bundle:a", "A", now - 1min, false});
+  d.platform->set([](FakePlatform::Answers& a) {
+    a.running = {{"a", "A", "/apps/a", 10}};
+    a.installed = {InstalledAppEntry{"com.example.game", "Game", std::string("Maker"), "/Applications/Game.app", ""}};
+  });
+  SyncSignal signal;
+  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  EXPECT_EQ(scheduler.tick().bits, JOB_ALL);
+  ASSERT_TRUE(run_command(d.t.app, "sync_with_cloud"));
+  // The fake has no feedback route: the body still reaches it and is checked.
+  (void)run_command(d.t.app, "send_feedback", {{"category", "bug"}, {"message", "hi"}, {"email", "a@b.co"},
+                                                     {"rating", 5}, {"appVersion", nullptr}});
+
+  std::set<std::string> paths;
+  for (const auto& r : d.env.backend.requests()) {
+    if (r.body.empty()) continue;
+    paths.insert(r.path);
+    EXPECT_TRUE(testing::canonical_body(r)) << r.path << ": " << r.body;
+  }
+  for (const char* path : {"/rest/v1/rpc/device_upsert_daily_state", "/rest/v1/rpc/device_upsert_installed_apps",
+                           "/rest/v1/rpc/device_set_running_apps", "/rest/v1/rpc/device_insert_activity_events",
+                           "/rest/v1/rpc/device_upsert_active_app", "/rest/v1/usage_logs", "/rest/v1/time_requests",
+                           "/rest/v1/rpc/device_send_feedback"})
+    EXPECT_TRUE(paths.contains(path)) << path << " was sent";
+}
+
+// The daily push, the list the parent's pages ask for and the remote refresh read one enumeration.
+TEST(SyncInstalledApps, TheDailyPushSendsWhatTheListCommandAnswers) {
+  Device d;
+  d.platform->set([](FakePlatform::Answers& a) {
+    a.installed = {InstalledAppEntry{"com.example.b", "B", std::string("Maker"), "/Applications/B.app", ""},
+                   InstalledAppEntry{"com.example.a", "A", std::nullopt, "", ""},
+                   InstalledAppEntry{"com.example.b", "B again", std::nullopt, "/usr/share/b", ""}};
+  });
+  auto listed = run_command(d.t.app, "list_installed_apps");
+  ASSERT_TRUE(listed) << listed.error().message;
+  auto service = sync_service_from_config(d.t.db(), d.env.transport());
+  ASSERT_TRUE(service.has_value());
+  d.t.app.process->sync_steps->auto_push_installed_apps(*service);
+  auto sent = d.env.backend.requests_to("/rest/v1/rpc/device_upsert_installed_apps");
+  ASSERT_EQ(sent.size(), 1u);
+  // The list with its absent values left out, as the wire rows leave them.
+  Json expected = Json::array();
+  for (const auto& app : *listed) {
+    Json row = Json::object();
+    for (const auto& [k, v] : app.items())
+      if (!v.is_null()) row[k] = v;
+    expected.push_back(row);
+  }
+  EXPECT_EQ(nlohmann::json(sent[0].json["p_apps"]), nlohmann::json(expected));
+  EXPECT_EQ(expected.size(), 2u) << "one row per application id";
 }
 
 // An approval whose acknowledgement fails is applied by the first pass only, and acknowledged by the

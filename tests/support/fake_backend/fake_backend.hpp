@@ -41,6 +41,10 @@ struct RecordedRequest {
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
 };
 
+// The body is JSON written compactly with the keys of every object in ascending byte order, as
+// the agent writes every body. The fake answers 400 to a body that is not.
+bool canonical_body(const RecordedRequest& request);
+
 struct RouteScript {
   int status = 200;
   std::string body;

@@ -1,4 +1,5 @@
 // The fake's state and its answers to REST, RPC, control and websocket frames.
+#include <algorithm>
 #include <random>
 
 #include <fmt/core.h>
@@ -36,6 +37,27 @@ std::string new_fake_id() {
   return fmt::format("{:016x}-fake", rng());
 }
 
+namespace {
+
+bool keys_sorted(const Json& v) {
+  if (v.is_array()) return std::all_of(v.begin(), v.end(), [](const Json& e) { return keys_sorted(e); });
+  if (!v.is_object()) return true;
+  const std::string* last = nullptr;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (last && !(*last < it.key())) return false;
+    if (!keys_sorted(it.value())) return false;
+    last = &it.key();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool canonical_body(const RecordedRequest& request) {
+  if (request.json.is_null() && request.body != "null") return false;
+  return keys_sorted(request.json) && request.json.dump() == request.body;
+}
+
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
     if (k.size() != name.size()) continue;
@@ -66,6 +88,9 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
 
   auto key = request.header("apikey");
   if (!key || *key != options.anon_key) return json_answer(401, {{"message", "Invalid API key"}});
+  // A stricter peer than PostgREST: a body must be compact with its keys in order at every depth.
+  if (!request.body.empty() && !canonical_body(request))
+    return json_answer(400, {{"code", "PGRST102"}, {"message", "body not compact with keys in ascending order"}});
   static const std::string rpc_prefix = "/rest/v1/rpc/";
   if (request.path.rfind(rpc_prefix, 0) == 0 && request.method == "POST")
     return rpc(request.path.substr(rpc_prefix.size()), request);

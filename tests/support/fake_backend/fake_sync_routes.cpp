@@ -1,5 +1,6 @@
 // The fake's sync routes: configuration, schedules, profiles, time requests, uploads, application
 // lists and restrictions, with the parent's side kept as tables of JSON rows.
+#include <cctype>
 #include <ctime>
 
 #include <fmt/core.h>
@@ -10,7 +11,22 @@ namespace holvanta::testing {
 
 namespace {
 
-// The values of a PostgREST filter such as "family_id=eq.f&role=eq.child" or "id=in.(a,b)".
+std::string percent_decoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The values of a PostgREST filter such as "family_id=eq.f&role=eq.child" or "id=in.(a,b)",
+// percent-decoded as PostgREST reads them.
 std::map<std::string, std::string> filters(const std::string& query) {
   std::map<std::string, std::string> out;
   size_t pos = 0;
@@ -18,24 +34,34 @@ std::map<std::string, std::string> filters(const std::string& query) {
     size_t amp = query.find('&', pos);
     std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
     auto eq = part.find('=');
-    if (eq != std::string::npos) out[part.substr(0, eq)] = part.substr(eq + 1);
+    if (eq != std::string::npos) out[percent_decoded(part.substr(0, eq))] = percent_decoded(part.substr(eq + 1));
     if (amp == std::string::npos) break;
     pos = amp + 1;
   }
   return out;
 }
 
+// The items of "in.(a,"b,c")": double-quoted items may hold commas, with backslash escapes.
 std::vector<std::string> in_list(const std::string& filter) {
   std::vector<std::string> ids;
-  if (filter.rfind("in.(", 0) != 0 || filter.empty() || filter.back() != ')') return ids;
-  std::string inner = filter.substr(4, filter.size() - 5);
-  size_t pos = 0;
-  while (!inner.empty()) {
-    size_t comma = inner.find(',', pos);
-    ids.push_back(inner.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
+  if (filter.rfind("in.(", 0) != 0 || filter.back() != ')') return ids;
+  const std::string inner = filter.substr(4, filter.size() - 5);
+  std::string item;
+  bool quoted = false;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const char c = inner[i];
+    if (quoted && c == '\\' && i + 1 < inner.size()) {
+      item += inner[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      ids.push_back(std::move(item));
+      item.clear();
+    } else {
+      item += c;
+    }
   }
+  if (!inner.empty()) ids.push_back(std::move(item));
   return ids;
 }
 
@@ -229,8 +255,19 @@ HttpAnswer FakeBackend::Impl::rest(const RecordedRequest& request) {
   }
   if (table == "time_requests" && request.method == "GET") {
     Json out = Json::array();
-    for (const auto& id : in_list(filter["id"]))
-      if (Json* r = find_row(rows("time_requests"), id)) out.push_back(*r);
+    if (filter.contains("id")) {
+      for (const auto& id : in_list(filter["id"]))
+        if (Json* r = find_row(rows("time_requests"), id)) out.push_back(*r);
+      return json_answer(200, out);
+    }
+    // device_id, child_id and status as "eq." filters, newest first.
+    for (auto it = rows("time_requests").rbegin(); it != rows("time_requests").rend(); ++it) {
+      bool match = true;
+      for (const char* key : {"device_id", "child_id", "status"})
+        if (filter.contains(key) && "eq." + it->value(key, std::string()) != filter[key]) match = false;
+      if (match) out.push_back(*it);
+    }
+    if (filter["limit"] == "1" && out.size() > 1) out = Json::array({out[0]});
     return json_answer(200, out);
   }
   if (table == "time_requests" && request.method == "PATCH") {
@@ -242,6 +279,13 @@ HttpAnswer FakeBackend::Impl::rest(const RecordedRequest& request) {
   }
   if (table == "usage_logs" && request.method == "POST") {
     if (!body.is_object()) return json_answer(400, {{"message", "object expected"}});
+    const std::string child = text_of(body, "child_id");
+    if (!find_row(rows("profiles"), child))
+      return json_answer(409, {{"code", "23503"},
+                               {"details", "Key (child_id)=(" + child + ") is not present in table \"profiles\"."},
+                               {"hint", nullptr},
+                               {"message", "insert or update on table \"usage_logs\" violates foreign key constraint "
+                                           "\"usage_logs_child_id_fkey\""}});
     Json row = body;
     row["id"] = new_fake_id();
     row["synced_at"] = fake_now();

@@ -2,6 +2,8 @@
 
 #include "commands/form_text.hpp"
 #include "family_fixture.hpp"
+#include "monitor/activity_monitor.hpp"
+#include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
@@ -50,7 +52,8 @@ TEST_F(CloudCommands, FeedbackFormIsCheckedInOrderBeforeAnythingIsSent) {
   for (const auto& c : cases) EXPECT_EQ(call("send_feedback", form(c.fields)), c.reply) << c.fields.dump();
   // Ratings that are no 16-bit integer are argument errors of the dispatcher.
   for (const Json& rating : {Json(2.5), Json(70000)})
-    EXPECT_NE(call("send_feedback", form({{"rating", rating}})), "invalid_rating") << rating;
+    EXPECT_EQ(call("send_feedback", form({{"rating", rating}})).rfind("invalid args `rating` for command `send_feedback`: ", 0), 0u)
+        << rating;
   EXPECT_TRUE(backend().requests().empty());
 }
 
@@ -84,6 +87,25 @@ TEST_F(CloudCommands, FeedbackSendsTrimmedFieldsAndMapsTheBackendsAnswer) {
   ASSERT_FALSE(sends.empty());
   EXPECT_EQ(nlohmann::json(sends[0].json), nlohmann::json({{"p_device_token", "device-token-1"}, {"p_category", "bug"}, {"p_message", "hi"},
                                  {"p_email", "a@b.co"}, {"p_rating", 4}, {"p_app_version", "1.2.0"}}));
+}
+
+// The parent removed another child: the one logged in here stays logged in and counted.
+TEST_F(CloudCommands, PullingSettingsEndsOnlyTheLoginOfARemovedActiveProfile) {
+  pair();
+  log_in("p-ada", "Ada");
+  ASSERT_TRUE(upsert_profile(db(), "p-bo", "Bo", std::nullopt));
+  backend().add_profile("family-1", "p-ada", "Ada");
+  set_monitor_profile(*t.app.monitor, std::string("p-ada"));
+  EXPECT_EQ(call("pull_cloud_settings"), "true");
+  auto profiles = *list_profiles(db());
+  EXPECT_TRUE(std::none_of(profiles.begin(), profiles.end(), [](const LocalProfile& p) { return p.id == "p-bo"; }));
+  EXPECT_EQ(t.app.state->active_profile_id->get(), "p-ada");
+  EXPECT_EQ(t.app.monitor->profile_id(), "p-ada");
+
+  backend().remove_profile("p-ada");
+  EXPECT_EQ(call("pull_cloud_settings"), "true");
+  EXPECT_EQ(t.app.state->active_profile_id->get(), std::nullopt);
+  EXPECT_EQ(t.app.monitor->profile_id(), std::nullopt);
 }
 
 TEST_F(CloudCommands, DeviceConfigOfANeverPairedAndAPairedDevice) {

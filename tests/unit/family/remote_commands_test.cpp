@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "commands/remote_commands.hpp"
 #include "family_fixture.hpp"
 #include "platform/fake/fake_platform.hpp"
@@ -105,21 +108,50 @@ TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing
   }
 }
 
-TEST_F(RemoteCommands, TimerCommandsReportFailedWhenTheDayCannotBePushed) {
+// The parent asked for the timer to change: once it changed the command is "executed", whatever
+// became of the push that tells the backend at once (the budget job sends the day anyway).
+TEST_F(RemoteCommands, TimerCommandsFollowTheTimerAndReportThePushApart) {
   log_in();
-  pending(Json::array({command("t-1", "start_timer")}));
-  run();
-  EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{"t-1", "executed"}));
-  ASSERT_EQ(t.events("remote-timer-state-applied").size(), 1u);
-  EXPECT_EQ(t.events("remote-timer-state-applied")[0].payload, "start_timer");
-
-  pending(Json::array({command("t-2", "stop_timer")}));
-  script("device_upsert_daily_state", 500, "down");
-  LogCapture lines;
-  run();
-  EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{"t-2", "failed"}));
-  EXPECT_EQ(t.events("remote-timer-state-applied").size(), 1u);
-  EXPECT_EQ(lines.count_starting("[Remote Command] stop_timer daily_state push failed: "), 1u);
+  struct Case {
+    const char* command;
+    int push_status;      // what the backend answers the push
+    bool push_in_flight;  // an earlier push holds the next one back past its limit
+    bool push_fails;
+  };
+  const Case cases[] = {
+      {"start_timer", 200, false, false},
+      {"stop_timer", 500, false, true},
+      {"start_timer", 200, true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string id = "t-" + std::to_string(n++);
+    pending(Json::array({command(id, c.command)}));
+    if (c.push_status != 200) script("device_upsert_daily_state", c.push_status, "down");
+    std::promise<void> held, release;
+    std::thread holder;
+    if (c.push_in_flight) {
+      holder = std::thread([&] {
+        std::lock_guard flight(t.app.process->instant_push.flight);
+        held.set_value();
+        release.get_future().wait();
+      });
+      held.get_future().wait();
+    }
+    const size_t events = t.events("remote-timer-state-applied").size();
+    LogCapture lines;
+    run();
+    if (holder.joinable()) {
+      release.set_value();
+      holder.join();
+    }
+    EXPECT_EQ(last(reports()), (std::pair<std::string, std::string>{id, "executed"}));
+    ASSERT_EQ(t.events("remote-timer-state-applied").size(), events + 1);
+    EXPECT_EQ(t.events("remote-timer-state-applied").back().payload, c.command);
+    EXPECT_EQ(lines.count_starting(fmt::format("[Remote Command] {} daily_state push failed: ", c.command)),
+              c.push_fails ? 1u : 0u);
+  }
 }
 
 TEST_F(RemoteCommands, RestrictionsAndInstalledApplications) {
@@ -150,15 +182,40 @@ TEST_F(RemoteCommands, AFailedFetchRunsNothing) {
 }
 
 TEST_F(RemoteCommands, ALogoutWhoseReportHangsStillLogsOut) {
-  backend().clear_scripts();
+  pending(Json::array({command("l-1", "logout")}));
   RouteScript hang;
   hang.hang = true;
+  backend().clear_scripts();
+  script("device_get_pending_commands", 200, Json::array({command("l-1", "logout")}));
   backend().script(rpc("device_mark_command_executed"), hang);
-  pending(Json::array({command("l-1", "logout")}));
+  // The product's own transport limits, far above the bound: only the report's own limit ends it.
+  auto service = sync_service_from_config(db(), std::make_shared<CurlTransport>());
+  ASSERT_TRUE(service.has_value());
   const auto started = std::chrono::steady_clock::now();
-  run();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, kSessionReportLimit + 1s);
+  run_remote_commands(*service, t.app);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(sent("device_mark_command_executed").size(), 1u) << "the report was on its way";
+  EXPECT_GE(took, kSessionReportLimit - 100ms);
+  EXPECT_LT(took, kSessionReportLimit + 1s);
   EXPECT_EQ(platform->requests(), std::vector<std::string>{"logout"});
+}
+
+// A row nested deeper than any real one (a hostile payload of 100,000 levels) neither takes the
+// agent down nor comes back for ever: it is recorded, reported "failed" and never run; the rows
+// beside it run.
+TEST_F(RemoteCommands, ARowNestedTooDeepIsReportedFailedAndTheOthersRun) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string rows = R"([{"id":"d-1","command":"refresh_running_apps","payload":{"pid":700,"x":)" + deep +
+                           R"(}},{"id":"d-2","command":"refresh_running_apps"}])";
+  pending(Json::array());
+  backend().clear_scripts();
+  script("device_mark_command_executed", 204, "");
+  script("device_get_pending_commands", 200, Json(rows));
+  run();
+  run();
+  EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{
+                           {"d-1", "failed"}, {"d-2", "executed"}, {"d-1", "failed"}, {"d-2", "executed"}}));
+  EXPECT_EQ(t.events("remote-refresh-running").size(), 1u) << "d-2 ran once, d-1 never";
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "commands/requests.hpp"
+#include "store/device_config.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/time_request_sync.hpp"
 #include "family_fixture.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
@@ -147,6 +152,58 @@ TEST_F(Requests, AnswersGivenInTheBackendMeanwhileWin) {
   EXPECT_EQ(call("respond_to_request", {{"id", id}, {"approved", true}}), "request_already_answered");
   EXPECT_EQ(row(id).status, "pending");
   EXPECT_EQ(row(id).requested_minutes, 20);
+}
+
+// The parent approves on the device while the backend cannot be reached, then again in the
+// backend: the minutes arrive once.
+TEST_F(Requests, AnApprovalGivenOfflineIsNotAppliedAgainWhenTheBackendApprovesToo) {
+  pair();
+  const int64_t id = std::stoll(create(20));
+  const std::string cloud_id = *row(id).supabase_id;
+  const DailyState before = today();
+  RouteScript offline;
+  offline.drop = true;
+  offline.times = 1;
+  backend().script(kTable, offline);
+  EXPECT_EQ(call("respond_to_request", {{"id", id}, {"approved", true}}), "null");
+  EXPECT_EQ(today().remaining_minutes, before.remaining_minutes + 20);
+
+  backend().answer_time_request(cloud_id, "approved");
+  auto service = sync_service_from_config(db(), env.transport());
+  ASSERT_TRUE(service.has_value());
+  auto applied = apply_approved_requests(*service, db(), clock(), "p-ada");
+  ASSERT_TRUE(applied) << applied.error().display();
+  EXPECT_EQ(*applied, 0);
+  EXPECT_EQ(today().remaining_minutes, before.remaining_minutes + 20);
+  EXPECT_EQ(today().extra_minutes, before.extra_minutes + 20);
+  EXPECT_EQ(backend().applied_marks()[cloud_id], 1) << "the backend hears that it was applied";
+}
+
+// A cancel made while the request's first send is in flight waits for its backend id, so the
+// backend's request is cancelled too and never left pending there.
+TEST_F(Requests, ACancelWaitsForTheSendInFlightAndReachesTheBackend) {
+  const std::string device = pair();
+  // The backend stores the request at once but answers slowly.
+  const Json stored = {{"id", "r-1"},     {"device_id", device},          {"child_id", "p-ada"},
+                       {"requested_minutes", 15}, {"reason", nullptr}, {"status", "pending"},
+                       {"created_at", "2026-03-14T09:00:00+00:00"}};
+  backend().add_time_request(stored);
+  RouteScript slow;
+  slow.status = 201;
+  slow.body = Json::array({stored}).dump();
+  slow.delay = 300ms;
+  slow.times = 1;
+  backend().script(kTable, slow);
+  std::string created;
+  std::thread create_thread([&] { created = create(15); });
+  ASSERT_TRUE(backend().wait_for_requests(kTable, 1, 5s));
+  const int64_t id = *db().lock()->query_one<int64_t>("SELECT MAX(id) FROM child_requests", sql::first_int64);
+  EXPECT_EQ(call("cancel_child_request", {{"id", id}}), "null");
+  create_thread.join();
+  EXPECT_EQ(created, std::to_string(id));
+  EXPECT_EQ(row(id).status, "cancelled");
+  EXPECT_EQ(row(id).supabase_id, "r-1");
+  EXPECT_EQ(at(at(backend().table("time_requests"), 0), "status"), "cancelled");
 }
 
 TEST_F(Requests, BackendRefusalDeletesTheLocalRowOtherFailuresQueueIt) {

@@ -195,30 +195,89 @@ TEST(ProfileMirror, AProfileReplacedByNameHandsOverThePassAndItsScheduleComesFro
   ASSERT_EQ(fetches.size(), 2u);
   EXPECT_EQ(fetches[1].json["p_active_child_id"], "cloud-ada");
   EXPECT_EQ(limit_on(e.db(), "cloud-ada", 2), 50);
-  EXPECT_EQ(local_names(e.db()), (std::vector<std::string>{"Ada"}));
+  const auto names = local_names(e.db());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Ada"), names.end());
 }
 
-TEST(ProfileMirror, ADeletedProfilesUseIsUploadedFirstAndItsLoginEnded) {
+void closed_logs(Database& db, const std::string& profile, int n) {
+  for (int i = 0; i < n; ++i) {
+    auto id = insert_usage_log(db, profile, "2026-03-14", fmt::format("2026-03-14T08:{:02}:00+00:00", i));
+    ASSERT_TRUE(end_usage_log(db, *id, fmt::format("2026-03-14T08:{:02}:30+00:00", i), 0.5));
+  }
+}
+
+// A profile the family no longer lists: its logs get one upload run per pull, its login ends first.
+TEST(ProfileMirror, ADeletedProfileGetsOneUploadRunPerPullAndGoesOnceNothingTheBackendTakesIsLeft) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakeBackend&)> backend;  // after the family stopped listing child-1
+    std::vector<std::vector<std::string>> names;          // local profiles after each pull
+    size_t uploaded;                                      // logs the backend stored in the end
+  };
+  const Case cases[] = {
+      {"a backlog drains over two pulls",
+       [](auto& b) { b.add_profile("family-2", "child-1", "Ada"); },  // gone from the family, rows kept
+       {{"Ada", "Bo"}, {"Bo"}},
+       30},
+      {"the backend says the child is gone: deleted at once", [](auto&) {}, {{"Bo"}}, 0},
+      {"no network: kept for the next pull", [](auto& b) { b.script("/rest/v1/usage_logs", {.drop = true}); },
+       {{"Ada", "Bo"}, {"Ada", "Bo"}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepEnv e;
+    e.env.backend.remove_profile("child-1");
+    e.env.backend.add_profile("family-1", "child-2", "Bo");
+    c.backend(e.env.backend);
+    closed_logs(e.db(), "child-1", 30);
+    std::vector<std::string> ended;
+    EndLogin end_login = [&](const std::string& id) { ended.push_back(id); };
+    for (const auto& names : c.names) {
+      ASSERT_TRUE(pull_settings(*e.service, e.db(), "child-2", end_login));
+      EXPECT_EQ(local_names(e.db()), names);
+    }
+    EXPECT_EQ(e.env.backend.table("usage_logs").size(), c.uploaded);
+    EXPECT_LE(e.env.backend.requests_to("/rest/v1/usage_logs").size(), 25u * c.names.size());
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), "child-1"), static_cast<long>(c.names.size()));
+  }
+}
+
+TEST(ProfileMirror, AStoreThatRefusesWritesEndsThePullAfterOneUpload) {
   StepEnv e;
   e.env.backend.remove_profile("child-1");
+  e.env.backend.add_profile("family-2", "child-1", "Ada");
   e.env.backend.add_profile("family-1", "child-2", "Bo");
-  for (int i = 0; i < 30; ++i) {
-    auto id = insert_usage_log(e.db(), "child-1", "2026-03-14", fmt::format("2026-03-14T08:{:02}:00+00:00", i));
-    ASSERT_TRUE(end_usage_log(e.db(), *id, fmt::format("2026-03-14T08:{:02}:30+00:00", i), 0.5));
-  }
-  std::vector<std::string> ended;
-  EndLogin end_login = [&](const std::string& id) { ended.push_back(id); };
+  e.env.backend.set_child_settings("child-2", {{"daily_limit_minutes", 45}});
+  closed_logs(e.db(), "child-1", 3);
+  ASSERT_TRUE(e.db().lock()->exec_script("PRAGMA query_only = ON;"));
+  auto pulled = pull_settings(*e.service, e.db(), "child-2", nullptr);
+  ASSERT_TRUE(e.db().lock()->exec_script("PRAGMA query_only = OFF;"));
+  EXPECT_FALSE(pulled) << "the settings cannot be written either";
+  EXPECT_EQ(e.env.backend.requests_to("/rest/v1/usage_logs").size(), 1u) << "a log that cannot be marked goes once";
+  const auto names = local_names(e.db());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Ada"), names.end());
+}
 
-  e.env.backend.script("/rest/v1/usage_logs", {.times = 27, .pass = true});
-  e.env.backend.script("/rest/v1/usage_logs", {.status = 500, .times = 1});
-  ASSERT_TRUE(pull_settings(*e.service, e.db(), "child-1", end_login));
-  EXPECT_EQ(local_names(e.db()), (std::vector<std::string>{"Ada", "Bo"}));  // kept: three logs still unsent
-  EXPECT_EQ(unsynced_usage_logs(e.db(), "child-1", 100)->size(), 3u);
+// The family's profiles are mirrored before the settings are written, which may name a child the
+// reply brings; settings of a child that is nowhere local wait for a later pull.
+TEST(ProfileMirror, SettingsForAChildTheReplyIntroducesAreStored) {
+  StepEnv e;
+  e.env.backend.add_profile("family-1", "child-2", "Bo");
+  e.env.backend.set_child_settings("child-2", {{"daily_limit_minutes", 45}, {"screen_locked", true}});
+  auto outcome = pull_config(*e.service, e.db(), "child-2", nullptr);
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_TRUE(outcome->applied);
+  EXPECT_EQ(load_profile_settings(e.db(), "child-2")->daily_limit_minutes, 45);
+  EXPECT_TRUE(load_screen_lock(e.db(), "child-2")->locked);
 
-  ASSERT_TRUE(pull_settings(*e.service, e.db(), "child-1", end_login));
-  EXPECT_EQ(local_names(e.db()), (std::vector<std::string>{"Bo"}));
-  EXPECT_EQ(e.env.backend.table("usage_logs").size(), 30u);
-  EXPECT_EQ(std::count(ended.begin(), ended.end(), "child-1"), 2);  // the login ends before any upload
+  auto ghost = apply_device_config(*e.service, e.db(), reply_with({{"daily_limit_minutes", 30}}, "ghost"), "child-1", nullptr);
+  ASSERT_TRUE(ghost) << ghost.error().display();
+  EXPECT_TRUE(ghost->applied);
+  auto ghost_rows = e.db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM profile_settings WHERE profile_id = 'ghost'",
+                                                       sql::first_int64);
+  EXPECT_EQ(ghost_rows, 0);
+  EXPECT_TRUE(load_settings(e.db())->onboarding_completed) << "the device's own flags still apply";
 }
 
 TEST(WeeklySchedulePull, WritesTheParentsDaysAndFillsTheRest) {

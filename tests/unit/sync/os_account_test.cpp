@@ -135,7 +135,7 @@ TEST(InstalledAppsPush, FailuresAndEmptyScansStoreNothingWhileAnEmptyReplyIsSucc
   EXPECT_TRUE(*load_last_installed_apps_push_at(e.db()));
   auto sent = last(e.env.backend.requests_to(kInstalled));
   EXPECT_NE(sent.body.find("\"p_apps\":[{\"app_id\":\"mac:bundle:b\",\"display_name\":\"B\xEF\xBF\xBD\","
-                           "\"publisher\":\"Maker\",\"platform\":\"macos\"}]"),
+                           "\"platform\":\"macos\",\"publisher\":\"Maker\"}]"),
             std::string::npos)
       << sent.body;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/process_state.hpp"
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
@@ -134,6 +135,67 @@ TEST(UnsyncedRequests, AreSentOldestFirstAndARefusalCancelsThemLocally) {
     EXPECT_EQ(pending->empty(), c.status == "cancelled") << c.name;
     (void)local;
   }
+}
+
+// A first send whose answer was lost left the request live in the backend; the retry is refused
+// as "already pending" and takes that request over instead of cancelling the child's request here.
+TEST(UnsyncedRequests, ARetryRefusedAsPendingTakesOverThisDevicesOpenRequest) {
+  struct Case {
+    const char* name;
+    bool this_device;  // whose request the backend holds open
+    const char* status;
+  };
+  const Case cases[] = {{"this device's: linked", true, "pending"}, {"another device's: cancelled", false, "cancelled"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestEnv e;
+    auto local = insert_child_request(e.db(), *e.clock, "child-1", "homework", 20);
+    const std::string live = e.env.backend.add_time_request(
+        {{"device_id", c.this_device ? e.device_id : "other-device"}, {"child_id", "child-1"}, {"requested_minutes", 20}});
+    ASSERT_TRUE(retry_unsynced_time_requests(*e.service, e.db(), *e.clock, "child-1"));
+    auto all = e.db().lock()->query_one<std::string>("SELECT status FROM child_requests WHERE id = ?1",
+                                                    [](const sql::Statement& st) { return st.text(0); }, *local);
+    EXPECT_EQ(all, c.status);
+    auto pending = pending_requests(e.db(), "child-1");
+    if (c.this_device) {
+      ASSERT_EQ(pending->size(), 1u);
+      EXPECT_EQ((*pending)[0].supabase_id, live);
+    }
+    EXPECT_EQ(e.env.backend.table("time_requests").size(), 1u) << "no second request";
+  }
+}
+
+TEST(UnsyncedRequests, ARequestInFlightIsLeftToItsSender) {
+  RequestEnv e;
+  RequestFlights flights;
+  auto local = insert_child_request(e.db(), *e.clock, "child-1", std::nullopt, 20);
+  {
+    auto sending = flights.try_claim(*local);
+    ASSERT_TRUE(sending);
+    ASSERT_TRUE(retry_unsynced_time_requests(*e.service, e.db(), *e.clock, "child-1", &flights));
+    EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/time_requests").empty());
+  }
+  ASSERT_TRUE(retry_unsynced_time_requests(*e.service, e.db(), *e.clock, "child-1", &flights));
+  EXPECT_EQ(e.env.backend.table("time_requests").size(), 1u);
+}
+
+// Ids travel as filter values, whatever characters they hold.
+TEST(PendingRequests, FiltersCarryIdsAsValuesNeverAsSyntax) {
+  RequestEnv e;
+  const std::vector<std::string> ids = {"a,b", "c)d&status=eq.x", "e\"f"};
+  for (const auto& id : ids)
+    e.env.backend.add_time_request({{"id", id}, {"device_id", e.device_id}, {"child_id", "child-1"}, {"requested_minutes", 5}});
+  auto fetched = fetch_time_requests(e.service->client, ids);
+  ASSERT_TRUE(fetched) << fetched.error().display();
+  ASSERT_EQ(fetched->size(), 3u);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ((*fetched)[i].id, ids[i]);
+
+  auto patched = update_time_request_if_pending(e.service->client, ids[1], {{"status", "cancelled"}});
+  ASSERT_TRUE(patched);
+  EXPECT_TRUE(*patched);
+  Json rows = e.env.backend.table("time_requests");
+  EXPECT_EQ(rows[1]["status"], "cancelled");
+  EXPECT_EQ(rows[0]["status"], "pending");
 }
 
 TEST(PendingRequests, CopyTheFinalAnswersAndAnUnreadableRowHidesNoOther) {

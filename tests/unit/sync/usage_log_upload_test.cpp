@@ -111,7 +111,19 @@ TEST(UsageLogUpload, AnUnreadableRowIsSetAsideOnceAndNeverBlocksTheRowsAfterIt) 
   EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 0u);
   EXPECT_EQ(e.env.backend.table("usage_logs").size(), 2u);
   EXPECT_EQ(logs.count_containing(fmt::format("usage log {} cannot be uploaded", bad)), 1u);
-  EXPECT_TRUE(upload_all_usage_logs(*e.service, e.db(), "child-1"));
+}
+
+TEST(UsageLogUpload, AStoreThatRefusesWritesEndsTheRunAfterOneSend) {
+  StepEnv e;
+  for (int i = 0; i < 3; ++i) closed_log(e.db(), "child-1", fmt::format("2026-03-14T08:0{}:00+00:00", i));
+  ASSERT_TRUE(e.db().lock()->exec_script("PRAGMA query_only = ON;"));
+  auto refused = push_usage_logs(*e.service, e.db(), "child-1");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, SyncError::Kind::Database);
+  EXPECT_EQ(e.env.backend.table("usage_logs").size(), 1u) << "the row it could not mark is sent once, the rest wait";
+
+  ASSERT_TRUE(e.db().lock()->exec_script("PRAGMA query_only = OFF;"));
+  EXPECT_EQ(push_usage_logs(*e.service, e.db(), "child-1"), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "util/json.hpp"
 
 using namespace holvanta;
@@ -107,4 +109,61 @@ TEST(JsonValue, ObjectsKeepTheOrderTheirKeysWereWritten) {
   j["c"] = json_or_null(std::optional<double>(1.5));
   EXPECT_EQ(j.dump(), R"({"b":1,"a":null,"c":1.5})");
   EXPECT_EQ(Json::parse(R"({"z":1,"y":2})").dump(), R"({"z":1,"y":2})");
+}
+
+std::string nested(size_t depth, const std::string& inner = "1") {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST(JsonText, NestingPastTheLimitIsRefusedWhileReading) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {nested(kJsonMaxDepth), true},
+      {nested(kJsonMaxDepth + 1), false},
+      {nested(kJsonMaxDepth - 1, R"({"a":{}})"), false},
+      {nested(kJsonMaxDepth - 1, R"({"a":1})"), true},
+      // A hostile reply of 100,000 levels in about 200 KB: refused, not a stack overflow.
+      {nested(100'000), false},
+      {std::string(100'000, '['), false},  // not even closed
+  };
+  for (const auto& c : cases) {
+    auto v = parse_json(c.text);
+    EXPECT_EQ(v.has_value(), c.ok) << c.text.substr(0, 80);
+    if (!c.ok && c.text.back() == ']') {
+      EXPECT_EQ(v.error().message, kJsonTooDeepText);
+    }
+  }
+  EXPECT_FALSE(parse_json("{\"a\":"));
+  EXPECT_FALSE(parse_json("[1] 2"));
+  EXPECT_FALSE(parse_json(""));
+}
+
+TEST(JsonText, ObjectsKeepTheirOrderAndARepeatedKeyItsLastValue) {
+  EXPECT_EQ(parse_json(R"({"z":1,"y":[true,null,"s",-2,1.5],"z":3})")->dump(), R"({"z":3,"y":[true,null,"s",-2,1.5]})");
+  // A wide object (past the point where the reader indexes its keys) behaves the same.
+  std::string wide = "{";
+  for (int i = 0; i < 40; ++i) wide += fmt::format("\"k{}\":{},", i, i);
+  wide += "\"k7\":\"again\"}";
+  auto v = parse_json(wide);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->size(), 40u);
+  EXPECT_EQ((*v)["k7"], "again");
+  EXPECT_EQ(v->begin().key(), "k0");
+}
+
+TEST(JsonText, RowsNestedTooDeepAreMarkedAndKeepTheirShallowMembers) {
+  const std::string text = R"([{"id":"a","payload":)" + nested(100'000) + R"(},{"id":"b","payload":[[1]]},7])";
+  auto rows = parse_json_rows(text);
+  ASSERT_TRUE(rows) << rows.error().message;
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_TRUE((*rows)[0].too_deep);
+  EXPECT_EQ((*rows)[0].value["id"], "a");
+  EXPECT_FALSE((*rows)[1].too_deep);
+  EXPECT_EQ((*rows)[1].value.dump(), R"({"id":"b","payload":[[1]]})");
+  EXPECT_FALSE((*rows)[2].too_deep);
+  EXPECT_EQ(parse_json_rows(R"({"a":1})").error().message, "invalid type: map, expected a sequence");
+  EXPECT_FALSE(parse_json_rows("[1,"));
 }
