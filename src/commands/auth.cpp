@@ -12,6 +12,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -74,7 +75,7 @@ Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view p
 
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
+  if (auto client = paired_client(*config, app.process->transport_factory)) {
     auto sent = set_parent_pin_in_cloud(*client, pin, std::string(secret_question), std::string(secret_answer),
                                         PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
     if (!sent) log::warn(log_target::kCommandsAuth, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
@@ -93,7 +94,7 @@ Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view n
 
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
+  if (auto client = paired_client(*config, app.process->transport_factory)) {
     std::optional<PinProof> proof;
     if (recovery) proof = PinProof{PinProof::Kind::RecoveryAnswer, *recovery};
     auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);

@@ -15,6 +15,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -45,8 +46,8 @@ Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_ur
     log::warn(log_target::kCommandsSupabase, "[Funnel] record_app_event {} failed: {}", event, ok.error().message);
     return std::unexpected(ok.error());
   }
-  const SupabaseClient client = new_supabase_client(std::string(supabase_url), std::string(supabase_anon_key),
-                                                    new_transport(app.process->transport_factory));
+  const SupabaseClient client =
+      backend_client(std::string(supabase_url), std::string(supabase_anon_key), app.process->transport_factory);
   const Json body = {{"p_install_id", install_id},
                      {"p_event_type", event},
                      {"p_platform", "macos"},
@@ -63,9 +64,10 @@ Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_ur
 Result<Json> pull_cloud_settings(const AppHandle& app, AppState& state) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (!config->is_registered) return fail("Device not registered");
-  if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
-  const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
+  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
+  const auto paired = paired_service(*config, app.process->transport_factory);
+  if (!paired || !config->profile_id) return fail(kMissingDeviceConfigText);
+  const SyncService& service = *paired;
   const std::string profile = state.active_profile_id->get().value_or(*config->profile_id);
   // Only the child logged in now is logged out; another removed profile has no login to end.
   auto end = [&app](const std::string& id) { end_login_if_active(app, id); };

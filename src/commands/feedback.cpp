@@ -11,6 +11,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -37,25 +38,21 @@ Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_vi
   if (auto st = check_feedback(category, message, email, rating); !st) return std::unexpected(st.error());
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (!config->is_registered || !config->device_token) return fail("not_paired");
+  const auto client = paired_client(*config, app.process->transport_factory);
+  if (!client) return fail("not_paired");
 
-  const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
   Json params = {{"p_category", category},
                  {"p_message", trim_unicode_space(message)},
                  {"p_email", trim_unicode_space(email)},
                  {"p_rating", rating ? Json(*rating) : Json(nullptr)},
                  {"p_app_version", app_version ? Json(*app_version) : Json(nullptr)}};
-  auto reply = client.device_rpc("device_send_feedback", std::move(params), ReadRule::Plain);
+  auto reply = client->device_rpc("device_send_feedback", std::move(params), ReadRule::Plain);
   if (!reply) {
     log::warn(log_target::kCommandsFeedback, "[Feedback] send failed: {}", reply.error().display());
     return fail("network");
   }
-  const Json& body = *reply;
-  if (body.is_object() && body.contains("success") && body["success"].is_boolean() && body["success"].get<bool>())
-    return Json(nullptr);
-  std::string refusal = body.is_object() && body.contains("error") && body["error"].is_string()
-                            ? body["error"].get<std::string>()
-                            : "send_failed";
+  if (reply_succeeded(*reply)) return Json(nullptr);
+  const std::string refusal = reply_error(*reply).value_or("send_failed");
   log::warn(log_target::kCommandsFeedback, "[Feedback] server refused: {}", refusal);
   if (refusal.find("rate_limited") != std::string::npos) return fail("rate_limited");
   if (refusal.find("invalid_email") != std::string::npos) return fail("invalid_email");

@@ -11,6 +11,7 @@
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -52,7 +53,7 @@ Result<Json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::
   }
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
+  if (auto client = paired_client(*config, app.process->transport_factory)) {
     auto sent = clear_screen_lock_in_cloud(*client, *profile);
     if (!sent) log::warn(log_target::kCommandsLock, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
   }

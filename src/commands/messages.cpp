@@ -13,6 +13,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -68,10 +69,9 @@ Result<Json> poll_messages(const AppHandle& app, AppState& state) {
   if (!config) return std::unexpected(config.error());
 
   std::vector<CloudMessage> incoming;
-  if (config->paired()) {
-    const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
+  if (auto client = paired_client(*config, app.process->transport_factory)) {
     std::lock_guard poll(app.process->message_poll);
-    auto synced = sync_messages(client, db, *app.clock, *profile);
+    auto synced = sync_messages(*client, db, *app.clock, *profile);
     if (synced) {
       incoming = std::move(*synced);
     } else {

@@ -200,11 +200,11 @@ Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state) {
 Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (!config->is_registered) return fail("Device not registered");
-  if (!config->device_id || !config->device_token || !config->profile_id) return fail("Missing device configuration");
+  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
+  const auto service = paired_service(*config, app.process->transport_factory);
+  if (!service || !config->profile_id) return fail(kMissingDeviceConfigText);
   const std::string child = state.active_profile_id->get().value_or(*config->profile_id);
-  const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
-  auto created = create_time_request(service, child, minutes, reason);
+  auto created = create_time_request(*service, child, minutes, reason);
   if (!created) return fail(created.error().display());
   return Json(true);
 }

@@ -16,6 +16,7 @@
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -105,8 +106,8 @@ Result<Json> delete_profile(const AppHandle& app, AppState& state, std::string_v
   if (state.active_profile_id->get() == id) end_login(app, id, "failed to close deleted profile session");
 
   auto config = load_device_config(*state.db);
-  if (!config || !config->paired()) return Json(nullptr);
-  if (auto client = paired_client(*config, new_transport(app.process->transport_factory))) {
+  if (!config) return Json(nullptr);
+  if (auto client = paired_client(*config, app.process->transport_factory)) {
     auto sent = delete_profile_in_cloud(*client, profile_id);
     if (!sent) log::print("[Sync] Warning: Failed to delete profile from cloud: {}", sent.error().display());
   }
@@ -134,7 +135,7 @@ Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonito
   }
   auto config = load_device_config(db);
   if (!config) return std::unexpected(config.error());
-  if (config->paired() && config->family_id) {
+  if (pairing_of(*config) == Pairing::Paired && config->family_id) {
     if (auto st = save_device_registration(db, *app.clock, *config->device_id, *config->device_token, id,
                                            *config->family_id);
         !st) {

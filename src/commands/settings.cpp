@@ -13,6 +13,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -240,10 +241,12 @@ Result<Json> update_settings(const AppHandle& app, AppState& state, const Settin
   if (auto st = save_profile_members(db, **profile, u); !st) return std::unexpected(st.error());
 
   auto config = load_device_config(db);
-  if (!config || !config->is_registered || config->supabase_url.empty() || config->supabase_anon_key.empty()) {
+  // A registration without its token still tries, and each push logs that it is not registered.
+  if (!config || pairing_of(*config) == Pairing::NotRegistered || config->supabase_url.empty() ||
+      config->supabase_anon_key.empty()) {
     return Json(nullptr);
   }
-  const SupabaseClient client = client_from_config(*config, new_transport(app.process->transport_factory));
+  const SupabaseClient client = backend_client(*config, app.process->transport_factory);
   if (u.weekly_schedule) push_schedule(client, db, **profile);
   if (u.has_pushed_member()) push_settings(client, **profile, u);
   if (u.child_name) (void)push_profiles(client, db);

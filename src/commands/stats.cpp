@@ -9,6 +9,8 @@
 #include "store/device_config.hpp"
 #include "store/usage_logs.hpp"
 #include "util/json.hpp"
+#include "sync/lenient_read.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -29,23 +31,16 @@ Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::
 }
 
 Result<Json> usage_days_from_reply(const Json& reply) {
-  const bool success = reply.is_object() && reply.contains("success") && reply["success"].is_boolean() &&
-                       reply["success"].get<bool>();
-  if (!success) {
-    if (reply.is_object() && reply.contains("error") && reply["error"].is_string()) {
-      return fail(reply["error"].get<std::string>());
-    }
-    return fail("usage_history_failed");
-  }
+  auto read = success_reply(reply, "usage_history_failed");
+  if (!read) return fail(read.error().detail);
   Json days = Json::array();
-  auto it = reply.find("days");
-  if (it == reply.end() || !it->is_array()) return days;
-  for (const auto& d : *it) {
-    if (!d.is_object()) continue;
-    auto date = d.find("date");
-    auto minutes = d.find("minutes");
-    if (date == d.end() || !date->is_string() || minutes == d.end() || !minutes->is_number()) continue;
-    days.push_back({{"date", date->get<std::string>()}, {"minutes", minutes->get<double>()}});
+  const Json* list = lenient::member(reply, "days");
+  if (!list || !list->is_array()) return days;
+  for (const auto& d : *list) {
+    auto date = lenient::text(d, "date");
+    auto minutes = lenient::number(d, "minutes");
+    if (!date || !minutes) continue;
+    days.push_back({{"date", *date}, {"minutes", *minutes}});
   }
   return days;
 }
@@ -55,7 +50,7 @@ Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::strin
   if (!profile) return std::unexpected(profile.error());
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  auto client = paired_client(*config, new_transport(app.process->transport_factory));
+  auto client = paired_client(*config, app.process->transport_factory);
   if (!client) return fail("not_registered");
   auto reply = get_child_usage_in_cloud(*client, *profile, start_date, end_date);
   if (!reply) return fail(reply.error().display());

@@ -13,6 +13,7 @@
 #include "core/sync_signal.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -31,12 +32,12 @@ Result<Guarded> take_guards(const AppHandle& app, AppState& state) {
   std::shared_ptr<void> pass(nullptr, [&state](void*) { state.sync_in_progress->store(false); });
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (!config->is_registered) return fail("Device not registered");
-  if (!config->device_id || !config->device_token) return fail("Missing device configuration");
+  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
+  auto service = paired_service(*config, app.process->transport_factory);
+  if (!service) return fail(kMissingDeviceConfigText);
   ProfileId profile = state.active_profile_id->get();
   if (!profile) profile = config->profile_id;
-  auto client = client_from_config(*config, new_transport(app.process->transport_factory));
-  return Guarded{new_sync_service(std::move(client), *config->device_id), profile, std::move(pass)};
+  return Guarded{std::move(*service), profile, std::move(pass)};
 }
 
 // The step set start-up composed; before start-up (tests) the sync engine's own steps.

@@ -18,6 +18,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -46,13 +47,15 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
   if (!app.state) return;
   Database& db = *app.state->db;
   auto config = load_device_config(db);
-  if (!config || !config->paired()) return;
+  if (!config) return;
+  const auto paired = paired_service(*config, app.process->transport_factory);
+  if (!paired) return;
   const std::optional<std::string> active = app.state->active_profile_id->get();
   const std::optional<std::string> child = active ? active : config->profile_id;
   if (!child) return;
   auto day = today_daily_state(db, *app.clock, *child);
   if (!day) return;
-  const SyncService service = new_sync_service(client_from_config(*config, new_transport(app.process->transport_factory)), *config->device_id);
+  const SyncService& service = *paired;
 
   if (auto pushed = push_daily_state(bounded(service, step).client, *day, child, app.process->session_flags); pushed) {
     log::print("[Shutdown] Offline daily_state pushed");

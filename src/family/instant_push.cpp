@@ -12,6 +12,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 namespace {
@@ -29,15 +30,14 @@ Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limi
 
   auto config = load_device_config(*state.db);
   if (!config) return std::unexpected(config.error());
-  if (!config->is_registered) return fail("Device not registered");
-  if (!config->device_id || !config->device_token) return fail("Missing device configuration");
+  if (auto st = require_paired(*config); !st) return st;
   auto profile = state.active_profile_id->get();
   if (!profile) profile = config->profile_id;
   if (!profile) return {};
 
   auto day = today_daily_state(*state.db, *app.clock, *profile);
   if (!day) return std::unexpected(day.error());
-  auto client = client_from_config(*config, new_transport(app.process->transport_factory));
+  auto client = backend_client(*config, app.process->transport_factory);
   client.set_deadline(deadline);
   auto reply = push_daily_state(client, *day, *profile, app.process->session_flags);
   if (!reply) {

@@ -7,6 +7,7 @@
 #include "store/database.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "sync/lenient_read.hpp"
 #include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
 
@@ -15,32 +16,6 @@ namespace holvanta {
 namespace {
 SyncError db_error(const Error& e) { return SyncError::db(e.message); }
 
-bool is_success(const Json& reply) {
-  return reply.is_object() && reply.contains("success") && reply["success"].is_boolean() &&
-         reply["success"].get<bool>();
-}
-
-// The reply's "error" when it is a string.
-std::optional<std::string> error_text(const Json& reply) {
-  if (reply.is_object() && reply.contains("error") && reply["error"].is_string()) return reply["error"].get<std::string>();
-  return std::nullopt;
-}
-
-bool read_text(const Json& j, const char* key, std::string& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-// Missing or null: none. Another type: unreadable.
-bool read_opt_text(const Json& j, const char* key, std::optional<std::string>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
 
 // Sends the child's unsent messages; a failed call ends the run.
 SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const Clock& clock,
@@ -63,7 +38,7 @@ SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const
     auto reply = call_rpc_with_child_id(client, "device_send_message",
                                         Json{{"p_body", m.body}, {"p_client_id", m.client_id}}, child);
     if (!reply) return std::unexpected(SyncError::from(reply.error()));
-    if (is_success(*reply)) {
+    if (reply_succeeded(*reply)) {
       if (!reply->contains("message")) continue;
       auto cloud = parse_cloud_message((*reply)["message"]);
       if (!cloud) continue;
@@ -71,7 +46,7 @@ SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const
         return std::unexpected(db_error(merged.error()));
       continue;
     }
-    std::string text = error_text(*reply).value_or(kMessageSendFailed);
+    std::string text = reply_error(*reply).value_or(kMessageSendFailed);
     if (text.find(kMessageRateLimited) != std::string::npos) {
       rate_limited = true;
       text = kMessageRateLimited;
@@ -95,8 +70,7 @@ SyncExpected<std::vector<CloudMessage>> fetch_new(const SupabaseClient& client, 
                                       Json{{"p_after", after}, {"p_limit", kMessageFetchLimit}},
                                       std::optional<std::string>(std::string{profile_id}));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
-  if (!is_success(*reply))
-    return std::unexpected(SyncError::from(SupabaseError::api(error_text(*reply).value_or("Unknown error"))));
+  if (auto read = success_reply(*reply); !read) return std::unexpected(SyncError::from(read.error()));
 
   std::vector<CloudMessage> incoming;
   if (auto list = reply->find("messages"); list != reply->end() && list->is_array()) {
@@ -108,8 +82,8 @@ SyncExpected<std::vector<CloudMessage>> fetch_new(const SupabaseClient& client, 
       if (*inserted && cloud->sender == "parent") incoming.push_back(std::move(*cloud));
     }
   }
-  if (auto mark = reply->find("parent_read_up_to"); mark != reply->end() && mark->is_string()) {
-    if (auto t = timefmt::parse_rfc3339(mark->get<std::string>())) {
+  if (auto mark = lenient::text(*reply, "parent_read_up_to")) {
+    if (auto t = timefmt::parse_rfc3339(*mark)) {
       if (auto st = mark_child_messages_read_until(db, profile_id, message_time_text(*t)); !st)
         return std::unexpected(db_error(st.error()));
     }
@@ -124,7 +98,7 @@ SyncExpected<void> report_reads(const SupabaseClient& client, Database& db, std:
   auto reply = call_rpc_with_child_id(client, "device_mark_messages_read", Json{{"p_up_to", **up_to}},
                                       std::optional<std::string>(std::string{profile_id}));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
-  if (is_success(*reply)) {
+  if (reply_succeeded(*reply)) {
     if (auto st = mark_parent_reads_synced(db, profile_id, **up_to); !st) return std::unexpected(db_error(st.error()));
   }
   return {};
@@ -142,13 +116,19 @@ std::string message_time_text(WallTime t) {
 }
 
 std::optional<CloudMessage> parse_cloud_message(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
+  auto id = lenient::text(j, "id"), sender = lenient::text(j, "sender"), body = lenient::text(j, "body");
+  auto created = lenient::text(j, "created_at");
+  auto client_id = lenient::nullable_text(j, "client_id"), parent = lenient::nullable_text(j, "parent_name");
+  auto read_at = lenient::nullable_text(j, "read_at");
+  if (!id || !sender || !body || !created || !client_id || !parent || !read_at) return std::nullopt;
   CloudMessage m;
-  if (!read_text(j, "id", m.id) || !read_text(j, "sender", m.sender) || !read_text(j, "body", m.body) ||
-      !read_text(j, "created_at", m.created_at) || !read_opt_text(j, "client_id", m.client_id) ||
-      !read_opt_text(j, "parent_name", m.parent_name) || !read_opt_text(j, "read_at", m.read_at)) {
-    return std::nullopt;
-  }
+  m.id = std::move(*id);
+  m.sender = std::move(*sender);
+  m.body = std::move(*body);
+  m.created_at = std::move(*created);
+  m.client_id = std::move(*client_id);
+  m.parent_name = std::move(*parent);
+  m.read_at = std::move(*read_at);
   return m;
 }
 

@@ -12,19 +12,14 @@
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "sync/lenient_read.hpp"
 #include "sync/supabase_client.hpp"
 #include "util/ids.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
 namespace {
-
-std::optional<std::string> text_member(const Json& j, const char* key) {
-  if (!j.is_object()) return std::nullopt;
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 // Replaces each invalid UTF-8 sequence by U+FFFD.
 std::string valid_utf8(const std::string& in) {
@@ -116,15 +111,14 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
     return PairingResult::failure("Registration failed: " + text);
   }
   const Json& r = *reply;
-  bool accepted = r.is_object() && r.contains("success") && r["success"].is_boolean() && r["success"].get<bool>();
-  if (!accepted) return PairingResult::failure("Registration failed: " + text_member(r, "error").value_or("Unknown error"));
+  if (!reply_succeeded(r)) return PairingResult::failure("Registration failed: " + reply_error(r).value_or("Unknown error"));
 
   PairingResult result;
   result.success = true;
-  result.device_id = text_member(r, "device_id");
-  result.profile_id = text_member(r, "profile_id");
-  result.family_id = text_member(r, "family_id");
-  result.child_name = text_member(r, "child_name");
+  result.device_id = lenient::text(r, "device_id");
+  result.profile_id = lenient::text(r, "profile_id");
+  result.family_id = lenient::text(r, "family_id");
+  result.child_name = lenient::text(r, "child_name");
   if (!result.device_id || !result.family_id) return PairingResult::failure("Registration failed: incomplete reply");
 
   auto stored = db.transaction([&](sql::Connection&) -> Status {
@@ -153,9 +147,8 @@ Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock
   Database& db = *state.db;
   auto config = load_device_config(db);
   if (!config) return std::unexpected(config.error());
-  if (config->paired()) {
-    auto client = client_from_config(*config, std::move(http));
-    (void)client.device_rpc("device_unregister", Json::object(), ReadRule::StatusOnly);
+  if (auto service = service_from(*config, std::move(http))) {
+    (void)service->client.device_rpc("device_unregister", Json::object(), ReadRule::StatusOnly);
   }
   state.active_profile_id->set(std::nullopt);
   set_monitor_profile(monitor, std::nullopt);

@@ -3,15 +3,11 @@
 #include <set>
 
 #include "store/profiles.hpp"
+#include "sync/lenient_read.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
-
-std::optional<SupabaseClient> paired_client(const DeviceConfig& config, std::shared_ptr<Transport> http) {
-  if (!config.is_registered || !config.device_token) return std::nullopt;
-  return client_from_config(config, std::move(http));
-}
 
 namespace {
 
@@ -41,14 +37,8 @@ SbResult<Json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string
   if (reply && reply->status == 404 && proof) reply = client.device_rpc_raw("device_set_parent_pin", short_body);
   auto value = read_plain(reply);
   if (!value) return value;
-  if (value->is_object()) {
-    auto ok = value->find("success");
-    if (ok != value->end() && ok->is_boolean() && !ok->get<bool>()) {
-      auto err = value->find("error");
-      return std::unexpected(SupabaseError::api(err != value->end() && err->is_string() ? err->get<std::string>()
-                                                                                       : std::string("unknown")));
-    }
-  }
+  // Only an explicit refusal fails: the older backend answers without "success".
+  if (lenient::boolean(*value, "success") == false) return success_reply(std::move(*value), "unknown");
   return value;
 }
 
@@ -88,13 +78,14 @@ SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
   bool fetched = rows && rows->is_array();
   if (fetched) {
     for (const auto& row : *rows) {
-      const bool complete = row.is_object() && row.contains("id") && row["id"].is_string() && row.contains("name") &&
-                            row.contains("role") && row.contains("created_at");
+      auto id = lenient::text(row, "id");
+      const bool complete = id && lenient::member(row, "name") && lenient::member(row, "role") &&
+                            lenient::member(row, "created_at");
       if (!complete) {
         fetched = false;
         break;
       }
-      cloud_ids.insert(row["id"].get<std::string>());
+      cloud_ids.insert(*id);
     }
   }
   if (!fetched) {

@@ -1,8 +1,6 @@
 // Backend calls that the PIN, screen-lock, profile and statistics commands make through the
 // backend client: the cloud PIN, screen-lock, profile and usage-history RPCs and the profile push.
-//
-// `paired_client` builds the client of one command from the device configuration: none when the
-// device is not registered or has no device token (nothing may be sent then). Not thread-safe per
+// Each command builds its client with the kit of sync/sync_service.hpp. Not thread-safe per
 // client; each command builds its own.
 #pragma once
 
@@ -18,9 +16,6 @@
 namespace holvanta {
 
 class Database;
-
-// A client with the device token when the configuration is registered and holds a token.
-std::optional<SupabaseClient> paired_client(const DeviceConfig& config, std::shared_ptr<Transport> http);
 
 // The proof that may accompany a PIN change.
 struct PinProof {

@@ -18,13 +18,6 @@ namespace holvanta {
 
 namespace {
 
-// A whole number cut to its low 32 bits, as the backend's 32-bit columns wrap it.
-std::optional<int32_t> int32_member(const Json& obj, const char* key) {
-  auto v = lenient::integer(obj, key);
-  if (!v) return std::nullopt;
-  return lenient::low32(*v);
-}
-
 uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 void sip_round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
@@ -82,18 +75,18 @@ SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::st
   ProfileSettings s;
   if (auto stored = load_profile_settings(db, child)) s = *stored;
   s.profile_id = child;
-  s.daily_limit_minutes = int32_member(settings, "daily_limit_minutes").value_or(120);
-  s.warning_minutes = int32_member(settings, "warning_minutes").value_or(10);
+  s.daily_limit_minutes = lenient::int32_low(settings, "daily_limit_minutes").value_or(120);
+  s.warning_minutes = lenient::int32_low(settings, "warning_minutes").value_or(10);
   s.time_expired_action = lenient::text(settings, "time_expired_action").value_or("screen");
   s.use_weekly_schedule = lenient::boolean(settings, "use_weekly_schedule").value_or(false);
-  s.time_expired_countdown_minutes = int32_member(settings, "time_expired_countdown_minutes").value_or(5);
+  s.time_expired_countdown_minutes = lenient::int32_low(settings, "time_expired_countdown_minutes").value_or(5);
   s.show_expired_action_buttons = lenient::boolean(settings, "show_expired_action_buttons").value_or(true);
   if (auto v = lenient::boolean(settings, "pause_on_idle")) s.pause_on_idle = *v;
   if (auto v = lenient::boolean(settings, "track_sites")) s.track_sites = *v;
   if (auto v = lenient::boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
   std::optional<int64_t> idle;
-  if (auto secs = int32_member(settings, "idle_pause_seconds")) idle = *secs;
-  else if (auto mins = int32_member(settings, "idle_pause_minutes")) idle = static_cast<int64_t>(*mins) * 60;
+  if (auto secs = lenient::int32_low(settings, "idle_pause_seconds")) idle = *secs;
+  else if (auto mins = lenient::int32_low(settings, "idle_pause_minutes")) idle = static_cast<int64_t>(*mins) * 60;
   if (idle) s.idle_pause_seconds = static_cast<int32_t>(std::clamp<int64_t>(*idle, 10, 3600));
   if (auto st = save_profile_settings(db, s); !st) return std::unexpected(SyncError::db(st.error().message));
   return s;
@@ -210,7 +203,7 @@ SbResult<Json> fetch_device_config(const SupabaseClient& client, const ProfileId
 
 SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Database& db, const Json& reply,
                                                 const ProfileId& active_profile, const EndLogin& end_login) {
-  if (!reply.is_object() || reply.value("success", Json()) != Json(true)) {
+  if (!reply_succeeded(reply)) {
     log::print("[Sync] pull_settings: RPC returned success=false");
     return AppliedConfig{};
   }
@@ -276,8 +269,8 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
   auto reply = fetch_device_config(service.client, active_profile);
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   ConfigPullOutcome out;
-  if (!reply->is_object() || reply->value("success", Json()) != Json(true)) {
-    out.device_not_found = lenient::text(*reply, "error").value_or("").find("Device not found") != std::string::npos;
+  if (!reply_succeeded(*reply)) {
+    out.device_not_found = reply_error(*reply).value_or("").find("Device not found") != std::string::npos;
     return out;
   }
   auto applied = apply_device_config(service, db, *reply, active_profile, end_login);

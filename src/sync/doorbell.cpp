@@ -23,6 +23,7 @@
 #include "util/log.hpp"
 #include "util/url.hpp"
 #include "util/log_targets.hpp"
+#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -92,8 +93,9 @@ class Watchdog {
 std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app) {
   if (!app.state) return std::nullopt;
   auto config = load_device_config(*app.state->db);
-  if (!config || !config->is_registered || config->supabase_url.empty() || config->supabase_anon_key.empty() ||
-      !config->device_token)
+  // The socket's address is built from the URL and key, so both must be there besides the pairing.
+  if (!config || pairing_of(*config) != Pairing::Paired || config->supabase_url.empty() ||
+      config->supabase_anon_key.empty())
     return std::nullopt;
   return RealtimeCredentials{config->supabase_url, config->supabase_anon_key, *config->device_token};
 }

@@ -1,6 +1,7 @@
 #include "sync/restrictions_pull.hpp"
 
 #include "monitor/activity_monitor.hpp"
+#include "sync/lenient_read.hpp"
 #include "util/log.hpp"
 
 namespace holvanta {
@@ -15,17 +16,11 @@ SbResult<std::vector<Json>> fetch_app_restrictions(const SyncService& service, s
 }
 
 std::optional<Restriction> parse_restriction_row(const Json& row) {
-  if (!row.is_object()) return std::nullopt;
-  auto text = [&](const char* key) -> std::optional<std::string> {
-    auto it = row.find(key);
-    if (it == row.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
-  auto app_id = text("app_id");
-  auto display_name = text("display_name");
-  auto mode = text("mode");
+  auto app_id = lenient::text(row, "app_id");
+  auto display_name = lenient::text(row, "display_name");
+  auto mode = lenient::text(row, "mode");
   if (!app_id || !display_name || !mode) return std::nullopt;
-  return Restriction{*app_id, *display_name, *mode, text("app_match")};
+  return Restriction{*app_id, *display_name, *mode, lenient::text(row, "app_match")};
 }
 
 std::vector<Restriction> parse_restriction_rows(const std::vector<Json>& rows) {

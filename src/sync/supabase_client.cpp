@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "store/device_config.hpp"
+#include "sync/lenient_read.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -154,6 +155,15 @@ SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view ta
   return read_reply(*reply, rule);
 }
 
+bool reply_succeeded(const Json& reply) { return lenient::boolean(reply, "success") == true; }
+
+std::optional<std::string> reply_error(const Json& reply) { return lenient::text(reply, "error"); }
+
+SbResult<Json> success_reply(Json reply, std::string_view fallback) {
+  if (reply_succeeded(reply)) return reply;
+  return std::unexpected(SupabaseError::api(reply_error(reply).value_or(std::string(fallback))));
+}
+
 SupabaseError decode_error(const Error& parse) {
   if (parse.message == kJsonTooDeepText) return SupabaseError::request(std::string("error decoding response body: ") + kJsonTooDeepText);
   return SupabaseError::request("error decoding response body");
@@ -169,15 +179,8 @@ SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule) {
     case ReadRule::Plain:
     case ReadRule::StatusOnly:
       return value;
-    case ReadRule::Success: {
-      if (value.is_object()) {
-        auto it = value.find("success");
-        if (it != value.end() && it->is_boolean() && it->get<bool>()) return value;
-        auto err = value.find("error");
-        if (err != value.end() && err->is_string()) return std::unexpected(SupabaseError::api(err->get<std::string>()));
-      }
-      return std::unexpected(SupabaseError::api("Unknown error"));
-    }
+    case ReadRule::Success:
+      return success_reply(std::move(value));
     case ReadRule::SingleRow:
       if (!value.is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
       if (value.empty()) return std::unexpected(SupabaseError::api("No data returned"));

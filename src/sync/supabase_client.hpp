@@ -103,6 +103,14 @@ std::string postgrest_value(std::string_view value);
 // every item is percent-encoded.
 std::string postgrest_list(const std::vector<std::string>& values);
 
+// Replies shaped {"success": bool, "error": text, ...}, read one way everywhere: succeeded only
+// when "success" is the boolean true; the error is "error" when it is a string.
+bool reply_succeeded(const Json& reply);
+std::optional<std::string> reply_error(const Json& reply);
+// The reading rule Success on a parsed reply: the reply whole, or ApiError with its error text,
+// else `fallback`.
+SbResult<Json> success_reply(Json reply, std::string_view fallback = "Unknown error");
+
 // The RequestError of a 2xx body that `parse_json` refused.
 SupabaseError decode_error(const Error& parse);
 // Reads one reply by a rule (pure; the client uses it for every call).

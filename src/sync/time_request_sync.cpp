@@ -8,6 +8,7 @@
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "sync/lenient_read.hpp"
 #include "sync/time_requests_cloud.hpp"
 #include "sync/usage_log_upload.hpp"
 #include "util/json.hpp"
@@ -21,22 +22,6 @@ namespace {
 
 std::string day_start_text(const Clock& clock) {
   return timefmt::to_rfc3339_local(timefmt::start_of_local_day(clock.wall()));
-}
-
-std::string text_or_empty(const Json& e, const char* key) {
-  if (!e.is_object()) return {};
-  auto it = e.find(key);
-  return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// An integer that fits 64 bits, cut to 32; 0 otherwise.
-int32_t minutes_of(const Json& e) {
-  if (!e.is_object()) return 0;
-  auto it = e.find("requested_minutes");
-  if (it == e.end()) return 0;
-  if (it->is_number_unsigned()) return static_cast<int32_t>(static_cast<uint32_t>(it->get<uint64_t>()));
-  if (it->is_number_integer()) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(it->get<int64_t>())));
-  return 0;
 }
 
 // The change an approval makes to the day.
@@ -105,27 +90,25 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
   if (!service.client.device_token()) return std::unexpected(SyncError::from(SupabaseError::not_registered()));
   auto reply = get_approved_requests(service.client, child_id, day_start_text(clock));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
-  if (!reply->is_object() || reply->value("success", Json()) != Json(true) || !reply->contains("requests") ||
-      !(*reply)["requests"].is_array())
-    return 0;
+  if (!reply_succeeded(*reply) || !reply->contains("requests") || !(*reply)["requests"].is_array()) return 0;
 
   int64_t sum = 0;
   for (const auto& e : (*reply)["requests"]) {
-    const std::string id = text_or_empty(e, "id");
+    const std::string id = lenient::text(e, "id").value_or("");
     if (id.empty()) continue;
-    const std::string owner = text_or_empty(e, "child_id");
+    const std::string owner = lenient::text(e, "child_id").value_or("");
     if (owner != child_id) {
       log::print("[Sync] Skipping time request {} - belongs to {} but active profile is {}", id, owner, child_id);
       continue;
     }
-    const int32_t minutes = minutes_of(e);
+    const int32_t minutes = lenient::int32_low(e, "requested_minutes").value_or(0);
     if (auto seen = is_request_applied(db, id); seen && *seen) {
       (void)mark_request_applied(service.client, id);
       continue;
     }
     log::info(log_target::kSupabaseSync, "[Sync] Applying time request {}: {} min", id, minutes);
     (void)update_request_status(db, clock, id, "approved");
-    const bool manual = text_or_empty(e, "reason") == "manual_adjustment";
+    const bool manual = lenient::text(e, "reason").value_or("") == "manual_adjustment";
     auto applied = apply_approved_request(db, clock, id, child_id, [&](DailyState& day) {
       return approve_into(db, clock, child_id, minutes, manual, day);
     });

@@ -10,44 +10,29 @@
 
 namespace holvanta {
 
-namespace {
-
-// A key that may be absent or null; anything else must be a string.
-bool optional_text(const Json& row, const char* key, std::optional<std::string>& out) {
-  auto it = row.find(key);
-  if (it == row.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-}  // namespace
-
 std::optional<TimeRequest> parse_time_request(const Json& row) {
-  if (!row.is_object()) return std::nullopt;
   TimeRequest r;
   auto id = lenient::text(row, "id"), device = lenient::text(row, "device_id"), child = lenient::text(row, "child_id");
   auto status = lenient::text(row, "status"), created = lenient::text(row, "created_at");
-  auto minutes = row.find("requested_minutes");
-  if (!id || !device || !child || !status || !created || minutes == row.end() || !minutes->is_number_integer())
-    return std::nullopt;
-  auto m = minutes->get<int64_t>();
-  if (m < std::numeric_limits<int32_t>::min() || m > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  auto m = lenient::integer(row, "requested_minutes");
+  if (!id || !device || !child || !status || !created || !m) return std::nullopt;
+  if (*m < std::numeric_limits<int32_t>::min() || *m > std::numeric_limits<int32_t>::max()) return std::nullopt;
   auto created_at = timefmt::parse_rfc3339(*created);
   if (!created_at) return std::nullopt;
-  std::optional<std::string> responded;
-  if (!optional_text(row, "reason", r.reason) || !optional_text(row, "responded_by", r.responded_by) ||
-      !optional_text(row, "responded_at", responded))
-    return std::nullopt;
-  if (responded) {
-    auto at = timefmt::parse_rfc3339(*responded);
+  auto reason = lenient::nullable_text(row, "reason"), by = lenient::nullable_text(row, "responded_by");
+  auto responded = lenient::nullable_text(row, "responded_at");
+  if (!reason || !by || !responded) return std::nullopt;
+  r.reason = std::move(*reason);
+  r.responded_by = std::move(*by);
+  if (*responded) {
+    auto at = timefmt::parse_rfc3339(**responded);
     if (!at) return std::nullopt;
     r.responded_at = *at;
   }
   r.id = *id;
   r.device_id = *device;
   r.child_id = *child;
-  r.requested_minutes = static_cast<int32_t>(m);
+  r.requested_minutes = static_cast<int32_t>(*m);
   r.status = *status;
   r.created_at = *created_at;
   return r;
@@ -91,8 +76,9 @@ SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& cli
     if (auto r = parse_time_request(row)) {
       out.push_back(std::move(*r));
     } else {
+      const Json* id = lenient::member(row, "id");
       log::warn(log_target::kSupabaseSync, "[Sync] Skipping unreadable time request row: {}",
-                row.is_object() && row.contains("id") ? row["id"].dump() : std::string("(no id)"));
+                id ? id->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string("(no id)"));
     }
   }
   return out;

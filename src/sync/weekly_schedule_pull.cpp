@@ -37,12 +37,9 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
   if (reply.is_object() && reply.contains("weekly_schedule") && reply["weekly_schedule"].is_array()) {
     for (const auto& element : reply["weekly_schedule"]) {
       WeeklyScheduleEntry e{0, 120, true};
-      if (element.is_object()) {
-        e.day_of_week = lenient::low32(lenient::integer(element, "day_of_week").value_or(0));
-        e.limit_minutes = lenient::low32(lenient::integer(element, "limit_minutes").value_or(120));
-        auto enabled = element.find("enabled");
-        e.enabled = enabled == element.end() || !enabled->is_boolean() || enabled->get<bool>();
-      }
+      e.day_of_week = lenient::int32_low(element, "day_of_week").value_or(0);
+      e.limit_minutes = lenient::int32_low(element, "limit_minutes").value_or(120);
+      e.enabled = lenient::boolean(element, "enabled").value_or(true);
       if (e.day_of_week < 0 || e.day_of_week > 6) {
         log::warn(log_target::kSupabaseSync, "[Sync] Skipping weekly schedule entry for day {}: not a weekday", e.day_of_week);
         continue;
@@ -53,7 +50,7 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
   }
 
   const Json* settings = reply.is_object() && reply.contains("settings") ? &reply["settings"] : nullptr;
-  if (settings && settings->is_object() && settings->value("use_weekly_schedule", Json()) == Json(true)) {
+  if (settings && lenient::boolean(*settings, "use_weekly_schedule") == true) {
     for (int32_t day = 0; day < 7; ++day) {
       if (seen[static_cast<size_t>(day)]) continue;
       if (auto st = write({day, 120, true}); !st) return std::unexpected(st.error());
