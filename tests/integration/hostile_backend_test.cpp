@@ -5,6 +5,9 @@
 // The scheduler is ticked on a fake clock together with the session guard; the doorbell runs on its
 // own thread in real time with short timings. Once the backend behaves again every queued usage log
 // arrives exactly once, counting never stopped, both loops make progress, and memory is flat.
+// Besides: replies and command payloads nested 100,000 levels deep, a configuration for a child
+// this device does not have, a store that refuses writes for a while, and a created time request
+// whose answer is lost.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -27,6 +30,7 @@
 #include "monitor/monitor_effects.hpp"
 #include "monitor/session_guard.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
@@ -93,11 +97,35 @@ struct Storm {
   WsMode ws = WsMode::Normal;
   // Run against the websocket once per simulated second of the storm.
   void (*each_second)(FakeBackend&) = nullptr;
+  const char* only = nullptr;  // the one route the script is for; the others behave
+  bool read_only_store = false;
+  bool new_request = false;  // the child asks for time as the storm starts
+  bool every_step = false;   // every step of the scheduler runs each second
 };
+
+constexpr const char* kDeepCommand = "deep-1";
 
 std::vector<Storm> storms() {
   const std::string huge(17u << 20, '[');  // past the transport's 16 MiB cap
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
   return {
+      {"nested replies", {.status = 200, .body = R"({"success":true,"settings":{"a":)" + deep + "}}"}, WsMode::Normal,
+       nullptr, nullptr, false, false, true},
+      {"nested payloads",
+       {.status = 200,
+        .body = std::string(R"([{"id":")") + kDeepCommand + R"(","command":"start_timer","payload":)" + deep + "}]"},
+       WsMode::Normal, [](FakeBackend& b) { b.ring("commands"); }},
+      {"a child this device does not have",
+       {.status = 200,
+        .body = R"({"success":true,"child_id":"ghost","settings":{"daily_limit_minutes":1,"screen_locked":true},)"
+                R"("profiles":[{"id":"child-1","name":"Ada","role":"child"},{"id":"ghost-9","role":"parent"}]})"},
+       WsMode::Normal, [](FakeBackend& b) { b.ring("settings"); }, "/rest/v1/rpc/device_get_config"},
+      // Every step gets good replies it cannot store; only the usage logs are refused, as a log
+      // accepted there but not marked here would arrive twice.
+      {"a store that refuses writes", {.status = 503, .body = "busy"}, WsMode::Normal, nullptr, "/rest/v1/usage_logs",
+       true, false, true},
+      {"a lost create reply", {.drop = true, .pass = true}, WsMode::Normal, [](FakeBackend& b) { b.ring("requests"); },
+       "/rest/v1/time_requests", false, true},
       {"server errors", {.status = 500, .body = R"({"message":"internal"})"}, WsMode::Normal,
        [](FakeBackend& b) { b.ring("budget"); }},
       {"refused logins", {.status = 401, .body = R"({"message":"JWT expired","code":"PGRST301"})"}, WsMode::RefuseJoin},
@@ -256,9 +284,17 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
     if (round == all.size()) rss_before = resident_bytes();
     const Storm& storm = all[round % all.size()];
     env.backend.clear_scripts();
-    for (const auto& path : routes()) env.backend.script(path, storm.http);
+    for (const auto& path : routes())
+      if (!storm.only || path == storm.only) env.backend.script(path, storm.http);
     env.backend.set_ws_mode(storm.ws);
     if (storm.ws != WsMode::Normal) env.backend.ws_drop_all();
+    // As create_child_request would: only while no request of the child is open.
+    if (storm.new_request && find_open_request(t.db(), *clock, kChild)->has_value() == false) {
+      EXPECT_TRUE(insert_child_request(t.db(), *clock, kChild, std::string("more"), 15));
+    }
+    if (storm.read_only_store) {
+      ASSERT_TRUE(t.db().lock()->exec_script("PRAGMA query_only = ON;"));
+    }
     for (int s = 0; s < per_storm; ++s, ++elapsed) {
       // The child locks the screen for a minute every five: the guard closes a log, queued for upload.
       const bool lock_now = elapsed % 300 >= 240;
@@ -266,6 +302,10 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
       second(guard, scheduler);
       unlocked_seconds += locked ? 0 : 1;
       if (storm.each_second) storm.each_second(env.backend);
+      if (storm.every_step) signal.raise(JOB_ALL);
+    }
+    if (storm.read_only_store) {
+      ASSERT_TRUE(t.db().lock()->exec_script("PRAGMA query_only = OFF;"));
     }
     if (std::string(storm.name) == "hangs") {
       // The exit flush against a backend that never answers ends within its bound.
@@ -295,6 +335,31 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
   }
   EXPECT_EQ(after.synced, queued) << "every log closed during the storm was uploaded";
   EXPECT_TRUE(after.all_in_backend_once) << "each exactly once:\n" << after.detail;
+
+  // The child's time requests, one of them created while its answers were lost: each is one
+  // request in the backend, and each pending one here is linked to its request there.
+  for (int s = 0; s < 120 && !unsynced_pending_requests(t.db(), kChild)->empty(); ++s) {
+    signal.raise(JOB_REQUESTS);
+    second(guard, scheduler);
+  }
+  EXPECT_TRUE(unsynced_pending_requests(t.db(), kChild)->empty());
+  const Json cloud_requests = env.backend.table("time_requests");
+  auto local_requests = t.db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM child_requests WHERE status <> 'cancelled'",
+                                                          sql::first_int64);
+  EXPECT_EQ(static_cast<int64_t>(cloud_requests.size()), local_requests.value_or(-1));
+  // The command too deep to read was taken once and recorded failed, never run; whatever report
+  // of it got through says so.
+  EXPECT_EQ(t.db().lock()->query_one<std::string>("SELECT COALESCE(status, 'none') FROM executed_remote_commands WHERE id = ?1",
+                                                  sql::first_text, kDeepCommand),
+            "failed");
+  for (const auto& report : env.backend.requests_to("/rest/v1/rpc/device_mark_command_executed"))
+    if (report.json.value("p_command_id", "") == kDeepCommand) {
+      EXPECT_EQ(report.json.value("p_status", ""), "failed");
+    }
+  // Settings for a child that is not here wrote nothing for it.
+  EXPECT_EQ(t.db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM profile_settings WHERE profile_id = 'ghost'",
+                                              sql::first_int64),
+            0);
 
   // Counting went on through all of it: the day's minutes are the unlocked time, give or take the
   // ticks at which locks cut the logs.

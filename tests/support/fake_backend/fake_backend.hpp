@@ -54,6 +54,7 @@ struct RouteScript {
   bool drop = false;  // closes the connection without an answer
   int times = -1;     // requests it serves before the next script (or the default) takes over; -1 forever
   bool pass = false;  // the fake answers as it would without a script (to fail only a later request)
+                      // with `drop`: it does what the request asks, then the answer is lost
   bool no_length = false;  // sends the body chunked: no length is announced
   // Sends this many body bytes, then closes: after announcing the whole length, or with `no_length`
   // without any (the close then marks the end of the body).

@@ -72,6 +72,8 @@ struct FakeBackend::Impl {
 
   // Records the request (unless it is a control route) and decides the answer.
   HttpAnswer handle(RecordedRequest request);
+  // What the fake answers a request without a script; called with mu held.
+  HttpAnswer answer_unscripted(const RecordedRequest& request);
   HttpAnswer control(const RecordedRequest& request);
   HttpAnswer rpc(const std::string& name, const RecordedRequest& request);
   // The sync routes (fake_sync_routes.cpp); called with mu held.

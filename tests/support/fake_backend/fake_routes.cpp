@@ -75,6 +75,7 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
   requests.push_back(request);
   cv.notify_all();
 
+  bool lose_answer = false;
   auto it = scripts.find(request.path);
   if (it != scripts.end()) {
     auto& queue = it->second;
@@ -83,8 +84,15 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
       RouteScript s = queue.front();
       if (queue.front().times > 0) --queue.front().times;
       if (!s.pass) return HttpAnswer{s.status, s.body, s.headers, s.delay, s.hang, s.drop, s.no_length, s.cut_after};
+      lose_answer = s.drop;
     }
   }
+  HttpAnswer answer = answer_unscripted(request);
+  answer.drop = answer.drop || lose_answer;
+  return answer;
+}
+
+HttpAnswer FakeBackend::Impl::answer_unscripted(const RecordedRequest& request) {
 
   auto key = request.header("apikey");
   if (!key || *key != options.anon_key) return json_answer(401, {{"message", "Invalid API key"}});
