@@ -99,6 +99,7 @@ PrivateDesktop::PrivateDesktop(int width, int height) {
 
   auto session = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
+  session_bus_pid_ = pid;
   auto system = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
   if (!session || !system) {
@@ -245,6 +246,12 @@ bool PrivateDesktop::spoof_logind_signal(const char* path, const char* iface, co
                     g_dbus_connection_flush_sync(c, nullptr, nullptr);
   g_object_unref(c);
   return sent;
+}
+
+bool PrivateDesktop::set_session_leader(pid_t pid) {
+  const std::string args = "('org.freedesktop.login1.Session', 'Leader', <uint32 " + std::to_string(pid) + ">)";
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties", "Set",
+              args.c_str());
 }
 
 bool PrivateDesktop::set_player_status(const std::string& status) {

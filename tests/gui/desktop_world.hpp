@@ -33,6 +33,7 @@ class PrivateDesktop {
   pid_t window_manager() const { return wm_; }
   pid_t display_server() const { return display_server_; }
   pid_t player() const { return player_; }
+  pid_t session_bus() const { return session_bus_pid_; }
 
   // Starts a program detached from this process; its pid, or -1.
   pid_t start_detached(const std::vector<std::string>& argv);
@@ -47,6 +48,8 @@ class PrivateDesktop {
   // A signal that looks like logind's but comes from another client of the system bus.
   bool spoof_logind_signal(const char* path, const char* iface, const char* member, const char* args_text);
   bool set_player_status(const std::string& status);  // "Playing", "Paused", ...
+  // Makes `pid` the leader of the mocked logind session.
+  bool set_session_leader(pid_t pid);
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 
@@ -65,6 +68,7 @@ class PrivateDesktop {
   pid_t wm_ = -1;
   pid_t display_server_ = -1;
   pid_t player_ = -1;
+  pid_t session_bus_pid_ = -1;
   std::string session_bus_, system_bus_;
   testing::ScopedEnv env_;  // given back when the desktop goes, after its processes
   int inhibitor_fd_ = -1;
