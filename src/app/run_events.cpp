@@ -24,13 +24,9 @@ void on_run_event(const AppHandle& app, RunEvent& event) {
     case RunEventKind::ExitRequested:
       if (!exit_request_allowed(quit_allowed(app), event.exit_code) && event.prevent_exit) *event.prevent_exit = true;
       break;
-    case RunEventKind::Reopen: {
+    case RunEventKind::Reopen:
       show_main_window(app);
-      auto handle = app;
-      // Its waits run on the blocking pool so that they never hold a command worker.
-      if (app.runtime) app.runtime->spawn_blocking([handle] { dock_reapply_task(handle); });
       break;
-    }
     case RunEventKind::Ready:
       break;
   }

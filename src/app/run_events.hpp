@@ -1,8 +1,7 @@
 // The handlers the shell calls for run events, window events and second launches (main thread).
 //
 // - `on_run_event`: Exit runs the shutdown routine; ExitRequested goes ahead only when quitting is
-//   allowed or the code is the updater's restart code; Reopen brings the main window forward and
-//   re-applies the Dock policy a few times (`dock_reapply_task`).
+//   allowed or the code is the updater's restart code; Reopen brings the main window forward.
 // - `on_window_event`: a close request of "main" is refused unless quitting is allowed, and then
 //   "close-requested" (null payload) is emitted to every window.
 // - `on_second_instance`: brings the main window forward.

@@ -112,8 +112,8 @@ Status setup(AppHandle& app, const SetupOptions& options) {
     watchers->start_session_guard();
   }
 
-  // 11. Dock and quit handling. There is no application delegate to extend on Linux: quit requests
-  //     reach the agent as the shell's exit requests and as `quit_request_handler` decisions.
+  // 11. Dock handling. There is no application delegate to extend on Linux: the only quit requests
+  //     are the shell's exit requests (run_events.hpp).
   app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 

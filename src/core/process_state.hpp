@@ -15,8 +15,8 @@
 // - `apply_dock_policy`: the Dock policy as one injected step, installed by start-up; commands call
 //   it after a change of the settings (the scheduler's is a step of `sync_steps`). Empty: nothing
 //   to apply.
-// - `kept_in_menu_bar`, `dock_icon`: a refused quit keeps the agent in the menu bar; the Dock icon
-//   state the last accepted policy request applied, with a generation that moves on each change.
+// - `dock_icon`: the Dock icon state the last accepted policy request applied, with a generation
+//   that moves on each change.
 // - `unexpected_close_minutes`: how long the previous run was down after an unclean exit; stored
 //   at most once by start-up, taken (and put back on failure) by the account report.
 // - `exit_started`: the shutdown routine runs once.
@@ -143,7 +143,6 @@ class ProcessState {
   // Set once by start-up before the shell delivers events; read from any thread afterwards.
   std::shared_ptr<SelfUpdate> self_update;
 
-  std::atomic<bool> kept_in_menu_bar{false};
   DockIconState dock_icon;
   PendingMinutes unexpected_close_minutes;
   std::atomic<bool> exit_started{false};

@@ -24,12 +24,10 @@ TEST(DockDecision, WantedIconFromItsInputs) {
     DockIcon want;
   } cases[] = {
       {{}, DockIcon::Shown},
-      {{.kept_in_menu_bar = true}, DockIcon::Hidden},
       {{.hidden_mode = true, .onboarding_completed = true, .pin_stored = true}, DockIcon::Hidden},
       {{.hidden_mode = true, .onboarding_completed = true, .pin_stored = false}, DockIcon::Shown},
       {{.hidden_mode = true, .onboarding_completed = false, .pin_stored = true}, DockIcon::Shown},
-      {{.overlay_mode = true, .hidden_mode = true, .onboarding_completed = true, .pin_stored = true,
-        .kept_in_menu_bar = true},
+      {{.overlay_mode = true, .hidden_mode = true, .onboarding_completed = true, .pin_stored = true},
        DockIcon::Shown},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(wanted_dock_icon(cases[i].in), cases[i].want) << i;
@@ -67,77 +65,16 @@ TEST_F(DockTest, RefusedPolicyIsLoggedAndTriedAgainNextTime) {
 }
 
 TEST_F(DockTest, QueuedPolicyOvertakenByANewerDecisionIsDropped) {
-  app.process->kept_in_menu_bar = true;
+  hidden_mode_with_pin();
   std::thread([&] { apply_dock_policy(app); }).join();  // queued: hidden
   EXPECT_TRUE(shell->activation_policies().empty());
-  app.process->kept_in_menu_bar = false;
+  set_hidden_mode(false, true);
   apply_dock_policy(app);  // on the main thread: shown, at once
   shell->run_pending();
   EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
 }
 
-TEST_F(DockTest, QuitRequestDecisions) {
-  struct Case {
-    const char* name;
-    bool pin;
-    bool allowed;
-    QuitReason reason;
-    QuitAnswer answer;
-  } cases[] = {
-      {"no PIN quits at once", false, false, QuitReason::UserQuit, QuitAnswer::TerminateNow},
-      {"allowed quits", true, true, QuitReason::UserQuit, QuitAnswer::TerminateNow},
-      {"log-out is never held up", true, false, QuitReason::LogOut, QuitAnswer::TerminateNow},
-      {"log-out without confirmation", true, false, QuitReason::ReallyLogOut, QuitAnswer::TerminateNow},
-      {"restart", true, false, QuitReason::Restart, QuitAnswer::TerminateNow},
-      {"shut-down", true, false, QuitReason::ShutDown, QuitAnswer::TerminateNow},
-      {"the child's quit is refused", true, false, QuitReason::UserQuit, QuitAnswer::TerminateCancel},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    exec(c.pin ? "UPDATE settings SET pin_hash = 'x' WHERE id = 1" : "UPDATE settings SET pin_hash = NULL WHERE id = 1");
-    app.state->quit_allowed->set(c.allowed);
-    EXPECT_EQ(quit_request_handler(app, c.reason), c.answer);
-  }
-}
-
-TEST_F(DockTest, QuitBeforeStartUpHasRegisteredTheStateGoesAhead) {
-  set_pin();
-  AppHandle before_setup = app;
-  before_setup.state.reset();
-  EXPECT_EQ(quit_request_handler(before_setup, QuitReason::UserQuit), QuitAnswer::TerminateNow);
-}
-
-TEST_F(DockTest, RefusedQuitKeepsTheAgentInTheMenuBarUntilTheTrayShowsIt) {
-  set_pin();
-  ASSERT_TRUE(shell->show_window("main"));
-  apply_dock_policy(app);
-  ASSERT_EQ(quit_request_handler(app, QuitReason::UserQuit), QuitAnswer::TerminateCancel);
-  EXPECT_FALSE(shell->window("main")->visible);
-  EXPECT_TRUE(app.process->kept_in_menu_bar);
-  EXPECT_EQ(last(shell->activation_policies()), P::Accessory);
-  EXPECT_TRUE(logs.has("[Dock] Quit request: keeping the app in the menu bar"));
-
-  // The tray's quit item brings the window forward but leaves the Dock as it is.
-  tray_menu_handler(app, "quit");
-  EXPECT_TRUE(shell->window("main")->visible);
-  EXPECT_EQ(last(shell->activation_policies()), P::Accessory);
-  EXPECT_TRUE(app.process->kept_in_menu_bar);
-
-  tray_menu_handler(app, "show");
-  EXPECT_FALSE(app.process->kept_in_menu_bar);
-  EXPECT_EQ(last(shell->activation_policies()), P::Regular);
-}
-
-TEST_F(DockTest, RefusedQuitInOverlayModeLeavesTheFullScreenWindowAlone) {
-  set_pin();
-  app.state->overlay_mode->set(true);
-  ASSERT_TRUE(shell->show_window("main"));
-  ASSERT_EQ(quit_request_handler(app, QuitReason::UserQuit), QuitAnswer::TerminateCancel);
-  EXPECT_TRUE(shell->window("main")->visible);
-  EXPECT_FALSE(app.process->kept_in_menu_bar);
-}
-
-TEST_F(DockTest, ReopenInHiddenModeShowsTheWindowAndResendsTheHiddenPolicyThreeTimes) {
+TEST_F(DockTest, ReopenInHiddenModeShowsTheWindowAndKeepsTheIconHidden) {
   hidden_mode_with_pin();
   apply_dock_policy(app);
   shell->set_minimized("main", true);
@@ -145,15 +82,7 @@ TEST_F(DockTest, ReopenInHiddenModeShowsTheWindowAndResendsTheHiddenPolicyThreeT
   on_run_event(app, reopen);
   auto w = shell->window("main");
   EXPECT_TRUE(w->visible && w->focused && !w->minimized);
-  EXPECT_EQ(shell->activation_policies(), (std::vector<P>(4, P::Accessory)));
-  EXPECT_EQ(delays->delays(), (std::vector<std::chrono::milliseconds>{150ms, 500ms, 1500ms}));
-}
-
-TEST_F(DockTest, ReapplyStopsOnceTheIconIsNoLongerHidden) {
-  apply_dock_policy(app);  // shown
-  dock_reapply_task(app);
-  EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
-  EXPECT_EQ(delays->delays(), std::vector<std::chrono::milliseconds>{150ms});
+  EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Accessory});
 }
 
 TEST_F(DockTest, ExitRequestsGoAheadOnlyWhenAllowedOrRestarting) {

@@ -145,9 +145,7 @@ TEST_F(SystemCommandsTest, WindowCommandsWithoutMainAnswerNotFound) {
   EXPECT_EQ(last(shell->activation_policies()), P::Regular);
 }
 
-TEST_F(SystemCommandsTest, ShowWindowRestoresAMinimisedWindowAndBringsTheDockBack) {
-  app.process->kept_in_menu_bar = true;
-  apply_dock_policy(app);
+TEST_F(SystemCommandsTest, ShowWindowRestoresAMinimisedWindow) {
   shell->set_minimized("main", true);
   auto out = call("show_window");
   ASSERT_TRUE(out->ok) << error_of(out);
