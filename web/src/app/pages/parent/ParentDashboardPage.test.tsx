@@ -124,16 +124,61 @@ describe('parent dashboard', () => {
     await screen.findByText('Parent Dashboard');
   });
 
-  it('unsaved edits survive a visit to another parent page; another profile discards them', async () => {
-    dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+  it('leaving the page discards unsaved edits; the card, the form and Save then follow the active profile', async () => {
+    // Each profile has its own limit; the agent saves into whichever profile is active.
+    const limits: Record<string, number> = { p1: 120, p2: 60 };
+    let active: LocalProfile = ada;
+    const savedInto: string[] = [];
+    const { agent } = dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    agent
+      .on('get_active_profile', () => active)
+      .on('get_settings', () => ({ ...DEFAULT_SETTINGS, ...setUpDevice.settings, dailyLimitMinutes: limits[active.id] }))
+      .on('login_profile', ({ profileId }: Record<string, unknown>) => {
+        active = profileId === 'p2' ? bo : ada;
+        return null;
+      })
+      .on('update_settings', ({ settings }: Record<string, unknown>) => {
+        savedInto.push(active.id);
+        limits[active.id] = (settings as { dailyLimitMinutes: number }).dailyLimitMinutes;
+        return null;
+      });
     renderApp('/parent');
     await waitFor(() => expect(limitInput().value).toBe('120'));
     typeInto(limitInput(), '45');
     fireEvent.click(screen.getByText(t('common.open')));
     await expectPath('/parent/activity');
+    // Another profile becomes active while the parent is elsewhere (a pairing does this).
+    active = bo;
+    act(() => useAuthStore.setState({ activeProfile: bo }));
     fireEvent.click(screen.getByLabelText('back'));
     await expectPath('/parent');
-    await waitFor(() => expect(limitInput().value).toBe('45'));
+    await waitFor(() => expect(limitInput().value).toBe('60'));
+    expect(screen.getByText(new RegExp(`${t('profile.editingSettings')}: Bo`))).toBeTruthy();
+    typeInto(limitInput(), '75');
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(savedInto).toEqual(['p2']));
+    expect(limits).toEqual({ p1: 120, p2: 75 });
+  });
+
+  it('a profile that becomes active while the page is open is the one shown and saved', async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    renderApp('/parent');
+    await waitFor(() => expect(screen.getByTestId('profile-p1').getAttribute('aria-pressed')).toBe('true'));
+    agent.on('get_active_profile', bo);
+    act(() => useAuthStore.setState({ activeProfile: bo }));
+    await waitFor(() => expect(screen.getByTestId('profile-p2').getAttribute('aria-pressed')).toBe('true'));
+    await waitFor(() => expect(limitInput()).toBeTruthy());
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(agent.callsOf('update_settings')).toHaveLength(1));
+    // Bo was already active: nothing logs Ada back in before the save.
+    expect(agent.callsOf('login_profile')).toEqual([]);
+  });
+
+  it('selecting another profile discards unsaved edits', async () => {
+    dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '45');
     fireEvent.click(screen.getByTestId('profile-p2'));
     await waitFor(() => expect(limitInput().value).toBe('120'));
   });

@@ -33,11 +33,6 @@ import { ExpiryCard } from './dashboard/ExpiryCard';
 import { BehaviourSettingsCard } from './dashboard/BehaviourSettingsCard';
 import './parent.css';
 
-// Unsaved edits outlive a visit to another parent page, not the parent session.
-useAuthStore.subscribe((state, previous) => {
-  if (previous.isParentMode && !state.isParentMode) resetDashboardDraft();
-});
-
 function useDuration() {
   const { t } = useTranslation();
   const units = { hours: t('common.hours'), minutes: t('common.minutes'), seconds: t('common.seconds') };
@@ -84,12 +79,15 @@ export function ParentDashboardPage() {
       .then((list) => alive && setPendingRequests(Array.isArray(list) ? list : []))
       .catch((error: unknown) => console.error('Failed to load pending requests:', error));
     void useAuthStore.getState().loadProfiles();
+    resetDashboardDraft();
     activityApi
       .isOsUserAdmin()
       .then((admin) => alive && setIsAdmin(admin === true))
       .catch(() => undefined);
     return () => {
       alive = false;
+      // The form belongs to this visit: what comes back is the stored settings of the active profile.
+      resetDashboardDraft();
     };
   }, []);
 
@@ -119,9 +117,13 @@ export function ParentDashboardPage() {
     [t],
   );
 
+  // The settings on show are always the active profile's: when another profile becomes active
+  // behind the page's back (a pairing, a cloud change), the page selects it.
   useEffect(() => {
-    if (profiles.length > 0 && selectedProfileId === null) void selectProfile(activeId ?? profiles[0].id);
-  }, [profiles, selectedProfileId, activeId, selectProfile]);
+    if (profiles.length === 0 || selectingId !== null) return;
+    if (selectedProfileId === null) void selectProfile(activeId ?? profiles[0].id);
+    else if (activeId !== null && activeId !== selectedProfileId) void selectProfile(activeId);
+  }, [profiles, selectedProfileId, selectingId, activeId, selectProfile]);
 
   // The form follows the store; the key changes only when a followed value does.
   const storedForm = pickForm(settings);
@@ -144,9 +146,14 @@ export function ParentDashboardPage() {
   const budget = { limit, allowed, used, remaining: Math.max(0, allowed - used), overtime: Math.max(0, used - allowed) };
 
   const save = async () => {
-    const { form: edited, schedule: editedSchedule } = useDashboardDraft.getState();
+    const { form: edited, schedule: editedSchedule, selectedProfileId: named } = useDashboardDraft.getState();
     if (!edited) return;
     try {
+      // The agent saves to the active profile: it must be the one the card names.
+      const active = useAuthStore.getState().activeProfile?.id ?? null;
+      if (named !== null && named !== active && !(await loginProfile(named, undefined, { sync: false }))) {
+        throw new Error(useAuthStore.getState().error ?? 'login failed');
+      }
       await useSettingsStore.getState().updateSettings({ ...edited, weeklySchedule: editedSchedule ?? [] });
       // Show what the agent stored, not what was typed.
       await useSettingsStore.getState().loadSettings();
