@@ -200,6 +200,21 @@ describe('parent dashboard', () => {
     expect(agent.callsOf('respond_to_request')).toEqual([{ id: 7, approved: true }]);
   });
 
+  it('the minute inputs keep whole numbers: a typed fraction never reaches the agent', async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 60, usedMinutes: 60 } });
+    agent.on('set_manual_time', null);
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(warningInput(), '10.5');
+    typeInto(limitInput(), '90.5');
+    typeInto(screen.getByLabelText('minutes') as HTMLInputElement, '30.5');
+    fireEvent.click(screen.getAllByText(t('parent.timeSettings.setManual')).at(-1)!.closest('button')!);
+    await waitFor(() => expect(agent.callsOf('set_manual_time')).toEqual([{ minutes: 90 }]));
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(agent.callsOf('update_settings')).toHaveLength(1));
+    expect(agent.callsOf('update_settings')[0].settings).toMatchObject({ warningMinutes: 10, dailyLimitMinutes: 90 });
+  });
+
   it('sets the remaining time by hand from hours and minutes', async () => {
     const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 60, usedMinutes: 60 } });
     agent.on('set_manual_time', null);
