@@ -412,6 +412,8 @@ export const en: LanguageTree = {
   },
   errors: {
     generic: 'Something went sideways. Want to try again?',
+    profileNameTaken: 'Another profile already has this name.',
+    profileNameBlank: "A name can't be only spaces.",
     saveError: "Couldn't save. Let's try again.",
   },
   cloud: {

@@ -411,6 +411,8 @@ export const tr = {
   },
   errors: {
     generic: 'Bir şeyler ters gitti. Tekrar denemek ister misin?',
+    profileNameTaken: 'Bu adda başka bir profil var.',
+    profileNameBlank: 'Ad yalnızca boşluktan oluşamaz.',
     saveError: 'Kaydedemedim. Tekrar deneyelim.',
   },
   cloud: {

@@ -10,6 +10,8 @@ import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
+import { profileNameRules } from '@/features/auth/profileName';
+import { agentErrorKey } from '@/lib/agentErrors';
 import type { LocalProfile } from '@/lib/agentRecords';
 import { loginProfile } from '../flows/login';
 import { HCard } from '../components/HCard';
@@ -78,14 +80,14 @@ export function ProfilesPage() {
 
   const create = async ({ name }: { name: string }) => {
     try {
-      await useAuthStore.getState().createProfile(name.trim());
+      await useAuthStore.getState().createProfile(name);
       setCreateOpen(false);
       form.resetFields();
       toast.success(t('profile.created', 'Profil oluşturuldu'));
       await useAuthStore.getState().loadProfiles();
     } catch (error) {
       console.error('Failed to create profile:', error);
-      toast.error(t('errors.generic'));
+      toast.error(t(agentErrorKey(error)));
     }
   };
 
@@ -170,7 +172,7 @@ export function ProfilesPage() {
         destroyOnHidden
       >
         <Form form={form} layout="vertical" onFinish={(values) => void create(values)} preserve={false}>
-          <Form.Item name="name" label={t('profile.name')} rules={[{ required: true, whitespace: true, message: t('validation.required') }]}>
+          <Form.Item name="name" label={t('profile.name')} rules={profileNameRules(t('validation.required'))}>
             <Input autoFocus placeholder={t('profile.namePlaceholder')} data-testid="profile-name" />
           </Form.Item>
         </Form>

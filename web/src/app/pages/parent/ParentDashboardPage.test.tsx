@@ -183,6 +183,29 @@ describe('parent dashboard', () => {
     await waitFor(() => expect(limitInput().value).toBe('120'));
   });
 
+  it('the create-profile dialog refuses a blank name, sends a trimmed one and words a refusal', async () => {
+    const error = vi.spyOn(toast, 'error');
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.on('create_profile', ({ name }: Record<string, unknown>) => {
+      if (name === 'Ada') throw 'profile_name_taken';
+      return 'p9';
+    });
+    agent.on('sync_with_cloud', { success: false, error: 'Not registered' });
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    const submit = async (name: string) => {
+      fireEvent.change(screen.getByTestId('profile-name'), { target: { value: name } });
+      fireEvent.click(document.querySelector<HTMLButtonElement>('.ant-modal-footer .ant-btn-primary')!);
+    };
+    fireEvent.click(screen.getByText(t('common.add')).closest('button')!);
+    await submit('   ');
+    expect(await screen.findByText(t('validation.required'))).toBeTruthy();
+    await submit(' Ada ');
+    await waitFor(() => expect(error).toHaveBeenCalledWith(t('errors.profileNameTaken')));
+    await submit(' Cem ');
+    await waitFor(() => expect(agent.callsOf('create_profile')).toEqual([{ name: 'Ada' }, { name: 'Cem' }]));
+  });
+
   it('answering a request answered elsewhere says so and drops it after the reload', async () => {
     const info = vi.spyOn(toast, 'info');
     let pending = [{ id: 7, requestedMinutes: 30, reason: 'homework', status: 'pending', createdAt: '2024-05-06T16:05:00' }];

@@ -138,7 +138,7 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
   async createProfile(name) {
     set({ isLoading: true });
     try {
-      await authApi.createProfile(name);
+      await authApi.createProfile(name.trim());
     } catch (error) {
       set({ isLoading: false, error: String(error) });
       throw error;
