@@ -76,7 +76,6 @@ export function StatisticsPage() {
   }, [period, language]);
 
   const figures = useMemo(() => figuresOf(period, buckets, dayjs()), [period, buckets]);
-  const hasUsage = buckets.some((b) => b.usage > 0);
   const usageName = t('statistics.chart.usage');
   // The daily limit is drawn only where one limit holds for every day.
   const limitLine = period === 'daily' && !settings.useWeeklySchedule ? settings.dailyLimitMinutes : null;
@@ -124,7 +123,8 @@ export function StatisticsPage() {
         </div>
       </HCard>
       <HCard>
-        {buckets.length > 0 && hasUsage ? (
+        {/* A loaded range is drawn, zeros included; only no range at all is empty. */}
+        {buckets.length > 0 ? (
           <>
             <div style={{ width: '100%', height: 320 }} data-testid="usage-chart">
               <ResponsiveContainer>
