@@ -100,6 +100,17 @@ describe('parent dashboard', () => {
     expect(sent.dailyLimitMinutes).toBe(1440);
   });
 
+  it("after a save the day's figures are the agent's new ones", async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 120, usedMinutes: 0 } });
+    renderApp('/parent');
+    await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('02:00:00'));
+    agent.on('get_daily_state', { date: '2024-05-06', remainingMinutes: 2, usedMinutes: 0, isActive: false });
+    agent.on('get_today_limit_minutes', 2);
+    typeInto(limitInput(), '2');
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('02:00'));
+  });
+
   it("a failed save shows the agent's error text and keeps the edit", async () => {
     const error = vi.spyOn(toast, 'error');
     const { agent } = dashboardAgent(setUpDevice);

@@ -155,8 +155,9 @@ export function ParentDashboardPage() {
         throw new Error(useAuthStore.getState().error ?? 'login failed');
       }
       await useSettingsStore.getState().updateSettings({ ...edited, weeklySchedule: editedSchedule ?? [] });
-      // Show what the agent stored, not what was typed.
+      // Show what the agent stored, not what was typed, and the day it made of it.
       await useSettingsStore.getState().loadSettings();
+      await useTimerStore.getState().loadDailyState();
       toast.success(t('common.success'));
     } catch (error) {
       console.error('Failed to save settings:', error);
