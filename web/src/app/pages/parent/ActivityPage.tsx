@@ -3,10 +3,9 @@
  * and the installed applications, each of which the parent can close at once. The agent watches,
  * lists and kills; the page asks and shows.
  */
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { Alert, Button, Empty, Input, Space, Table, Tag, Tooltip, Typography } from 'antd';
 import {
-  AppleOutlined,
   AppstoreOutlined,
   DesktopOutlined,
   ReloadOutlined,
@@ -26,10 +25,20 @@ import './parent.css';
 const PENDING_POLL_MS = 10_000;
 const PAGE_SIZE = 15;
 
+/**
+ * The platform an application runs on, as the parent knows it. The agent's own applications carry
+ * the wire value "macos", which the backend relies on; on this computer they are Linux ones.
+ */
+export function platformLabel(platform: string): string {
+  if (platform === 'macos' || platform === 'linux') return 'Linux';
+  if (platform === 'windows') return 'Windows';
+  return platform;
+}
+
 function PlatformTag({ platform }: { platform: string | null | undefined }) {
   if (!platform) return <span>—</span>;
-  const icon = platform === 'macos' ? <AppleOutlined /> : platform === 'windows' ? <WindowsOutlined /> : <DesktopOutlined />;
-  return <Tag icon={icon}>{platform.toUpperCase()}</Tag>;
+  const icon = platform === 'windows' ? <WindowsOutlined /> : <DesktopOutlined />;
+  return <Tag icon={icon}>{platformLabel(platform)}</Tag>;
 }
 
 /** The name shown for the application in front: its trimmed name, else its id. */
@@ -144,24 +153,34 @@ export function ActivityPage() {
       if ((reply?.killed_pids ?? []).length > 0) toast.success(t('parent.activity.killed', { name: name || appId }));
       else toast.warning(t('parent.activity.killFailed'));
     } catch (error) {
-      toast.error(String(error));
+      console.error('Failed to close the application:', error);
+      toast.error(t('errors.generic'));
     }
   };
 
-  const scan = async () => {
-    setScanning(true);
-    try {
-      const apps = await activityApi.listInstalledApps();
-      const list = Array.isArray(apps) ? apps : [];
-      if (!alive.current) return;
-      setInstalled(list);
-      toast.success(t('parent.activity.installedRefreshed', { count: list.length }));
-    } catch (error) {
-      toast.error(String(error));
-    } finally {
-      if (alive.current) setScanning(false);
-    }
-  };
+  // The list is read on opening (quietly) and again with Refresh (which says how many it found).
+  const scan = useCallback(
+    async (quiet: boolean) => {
+      setScanning(true);
+      try {
+        const apps = await activityApi.listInstalledApps();
+        const list = Array.isArray(apps) ? apps : [];
+        if (!alive.current) return;
+        setInstalled(list);
+        if (!quiet) toast.success(t('parent.activity.installedRefreshed', { count: list.length }));
+      } catch (error) {
+        console.error('Failed to list the installed applications:', error);
+        if (!quiet) toast.error(t('errors.generic'));
+      } finally {
+        if (alive.current) setScanning(false);
+      }
+    },
+    [t],
+  );
+
+  useEffect(() => {
+    void scan(true);
+  }, [scan]);
 
   const name = current ? shownName(current) : null;
   const rows = filterInstalled(installed, search);
@@ -220,7 +239,7 @@ export function ActivityPage() {
           </Space>
         }
         extra={
-          <Button icon={<ReloadOutlined />} loading={scanning} onClick={() => void scan()}>
+          <Button icon={<ReloadOutlined />} loading={scanning} onClick={() => void scan(false)}>
             {t('parent.activity.refreshInstalled')}
           </Button>
         }
