@@ -42,7 +42,7 @@ KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
       if (!signallable(process.pid)) continue;
       (platform.force_terminate(process) ? result.killed_pids : result.matched_but_failed).push_back(process.pid);
     }
-    log::info(log_target::kAppsKill, "[kill] macOS native kill for bundle '{}': killed=[{}] failed=[{}]", bundle,
+    log::info(log_target::kAppsKill, "[kill] kill of application '{}': killed=[{}] failed=[{}]", bundle,
               fmt::join(result.killed_pids, ", "), fmt::join(result.matched_but_failed, ", "));
     if (result.matched()) return result;
   }

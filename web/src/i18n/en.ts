@@ -328,7 +328,7 @@ export const en: LanguageTree = {
     display: {
       title: 'Display and start-up',
       hiddenMode: 'Hidden mode',
-      hiddenModeDesc: 'The app stays out of the Dock and runs in the background.',
+      hiddenModeDesc: 'The app stays out of the task bar and runs in the background.',
       autoStart: 'Start at login',
       autoStartDesc: 'Holvanta starts by itself when the computer starts.',
       autoStartTimer: 'Start the timer automatically',

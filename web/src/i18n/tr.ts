@@ -327,7 +327,7 @@ export const tr = {
     display: {
       title: 'Görünüm ve başlangıç',
       hiddenMode: 'Gizli mod',
-      hiddenModeDesc: 'Uygulama Dock’ta görünmez ve arka planda çalışır.',
+      hiddenModeDesc: 'Uygulama görev çubuğunda görünmez ve arka planda çalışır.',
       autoStart: 'Oturum açılınca başlat',
       autoStartDesc: 'Bilgisayar açıldığında Holvanta kendiliğinden başlar.',
       autoStartTimer: 'Sayacı kendiliğinden başlat',
