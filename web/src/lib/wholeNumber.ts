@@ -6,5 +6,12 @@ export function wholeNumberText(text: string | undefined): string {
   return /\d+/.exec(text ?? '')?.[0] ?? '';
 }
 
-/** Props for an antd InputNumber that holds a whole number. */
-export const WHOLE_NUMBER = { precision: 0, step: 1, parser: wholeNumberText } as const;
+/**
+ * Props for an antd InputNumber that holds a whole number. The input reads the parser's text as a
+ * number itself (an empty text is no value), so the text is handed over as its number type.
+ */
+export const WHOLE_NUMBER = {
+  precision: 0,
+  step: 1,
+  parser: wholeNumberText as unknown as (text: string | undefined) => number,
+} as const;
