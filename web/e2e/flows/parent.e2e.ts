@@ -55,7 +55,7 @@ describe('the parent PIN', () => {
       await agent.eventuallyPinEmpty();
     }
     await agent.css('[data-testid="forgot-pin-hint"]');
-    const lockedText = tr.pin.entry.locked.split('{{seconds}}')[0].trim();
+    const lockedText = tr.pin.entry.locked_other.split('{{count}}')[0].trim();
     for (let attempt = 4; attempt <= 10; attempt++) {
       await agent.typePin('000000');
       await agent.eventuallyPinEmpty();

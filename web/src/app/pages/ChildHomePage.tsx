@@ -16,7 +16,7 @@ import { listen } from '@/lib/bridge';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
 import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
-import { formatDuration } from '@/features/timer/duration';
+import { useDurationText } from '@/features/timer/useDurationText';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { authApi } from '@/features/auth/api/authApi';
@@ -41,10 +41,11 @@ export function warningMinute(remainingMinutes: number, warningMinutes: number):
   return Math.ceil(remainingMinutes);
 }
 
-function useDurationText() {
-  const { t } = useTranslation();
-  const units = { hours: t('common.hours'), minutes: t('common.minutes'), seconds: t('common.seconds') };
-  return (minutes: number, signed = false) => formatDuration(minutes, units, signed);
+/** The warning names what the end of the day will do: lock the screen, log out or shut down. */
+export function warningMessageKey(action: string): string {
+  if (action === 'logout') return 'notifications.timeWarning.logoutMessage';
+  if (action === 'shutdown') return 'notifications.timeWarning.shutdownMessage';
+  return 'notifications.timeWarning.message';
 }
 
 function LedgerRow({ label, value, colour, strong }: { label: string; value: string; colour?: string; strong?: boolean }) {
@@ -125,11 +126,11 @@ export function ChildHomePage() {
     if (minute === null || minute === lastWarned.current) return;
     lastWarned.current = minute;
     if (minute === settings.warningMinutes || minute === 5 || minute === 1) {
-      const message = translate('notifications.timeWarning.message', { minutes: minute });
+      const message = translate(warningMessageKey(settings.timeExpiredAction), { count: minute });
       toast.warning(message);
       void notifyOverlay(translate('notifications.timeWarning.title'), message, currentLanguage());
     }
-  }, [remaining, settings.warningMinutes, isRunning, dailyState]);
+  }, [remaining, settings.warningMinutes, settings.timeExpiredAction, isRunning, dailyState]);
 
   const afterPause = () => {
     if (hiddenHandling) windowApi.showWindow().catch((error: unknown) => console.error('Failed to show window:', error));

@@ -137,7 +137,7 @@ describe('PIN entry', () => {
     renderApp('/pin-entry');
     await screen.findByText(t('pin.entry.description'));
     typePin('123456');
-    expect(await screen.findByText(t('pin.entry.locked', { seconds: 90 }))).toBeTruthy();
+    expect(await screen.findByText(t('pin.entry.locked', { count: 90 }))).toBeTruthy();
     expect(screen.getByText(t('pin.entry.incorrect'))).toBeTruthy();
   });
 });

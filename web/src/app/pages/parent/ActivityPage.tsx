@@ -258,7 +258,7 @@ export function ActivityPage() {
               rowKey="app_id"
               size="small"
               dataSource={rows}
-              pagination={{ pageSize: PAGE_SIZE, showSizeChanger: false, showTotal: (total) => t('parent.activity.totalApps', { total }) }}
+              pagination={{ pageSize: PAGE_SIZE, showSizeChanger: false, showTotal: (total) => t('parent.activity.totalApps', { count: total }) }}
               columns={[
                 {
                   title: t('parent.activity.appColumn'),

@@ -19,7 +19,7 @@ import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { requestsApi } from '@/features/requests/api/requestsApi';
 import { activityApi } from '@/features/activity/api/activityApi';
 import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
-import { formatDuration } from '@/features/timer/duration';
+import { useDurationText } from '@/features/timer/useDurationText';
 import { UpdateDialog } from '@/features/updater/components/UpdateDialog';
 import { loginProfile } from '../../flows/login';
 import { HCard } from '../../components/HCard';
@@ -33,16 +33,10 @@ import { ExpiryCard } from './dashboard/ExpiryCard';
 import { BehaviourSettingsCard } from './dashboard/BehaviourSettingsCard';
 import './parent.css';
 
-function useDuration() {
-  const { t } = useTranslation();
-  const units = { hours: t('common.hours'), minutes: t('common.minutes'), seconds: t('common.seconds') };
-  return (minutes: number, signed = false) => formatDuration(minutes, units, signed);
-}
-
 export function ParentDashboardPage() {
   const { t } = useTranslation();
   const navigate = useNavigate();
-  const duration = useDuration();
+  const duration = useDurationText();
   const profiles = useAuthStore((s) => s.profiles);
   const activeId = useAuthStore((s) => s.activeProfile?.id ?? null);
   const settings = useSettingsStore((s) => s.settings);
