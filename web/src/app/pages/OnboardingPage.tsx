@@ -126,12 +126,17 @@ export function OnboardingPage() {
         {step === 'features' && (
           <HCard look="glass">
             <Steps size="small" current={slide} items={SLIDES.map(() => ({}))} style={{ marginBottom: 24 }} />
-            <div className="feature-slide">
-              <div className="feature-icon" style={{ color: SLIDES[slide].colour, background: `${SLIDES[slide].colour}22` }}>
-                {SLIDES[slide].icon}
-              </div>
-              <Typography.Title level={4}>{t(SLIDES[slide].title)}</Typography.Title>
-              <Typography.Paragraph type="secondary">{t(SLIDES[slide].description)}</Typography.Paragraph>
+            {/* Every slide takes the same cell, the others unseen, so the buttons below keep their place. */}
+            <div className="feature-slides">
+              {SLIDES.map((item, index) => (
+                <div key={item.title} className="feature-slide" aria-hidden={index !== slide} style={{ visibility: index === slide ? 'visible' : 'hidden' }}>
+                  <div className="feature-icon" style={{ color: item.colour, background: `${item.colour}22` }}>
+                    {item.icon}
+                  </div>
+                  <Typography.Title level={4}>{t(item.title)}</Typography.Title>
+                  <Typography.Paragraph type="secondary">{t(item.description)}</Typography.Paragraph>
+                </div>
+              ))}
             </div>
             <div className="feature-dots">
               {SLIDES.map((item, index) => (
