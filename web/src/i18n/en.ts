@@ -210,6 +210,7 @@ export const en: LanguageTree = {
       placeholder: 'Type a message...',
       send: 'Send',
       sending: 'Sending',
+      notConnected: "Can't be sent: this computer isn't connected to your family",
       sent: 'Sent',
       read: 'Read',
       failed: 'Not sent, tap to retry',
@@ -453,6 +454,7 @@ export const en: LanguageTree = {
       success: 'The device is connected to the family account',
       error: 'The device could not be paired',
       invalidCode: 'The code is invalid or has expired',
+      noBackend: 'This build has no family account service configured, so this device cannot be paired.',
       noProfileError: `Please first create a child profile on the web panel: ${PARENT_PANEL_ADDRESS}`,
       howToGet: 'Where do I find the code?',
       howToGetDesc: [

@@ -209,6 +209,7 @@ export const tr = {
       placeholder: 'Mesajını yaz...',
       send: 'Gönder',
       sending: 'Gönderiliyor',
+      notConnected: 'Gönderilemiyor: bu bilgisayar aile hesabına bağlı değil',
       sent: 'Gönderildi',
       read: 'Okundu',
       failed: 'Gönderilemedi, tekrar dene',
@@ -452,6 +453,7 @@ export const tr = {
       success: 'Cihaz aile hesabına bağlandı',
       error: 'Cihaz bağlanamadı',
       invalidCode: 'Kod geçersiz ya da süresi dolmuş',
+      noBackend: 'Bu sürümde aile hesabı hizmeti ayarlı değil, bu yüzden cihaz eşleştirilemez.',
       noProfileError: `Lütfen önce web panelinden çocuk profili oluşturun: ${PARENT_PANEL_ADDRESS}`,
       howToGet: 'Kodu nereden bulurum?',
       howToGetDesc: [

@@ -13,6 +13,11 @@ import { loginProfile } from './login';
 export const MIN_CODE_LENGTH = 6;
 export const MAX_CODE_LENGTH = 8;
 
+/** The language key that words a refused pairing; the agent's own text is never shown. */
+export function pairingErrorKey(error: string | null | undefined): string {
+  return (error ?? '').includes('Invalid pairing code') ? 'cloud.pairing.invalidCode' : 'cloud.pairing.error';
+}
+
 export function pairWithCode(code: string): Promise<PairingResult> {
   return pairDevice({ code: code.toUpperCase(), supabaseUrl: SUPABASE_URL, supabaseAnonKey: SUPABASE_ANON_KEY });
 }

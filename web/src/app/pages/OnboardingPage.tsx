@@ -12,7 +12,8 @@ import { applyLanguage, normaliseLanguage } from '@/i18n';
 import { toast } from '@/lib/toast';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairWithCode } from '../flows/pairing';
+import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairingErrorKey, pairWithCode } from '../flows/pairing';
+import { isBackendConfigured } from '@/config/backend';
 import { HCard } from '../components/HCard';
 import { colors } from '../theme';
 import './pages.css';
@@ -60,6 +61,7 @@ export function OnboardingPage() {
   };
 
   const pair = async () => {
+    if (!isBackendConfigured()) return;
     if (code.length < MIN_CODE_LENGTH) {
       toast.error(t('cloud.pairing.invalidCode'));
       return;
@@ -69,7 +71,7 @@ export function OnboardingPage() {
     try {
       const result = await pairWithCode(code);
       if (!result.success) {
-        setPairError(result.error || t('cloud.pairing.error'));
+        setPairError(t(pairingErrorKey(result.error)));
         return;
       }
       toast.success(t('cloud.pairing.success'));
@@ -199,12 +201,13 @@ export function OnboardingPage() {
               onPressEnter={() => void pair()}
             />
             {pairError && <Alert type="error" showIcon message={pairError} style={{ marginTop: 12 }} />}
+            {!isBackendConfigured() && <Alert type="warning" showIcon data-testid="no-backend" message={t('cloud.pairing.noBackend')} style={{ marginTop: 12 }} />}
             <Typography.Paragraph type="secondary" style={{ marginTop: 12, whiteSpace: 'pre-line', fontSize: 12, color: colors.textTertiary }}>
               {t('cloud.pairing.howToGetDesc')}
             </Typography.Paragraph>
             <div className="card-actions">
               <Button onClick={() => setStep('welcome')}>{t('common.back')}</Button>
-              <Button type="primary" loading={busy} disabled={code.length < MIN_CODE_LENGTH} onClick={() => void pair()}>
+              <Button type="primary" loading={busy} disabled={code.length < MIN_CODE_LENGTH || !isBackendConfigured()} onClick={() => void pair()}>
                 {t('cloud.pairing.pair')}
               </Button>
             </div>

@@ -195,6 +195,16 @@ describe('message panel', () => {
     fireEvent.keyDown(input, { key: 'Enter' });
     await waitFor(() => expect(agent.callsOf('send_message')).toEqual([{ body: 'geliyorum' }]));
   });
+  it("on a device without a family a child's unsent message says it cannot be sent", async () => {
+    const message = { id: 1, cloudId: null, clientId: 'm1', sender: 'child', parentName: null, body: 'geliyorum', createdAt: new Date().toISOString(), readAt: null, synced: false, error: null };
+    worldAgent({ ...day({ remainingMinutes: 30 }), registered: false })
+      .on('get_messages', { messages: [message], unread: 0 })
+      .on('mark_messages_read', null);
+    renderApp('/child');
+    fireEvent.click(await screen.findByText(t('child.messages.button')));
+    expect(await screen.findByText(t('child.messages.notConnected'))).toBeTruthy();
+    expect(screen.queryByText(t('child.messages.sending'))).toBeNull();
+  });
 });
 
 describe('expiry and lock screens', () => {

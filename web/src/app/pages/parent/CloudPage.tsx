@@ -4,7 +4,7 @@
  * pairing and all backend traffic; the page drives the cloud store and the flows.
  */
 import { useEffect, useState } from 'react';
-import { Button, Card, Collapse, Input, Modal, Spin, Tag, Typography } from 'antd';
+import { Alert, Button, Card, Collapse, Input, Modal, Spin, Tag, Typography } from 'antd';
 import {
   CheckCircleFilled,
   DisconnectOutlined,
@@ -18,7 +18,8 @@ import { toast } from '@/lib/toast';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { syncWithCloud } from '../../flows/cloudSync';
-import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairWithCode } from '../../flows/pairing';
+import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairingErrorKey, pairWithCode } from '../../flows/pairing';
+import { isBackendConfigured } from '@/config/backend';
 import { HCard } from '../../components/HCard';
 import { SettingRow } from './dashboard/SettingRow';
 import { PageHeading } from './PageHeading';
@@ -51,6 +52,7 @@ export function CloudPage() {
   }, [registered]);
 
   const pair = async () => {
+    if (!isBackendConfigured()) return;
     if (code.length < MIN_CODE_LENGTH) {
       toast.error(t('cloud.pairing.invalidCode'));
       return;
@@ -59,7 +61,7 @@ export function CloudPage() {
     try {
       const result = await pairWithCode(code);
       if (!result.success) {
-        toast.error(result.error || t('cloud.pairing.error'));
+        toast.error(t(pairingErrorKey(result.error)));
         return;
       }
       toast.success(t('cloud.pairing.success'));
@@ -141,6 +143,7 @@ export function CloudPage() {
         ) : (
           <HCard title={t('cloud.pairing.title')}>
             <Typography.Paragraph type="secondary">{t('cloud.pairing.description')}</Typography.Paragraph>
+            {!isBackendConfigured() && <Alert type="warning" showIcon data-testid="no-backend" message={t('cloud.pairing.noBackend')} style={{ marginBottom: 12 }} />}
             <Typography.Text strong>{t('cloud.pairing.enterCode')}</Typography.Text>
             <Input
               size="large"
@@ -158,14 +161,14 @@ export function CloudPage() {
               block
               icon={<LinkOutlined />}
               loading={pairing}
-              disabled={code.length < MIN_CODE_LENGTH}
+              disabled={code.length < MIN_CODE_LENGTH || !isBackendConfigured()}
               onClick={() => void pair()}
             >
               {pairing ? t('cloud.pairing.pairing') : t('cloud.pairing.pair')}
             </Button>
             {lastError && (
               <Typography.Paragraph type="danger" style={{ marginTop: 12 }} data-testid="cloud-error">
-                {lastError}
+                {t(pairingErrorKey(lastError))}
               </Typography.Paragraph>
             )}
             <Collapse
