@@ -53,7 +53,7 @@ Updater::Updater(UpdaterSettings settings, std::string running_version, fs::path
       transport_(std::move(transport)) {}
 
 Result<std::optional<UpdateRecord>> Updater::check() const {
-  if (settings_.endpoints.empty()) return fail("no update endpoint is configured");
+  if (settings_.endpoints.empty()) return fail(kUpdatesNotConfiguredText);
   Error last;
   for (const auto& endpoint : settings_.endpoints) {
     auto r = check_endpoint(endpoint);

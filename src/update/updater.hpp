@@ -2,7 +2,8 @@
 //
 // `check` reads the feed (update/feed.hpp) from the configured endpoints in order, the first that
 // answers a valid feed deciding, and answers the release when its version is strictly newer than
-// the running one (semantic-version precedence), nothing otherwise. A newer release is offered only
+// the running one (semantic-version precedence), nothing otherwise. Without any endpoint it fails
+// with `kUpdatesNotConfiguredText`. A newer release is offered only
 // when its signature is the configured key's and its trusted comment names that very version
 // (update/minisign.hpp); otherwise the check fails with the reason.
 //
@@ -35,6 +36,9 @@
 #include "util/error.hpp"
 
 namespace holvanta::update {
+
+// The check's answer when no feed is configured at all (a build whose updates are not published).
+inline constexpr const char* kUpdatesNotConfiguredText = "updates_not_configured";
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;

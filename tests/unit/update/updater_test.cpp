@@ -241,6 +241,11 @@ TEST_F(UpdaterTest, AnOlderSignedBuildAnnouncedAsNewerIsRefused) {
 }
 
 TEST_F(UpdaterTest, ChecksFailWithATextAndTryTheNextEndpoint) {
+  // No feed at all: the build's updates are not configured, which the interface says as such.
+  auto none = Updater(UpdaterSettings{}, "1.0.37", exe_, nullptr).check();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "updates_not_configured");
+
   auto unreachable = updater({.endpoints = {"https://127.0.0.1:1/latest.json"}});
   auto r1 = unreachable.check();
   ASSERT_FALSE(r1);

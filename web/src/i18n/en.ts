@@ -499,6 +499,8 @@ export const en: LanguageTree = {
     checking: 'Checking...',
     check: 'Check for Updates',
     checkFailed: 'Could not reach the update server.',
+    notConfigured: 'Updates are not set up for this build.',
+    installFailed: 'The update could not be installed; this version keeps running.',
   },
   validation: {
     required: "This field can't be empty.",

@@ -498,6 +498,8 @@ export const tr = {
     checking: 'Denetleniyor...',
     check: 'Güncellemeleri Denetle',
     checkFailed: 'Güncelleme sunucusuna ulaşılamadı.',
+    notConfigured: 'Bu sürüm için güncellemeler ayarlanmamış.',
+    installFailed: 'Güncelleme yüklenemedi; bu sürüm çalışmaya devam ediyor.',
   },
   validation: {
     required: 'Bu alan boş kalamaz.',

@@ -79,6 +79,12 @@ describe('parent settings page', () => {
     expect(screen.getByText(t('updater.updateNow'))).toBeTruthy();
   });
 
+  it('a build whose updates are not published says so instead of an unreachable server', async () => {
+    openSettings((agent) => agent.on('get_account_info', null).fail('check_for_update', 'updates_not_configured'));
+    expect(await screen.findByText(t('updater.notConfigured'))).toBeTruthy();
+    expect(screen.queryByText(t('updater.checkFailed'))).toBeNull();
+  });
+
   it('Change PIN and then Back returns to the settings, still in parent mode', async () => {
     openSettings((agent) => agent.on('get_account_info', null).on('get_secret_question', 'pet'));
     fireEvent.click((await screen.findByText(t('settings.security.changePin'))).closest('.setting-row')!.querySelector('button')!);

@@ -22,7 +22,7 @@ import './parent.css';
 type ImmediateField = 'uninstallProtectionEnabled' | 'autoUpdate';
 
 /** The update row's description for the updater's state. */
-export function updateDescription(updater: Pick<Updater, 'status' | 'progress' | 'updateInfo'>, version: string, t: (key: string, options?: Record<string, unknown>) => string): string {
+export function updateDescription(updater: Pick<Updater, 'status' | 'progress' | 'updateInfo' | 'errorKey'>, version: string, t: (key: string, options?: Record<string, unknown>) => string): string {
   switch (updater.status) {
     case 'checking':
       return t('updater.checking');
@@ -35,7 +35,7 @@ export function updateDescription(updater: Pick<Updater, 'status' | 'progress' |
     case 'upToDate':
       return `${t('settings.app.updateDescUpToDate')} (${version})`;
     case 'error':
-      return t('updater.checkFailed');
+      return t(updater.errorKey ?? 'updater.checkFailed');
     default:
       return t('settings.app.updateDescIdle');
   }
