@@ -1,4 +1,5 @@
 // GtkShell: the tray icon and its menu (AppIndicator / StatusNotifierItem).
+#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <fmt/core.h>
@@ -17,6 +18,28 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 
 void free_item_data(gpointer data, GClosure*) { delete static_cast<std::pair<GtkShell*, std::string>*>(data); }
 
+// Whether anything on this desktop can show the icon: a StatusNotifier host on the session bus,
+// or the X11 system tray that the indicator falls back to.
+bool tray_host_present() {
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                  "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    if (owned) return true;
+  }
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  const std::string selection = fmt::format("_NET_SYSTEM_TRAY_S{}", DefaultScreen(xdisplay));
+  return XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), False)) != None;
+}
+
 }  // namespace
 
 void GtkShell::tray_item_chosen(const std::string& id) {
@@ -32,6 +55,9 @@ Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem
     indicator_ = app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon->parent_path().c_str());
     if (!indicator_) return fail("the tray icon cannot be created");
+    // Said once: without a host the icon silently never appears.
+    if (!tray_host_present())
+      log::warn(log_target::kShell, "[Shell] no tray host on this desktop: the tray icon does not appear");
   }
 
   GtkWidget* menu = gtk_menu_new();
