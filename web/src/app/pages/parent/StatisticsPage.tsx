@@ -27,6 +27,7 @@ import { HCard } from '../../components/HCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
 
+const MIN_AXIS_MINUTES = 4;
 const BUSIEST_TITLE = { daily: 'statistics.mostActiveDay', weekly: 'statistics.mostActiveWeek', monthly: 'statistics.mostActiveMonth' } as const;
 
 async function loadBuckets(period: Period): Promise<Bucket[]> {
@@ -84,8 +85,12 @@ export function StatisticsPage() {
     <>
       <CartesianGrid strokeDasharray="3 3" stroke="#e5e5e5" vertical={false} />
       <XAxis dataKey="label" tick={{ fill: '#737373', fontSize: 12 }} />
+      {/* Whole minutes only, and at least four of them: small values would otherwise round to
+          the same label on several ticks. */}
       <YAxis
         width={56}
+        allowDecimals={false}
+        domain={[0, (max: number) => Math.max(MIN_AXIS_MINUTES, Math.ceil(max))]}
         tick={{ fill: '#737373', fontSize: 12 }}
         tickFormatter={(value: number) => axisText(value, units)}
         label={{ value: usageName, angle: -90, position: 'insideLeft', fill: '#737373', fontSize: 12 }}
