@@ -9,7 +9,7 @@ const packageVersion: string = JSON.parse(readFileSync(resolve(__dirname, 'packa
 const page = (name: string) => resolve(__dirname, name);
 
 // Native folders whose sources the tests read, to check the interface against the agent itself.
-const nativeSources = ['../src/app', '../src/config'].map((file) => resolve(__dirname, file));
+const nativeSources = [resolve(__dirname, '../src')];
 
 export default defineConfig(({ mode }) => ({
   // Relative asset URLs: the pages are served by the agent's own URL scheme.
