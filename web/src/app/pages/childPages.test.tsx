@@ -4,28 +4,44 @@ import { expectPath, renderApp, settle, setUpDevice, worldAgent, type World } fr
 import { t } from '@/i18n';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { isManualStop } from '@/lib/browserStorage';
+import { isManualStop, setManualStop } from '@/lib/browserStorage';
 import dayjs from 'dayjs';
 import { toast } from '@/lib/toast';
-import { warningMinute } from './ChildHomePage';
 
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
 const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });
 
 describe('child home', () => {
-  it('warns at the warning minute, 5 and 1 (minutes taken upwards), once each', () => {
-    const warned: number[] = [];
-    let last: number | null = null;
+  it.each([
+    [10, 'screen', [10, 5, 1]],
+    [3, 'logout', [3, 1]],
+  ])('with %d warning minutes and the %s action, the running page warns at %j (minutes taken upwards), once each', async (warningMinutes, action, minutes) => {
+    const warning = vi.spyOn(toast, 'warning');
+    const agent = worldAgent({ ...day({ remainingMinutes: 12 }), settings: { ...setUpDevice.settings, warningMinutes, timeExpiredAction: action } })
+      .on('start_timer', null)
+      .on('show_overlay_notification', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    await screen.findByText(t('child.dashboard.pause'));
+    // The agent's figure counts down a quarter of a minute at a time, past every warning.
     for (let remaining = 12; remaining > 0; remaining -= 0.25) {
-      const minute = warningMinute(remaining, 10);
-      if (minute !== null && minute !== last) {
-        last = minute;
-        if ([10, 5, 1].includes(minute)) warned.push(minute);
-      }
+      act(() => useTimerStore.setState((s) => ({ dailyState: { ...s.dailyState!, remainingMinutes: remaining } })));
     }
-    expect(warned).toEqual([10, 5, 1]);
-    expect(warningMinute(10.5, 10)).toBeNull();
-    expect(warningMinute(0, 10)).toBeNull();
+    await settle();
+    const key = action === 'logout' ? 'notifications.timeWarning.logoutMessage' : 'notifications.timeWarning.message';
+    expect(warning.mock.calls.map(([text]) => text)).toEqual(minutes.map((count) => t(key, { count })));
+    expect(agent.callsOf('show_overlay_notification').map((a) => a.body)).toEqual(minutes.map((count) => t(key, { count })));
+  });
+
+  it('does not warn while the timer stands', async () => {
+    const warning = vi.spyOn(toast, 'warning');
+    worldAgent(day({ remainingMinutes: 12 }));
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    for (const remaining of [10, 5, 1]) act(() => useTimerStore.setState((s) => ({ dailyState: { ...s.dailyState!, remainingMinutes: remaining } })));
+    await settle();
+    expect(warning).not.toHaveBeenCalled();
   });
 
   it('a day used past its allowance shows 00:00 and the overtime', async () => {
@@ -55,11 +71,23 @@ describe('child home', () => {
     expect(isManualStop()).toBe(false);
   });
 
-  it('with the automatic start on, the timer starts by itself once the day is loaded, but not after a manual stop', async () => {
+  it('with the automatic start on, the timer starts by itself once the day is loaded', async () => {
     const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, autoStartTimer: true } }).on('start_timer', null);
     renderApp('/child');
     await waitFor(() => expect(agent.names()).toContain('start_timer'));
     expect(useTimerStore.getState().isRunning).toBe(true);
+  });
+
+  it('with the automatic start on, a page after a manual stop does not start the timer by itself', async () => {
+    setManualStop(true);
+    const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, autoStartTimer: true } }).on('start_timer', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    await waitFor(() => expect(agent.names()).toContain('get_settings'));
+    await settle();
+    await settle();
+    expect(agent.names()).not.toContain('start_timer');
+    expect(useTimerStore.getState().isRunning).toBe(false);
   });
 
   it('a pause that needs the PIN stops through the PIN dialog and ends the parent session it opened', async () => {

@@ -3,6 +3,7 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { renderApp, setUpDevice, worldAgent, ada, expectPath, type World } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { toast } from '@/lib/toast';
 import type { LocalProfile } from '@/lib/agentRecords';
 import { FORM_FIELDS, followStore, pickForm } from './dashboard/settingsForm';
@@ -66,7 +67,10 @@ describe('settings form', () => {
 
 describe('parent dashboard', () => {
   it('with no profile active selects the first, logs it in without a sync, and stops the timer', async () => {
-    const { agent } = dashboardAgent({ ...setUpDevice, activeProfile: null, profiles: [ada, bo], day: { remainingMinutes: 0, usedMinutes: 150 } });
+    // A paired device, whose login would sync unless told not to.
+    const { agent } = dashboardAgent({ ...setUpDevice, registered: true, activeProfile: null, profiles: [ada, bo], day: { remainingMinutes: 0, usedMinutes: 150 } });
+    agent.on('sync_with_cloud', { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null });
+    act(() => useCloudStore.setState({ config: { isRegistered: true } as never }));
     renderApp('/parent');
     await waitFor(() => expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]));
     expect(agent.names()).toContain('stop_timer');
