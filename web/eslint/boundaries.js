@@ -5,7 +5,8 @@
  * test, and main.tsx. An import is resolved (relative, or through the "@/" alias) to the area it
  * lands in, and the importing area must be allowed to use it:
  *   - app may use every feature and the shared areas; features use only themselves and the shared
- *     areas (lib, i18n, config, styles), never another feature; lib uses neither features nor app.
+ *     areas (lib, i18n, config, styles, components), never another feature; lib uses neither
+ *     features nor app; components use only the shared areas below them.
  *   - An import that leaves its own area is written with "@/", so the boundary shows in the text.
  *   - `invoke` of lib/bridge is imported only by a feature's api/ folder: components, hooks and
  *     stores reach the agent through their feature's api module.
@@ -13,7 +14,7 @@
  */
 import path from 'node:path';
 
-const SHARED = ['lib', 'i18n', 'config', 'styles'];
+const SHARED = ['lib', 'i18n', 'config', 'styles', 'components'];
 
 /** Which areas each area may import, besides itself. */
 const ALLOWED = {
@@ -24,6 +25,8 @@ const ALLOWED = {
   i18n: ['config'],
   config: [],
   styles: [],
+  // Building blocks of the interface's look that every screen shares (cards, setting rows).
+  components: ['lib', 'i18n', 'config', 'styles'],
   overlays: [],
   test: ['*'],
 };

@@ -26,7 +26,7 @@ import { MessagesButton } from '@/features/messages/components/MessagesButton';
 import { notifyOverlay } from '@/features/messages/api/overlayNotice';
 import { activityApi } from '@/features/activity/api/activityApi';
 import { windowApi } from '@/features/window/api/windowApi';
-import { HCard } from '../components/HCard';
+import { HCard } from '@/components/HCard';
 import { PIN_LENGTH } from './PinSetupPage';
 import { useParentPinPrompt } from './useParentPinPrompt';
 import './pages.css';

@@ -14,7 +14,7 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairingErrorKey, pairWithCode } from '../flows/pairing';
 import { isBackendConfigured } from '@/config/backend';
-import { HCard } from '../components/HCard';
+import { HCard } from '@/components/HCard';
 import { colors } from '../theme';
 import './pages.css';
 

@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { HCard } from '../components/HCard';
+import { HCard } from '@/components/HCard';
 import { PIN_LENGTH } from './PinSetupPage';
 import './pages.css';
 

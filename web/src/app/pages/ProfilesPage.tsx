@@ -14,7 +14,7 @@ import { profileNameRules } from '@/features/auth/profileName';
 import { agentErrorKey } from '@/lib/agentErrors';
 import type { LocalProfile } from '@/lib/agentRecords';
 import { loginProfile } from '../flows/login';
-import { HCard } from '../components/HCard';
+import { HCard } from '@/components/HCard';
 import { colors } from '../theme';
 import { PIN_LENGTH } from './PinSetupPage';
 import './pages.css';

@@ -5,7 +5,7 @@ import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
 import type { InstalledApp } from '@/lib/agentRecords';
-import { filterInstalled, shownName } from './ActivityPage';
+import { filterInstalled, shownName } from '@/features/activity/installedApps';
 
 const app = (app_id: string, display_name: string | null, publisher: string | null = null): InstalledApp => ({
   app_id,

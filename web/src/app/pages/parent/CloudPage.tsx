@@ -20,8 +20,8 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { syncWithCloud } from '../../flows/cloudSync';
 import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairingErrorKey, pairWithCode } from '../../flows/pairing';
 import { isBackendConfigured } from '@/config/backend';
-import { HCard } from '../../components/HCard';
-import { SettingRow } from './dashboard/SettingRow';
+import { HCard } from '@/components/HCard';
+import { SettingRow } from '@/components/SettingRow';
 import { PageHeading } from './PageHeading';
 import './parent.css';
 

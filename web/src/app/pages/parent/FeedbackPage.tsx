@@ -12,7 +12,7 @@ import { FEEDBACK_EMAIL_KEY, readLocal, writeLocal } from '@/lib/browserStorage'
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { feedbackApi } from '@/features/feedback/api/feedbackApi';
 import { windowApi } from '@/features/window/api/windowApi';
-import { HCard } from '../../components/HCard';
+import { HCard } from '@/components/HCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
 

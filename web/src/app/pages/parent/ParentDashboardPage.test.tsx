@@ -6,9 +6,9 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { toast } from '@/lib/toast';
 import type { LocalProfile } from '@/lib/agentRecords';
-import { FORM_FIELDS, followStore, pickForm } from './dashboard/settingsForm';
+import { FORM_FIELDS, followStore, pickForm } from '@/features/settings/settingsForm';
 import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
-import { countdownMinutes } from './dashboard/ExpiryCard';
+import { countdownMinutes } from '@/features/settings/components/ExpiryCard';
 
 const bo: LocalProfile = { ...ada, id: 'p2', name: 'Bo' };
 

@@ -22,15 +22,15 @@ import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/b
 import { useDurationText } from '@/features/timer/useDurationText';
 import { UpdateDialog } from '@/features/updater/components/UpdateDialog';
 import { loginProfile } from '../../flows/login';
-import { HCard } from '../../components/HCard';
-import { isDirty, pickForm, resetDashboardDraft, useDashboardDraft } from './dashboard/settingsForm';
-import { ProfilesCard } from './dashboard/ProfilesCard';
-import { RequestsCard } from './dashboard/RequestsCard';
-import { TodayCard } from './dashboard/TodayCard';
-import { ManualTimeCard } from './dashboard/ManualTimeCard';
-import { TimeSettingsCard } from './dashboard/TimeSettingsCard';
-import { ExpiryCard } from './dashboard/ExpiryCard';
-import { BehaviourSettingsCard } from './dashboard/BehaviourSettingsCard';
+import { HCard } from '@/components/HCard';
+import { isDirty, pickForm, resetDashboardDraft, useDashboardDraft } from '@/features/settings/settingsForm';
+import { ProfilesCard } from '@/features/auth/components/ProfilesCard';
+import { RequestsCard } from '@/features/requests/components/RequestsCard';
+import { TodayCard } from '@/features/timer/components/TodayCard';
+import { ManualTimeCard } from '@/features/timer/components/ManualTimeCard';
+import { TimeSettingsCard } from '@/features/settings/components/TimeSettingsCard';
+import { ExpiryCard } from '@/features/settings/components/ExpiryCard';
+import { BehaviourSettingsCard } from '@/features/settings/components/BehaviourSettingsCard';
 import './parent.css';
 
 export function ParentDashboardPage() {

@@ -13,10 +13,10 @@ import { CONTACT_EMAIL } from '@/config/backend';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useUpdater, type Updater } from '@/features/updater/hooks/useUpdater';
 import { windowApi } from '@/features/window/api/windowApi';
-import { HCard } from '../../components/HCard';
+import { HCard } from '@/components/HCard';
 import { AccountCard } from './AccountCard';
 import { PageHeading } from './PageHeading';
-import { SettingRow } from './dashboard/SettingRow';
+import { SettingRow } from '@/components/SettingRow';
 import './parent.css';
 
 type ImmediateField = 'uninstallProtectionEnabled' | 'autoUpdate';

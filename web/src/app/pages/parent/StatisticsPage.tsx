@@ -23,7 +23,7 @@ import {
   type Period,
 } from '@/features/statistics/usageBuckets';
 import type { UsageDay } from '@/lib/agentRecords';
-import { HCard } from '../../components/HCard';
+import { HCard } from '@/components/HCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
 

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { Button, InputNumber, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
 import { WHOLE_NUMBER } from '@/lib/wholeNumber';
-import { HCard } from '../../../components/HCard';
+import { HCard } from '@/components/HCard';
 
 const split = (minutes: number) => ({ hours: Math.floor(minutes / 60), mins: Math.round(minutes % 60) });
 

@@ -3,7 +3,7 @@ import { ClockCircleOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import dayjs from 'dayjs';
 import type { ChildRequest } from '@/lib/agentRecords';
-import { HCard } from '../../../components/HCard';
+import { HCard } from '@/components/HCard';
 
 export function RequestsCard({ requests, onAnswer }: { requests: ChildRequest[]; onAnswer(request: ChildRequest, approved: boolean): void }) {
   const { t } = useTranslation();

@@ -3,9 +3,9 @@ import { CalendarOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import type { WeeklyScheduleEntry } from '@/lib/agentRecords';
 import { WHOLE_NUMBER } from '@/lib/wholeNumber';
-import { HCard } from '../../../components/HCard';
-import { SettingRow } from './SettingRow';
-import { scheduleDay, withDay, type SettingsForm } from './settingsForm';
+import { HCard } from '@/components/HCard';
+import { SettingRow } from '@/components/SettingRow';
+import { scheduleDay, withDay, type SettingsForm } from '../settingsForm';
 
 /** Monday first; the agent numbers Sunday 0. */
 const WEEK = [1, 2, 3, 4, 5, 6, 0];

@@ -6,7 +6,7 @@ import { toast } from '@/lib/toast';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { profileNameRules } from '@/features/auth/profileName';
 import { agentErrorKey } from '@/lib/agentErrors';
-import { HCard } from '../../../components/HCard';
+import { HCard } from '@/components/HCard';
 
 const SELECTED = '#F26C2A';
 
