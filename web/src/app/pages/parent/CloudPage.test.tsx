@@ -4,7 +4,7 @@ import { renderApp, settle, setUpDevice, worldAgent, ada, type World } from '@/t
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
-import { lastSyncText } from './CloudPage';
+import { lastSyncText } from '@/features/cloud/components/ConnectedCard';
 
 const codeBox = () => screen.getByTestId('pairing-code') as HTMLInputElement;
 const pairButton = () => screen.getByText(t('cloud.pairing.pair')).closest('button')!;
