@@ -154,19 +154,19 @@ describe('time-request widget', () => {
   });
 
   it('the pending dialog closes with its request and stays closed for the next one', async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
     const request = (id: number) => ({ id, requestedMinutes: 15, reason: null, status: 'pending', createdAt: new Date().toISOString() });
     let state: Record<string, unknown> = { openRequest: request(1), lastClosed: null, cooldownUntil: null };
-    worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
+    const agent = worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
+    const requestsChanged = () => act(() => agent.emit('cloud-changed', { domains: ['requests'], activeProfileId: null }));
     renderApp('/child');
     fireEvent.click(await screen.findByText(t('child.request.waitingShort')));
     await screen.findByTestId('request-pending');
     // The parent answers while the dialog is open; the child asks again from elsewhere.
     state = { openRequest: null, lastClosed: { ...request(1), status: 'rejected' }, cooldownUntil: null };
-    await act(() => vi.advanceTimersByTimeAsync(5000));
+    requestsChanged();
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     state = { openRequest: request(2), lastClosed: null, cooldownUntil: null };
-    await act(() => vi.advanceTimersByTimeAsync(5000));
+    requestsChanged();
     await screen.findByText(t('child.request.waitingShort'));
     await settle();
     expect(screen.queryByRole('dialog')).toBeNull();
