@@ -1,11 +1,11 @@
 // GtkShell: the tray icon and its menu (AppIndicator / StatusNotifierItem).
-#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <fmt/core.h>
 
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/tray_icon.hpp"
+#include "shell/gtk/x11_time.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 
@@ -33,11 +33,7 @@ bool tray_host_present() {
     g_object_unref(bus);
     if (owned) return true;
   }
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-  const std::string selection = fmt::format("_NET_SYSTEM_TRAY_S{}", DefaultScreen(xdisplay));
-  return XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), False)) != None;
+  return x11_system_tray_present();
 }
 
 }  // namespace
