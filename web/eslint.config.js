@@ -1,5 +1,6 @@
 // Lint of the web interface: the recommended JavaScript, TypeScript and React-hooks rules, and
-// the import boundaries between the areas of src/ (eslint/boundaries.js says which edges exist).
+// the import boundaries between the areas of src/ (eslint/boundaries.js says which edges exist),
+// and no import cycles.
 import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 import reactHooks from 'eslint-plugin-react-hooks';
@@ -16,6 +17,7 @@ export default tseslint.config(
       'react-hooks/exhaustive-deps': 'error',
       'holvanta/import-boundaries': 'error',
       'holvanta/invoke-in-api': 'error',
+      'holvanta/no-cycle': 'error',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },

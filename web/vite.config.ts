@@ -9,7 +9,7 @@ const packageVersion: string = JSON.parse(readFileSync(resolve(__dirname, 'packa
 const page = (name: string) => resolve(__dirname, name);
 
 // Native folders whose sources the tests read, to check the interface against the agent itself.
-const nativeSources = ['../src/app', '../src/config'].map((file) => resolve(__dirname, file));
+const nativeSources = [resolve(__dirname, '../src')];
 
 export default defineConfig(({ mode }) => ({
   // Relative asset URLs: the pages are served by the agent's own URL scheme.
@@ -45,5 +45,7 @@ export default defineConfig(({ mode }) => ({
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
     testTimeout: 20000,
+    // A build with a backend, as the product is built; a test stubs these away for one without.
+    env: { VITE_BACKEND_URL: 'https://backend.test', VITE_BACKEND_PUBLISHABLE_KEY: 'anon-test-key' },
   },
 }));

@@ -17,6 +17,7 @@
 
 #include "app/overlay.hpp"
 #include "app/system_commands.hpp"
+#include "app/tray.hpp"
 #include "commands/activity.hpp"
 #include "commands/auth.hpp"
 #include "commands/cloud_account.hpp"
@@ -130,7 +131,7 @@ std::vector<CommandSpec> build() {
       row<update_child_request>("update_child_request", Task, {"id", "requestedMinutes", "reason"}),
       row<update_profile_settings>("update_profile_settings", Task, {"settings"}),
       row<update_remaining_time>("update_remaining_time", Main, {"remainingMinutes", "usedMinutes"}),
-      row<update_settings>("update_settings", Task, {"settings"}),
+      row<update_settings_and_tray>("update_settings", Task, {"settings"}),
       row<update_weekly_schedule>("update_weekly_schedule", Main, {"day", "minutes", "enabled"}),
       row<verify_pin_cmd>("verify_pin_cmd", Main, {"pin"}),
       row<verify_secret_answer>("verify_secret_answer", Main, {"answer"}),

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/process_state.hpp"
 #include "update/replace.hpp"
 #include "update/self_update.hpp"
 #include "util/log.hpp"
@@ -111,6 +112,11 @@ void start_program_anew(const fs::path& exe, std::chrono::milliseconds deadline)
   }
   if (auto again = spawn({exe.string()}, false); !again)
     log::error(log_target::kAutoUpdate, "[AutoUpdate] the previous version could not be started: {}", again.error().message);
+}
+
+void hand_over(ProcessState* process, const std::function<void()>& start_new) {
+  if (process) process->stop_services();
+  start_new();
 }
 
 }  // namespace holvanta

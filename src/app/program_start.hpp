@@ -9,10 +9,15 @@
 //   or has not confirmed within `deadline` it is stopped, the previous version is put back and
 //   started instead. Logged under "[AutoUpdate]". Runs on the thread that ends the process, after
 //   the shell has let go of its windows and the single-instance lock.
+// - `hand_over`: the restart's hand-over. Stops and joins this process's background services (the
+//   sync scheduler, the doorbell, the ticking threads) before `start_new` runs, so that they never
+//   work beside the new program while this one waits for its confirmation. `process` may be null
+//   (nothing to stop).
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +30,8 @@ Status start_detached(const std::vector<std::string>& argv);
 inline constexpr std::chrono::seconds kNewProgramDeadline{30};
 
 void start_program_anew(const std::filesystem::path& exe, std::chrono::milliseconds deadline = kNewProgramDeadline);
+
+class ProcessState;
+void hand_over(ProcessState* process, const std::function<void()>& start_new);
 
 }  // namespace holvanta

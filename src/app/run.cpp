@@ -6,6 +6,7 @@
 
 #include "app/program_start.hpp"
 #include "app/startup.hpp"
+#include "core/process_state.hpp"
 #include "config/app_config.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/session_end.hpp"
@@ -54,9 +55,14 @@ int run(RunOptions run_options) {
   }
   options->automation = std::move(run_options.automation);
 
-  options->start_anew = [](const std::filesystem::path& exe) { start_program_anew(exe); };
+  // The restart stops this process's background work before the new program starts.
+  auto process_slot = std::make_shared<std::weak_ptr<ProcessState>>();
+  options->start_anew = [process_slot](const std::filesystem::path& exe) {
+    hand_over(process_slot->lock().get(), [&exe] { start_program_anew(exe); });
+  };
 
   auto app = std::make_shared<AppHandle>();
+  *process_slot = app->process;
   // The end of the desktop session is the one outside ending that counts as a clean exit.
   auto shell_slot = std::make_shared<std::weak_ptr<Shell>>();
   auto session_end = start_session_end_watcher(options->app_id, [shell_slot] {

@@ -1,18 +1,36 @@
 #include "app/tray.hpp"
 
 #include "app/dock.hpp"
+#include "app/overlay.hpp"
+#include "core/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
+TrayTexts tray_texts(const std::string& lang) {
+  if (lang == "en") {
+    return {"Holvanta - Parental Control", {{"show", "Show", true}, {"parent", "Parent Panel", true}, {"quit", "Quit", true}}};
+  }
+  return {"Holvanta - Ebeveyn Kontrol", {{"show", "Göster", true}, {"parent", "Ebeveyn Paneli", true}, {"quit", "Çıkış", true}}};
+}
+
 Status build_tray(const AppHandle& app) {
-  std::vector<TrayItem> items = {
-      {"show", "Göster / Show", true},
-      {"parent", "Ebeveyn Paneli / Parent Panel", true},
-      {"quit", "Çıkış / Quit", true},
-  };
-  return app.shell->set_tray(kTrayTooltip, items);
+  TrayTexts texts = tray_texts(ui_lang(app));
+  return app.shell->set_tray(texts.tooltip, texts.items);
+}
+
+Result<Json> update_settings_and_tray(const AppHandle& app, AppState& state, const SettingsUpdate& update) {
+  auto result = update_settings(app, state, update);
+  if (result && update.language) {
+    to_main(app, [app] {
+      if (auto st = build_tray(app); !st)
+        log::warn(log_target::kShell, "[Tray] the menu could not be rebuilt in the new language: {}", st.error().message);
+    });
+  }
+  return result;
 }
 
 void tray_menu_handler(const AppHandle& app, const std::string& item_id) {

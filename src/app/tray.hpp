@@ -1,8 +1,11 @@
-// The tray icon and its three-item menu.
+// The tray icon and its three-item menu, in the interface's language.
 //
-// - `build_tray`: sets the icon's tooltip "Holvanta - Ebeveyn Kontrol" and the items "show"
-//   ("Göster / Show"), "parent" ("Ebeveyn Paneli / Parent Panel") and "quit" ("Çıkış / Quit"), in
-//   this order. Error: the shell's, which makes start-up fail.
+// - `build_tray`: sets the icon's tooltip and the items "show", "parent" and "quit", in this order,
+//   worded in the language of the settings (`tray_texts`): "Holvanta - Ebeveyn Kontrol", "Göster",
+//   "Ebeveyn Paneli", "Çıkış" in Turkish; "Holvanta - Parental Control", "Show", "Parent Panel",
+//   "Quit" in English. Main thread. Error: the shell's, which makes start-up fail.
+// - `update_settings_and_tray`: the command `update_settings`; when the language was among the
+//   submitted settings and the update succeeded, the tray is built again on the main thread.
 // - `tray_menu_handler`: one menu choice, on the main thread. Ignored while overlay mode is on.
 //   "show" brings the main window forward (`show_main_window`); "parent" does the same and sends the
 //   page to "/pin-entry"; "quit" shows, restores and focuses "main" without touching the Dock, then
@@ -10,15 +13,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "commands/settings.hpp"
 #include "core/handle.hpp"
+#include "shell/shell.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
 
-inline constexpr const char* kTrayTooltip = "Holvanta - Ebeveyn Kontrol";
+struct TrayTexts {
+  std::string tooltip;
+  std::vector<TrayItem> items;
+};
+// The tooltip and menu for a language ("en" or "tr"; anything else reads as Turkish).
+TrayTexts tray_texts(const std::string& lang);
 
 Status build_tray(const AppHandle& app);
+Result<Json> update_settings_and_tray(const AppHandle& app, AppState& state, const SettingsUpdate& update);
 void tray_menu_handler(const AppHandle& app, const std::string& item_id);
 
 }  // namespace holvanta

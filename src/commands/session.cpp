@@ -17,6 +17,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "sync/sync_service.hpp"
+#include "util/text.hpp"
 
 namespace holvanta {
 
@@ -84,7 +85,9 @@ Result<Json> get_active_profile(AppState& state) {
   });
 }
 
-Result<Json> create_profile(AppState& state, std::string_view name, const std::optional<std::string>& avatar_url) {
+Result<Json> create_profile(AppState& state, std::string_view given_name, const std::optional<std::string>& avatar_url) {
+  const std::string_view name = trim_space(given_name);
+  if (name.empty()) return fail(kProfileNameBlankText);
   auto id = random_uuid_v4();
   if (!id) return std::unexpected(id.error());
   Database& db = *state.db;

@@ -4,10 +4,12 @@
 // request command works on), attributes later activity to it, remembers it in the settings row
 // and, on a paired device, in the registration. Logging out closes its usage, clears the active
 // profile and tells the parent. Deleting the active profile ends its login the same way, without
-// the notification. A profile name that an existing profile has exactly is refused.
+// the notification. A profile's name is stored without white space around it; a name that is
+// blank, or that an existing profile has exactly, is refused.
 //
 // Errors: the store's text; "poisoned lock: another task failed inside" is never produced here
-// (locks release on unwind); `create_profile` answers "profile_name_taken" for a duplicate name and
+// (locks release on unwind); `create_profile` answers "profile_name_blank" for a name of white space
+// only, "profile_name_taken" for a duplicate name and
 // the random source's error when no id can be made (nothing is written in both cases).
 // All run as tasks; they take the active-profile lock only to copy or set the id, never across a
 // store call, except `get_active_profile`, which holds it while it lists (lock order: active
@@ -29,6 +31,7 @@ class ActivityMonitor;
 struct ProfileSettings;
 
 inline constexpr const char* kProfileNameTakenText = "profile_name_taken";
+inline constexpr const char* kProfileNameBlankText = "profile_name_blank";
 
 Result<Json> get_profiles(AppState& state);
 Result<Json> get_active_profile(AppState& state);

@@ -14,6 +14,7 @@
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 #include "sync/sync_service.hpp"
+#include "util/text.hpp"
 
 namespace holvanta {
 
@@ -225,6 +226,7 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
 Result<Json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& u) {
   Database& db = *state.db;
   if (u.child_name) {
+    if (trim_space(*u.child_name).empty()) return fail(kProfileNameBlankText);
     // Refused before anything is written; the rename checks again under its own hold.
     auto renamed = settings_profile(state);
     if (!renamed) return std::unexpected(renamed.error());

@@ -12,8 +12,10 @@ WindowSpec main_window_spec() {
   w.title = std::string(config::kProductName);
   w.width = 1024;
   w.height = 768;
+  // Small enough for a 1366 x 768 screen with its panels (the pages scroll); a minimum taller than
+  // the screen would leave the bottom of every page out of reach.
   w.min_width = 800;
-  w.min_height = 850;
+  w.min_height = 600;
   w.visible = false;  // shown by start-up once the interface is ready
   return w;           // no x/y: centred
 }

@@ -32,6 +32,11 @@ inline constexpr std::string_view kUpdatePublicKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRkYzQkNFRDMwNDJEQjkyNApSV1FrdVMwRTA4NDcveW53aUR2ZnFn"
     "WE9nSFVxWldPN2JDVTdycjgyZkRLcHM1NjhPZFY3K1Rmdgo=";
 
+// Whether the release host publishes updates for this build. Its host and key above are
+// placeholders until a release key exists: until then the program asks no feed, and a check says
+// that updates are not configured rather than that the host cannot be reached.
+inline constexpr bool kUpdatesPublished = false;
+
 // The key of the default window icon (32 × 32 RGBA) in `embedded_app_icons()`.
 inline constexpr std::string_view kWindowIconKey = "/32x32.png";
 

@@ -6,7 +6,9 @@ namespace holvanta {
 
 UpdateSource update_source() {
   const auto& updater = app_config().updater;
-  return UpdateSource{updater.endpoints, updater.pubkey, {}, std::string(config::kVersion)};
+  std::vector<std::string> endpoints;
+  if (config::kUpdatesPublished) endpoints = updater.endpoints;
+  return UpdateSource{std::move(endpoints), updater.pubkey, {}, std::string(config::kVersion)};
 }
 
 }  // namespace holvanta

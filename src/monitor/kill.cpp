@@ -50,7 +50,7 @@ KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
       if (!signallable(process.pid)) continue;
       record(process, platform.force_terminate(process));
     }
-    log::info(log_target::kAppsKill, "[kill] macOS native kill for bundle '{}': killed=[{}] failed=[{}]", bundle,
+    log::info(log_target::kAppsKill, "[kill] kill of application '{}': killed=[{}] failed=[{}]", bundle,
               fmt::join(result.killed_pids, ", "), fmt::join(result.matched_but_failed, ", "));
     if (result.matched()) return result;
   }

@@ -4,7 +4,7 @@
 // `kill_matching_processes`, in order:
 // 1. an `app_id` of the form "mac:bundle:{id}": the platform's running applications with that id
 //    are asked to end at once (force terminate); ended ones go to `killed_pids`, refusals to
-//    `matched_but_failed`; logged as "[kill] macOS native kill for bundle '{}': killed=[..]
+//    `matched_but_failed`; logged as "[kill] kill of application '{}': killed=[..]
 //    failed=[..]". When anything matched, that is the result.
 // 2. otherwise the process table: a process matches when its id equals `pid` (and, when the spec
 //    carries it, its start time equals `pid_start_time`), or when its name, lower-cased, equals the

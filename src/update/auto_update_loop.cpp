@@ -23,6 +23,8 @@ bool AutoUpdateLoop::pass() {
   auto settings = load_settings(*app_.state->db);
   if (!settings || !settings->auto_update) return true;
   auto found = self_update_->check_update();
+  // A build without a feed has nothing to check: no error, no back-off, nothing logged.
+  if (!found && found.error().message == update::kUpdatesNotConfiguredText) return true;
   if (!found) {
     log::error(log_target::kAutoUpdate, "[AutoUpdate] {}", found.error().message);
     return false;

@@ -1,7 +1,9 @@
 #include "update/minisign.hpp"
 
+#include <fmt/core.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -116,6 +118,32 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
   sig.trusted_comment = std::string(ls[2].substr(kTrustedPrefix.size()));
   std::memcpy(sig.global_signature.data(), global->data(), 64);
   return sig;
+}
+
+std::optional<std::string> signed_version(const MinisignSignature& sig) {
+  constexpr std::string_view kWord = "version:";
+  std::string_view rest = sig.trusted_comment;
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    if (word.substr(0, kWord.size()) == kWord) return std::string(word.substr(kWord.size()));
+    rest.remove_prefix(end);
+  }
+  return std::nullopt;
+}
+
+Status verify_signed_version(const MinisignKey& key, const MinisignSignature& sig, std::string_view version) {
+  if (!sodium_ready()) return fail("the signature library could not start");
+  if (auto st = check_key_id(key, sig); !st) return st;
+  if (auto st = check_global(key, sig); !st) return st;
+  const auto named = signed_version(sig);
+  if (!named) return fail("the signature names no version", ErrorKind::Parse);
+  if (*named != version)
+    return fail(fmt::format("the signature is for version {}, not the announced {}", *named, version), ErrorKind::Parse);
+  return {};
 }
 
 Status verify_bytes(const MinisignKey& key, const MinisignSignature& sig, std::string_view message) {

@@ -23,6 +23,18 @@ struct RemoveOnExit {
   }
 };
 
+// The signature must be the configured key's and name the announced version in its trusted
+// comment: the feed is not signed, and an older signed build announced as newer would otherwise be
+// installed (and installed again at every pass).
+Status check_release_signature(const std::string& public_key, const std::string& signature, const std::string& version) {
+  if (signature.empty()) return fail("the release has no signature");
+  auto key = parse_minisign_key(public_key);
+  if (!key) return std::unexpected(key.error());
+  auto sig = parse_minisign_signature(signature);
+  if (!sig) return std::unexpected(sig.error());
+  return verify_signed_version(*key, *sig, version);
+}
+
 }  // namespace
 
 TransportOptions download_transport_options() {
@@ -41,7 +53,7 @@ Updater::Updater(UpdaterSettings settings, std::string running_version, fs::path
       transport_(std::move(transport)) {}
 
 Result<std::optional<UpdateRecord>> Updater::check() const {
-  if (settings_.endpoints.empty()) return fail("no update endpoint is configured");
+  if (settings_.endpoints.empty()) return fail(kUpdatesNotConfiguredText);
   Error last;
   for (const auto& endpoint : settings_.endpoints) {
     auto r = check_endpoint(endpoint);
@@ -66,6 +78,8 @@ Result<std::optional<UpdateRecord>> Updater::check_endpoint(const std::string& e
   auto feed = parse_feed(res->body, settings_.target);
   if (!feed) return std::unexpected(feed.error());
   if (!is_strictly_newer(feed->version, running_version_)) return std::optional<UpdateRecord>();
+  if (auto st = check_release_signature(settings_.public_key, feed->signature, feed->version); !st)
+    return std::unexpected(st.error());
   UpdateRecord rec;
   rec.version = feed->version;
   rec.current_version = running_version_;
@@ -81,9 +95,7 @@ Status Updater::download_and_install(const UpdateRecord& release, const Download
   if (!is_strictly_newer(release.version, running_version_))
     return fail(fmt::format("version {} is not newer than the running {}", release.version, running_version_));
   if (!is_https(release.archive_url)) return fail("the archive URL is not https");
-  if (release.signature.empty()) return fail("the release has no signature");
-  if (auto key = parse_minisign_key(settings_.public_key); !key) return std::unexpected(key.error());
-  if (auto sig = parse_minisign_signature(release.signature); !sig) return std::unexpected(sig.error());
+  if (auto st = check_release_signature(settings_.public_key, release.signature, release.version); !st) return st;
 
   auto staging = make_staging_dir(executable_);
   if (!staging) return std::unexpected(staging.error());

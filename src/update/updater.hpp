@@ -2,11 +2,15 @@
 //
 // `check` reads the feed (update/feed.hpp) from the configured endpoints in order, the first that
 // answers a valid feed deciding, and answers the release when its version is strictly newer than
-// the running one (semantic-version precedence), nothing otherwise.
+// the running one (semantic-version precedence), nothing otherwise. Without any endpoint it fails
+// with `kUpdatesNotConfiguredText`. A newer release is offered only
+// when its signature is the configured key's and its trusted comment names that very version
+// (update/minisign.hpp); otherwise the check fails with the reason.
 //
 // `download_and_install` fetches the release's archive into a staging folder beside the installed
 // executable, reporting each received piece (`on_chunk`: its length and the length the server
-// announced, if any) and the end of the download (`on_finished`); then, in this order, verifies the
+// announced, if any) and the end of the download (`on_finished`), after refusing a release whose
+// signature does not name its version; then, in this order, verifies the
 // archive's minisign signature against the configured public key, extracts it (update/archive.hpp),
 // takes the file named like the installed executable from its top level and puts it in place
 // (update/replace.hpp). The staging folder is removed whatever happens. Any error before the final
@@ -32,6 +36,9 @@
 #include "util/error.hpp"
 
 namespace holvanta::update {
+
+// The check's answer when no feed is configured at all (a build whose updates are not published).
+inline constexpr const char* kUpdatesNotConfiguredText = "updates_not_configured";
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;

@@ -181,8 +181,8 @@ class Scenario {
     check(at(r, "localStorage") == "kept", "pages can use local storage");
     guitest::DisplayWatch display;
     auto size = display.size("main");
-    check(size && size->first >= 800 && size->second >= 850,
-          "window main measures at least 800 x 850 although its configured height is 768 (" +
+    check(size && size->first == 1024 && size->second == 768,
+          "window main measures its configured 1024 x 768, its minimum no taller than a small screen (" +
               (size ? std::to_string(size->first) + " x " + std::to_string(size->second) : std::string("absent")) + ")");
 
     g_stage = "event";

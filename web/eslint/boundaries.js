@@ -5,15 +5,18 @@
  * test, and main.tsx. An import is resolved (relative, or through the "@/" alias) to the area it
  * lands in, and the importing area must be allowed to use it:
  *   - app may use every feature and the shared areas; features use only themselves and the shared
- *     areas (lib, i18n, config, styles), never another feature; lib uses neither features nor app.
+ *     areas (lib, i18n, config, styles, components), never another feature; lib uses neither
+ *     features nor app; components use only the shared areas below them.
  *   - An import that leaves its own area is written with "@/", so the boundary shows in the text.
  *   - `invoke` of lib/bridge is imported only by a feature's api/ folder: components, hooks and
  *     stores reach the agent through their feature's api module.
  * Test files may also use src/test (the fake agent and harness); src/test may use everything.
+ * A third rule refuses import cycles anywhere in src/ (inside app/ as well as between areas).
  */
+import fs from 'node:fs';
 import path from 'node:path';
 
-const SHARED = ['lib', 'i18n', 'config', 'styles'];
+const SHARED = ['lib', 'i18n', 'config', 'styles', 'components'];
 
 /** Which areas each area may import, besides itself. */
 const ALLOWED = {
@@ -24,6 +27,8 @@ const ALLOWED = {
   i18n: ['config'],
   config: [],
   styles: [],
+  // Building blocks of the interface's look that every screen shares (cards, setting rows).
+  components: ['lib', 'i18n', 'config', 'styles'],
   overlays: [],
   test: ['*'],
 };
@@ -124,7 +129,76 @@ const invokeInApi = {
   },
 };
 
+// The import graph of src/, read from the files on disk once per lint run: module -> the modules
+// it imports at run time (type-only imports make no cycle). Specifiers are "@/..." or relative.
+const SOURCE_EXTENSIONS = ['.ts', '.tsx', '/index.ts', '/index.tsx'];
+const IMPORT_SPECIFIERS = /^\s*(?:import|export)\s+(?!type\b)(?:[^'";]*?\sfrom\s+)?['"]([^'"]+)['"]/gm;
+
+function resolveModule(source, fromFile, srcRoot) {
+  const target = resolveTarget(source, fromFile, srcRoot);
+  if (!target) return null;
+  if (/\.(tsx?|css)$/.test(target.absolute)) return fs.existsSync(target.absolute) ? target.absolute : null;
+  for (const extension of SOURCE_EXTENSIONS) {
+    const candidate = target.absolute + extension;
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+const graphs = new Map();
+function importsOf(file, srcRoot) {
+  let graph = graphs.get(srcRoot);
+  if (!graph) graphs.set(srcRoot, (graph = new Map()));
+  if (!graph.has(file)) {
+    let text = '';
+    try {
+      text = fs.readFileSync(file, 'utf8');
+    } catch {
+      /* not a module on disk */
+    }
+    const targets = [...text.matchAll(IMPORT_SPECIFIERS)].map((m) => resolveModule(m[1], file, srcRoot)).filter(Boolean);
+    graph.set(file, targets);
+  }
+  return graph.get(file);
+}
+
+/** Whether `start` leads back to `file` through the graph. */
+function reaches(start, file, srcRoot) {
+  const seen = new Set();
+  const stack = [start];
+  while (stack.length > 0) {
+    const next = stack.pop();
+    if (next === file) return true;
+    if (seen.has(next)) continue;
+    seen.add(next);
+    stack.push(...importsOf(next, srcRoot));
+  }
+  return false;
+}
+
+const noCycle = {
+  meta: {
+    type: 'problem',
+    docs: { description: 'No module imports one that leads back to it' },
+    schema: [],
+    messages: { cycle: 'Import cycle: "{{source}}" leads back to this module.' },
+  },
+  create(context) {
+    const file = context.filename;
+    const srcRoot = srcRootOf(context);
+    if (!areaOf(path.relative(srcRoot, file))) return {};
+    const check = (node) => {
+      if (node.importKind === 'type' || node.exportKind === 'type') return;
+      const source = node.source?.value;
+      if (typeof source !== 'string') return;
+      const target = resolveModule(source, file, srcRoot);
+      if (target && reaches(target, file, srcRoot)) context.report({ node: node.source, messageId: 'cycle', data: { source } });
+    };
+    return { ImportDeclaration: check, ExportNamedDeclaration: check, ExportAllDeclaration: check };
+  },
+};
+
 export const boundaries = {
   meta: { name: 'holvanta-boundaries' },
-  rules: { 'import-boundaries': importBoundaries, 'invoke-in-api': invokeInApi },
+  rules: { 'import-boundaries': importBoundaries, 'invoke-in-api': invokeInApi, 'no-cycle': noCycle },
 };

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "shell/gtk/gtk_shell.hpp"
@@ -37,6 +38,11 @@ struct GtkShellWindow {
   bool focused = false;
   std::string told_state;  // the visibility the page was last told; empty before the first time
   bool told_focused = false;
+  // The size and position before the window went full screen, put back when it leaves.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<Geometry> before_fullscreen;
 };
 
 class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShell> {

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/tray_icon.hpp"
+#include "shell/gtk/x11_time.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 
@@ -16,6 +17,24 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 }
 
 void free_item_data(gpointer data, GClosure*) { delete static_cast<std::pair<GtkShell*, std::string>*>(data); }
+
+// Whether anything on this desktop can show the icon: a StatusNotifier host on the session bus,
+// or the X11 system tray that the indicator falls back to.
+bool tray_host_present() {
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                  "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    if (owned) return true;
+  }
+  return x11_system_tray_present();
+}
 
 }  // namespace
 
@@ -32,6 +51,9 @@ Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem
     indicator_ = app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon->parent_path().c_str());
     if (!indicator_) return fail("the tray icon cannot be created");
+    // Said once: without a host the icon silently never appears.
+    if (!tray_host_present())
+      log::warn(log_target::kShell, "[Shell] no tray host on this desktop: the tray icon does not appear");
   }
 
   GtkWidget* menu = gtk_menu_new();

@@ -333,11 +333,27 @@ Status GtkShell::set_always_on_top(const std::string& label, bool on) {
 Status GtkShell::set_fullscreen(const std::string& label, bool on) {
   auto w = find(label);
   if (!w) return std::unexpected(w.error());
-  (*w)->spec.fullscreen = on;
-  if (on)
-    gtk_window_fullscreen((*w)->window);
-  else
-    gtk_window_unfullscreen((*w)->window);
+  GtkShellWindow& win = **w;
+  if (on && !win.spec.fullscreen) {
+    GtkShellWindow::Geometry g;
+    gtk_window_get_position(win.window, &g.x, &g.y);
+    gtk_window_get_size(win.window, &g.width, &g.height);
+    win.before_fullscreen = g;
+  }
+  win.spec.fullscreen = on;
+  if (on) {
+    gtk_window_fullscreen(win.window);
+  } else {
+    gtk_window_unfullscreen(win.window);
+    // Leaving full screen puts the window back where and as large as it was, whatever sizes it
+    // was held to meanwhile.
+    if (win.before_fullscreen) {
+      const auto g = *win.before_fullscreen;
+      win.before_fullscreen.reset();
+      gtk_window_resize(win.window, g.width, g.height);
+      gtk_window_move(win.window, g.x, g.y);
+    }
+  }
   return {};
 }
 
@@ -346,8 +362,14 @@ Status GtkShell::set_resizable(const std::string& label, bool on) {
   if (!w) return std::unexpected(w.error());
   (*w)->spec.resizable = on;
   if (!on) {
+    // A window held while full screen keeps its own size, not the screen's, for when it leaves.
     int width = 0, height = 0;
-    gtk_window_get_size((*w)->window, &width, &height);
+    if ((*w)->before_fullscreen) {
+      width = (*w)->before_fullscreen->width;
+      height = (*w)->before_fullscreen->height;
+    } else {
+      gtk_window_get_size((*w)->window, &width, &height);
+    }
     gtk_widget_set_size_request(GTK_WIDGET((*w)->view), width, height);
   } else {
     gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);

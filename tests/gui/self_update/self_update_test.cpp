@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   ht::SigningKey key;
   ht::FakeBackend backend({.tls = true, .cert_file = certs.server_cert, .key_file = certs.server_key});
   const std::string archive = ht::make_tar_gz({{"holvanta", *new_program, ht::ArchiveEntry::Kind::File, 0755}});
-  const std::string signature = key.sign(archive);
+  const std::string signature = key.sign(archive, next);
   // Announces `next` with `sig`, serving `served` as its archive `times` times (then none).
   auto publish = [&](const std::string& served, const std::string& sig, int times = -1) {
     backend.clear_scripts();
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
         "automatic updates are switched on");
   const std::string broken =
       ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
-  publish(broken, key.sign(broken), 1);
+  publish(broken, key.sign(broken, next), 1);
   agent = start_program(installed);
   check(exited_within(agent, kStartDeadline) == 0, "the agent installs the release and ends through the restart");
   std::optional<pid_t> restored;

@@ -64,12 +64,13 @@ std::string SigningKey::public_key_base64() const {
   return out;
 }
 
-std::string SigningKey::sign(const std::string& bytes, bool legacy) const {
+std::string SigningKey::sign(const std::string& bytes, const std::string& version, bool legacy) const {
   const auto d = dir_.path();
   write_file(d / "message", bytes, 0600);
   std::filesystem::remove(d / "message.minisig");
   run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" + (d / "key.sec").string() + "' -m '" +
-      (d / "message").string() + "' -x '" + (d / "message.minisig").string() + "' -t 'test release'");
+      (d / "message").string() + "' -x '" + (d / "message.minisig").string() + "' -t 'test release version:" + version +
+      "'");
   return read_file(d / "message.minisig");
 }
 

@@ -12,6 +12,9 @@
 
 namespace holvanta::testing {
 
+// The version the fixture's releases are announced as unless a test says otherwise.
+inline const std::string kFixtureReleaseVersion = "1.0.38";
+
 // A key pair of the minisign tool, without a password. Throws std::runtime_error when the tool fails.
 class SigningKey {
  public:
@@ -20,8 +23,9 @@ class SigningKey {
   std::string public_key_file() const;
   // The same file base64-encoded: the form the built-in configuration carries.
   std::string public_key_base64() const;
-  // The ".minisig" text for `bytes`; `legacy` makes the plain (not pre-hashed) form.
-  std::string sign(const std::string& bytes, bool legacy = false) const;
+  // The ".minisig" text for `bytes`, its trusted comment naming `version` as a release's must;
+  // `legacy` makes the plain (not pre-hashed) form.
+  std::string sign(const std::string& bytes, const std::string& version = kFixtureReleaseVersion, bool legacy = false) const;
 
  private:
   TempDir dir_{"holvanta-key"};

@@ -74,6 +74,28 @@ TEST_F(DockTest, QueuedPolicyOvertakenByANewerDecisionIsDropped) {
   EXPECT_EQ(shell->activation_policies(), std::vector<P>{P::Regular});
 }
 
+// The tray speaks the interface's language and follows a change of it.
+TEST_F(DockTest, TheTrayIsInTheChosenLanguageAndFollowsAChange) {
+  ASSERT_TRUE(build_tray(app));
+  EXPECT_EQ(shell->tray_tooltip(), "Holvanta - Ebeveyn Kontrol");
+  SettingsUpdate english;
+  english.language = "en";
+  ASSERT_TRUE(update_settings_and_tray(app, *app.state, english));
+  shell->run_pending();
+  EXPECT_EQ(shell->tray_tooltip(), "Holvanta - Parental Control");
+  std::vector<std::string> texts;
+  for (const auto& item : shell->tray_items()) texts.push_back(item.id + " " + item.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"show Show", "parent Parent Panel", "quit Quit"}));
+
+  // Another setting leaves the tray alone.
+  SettingsUpdate other;
+  other.hidden_mode = false;
+  ASSERT_TRUE(update_settings_and_tray(app, *app.state, other));
+  shell->clear_calls();
+  shell->run_pending();
+  for (const auto& call : shell->calls()) EXPECT_FALSE(call.starts_with("tray")) << call;
+}
+
 TEST_F(DockTest, ReopenInHiddenModeShowsTheWindowAndKeepsTheIconHidden) {
   hidden_mode_with_pin();
   apply_dock_policy(app);

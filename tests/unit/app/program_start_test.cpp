@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/program_start.hpp"
+#include "core/process_state.hpp"
 #include "support/temp_dir.hpp"
 #include "update/replace.hpp"
 
@@ -80,6 +81,27 @@ TEST(ProgramStart, APlainRestartStartsTheProgramAndReturns) {
   start_program_anew(exe, 3s);
   EXPECT_TRUE(wait_for_file(dir.path() / "ran-old"));
   EXPECT_EQ(read(exe), std::string("#!/bin/sh\n") + kOld + "\n");
+}
+
+// The restart's hand-over: the background services are stopped and joined before the new program
+// starts, never left running beside it while this process waits for its confirmation.
+TEST(ProgramStart, TheHandOverStopsTheBackgroundServicesBeforeTheNewProgramStarts) {
+  struct Service {
+    std::vector<std::string>* order;
+    std::string name;
+    void stop() { order->push_back("stopped " + name); }
+  };
+  std::vector<std::string> order;
+  ProcessState process;
+  process.own("sync-scheduler", std::make_unique<Service>(Service{&order, "scheduler"}));
+  process.own("realtime-doorbell", std::make_unique<Service>(Service{&order, "doorbell"}));
+  hand_over(&process, [&] { order.push_back("new program started"); });
+  EXPECT_EQ(order, (std::vector<std::string>{"stopped doorbell", "stopped scheduler", "new program started"}));
+  EXPECT_TRUE(process.service_names().empty());
+
+  order.clear();
+  hand_over(nullptr, [&] { order.push_back("new program started"); });
+  EXPECT_EQ(order, std::vector<std::string>{"new program started"});
 }
 
 }  // namespace

@@ -90,11 +90,11 @@ TEST_F(StartupTest, FirstRunOpensTheStoreMarksTheRunAndBuildsTheTray) {
   auto items = shell->tray_items();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].id, "show");
-  EXPECT_EQ(items[0].text, "Göster / Show");
+  EXPECT_EQ(items[0].text, "Göster");
   EXPECT_EQ(items[1].id, "parent");
-  EXPECT_EQ(items[1].text, "Ebeveyn Paneli / Parent Panel");
+  EXPECT_EQ(items[1].text, "Ebeveyn Paneli");
   EXPECT_EQ(items[2].id, "quit");
-  EXPECT_EQ(items[2].text, "Çıkış / Quit");
+  EXPECT_EQ(items[2].text, "Çıkış");
 
   // Outside hidden mode the Dock icon is shown; the fallback show waits its ten seconds.
   EXPECT_EQ(shell->activation_policies(), std::vector<ActivationPolicy>{ActivationPolicy::Regular});

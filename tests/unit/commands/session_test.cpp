@@ -42,6 +42,19 @@ TEST_F(SessionTest, CreateListAndRefuseADuplicateName) {
   ok(create_profile(*state_, "Anna", std::nullopt));  // names differ by case: a different name
 }
 
+TEST_F(SessionTest, ANameIsStoredTrimmedAndABlankOneIsRefused) {
+  for (const char* blank : {"", "   ", "\t\n", "\u3000"}) {
+    auto r = create_profile(*state_, blank, std::nullopt);
+    ASSERT_FALSE(r.has_value()) << '"' << blank << '"';
+    EXPECT_EQ(r.error().message, "profile_name_blank");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles"), 1);
+  ok(create_profile(*state_, "  Ada ", std::nullopt));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'Ada'"), 1);
+  // The trimmed name is the one compared with the others.
+  EXPECT_EQ(create_profile(*state_, "Ada\t", std::nullopt).error().message, "profile_name_taken");
+}
+
 TEST_F(SessionTest, LoginSwitchesProfileClosingThePreviousSession) {
   const std::string ben = add_profile("ben", "Ben");
   pair();

@@ -153,6 +153,15 @@ TEST_F(SettingsTest, RenamingToAnotherProfilesNameIsRefusedAndWritesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'ben'"), 1);
 }
 
+TEST_F(SettingsTest, RenamingToABlankNameIsRefusedAndWritesNothing) {
+  login(child_);
+  auto r = update({{"childName", "  "}, {"dailyLimitMinutes", 30}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "profile_name_blank");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'Child'"), 1);
+  EXPECT_EQ(ps().daily_limit_minutes, 120);
+}
+
 // An unreadable settings row is reported; defaults standing in for it would be saved back.
 TEST_F(SettingsTest, AnUnreadableProfileSettingsRowIsAnErrorAndIsNeverOverwritten) {
   login(child_);

@@ -184,7 +184,7 @@ TEST_F(ActivityTest, ABlockedApplicationIsKilledWhenItComesToTheFrontAndThenAtMo
   platform_.clear_requests();
   tick(5s);
   tick();
-  EXPECT_EQ(log_.count_containing("[kill] macOS native kill for bundle 'xeyes': killed=[] failed=[]"), 2u);
+  EXPECT_EQ(log_.count_containing("[kill] kill of application 'xeyes': killed=[] failed=[]"), 2u);
   EXPECT_EQ(effects_.events("blocked-app-killed").size(), 2u);
 }
 

@@ -140,7 +140,7 @@ TEST_F(Minisign, VerifiesBothSignatureFormsAndRefusesAnyChange) {
   auto key = parse_minisign_key(key_->public_key_file());
   ASSERT_TRUE(key);
   for (bool legacy : {false, true}) {
-    auto sig = parse_minisign_signature(key_->sign(message, legacy));
+    auto sig = parse_minisign_signature(key_->sign(message, holvanta::testing::kFixtureReleaseVersion, legacy));
     ASSERT_TRUE(sig);
     EXPECT_EQ(sig->prehashed, !legacy);
     EXPECT_TRUE(verify_bytes(*key, *sig, message)) << "legacy=" << legacy;

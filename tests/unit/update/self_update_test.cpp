@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 
+#include "support/log_capture.hpp"
 #include "app/overlay.hpp"
 #include "fake_backend/test_app.hpp"
 #include "release_server.hpp"
@@ -274,6 +275,19 @@ TEST_F(SelfUpdateTest, TheLoopChecksOnlyWhileAutomaticUpdatesAreOnAndBacksOffOnE
     EXPECT_EQ(server_.backend().requests_to("/latest.json").size(), p.feed_requests) << p.what;
   }
   EXPECT_EQ(holvanta::testing::read_file(exe_), "old");
+}
+
+// A build whose updates are not published has no feed: its loop finds no error to back off from.
+TEST_F(SelfUpdateTest, WithoutAFeedTheLoopHasNothingToCheckAndNoError) {
+  auto settings = load_settings(test_.db());
+  ASSERT_TRUE(settings);
+  settings->auto_update = true;
+  ASSERT_TRUE(save_settings(test_.db(), *settings));
+  holvanta::testing::LogCapture log;
+  auto unpublished = std::make_shared<update::Updater>(update::UpdaterSettings{}, "1.0.37", exe_, nullptr);
+  AutoUpdateLoop loop(app(), std::make_shared<SelfUpdate>(unpublished, SelfUpdateHooks{}));
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(loop.tick(), 900s) << pass;
+  EXPECT_EQ(log.count_containing("[AutoUpdate]"), 0u);
 }
 
 TEST_F(SelfUpdateTest, TheLoopInstallsWhatItFinds) {

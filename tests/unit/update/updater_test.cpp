@@ -150,6 +150,8 @@ TEST_F(UpdaterTest, EveryBadReleaseLeavesTheInstalledProgramUnchanged) {
        "signature verification failed"},
       {"signed with another key", [&] { publish(good, other_key_->sign(good)); }, "key id mismatch"},
       {"malformed signature", [&] { publish(good, "untrusted comment: x\nnot a signature\n"); }, "invalid signature"},
+      {"signature of another version", [&] { publish(good, key_->sign(good, "1.0.39")); },
+       "the signature is for version 1.0.39, not the announced 1.0.38"},
       {"entry escaping the folder",
        [&] {
          auto evil = holvanta::testing::make_tar_gz({{"../holvanta", kNew}, {"holvanta", kNew}});
@@ -204,9 +206,13 @@ TEST_F(UpdaterTest, EveryBadReleaseLeavesTheInstalledProgramUnchanged) {
     c.publish();
     auto u = updater();
     auto rec = u.check();
-    ASSERT_TRUE(rec && *rec) << c.what;
     Progress progress;
-    auto st = u.download_and_install(**rec, progress.callbacks());
+    // A signature that cannot be the release's is refused by the check already.
+    Status st = rec ? Status{} : Status(std::unexpected(rec.error()));
+    if (rec) {
+      ASSERT_TRUE(*rec) << c.what;
+      st = u.download_and_install(**rec, progress.callbacks());
+    }
     ASSERT_FALSE(st) << c.what;
     EXPECT_NE(st.error().message.find(c.error), std::string::npos) << c.what << ": " << st.error().message;
     EXPECT_EQ(holvanta::testing::read_file(exe_), kOld) << c.what;
@@ -215,7 +221,31 @@ TEST_F(UpdaterTest, EveryBadReleaseLeavesTheInstalledProgramUnchanged) {
   }
 }
 
+// The feed is not signed; the trusted comment is. An older signed build announced as newer is
+// neither offered nor installed, and nothing is downloaded for it.
+TEST_F(UpdaterTest, AnOlderSignedBuildAnnouncedAsNewerIsRefused) {
+  const std::string old_build = ReleaseServer::program_archive("old program 1.0.36");
+  const std::string signature = key_->sign(old_build, "1.0.36");
+  publish(old_build, signature, {}, "1.0.39");
+  auto u = updater();
+  auto rec = u.check();
+  ASSERT_FALSE(rec);
+  EXPECT_EQ(rec.error().message, "the signature is for version 1.0.36, not the announced 1.0.39");
+
+  UpdateRecord announced{"1.0.39", "1.0.37", std::nullopt, std::nullopt, archive_url(), signature};
+  auto st = u.download_and_install(announced, {});
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message, "the signature is for version 1.0.36, not the announced 1.0.39");
+  EXPECT_TRUE(backend_.requests_to("/holvanta-1.0.38.tar.gz").empty());
+  EXPECT_EQ(holvanta::testing::read_file(exe_), kOld);
+}
+
 TEST_F(UpdaterTest, ChecksFailWithATextAndTryTheNextEndpoint) {
+  // No feed at all: the build's updates are not configured, which the interface says as such.
+  auto none = Updater(UpdaterSettings{}, "1.0.37", exe_, nullptr).check();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "updates_not_configured");
+
   auto unreachable = updater({.endpoints = {"https://127.0.0.1:1/latest.json"}});
   auto r1 = unreachable.check();
   ASSERT_FALSE(r1);
@@ -240,10 +270,12 @@ TEST_F(UpdaterTest, ChecksFailWithATextAndTryTheNextEndpoint) {
   ASSERT_TRUE(r3 && *r3);
   EXPECT_EQ((*r3)->version, "1.0.38");
 
+  // A key that cannot be read verifies nothing: no release is offered, none installed.
   auto wrong_key = updater({.public_key = "not a key"});
   auto rec = wrong_key.check();
-  ASSERT_TRUE(rec && *rec);
-  auto st = wrong_key.download_and_install(**rec, {});
+  ASSERT_FALSE(rec);
+  EXPECT_EQ(rec.error().message, "invalid update public key");
+  auto st = wrong_key.download_and_install(**r3, {});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message, "invalid update public key");
   EXPECT_EQ(holvanta::testing::read_file(exe_), kOld);

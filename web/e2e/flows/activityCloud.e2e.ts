@@ -50,7 +50,7 @@ describe('the activity and cloud pages', () => {
     await enterParentMode(agent);
     await openFromHeader(agent, tr.parent.activity.title, '/parent/activity');
     await (await button(agent, tr.parent.activity.refreshInstalled)).click();
-    await agent.byText(tr.parent.activity.installedRefreshed.split('{{count}}')[1].trim(), { partial: true });
+    await agent.byText(tr.parent.activity.installedRefreshed_other.split('{{count}}')[1].trim(), { partial: true });
     await agent.type(`input[placeholder="${tr.common.search}"]`, 'uykucu');
     await agent.byText('Uykucu');
 

@@ -86,7 +86,7 @@ describe('the family account', () => {
     await pairedChild(agent, backend);
     await agent.click(tr.child.dashboard.askParent);
     await agent.byText(tr.child.request.howMuch);
-    await agent.click(tr.child.request.minutesOption.replace('{{count}}', '30'));
+    await agent.click(tr.child.request.minutesOption_other.replace('{{count}}', '30'));
     await agent.click(tr.child.request.reasons.homework);
     await agent.click(tr.child.request.send);
     await agent.byText(tr.child.request.sent);
@@ -100,7 +100,7 @@ describe('the family account', () => {
 
     await backend.answerTimeRequest(request.id, 'approved');
     await ring(agent, backend, 'requests');
-    await agent.byText(tr.child.request.approved.replace('{{count}}', '30'), { deadlineMs: 60_000 });
+    await agent.byText(tr.child.request.approved_other.replace('{{count}}', '30'), { deadlineMs: 60_000 });
     await agent.byText(tr.child.dashboard.askParent);
     const extra = await agent.driver.executeScript<string | null>(
       `const row = [...document.querySelectorAll('.ledger-row')].find((r) => r.querySelector('.ledger-label')?.textContent === arguments[0]);

@@ -28,13 +28,12 @@ describe('a new family sets the agent up', () => {
     await agent.type('[data-testid="secret-answer"]', 'Pamuk');
     await agent.click(tr.common.finish);
 
-    // The new profile is there to choose; nobody is logged in yet.
-    await agent.waitForPath('/profiles');
-    await agent.click('Ada');
+    // The child named on the way is the device's one profile, logged in.
     await agent.waitForPath('/child');
     await agent.byText(tr.child.dashboard.greeting.replace('{{name}}', 'Ada'));
     expect(await agent.invoke('is_pin_set')).toBe(true);
     expect(await agent.invoke<Array<{ name: string }>>('get_profiles')).toMatchObject([{ name: 'Ada' }]);
+    expect(await agent.invoke<{ name: string } | null>('get_active_profile')).toMatchObject({ name: 'Ada' });
     expect(await agent.invoke<{ onboardingCompleted: boolean }>('get_settings')).toMatchObject({ onboardingCompleted: true });
   });
 

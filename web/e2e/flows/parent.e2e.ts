@@ -23,7 +23,6 @@ describe('the parent PIN', () => {
     await agent.waitForPath('/child');
   });
 
-  // Does not pass yet: the confirm button is replaced while it is being clicked.
   it('a forgotten PIN is reset with the secret answer, and the new PIN works', async () => {
     const { agent } = suite;
     await agent.driver.get('holvanta://localhost/pin-recovery');
@@ -44,7 +43,6 @@ describe('the parent PIN', () => {
     await agent.waitForPath('/parent');
   });
 
-  // Does not pass yet: the wrong-PIN notice is not found after the first attempt.
   it('repeated wrong PINs show the recovery link and then lock the PIN out', async () => {
     const { agent } = suite;
     await agent.driver.get('holvanta://localhost/pin-entry');
@@ -55,7 +53,7 @@ describe('the parent PIN', () => {
       await agent.eventuallyPinEmpty();
     }
     await agent.css('[data-testid="forgot-pin-hint"]');
-    const lockedText = tr.pin.entry.locked.split('{{seconds}}')[0].trim();
+    const lockedText = tr.pin.entry.locked_other.split('{{count}}')[0].trim();
     for (let attempt = 4; attempt <= 10; attempt++) {
       await agent.typePin('000000');
       await agent.eventuallyPinEmpty();

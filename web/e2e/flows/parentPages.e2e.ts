@@ -4,7 +4,7 @@
  * checks what it sends. Ends with every parent page in both languages.
  */
 import { describe, expect, it } from 'vitest';
-import { Key, eventually, type Agent } from '../support/agent';
+import { By, Key, eventually, type Agent } from '../support/agent';
 import { arrangeFamily } from '../support/arrange';
 import { enterParentMode, goBy, openFromHeader, withElement } from '../support/parent';
 import { useSuite } from '../support/suite';
@@ -82,6 +82,19 @@ describe("the parent's pages", () => {
     await agent.byText(tr.feedback.errors.invalid_email);
     const submit = await agent.byText(tr.feedback.submit);
     expect(await (await submit.findElement({ xpath: 'ancestor::button[1]' })).isEnabled()).toBe(false);
+  });
+
+  it("the settings page's update row says that this build's updates are not set up, on opening and after a check", async () => {
+    const { agent } = suite;
+    await enterParentMode(agent);
+    await openFromHeader(agent, tr.settings.title, '/parent/settings');
+    await agent.byText(tr.updater.notConfigured);
+    await agent.click(tr.updater.check);
+    // The button spins from the click until the agent answers.
+    await eventually('the check to be answered', async () => (await agent.driver.findElements(By.css('.ant-btn-loading'))).length === 0);
+    await agent.byText(tr.updater.notConfigured);
+    const shown = await agent.driver.executeScript<string>('return document.body.innerText');
+    expect(shown).not.toContain(tr.updater.checkFailed);
   });
 
   it('the cloud page pairs the device, and the statistics then show the week the family account reports', async () => {

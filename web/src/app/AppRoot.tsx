@@ -12,6 +12,7 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { timerApi } from '@/features/timer/api/timerApi';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { useMessagesStore } from '@/features/messages/stores/messagesStore';
 import { windowApi } from '@/features/window/api/windowApi';
 import { loginProfile } from './flows/login';
 import { BootSpinner, SettingsErrorPage } from './components/BootScreens';
@@ -76,7 +77,17 @@ function RootRedirect() {
   return <Navigate to={target} replace />;
 }
 
+/** A child's message says it cannot be sent while the device is known to be without a family. */
+function useMessageDelivery(): void {
+  useEffect(() => {
+    const apply = () => useMessagesStore.setState({ deliverable: useCloudStore.getState().config?.isRegistered !== false });
+    apply();
+    return useCloudStore.subscribe(apply);
+  }, []);
+}
+
 export function AppRoot() {
+  useMessageDelivery();
   const [initialised, setInitialised] = useState(false);
   const settingsLoaded = useSettingsStore((s) => s.settingsLoaded);
   const settingsError = useSettingsStore((s) => s.error);

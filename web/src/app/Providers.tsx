@@ -6,6 +6,9 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { bindToastApi } from '@/lib/toast';
 import { theme } from './theme';
 
+/** Toasts appear below the 64 px header, never over its buttons (the language choice). */
+export const TOAST_TOP = 72;
+
 function ToastBinder() {
   const { message } = AntApp.useApp();
   useEffect(() => {
@@ -20,7 +23,7 @@ export function Providers({ children }: { children: ReactNode }) {
   const language = useSettingsStore((s) => s.settings.language);
   return (
     <ConfigProvider theme={theme} locale={language === 'en' ? enUS : trTR}>
-      <AntApp>
+      <AntApp message={{ top: TOAST_TOP }}>
         <ToastBinder />
         {children}
       </AntApp>

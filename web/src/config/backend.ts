@@ -6,6 +6,11 @@
 export const SUPABASE_URL: string = import.meta.env.VITE_BACKEND_URL ?? '';
 export const SUPABASE_ANON_KEY: string = import.meta.env.VITE_BACKEND_PUBLISHABLE_KEY ?? '';
 
+/** A build without a backend cannot pair: the pages say so instead of trying. */
+export function isBackendConfigured(): boolean {
+  return Boolean(import.meta.env.VITE_BACKEND_URL) && Boolean(import.meta.env.VITE_BACKEND_PUBLISHABLE_KEY);
+}
+
 /** Address of the parent web panel, named in a few interface texts. */
 export const PARENT_PANEL_ADDRESS = 'panel.holvanta.app';
 

@@ -24,6 +24,12 @@ describe('language trees', () => {
   const enLeaves = leaves(en);
 
   it('have the same keys, no empty text and the same placeholders in both languages', () => {
+    // A text with a count has its singular and plural forms in both languages, never a bare form.
+    for (const key of trLeaves.keys()) {
+      const plural = /_(one|other)$/.exec(key);
+      if (plural) expect(trLeaves.has(key.replace(/_(one|other)$/, plural[1] === 'one' ? '_other' : '_one')), key).toBe(true);
+      else expect(placeholders(trLeaves.get(key)!), key).not.toContain('count');
+    }
     expect([...enLeaves.keys()].sort()).toEqual([...trLeaves.keys()].sort());
     for (const [key, text] of trLeaves) {
       expect(text.trim(), key).not.toBe('');
@@ -37,9 +43,17 @@ describe('language trees', () => {
   });
 
   it.each([
-    ['tr', 'pin.entry.locked', { seconds: 90 }, 'Çok fazla yanlış deneme. 90 saniye sonra tekrar dene.'],
-    ['en', 'pin.entry.locked', { seconds: 90 }, 'Too many wrong tries. Try again in 90 seconds.'],
+    ['tr', 'pin.entry.locked', { count: 90 }, 'Çok fazla yanlış deneme. 90 saniye sonra tekrar dene.'],
+    ['en', 'pin.entry.locked', { count: 90 }, 'Too many wrong tries. Try again in 90 seconds.'],
+    ['en', 'pin.entry.locked', { count: 1 }, 'Too many wrong tries. Try again in 1 second.'],
     ['en', 'child.request.approved', { count: 15 }, 'Great! 15 minutes were added 🎉'],
+    ['en', 'child.request.approved', { count: 1 }, 'Great! 1 minute was added 🎉'],
+    ['en', 'notifications.timeWarning.message', { count: 1 }, '1 minute until the screen locks. Want to add a few?'],
+    ['en', 'notifications.timeWarning.logoutMessage', { count: 5 }, '5 minutes until you are logged out. Want to add a few?'],
+    ['tr', 'notifications.timeWarning.shutdownMessage', { count: 1 }, '1 dakika sonra bilgisayar kapanacak. Birkaç dakika eklemek ister misin?'],
+    ['en', 'parent.activity.pendingQueue', { count: 1 }, '1 record waiting to be sent'],
+    ['en', 'parent.requests.requestedMinutes', { count: 15 }, '15 minutes requested'],
+    ['en', 'common.duration.seconds', { count: 1 }, '1 second'],
     ['tr', 'parent.timeSettings.days.0', {}, 'Pazar'],
     ['en', 'pin.entry.sixDigitHint', {}, 'PINs are now 6 digits. If your old PIN is shorter, set a new one with "Forgot PIN" or in the web panel under Settings > Parent PIN Code.'],
     ['tr', 'format.h', {}, 'sa'],

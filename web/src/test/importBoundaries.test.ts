@@ -27,6 +27,9 @@ describe('import boundaries', () => {
     ['an api module calling the bridge', 'src/features/timer/api/x.ts', "import { invoke } from '@/lib/bridge';", []],
     ['app listening to events', 'src/app/x.ts', "import { listen } from '@/lib/bridge';", []],
     ['a test using the test kit', 'src/features/timer/stores/x.test.ts', "import { FakeAgent } from '@/test/fakeAgent';", []],
+    ['a module importing one that imports it', 'src/features/timer/duration.ts', "import { useDurationText } from './useDurationText';", ['holvanta/no-cycle']],
+    ['an import that does not lead back', 'src/lib/wholeNumber.ts', "import { agentErrorKey } from '@/lib/agentErrors';", []],
+    ['a type-only import back', 'src/features/timer/duration.ts', "import type { useDurationText } from './useDurationText';", []],
   ])('%s', async (_label, file, code, expected) => {
     await expect(boundaryFindings(file, `${code}\nexport {};\n`)).resolves.toEqual(expected);
   });

@@ -59,3 +59,48 @@ export function unknownToTable(sent: Map<string, string[]>, table: NativeCommand
   }
   return problems;
 }
+
+/** The body each built row names: `row<body>("name", ...)`. */
+export function parseRowBodies(source: string): Map<string, string> {
+  const text = withoutComments(source);
+  return new Map([...text.matchAll(/row<(\w+)>\(\s*"([a-z0-9_]+)"/g)].map((m) => [m[2], m[1]]));
+}
+
+/** A parameter the page sends, as a command body declares it. */
+export interface NativeParam {
+  kind: 'string' | 'integer' | 'number' | 'boolean' | 'object';
+  /** `std::optional`: the key may be absent or null. */
+  optional: boolean;
+  declared: string;
+}
+
+/** The values the dispatcher supplies itself; every other parameter comes from the page. */
+const INJECTED = /\b(AppHandle|AppState|ActivityMonitor)\b/;
+
+function kindOf(type: string): NativeParam['kind'] {
+  if (/\bstd::string(_view)?\b/.test(type)) return 'string';
+  if (/\bbool\b/.test(type)) return 'boolean';
+  if (/\b(u?int(8|16|32|64)_t|int|long)\b/.test(type)) return 'integer';
+  if (/\b(double|float)\b/.test(type)) return 'number';
+  return 'object';
+}
+
+/**
+ * The page's parameters of `body` as the headers declare it (`Result<Json> body(...)`), in order;
+ * null when no header declares it.
+ */
+export function nativeParams(headers: string[], body: string): NativeParam[] | null {
+  for (const header of headers) {
+    const text = withoutComments(header);
+    const match = new RegExp(`Result<Json>\\s+${body}\\s*\\(([^)]*)\\)\\s*;`).exec(text);
+    if (!match) continue;
+    const params = match[1].split(',').map((p) => p.replace(/\s+/g, ' ').trim()).filter(Boolean);
+    return params
+      .filter((p) => !INJECTED.test(p))
+      .map((declared) => {
+        const optional = /std::optional</.test(declared);
+        return { kind: kindOf(declared.replace(/std::optional<([^>]*)>/, '$1')), optional, declared };
+      });
+  }
+  return null;
+}

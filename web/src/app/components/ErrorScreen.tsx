@@ -3,7 +3,7 @@ import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { Button, Space } from 'antd';
 import { clearAllStorage } from '@/lib/browserStorage';
 import { pageLoad } from '@/lib/pageLoad';
-import { HCard } from './HCard';
+import { HCard } from '@/components/HCard';
 
 interface State {
   error: Error | null;

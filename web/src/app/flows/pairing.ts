@@ -9,9 +9,7 @@ import type { PairingResult } from '@/lib/agentRecords';
 import { pairDevice, syncWithCloud } from './cloudSync';
 import { loginProfile } from './login';
 
-/** Shorter codes are refused before the agent is asked; the code box takes no more than the maximum. */
-export const MIN_CODE_LENGTH = 6;
-export const MAX_CODE_LENGTH = 8;
+export { MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairingErrorKey } from '@/features/cloud/pairingCode';
 
 export function pairWithCode(code: string): Promise<PairingResult> {
   return pairDevice({ code: code.toUpperCase(), supabaseUrl: SUPABASE_URL, supabaseAnonKey: SUPABASE_ANON_KEY });

@@ -109,10 +109,8 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
             ))}
             <Button
               type="primary"
-              onClick={() => {
-                navigate('/child', { replace: true });
-                setTimeout(() => useAuthStore.getState().exitParentMode(), 100);
-              }}
+              // The child's page ends parent mode once it is shown (AppLayout).
+              onClick={() => navigate('/child', { replace: true })}
             >
               {t('parent.dashboard.childMode')}
             </Button>

@@ -1,5 +1,5 @@
 /** "/pin-entry": the parent PIN turns parent mode on and opens the parent dashboard. */
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Button, Typography } from 'antd';
 import { ArrowLeftOutlined, LockOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { HCard } from '../components/HCard';
+import { HCard } from '@/components/HCard';
 import { PIN_LENGTH } from './PinSetupPage';
 import './pages.css';
 
@@ -20,10 +20,13 @@ export function PinEntryPage() {
   const [pin, setPin] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const checking = useRef(false);
   const [wrongTries, setWrongTries] = useState(0);
 
   const submit = async (digits: string) => {
-    if (digits.length !== PIN_LENGTH || busy) return;
+    // A ref, not the busy state: the last digit and a click in the same moment see one render.
+    if (digits.length !== PIN_LENGTH || checking.current) return;
+    checking.current = true;
     setBusy(true);
     setError(null);
     try {
@@ -39,6 +42,7 @@ export function PinEntryPage() {
     } catch (failure) {
       setError(String(failure));
     } finally {
+      checking.current = false;
       setBusy(false);
     }
   };

@@ -31,6 +31,8 @@ export function PinRecoveryPage() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const question = useAuthStore((s) => s.secretQuestion);
+  // Reached from the parent's settings (Change PIN), Back returns there, still in parent mode.
+  const backTo = useAuthStore((s) => s.isParentMode) ? '/parent/settings' : '/pin-entry';
   const [questionLoaded, setQuestionLoaded] = useState(false);
   const [step, setStep] = useState(0);
   const [answer, setAnswer] = useState('');
@@ -86,7 +88,7 @@ export function PinRecoveryPage() {
     <PinStepsFrame
       step={step}
       top={
-        <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate('/pin-entry')} style={{ marginBottom: 12 }}>
+        <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate(backTo)} style={{ marginBottom: 12 }}>
           {t('common.back')}
         </Button>
       }

@@ -58,11 +58,15 @@ export function PinSetupPage() {
       const auth = useAuthStore.getState();
       await auth.loadProfiles();
       const childName = useSettingsStore.getState().settings.childName?.trim();
-      if (childName && useAuthStore.getState().profiles.length === 0) {
-        await auth.createProfile(childName);
-        await auth.loadProfiles();
-        const created = useAuthStore.getState().profiles.find((profile) => profile.name === childName);
-        if (created) await loginProfile(created.id);
+      if (childName) {
+        if (useAuthStore.getState().profiles.length === 0) {
+          await auth.createProfile(childName);
+          await auth.loadProfiles();
+        }
+        // The agent's first start made a profile, which naming the child on the onboarding page
+        // renamed: that one is the child's and is logged in like a new one.
+        const child = useAuthStore.getState().profiles.find((profile) => profile.name === childName);
+        if (child && !useAuthStore.getState().activeProfile) await loginProfile(child.id);
       }
       await useSettingsStore.getState().updateSettings({ autoLoginMode: 'last_active' });
       toast.success(t('common.success'));

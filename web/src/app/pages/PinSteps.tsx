@@ -4,7 +4,7 @@
  */
 import type { ReactNode } from 'react';
 import { Steps, Typography } from 'antd';
-import { HCard } from '../components/HCard';
+import { HCard } from '@/components/HCard';
 import './pages.css';
 
 export const PIN_LENGTH = 6;

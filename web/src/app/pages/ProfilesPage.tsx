@@ -4,34 +4,18 @@
  */
 import { useEffect, useState } from 'react';
 import { Avatar, Button, Form, Input, Modal, Spin, Typography } from 'antd';
-import { PlusOutlined, TeamOutlined, UserOutlined } from '@ant-design/icons';
+import { PlusOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import type { LocalProfile } from '@/lib/agentRecords';
+import { profileNameRules } from '@/features/auth/profileName';
+import { NoProfilesCard, ProfileTile } from '@/features/auth/components/ProfileChoice';
+import { agentErrorKey } from '@/lib/agentErrors';
 import { loginProfile } from '../flows/login';
-import { HCard } from '../components/HCard';
-import { colors } from '../theme';
 import { PIN_LENGTH } from './PinSetupPage';
 import './pages.css';
-
-function ProfileTile({ profile, onChoose }: { profile: LocalProfile; onChoose(): void }) {
-  return (
-    <button type="button" className="profile-tile" onClick={onChoose} data-testid="profile-tile">
-      <span className="profile-avatar">
-        {profile.avatarUrl ? (
-          <Avatar size={120} src={profile.avatarUrl} />
-        ) : (
-          <Avatar size={120} icon={<UserOutlined />} style={{ background: colors.primary, border: '4px solid #fff' }} />
-        )}
-        {profile.pinHash && <span className="profile-locked">Locked</span>}
-      </span>
-      <span className="profile-name">{profile.name}</span>
-    </button>
-  );
-}
 
 export function ProfilesPage() {
   const { t } = useTranslation();
@@ -78,14 +62,14 @@ export function ProfilesPage() {
 
   const create = async ({ name }: { name: string }) => {
     try {
-      await useAuthStore.getState().createProfile(name.trim());
+      await useAuthStore.getState().createProfile(name);
       setCreateOpen(false);
       form.resetFields();
       toast.success(t('profile.created', 'Profil oluşturuldu'));
       await useAuthStore.getState().loadProfiles();
     } catch (error) {
       console.error('Failed to create profile:', error);
-      toast.error(t('errors.generic'));
+      toast.error(t(agentErrorKey(error)));
     }
   };
 
@@ -99,23 +83,7 @@ export function ProfilesPage() {
             <Spin size="large" />
           </div>
         )}
-        {!firstLoad && profiles.length === 0 && (
-          <HCard look="glass" style={{ maxWidth: 480, margin: '80px auto 0' }}>
-            <div className="page-center">
-              <div className="page-icon-tile">
-                <TeamOutlined />
-              </div>
-              <Typography.Title level={4}>{t('profile.noProfilesTitle')}</Typography.Title>
-              <Typography.Paragraph type="secondary">{t('profile.noProfilesDesc')}</Typography.Paragraph>
-              <div className="card-actions">
-                <Button type="primary" loading={isLoading} onClick={() => void useAuthStore.getState().loadProfiles()}>
-                  {t('common.refresh')}
-                </Button>
-                <Button onClick={() => navigate('/pin-entry')}>{t('common.parentMode')}</Button>
-              </div>
-            </div>
-          </HCard>
-        )}
+        {!firstLoad && profiles.length === 0 && <NoProfilesCard onParent={() => navigate('/pin-entry')} />}
         {profiles.length > 0 && (
           <div className="page-center">
             <Typography.Title level={2}>{t('profile.whoIsWatching')}</Typography.Title>
@@ -170,7 +138,7 @@ export function ProfilesPage() {
         destroyOnHidden
       >
         <Form form={form} layout="vertical" onFinish={(values) => void create(values)} preserve={false}>
-          <Form.Item name="name" label={t('profile.name')} rules={[{ required: true, whitespace: true, message: t('validation.required') }]}>
+          <Form.Item name="name" label={t('profile.name')} rules={profileNameRules(t('validation.required'))}>
             <Input autoFocus placeholder={t('profile.namePlaceholder')} data-testid="profile-name" />
           </Form.Item>
         </Form>

@@ -3,8 +3,8 @@
  * settings' action after its countdown (log out or shut down), lets the child ask for time or write
  * to the parent, and lets the parent in with the PIN. Extra time sends the child back home.
  */
-import { useEffect, useRef, useState } from 'react';
-import { Button, Modal, Typography } from 'antd';
+import { useEffect, useState } from 'react';
+import { Button } from 'antd';
 import { ClockCircleOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
@@ -15,21 +15,19 @@ import { useSecondsUntil } from '@/features/timer/hooks/useSecondsUntil';
 import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { PinInput } from '@/features/pin/components/PinInput';
-import { TimeRequestWidget } from '@/features/requests/components/TimeRequestWidget';
-import { MessagesButton } from '@/features/messages/components/MessagesButton';
 import { windowApi } from '@/features/window/api/windowApi';
-import { PIN_LENGTH } from './PinSetupPage';
 import { useParentPinPrompt } from './useParentPinPrompt';
 import { useFullScreenDuty } from './useFullScreenDuty';
+import { useNoWayOut } from './expired/useNoWayOut';
+import { useReportExpiry } from './expired/useReportExpiry';
+import { ExpiryActions } from './expired/ExpiryActions';
+import { ExpiryPinDialog } from './expired/ExpiryPinDialog';
 import './fullscreen.css';
 
 const LAYER = 10000;
 const DEFAULT_COUNTDOWN_MINUTES = 5;
 /** A failed automatic action is tried again after this long, never in a tight loop. */
 export const ACTION_RETRY_MS = 30_000;
-const SWALLOWED = (event: KeyboardEvent) =>
-  event.key === 'Escape' || (event.altKey && event.key === 'F4') || ((event.ctrlKey || event.metaKey) && ['w', 'q', 'W', 'Q'].includes(event.key));
 
 const clockText = (seconds: number) => `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 const deadlineAfter = (seconds: number | null) => (seconds === null ? null : Date.now() + seconds * 1000);
@@ -43,8 +41,8 @@ export function TimeExpiredPage() {
   const settings = useSettingsStore((s) => s.settings);
   const [pinOpen, setPinOpen] = useState(false);
   const [executing, setExecuting] = useState(false);
-  const reported = useRef(false);
   useFullScreenDuty(pinOpen);
+  useReportExpiry(dailyState, isExpired);
 
   const action = settings.timeExpiredAction;
   const countdownMinutes = settings.timeExpiredCountdownMinutes || DEFAULT_COUNTDOWN_MINUTES;
@@ -61,36 +59,7 @@ export function TimeExpiredPage() {
     setAttempts(0);
   }
 
-  useEffect(() => {
-    if (!dailyState || !isExpired || reported.current) return;
-    reported.current = true;
-    useTimerStore
-      .getState()
-      .markExpired()
-      .catch((error: unknown) => {
-        console.error('Failed to mark time as expired:', error);
-        reported.current = false;
-      });
-  }, [dailyState, isExpired]);
-
-  useEffect(() => {
-    const keys = (event: KeyboardEvent) => {
-      if (SWALLOWED(event)) {
-        event.preventDefault();
-        event.stopPropagation();
-      }
-    };
-    const unload = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      event.returnValue = '';
-    };
-    window.addEventListener('keydown', keys, true);
-    window.addEventListener('beforeunload', unload);
-    return () => {
-      window.removeEventListener('keydown', keys, true);
-      window.removeEventListener('beforeunload', unload);
-    };
-  }, []);
+  useNoWayOut();
 
   useEffect(() => {
     if (!dailyState || isExpired) return;
@@ -116,11 +85,6 @@ export function TimeExpiredPage() {
     );
     return () => clearTimeout(run);
   }, [countdown, executing, action, attempts]);
-
-  const runAction = (which: 'shutdown' | 'logout') =>
-    timerApi
-      .executeTimeExpiredAction(which)
-      .catch((error: unknown) => console.error(which === 'shutdown' ? 'Failed to shutdown:' : 'Failed to logout:', error));
 
   const parentPin = useParentPinPrompt(async () => {
     useAuthStore.getState().enterParentMode();
@@ -157,49 +121,20 @@ export function TimeExpiredPage() {
         </div>
       )}
       {executing && <p className="fullscreen-line">{t(action === 'shutdown' ? 'timeExpired.shuttingDown' : 'timeExpired.loggingOut')}</p>}
-      {!executing && (
-        <div className="fullscreen-actions">
-          <TimeRequestWidget layout="card" zIndex={LAYER} />
-          <MessagesButton variant="overlay" zIndex={LAYER} />
-          {settings.showExpiredActionButtons && (
-            <div className="fullscreen-row">
-              <Button danger size="large" onClick={() => void runAction('shutdown')}>
-                {t('timeExpired.shutdownButton')}
-              </Button>
-              <Button size="large" onClick={() => void runAction('logout')}>
-                {t('timeExpired.logoutButton')}
-              </Button>
-            </div>
-          )}
-        </div>
-      )}
+      {!executing && <ExpiryActions layer={LAYER} showActionButtons={settings.showExpiredActionButtons} />}
       <Button size="large" className="fullscreen-unlock" onClick={openPin}>
         {t('timeExpired.parentUnlock')}
       </Button>
 
-      <Modal
+      <ExpiryPinDialog
         open={pinOpen}
-        centered
-        title={t('pin.entry.title')}
-        footer={null}
-        zIndex={LAYER}
-        maskClosable={false}
-        keyboard={false}
+        layer={LAYER}
+        prompt={parentPin}
         onCancel={() => {
           parentPin.reset();
           setPinOpen(false);
         }}
-        destroyOnHidden
-      >
-        <div className="page-center">
-          <Typography.Paragraph>{t('pin.entry.description')}</Typography.Paragraph>
-          <PinInput value={parentPin.pin} error={parentPin.wrongPin} label={t('pin.entry.title')} onChange={parentPin.change} />
-          {parentPin.wrongPin && <div className="pin-error" role="alert">{t('pin.entry.incorrect')}</div>}
-          <Button type="primary" block size="large" style={{ marginTop: 16 }} disabled={parentPin.pin.length !== PIN_LENGTH} onClick={() => void parentPin.submit(parentPin.pin)}>
-            {t('common.confirm')}
-          </Button>
-        </div>
-      </Modal>
+      />
     </div>
   );
 }

@@ -66,6 +66,34 @@ describe('PIN set-up', () => {
     expect(agent.callsOf('update_settings').map((a) => a.settings)).toEqual([{ onboardingCompleted: true }, { autoLoginMode: 'last_active' }]);
   });
 
+  it("finishing on a device whose one profile already carries the child's name logs that one in", async () => {
+    let active: typeof ada | null = null;
+    const agent = worldAgent({ settings: { onboardingCompleted: false, childName: 'Ada' }, profiles: [ada] })
+      .on('setup_pin', null)
+      .on('push_cloud_parent_pin', true)
+      .on('update_settings', null)
+      .on('sync_with_cloud', { success: false, error: 'Not registered' })
+      .on('login_profile', () => {
+        active = ada;
+        return null;
+      })
+      .on('get_active_profile', () => active);
+    renderApp('/pin-setup');
+    await screen.findByText(t('pin.setup.title'));
+    typePin('482913');
+    fireEvent.click(button('common.next'));
+    await screen.findByText(t('pin.setup.confirmPin'));
+    typePin('482913');
+    fireEvent.click(button('common.next'));
+    fireEvent.mouseDown(await screen.findByRole('combobox'));
+    fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.pet')));
+    fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: 'Pamuk' } });
+    fireEvent.click(button('common.finish'));
+    await expectPath('/child');
+    expect(agent.names()).not.toContain('create_profile');
+    expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
+  });
+
   it('an agent refusal stops the sequence and shows its text', async () => {
     const agent = worldAgent({ settings: { onboardingCompleted: true } }).fail('setup_pin', 'invalid_pin_length');
     renderApp('/pin-setup');
@@ -109,7 +137,7 @@ describe('PIN entry', () => {
     renderApp('/pin-entry');
     await screen.findByText(t('pin.entry.description'));
     typePin('123456');
-    expect(await screen.findByText(t('pin.entry.locked', { seconds: 90 }))).toBeTruthy();
+    expect(await screen.findByText(t('pin.entry.locked', { count: 90 }))).toBeTruthy();
     expect(screen.getByText(t('pin.entry.incorrect'))).toBeTruthy();
   });
 });

@@ -4,28 +4,44 @@ import { expectPath, renderApp, settle, setUpDevice, worldAgent, type World } fr
 import { t } from '@/i18n';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { isManualStop } from '@/lib/browserStorage';
+import { isManualStop, setManualStop } from '@/lib/browserStorage';
 import dayjs from 'dayjs';
 import { toast } from '@/lib/toast';
-import { warningMinute } from './ChildHomePage';
 
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
 const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });
 
 describe('child home', () => {
-  it('warns at the warning minute, 5 and 1 (minutes taken upwards), once each', () => {
-    const warned: number[] = [];
-    let last: number | null = null;
+  it.each([
+    [10, 'screen', [10, 5, 1]],
+    [3, 'logout', [3, 1]],
+  ])('with %d warning minutes and the %s action, the running page warns at %j (minutes taken upwards), once each', async (warningMinutes, action, minutes) => {
+    const warning = vi.spyOn(toast, 'warning');
+    const agent = worldAgent({ ...day({ remainingMinutes: 12 }), settings: { ...setUpDevice.settings, warningMinutes, timeExpiredAction: action } })
+      .on('start_timer', null)
+      .on('show_overlay_notification', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    await screen.findByText(t('child.dashboard.pause'));
+    // The agent's figure counts down a quarter of a minute at a time, past every warning.
     for (let remaining = 12; remaining > 0; remaining -= 0.25) {
-      const minute = warningMinute(remaining, 10);
-      if (minute !== null && minute !== last) {
-        last = minute;
-        if ([10, 5, 1].includes(minute)) warned.push(minute);
-      }
+      act(() => useTimerStore.setState((s) => ({ dailyState: { ...s.dailyState!, remainingMinutes: remaining } })));
     }
-    expect(warned).toEqual([10, 5, 1]);
-    expect(warningMinute(10.5, 10)).toBeNull();
-    expect(warningMinute(0, 10)).toBeNull();
+    await settle();
+    const key = action === 'logout' ? 'notifications.timeWarning.logoutMessage' : 'notifications.timeWarning.message';
+    expect(warning.mock.calls.map(([text]) => text)).toEqual(minutes.map((count) => t(key, { count })));
+    expect(agent.callsOf('show_overlay_notification').map((a) => a.body)).toEqual(minutes.map((count) => t(key, { count })));
+  });
+
+  it('does not warn while the timer stands', async () => {
+    const warning = vi.spyOn(toast, 'warning');
+    worldAgent(day({ remainingMinutes: 12 }));
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    for (const remaining of [10, 5, 1]) act(() => useTimerStore.setState((s) => ({ dailyState: { ...s.dailyState!, remainingMinutes: remaining } })));
+    await settle();
+    expect(warning).not.toHaveBeenCalled();
   });
 
   it('a day used past its allowance shows 00:00 and the overtime', async () => {
@@ -55,11 +71,23 @@ describe('child home', () => {
     expect(isManualStop()).toBe(false);
   });
 
-  it('with the automatic start on, the timer starts by itself once the day is loaded, but not after a manual stop', async () => {
+  it('with the automatic start on, the timer starts by itself once the day is loaded', async () => {
     const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, autoStartTimer: true } }).on('start_timer', null);
     renderApp('/child');
     await waitFor(() => expect(agent.names()).toContain('start_timer'));
     expect(useTimerStore.getState().isRunning).toBe(true);
+  });
+
+  it('with the automatic start on, a page after a manual stop does not start the timer by itself', async () => {
+    setManualStop(true);
+    const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, autoStartTimer: true } }).on('start_timer', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    await waitFor(() => expect(agent.names()).toContain('get_settings'));
+    await settle();
+    await settle();
+    expect(agent.names()).not.toContain('start_timer');
+    expect(useTimerStore.getState().isRunning).toBe(false);
   });
 
   it('a pause that needs the PIN stops through the PIN dialog and ends the parent session it opened', async () => {
@@ -79,6 +107,27 @@ describe('child home', () => {
     expect(agent.names()).toContain('stop_timer');
     expect(agent.names()).toContain('end_parent_session');
     expect(agent.names()).not.toContain('pause_timer');
+  });
+});
+
+describe('PIN prompts', () => {
+  it('one wrong PIN counts once: the last digit and the confirm button share one check', async () => {
+    let answer: (ok: boolean) => void = () => undefined;
+    const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, pauseRequiresPin: true } })
+      .on('start_timer', null)
+      .on('verify_pin_cmd', () => new Promise<boolean>((resolve) => (answer = resolve)));
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    fireEvent.click(await screen.findByText(t('child.dashboard.pause')));
+    await screen.findByText(t('child.dashboard.pauseRequiresPin'));
+    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
+    '000000'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    fireEvent.click(screen.getByText(t('common.confirm')).closest('button')!);
+    await waitFor(() => expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1));
+    await act(async () => answer(false));
+    await screen.findByText(t('pin.entry.incorrect'));
+    expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1);
   });
 });
 
@@ -102,6 +151,25 @@ describe('time-request widget', () => {
     requestsChanged();
     await waitFor(() => expect(agent.callsOf('get_time_request_state').length).toBeGreaterThanOrEqual(3));
     expect(success.mock.calls.filter(([text]) => text === t('child.request.approved', { count: 30 }))).toHaveLength(1);
+  });
+
+  it('the pending dialog closes with its request and stays closed for the next one', async () => {
+    const request = (id: number) => ({ id, requestedMinutes: 15, reason: null, status: 'pending', createdAt: new Date().toISOString() });
+    let state: Record<string, unknown> = { openRequest: request(1), lastClosed: null, cooldownUntil: null };
+    const agent = worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
+    const requestsChanged = () => act(() => agent.emit('cloud-changed', { domains: ['requests'], activeProfileId: null }));
+    renderApp('/child');
+    fireEvent.click(await screen.findByText(t('child.request.waitingShort')));
+    await screen.findByTestId('request-pending');
+    // The parent answers while the dialog is open; the child asks again from elsewhere.
+    state = { openRequest: null, lastClosed: { ...request(1), status: 'rejected' }, cooldownUntil: null };
+    requestsChanged();
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    state = { openRequest: request(2), lastClosed: null, cooldownUntil: null };
+    requestsChanged();
+    await screen.findByText(t('child.request.waitingShort'));
+    await settle();
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('a refusal of the agent shows its own words in the form, and a refusal ends in a counting cool-down', async () => {
@@ -154,6 +222,16 @@ describe('message panel', () => {
     expect(agent.names()).not.toContain('send_message');
     fireEvent.keyDown(input, { key: 'Enter' });
     await waitFor(() => expect(agent.callsOf('send_message')).toEqual([{ body: 'geliyorum' }]));
+  });
+  it("on a device without a family a child's unsent message says it cannot be sent", async () => {
+    const message = { id: 1, cloudId: null, clientId: 'm1', sender: 'child', parentName: null, body: 'geliyorum', createdAt: new Date().toISOString(), readAt: null, synced: false, error: null };
+    worldAgent({ ...day({ remainingMinutes: 30 }), registered: false })
+      .on('get_messages', { messages: [message], unread: 0 })
+      .on('mark_messages_read', null);
+    renderApp('/child');
+    fireEvent.click(await screen.findByText(t('child.messages.button')));
+    expect(await screen.findByText(t('child.messages.notConnected'))).toBeTruthy();
+    expect(screen.queryByText(t('child.messages.sending'))).toBeNull();
   });
 });
 

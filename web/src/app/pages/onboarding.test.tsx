@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { ada, expectPath, renderApp, worldAgent } from '@/test/appHarness';
 import { t } from '@/i18n';
@@ -29,7 +29,8 @@ describe('onboarding', () => {
   });
 
   it.each([
-    [{ success: false, error: 'Invalid or expired pairing code' }, 'Invalid or expired pairing code'],
+    [{ success: false, error: 'Invalid pairing code' }, t('cloud.pairing.invalidCode')],
+    [{ success: false, error: 'Invalid backend URL: no scheme' }, t('cloud.pairing.error')],
     [{ success: false, error: null }, t('cloud.pairing.error')],
   ])('a refused pairing %j shows %j and keeps the code', async (reply, shown) => {
     worldAgent().on('pair_device', reply);
@@ -38,6 +39,17 @@ describe('onboarding', () => {
     fireEvent.click(button('cloud.pairing.pair'));
     expect(await screen.findByText(shown)).toBeTruthy();
     expect(input.value).toBe('ABC123');
+  });
+
+  it('a build without a backend says so on the pairing step and sends nothing', async () => {
+    vi.stubEnv('VITE_BACKEND_PUBLISHABLE_KEY', '');
+    const agent = worldAgent();
+    const input = (await openPairing()) as HTMLInputElement;
+    expect(screen.getByTestId('no-backend').textContent).toBe(t('cloud.pairing.noBackend'));
+    fireEvent.change(input, { target: { value: 'abc123' } });
+    expect(button('cloud.pairing.pair').disabled).toBe(true);
+    fireEvent.keyDown(input, { key: 'Enter', code: 'Enter', keyCode: 13 });
+    expect(agent.names()).not.toContain('pair_device');
   });
 
   it('pairing into a family of two without a named profile logs the first in and completes onboarding', async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { clockOf, countdownColour, formatDuration, percentLeft } from './duration';
 
-const units = { hours: 'h', minutes: 'min', seconds: 's' };
+const units = { hours: (n: number) => `${n} h`, minutes: (n: number) => `${n} min`, seconds: (n: number) => `${n} s` };
 
 describe('countdown figures', () => {
   it.each([

@@ -23,22 +23,23 @@ export function countdownColour(percent: number): string {
   return '#2BB673';
 }
 
+/** Each unit with its number, in the grammatical number that number takes ("1 minute", "2 minutes"). */
 export interface DurationUnits {
-  hours: string;
-  minutes: string;
-  seconds: string;
+  hours(count: number): string;
+  minutes(count: number): string;
+  seconds(count: number): string;
 }
 
-/** "1 hours 5 minutes", "30 seconds", "0 minutes"; with `signed`, "+ " or "- " for a value not 0. */
+/** "1 hour 5 minutes", "30 seconds", "0 minutes"; with `signed`, "+ " or "- " for a value not 0. */
 export function formatDuration(minutes: number, units: DurationUnits, signed = false): string {
   const a = Math.abs(minutes);
   const hours = Math.floor(a / 60);
   const mins = Math.floor(a % 60);
   const secs = Math.floor((a * 60) % 60);
   const parts: string[] = [];
-  if (hours > 0) parts.push(`${hours} ${units.hours}`);
-  if (mins > 0 || (hours === 0 && secs === 0)) parts.push(`${mins} ${units.minutes}`);
-  if (secs > 0) parts.push(`${secs} ${units.seconds}`);
+  if (hours > 0) parts.push(units.hours(hours));
+  if (mins > 0 || (hours === 0 && secs === 0)) parts.push(units.minutes(mins));
+  if (secs > 0) parts.push(units.seconds(secs));
   const text = parts.join(' ');
   if (!signed || minutes === 0) return text;
   return `${minutes > 0 ? '+' : '-'} ${text}`;

@@ -4,8 +4,8 @@ import { CrownOutlined, HomeOutlined, LaptopOutlined, TeamOutlined, UserOutlined
 import { useTranslation } from 'react-i18next';
 import type { AccountInfo } from '@/lib/agentRecords';
 import { accountApi } from '@/features/account/api/accountApi';
-import { HCard } from '../../components/HCard';
-import { SettingRow } from './dashboard/SettingRow';
+import { HCard } from '@/components/HCard';
+import { SettingRow } from '@/components/SettingRow';
 
 /** The agent's answers for a device that has no family account. */
 const UNPAIRED = ['not_registered', 'Device not found'];

@@ -5,7 +5,7 @@ import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
 import type { InstalledApp } from '@/lib/agentRecords';
-import { filterInstalled, shownName } from './ActivityPage';
+import { filterInstalled, shownName } from '@/features/activity/installedApps';
 
 const app = (app_id: string, display_name: string | null, publisher: string | null = null): InstalledApp => ({
   app_id,
@@ -53,7 +53,8 @@ describe('activity page', () => {
     });
     const card = await screen.findByTestId('current-app');
     expect(within(card).getByText('Firefox')).toBeTruthy();
-    expect(within(card).getByText('MACOS')).toBeTruthy();
+    // The wire value stays "macos"; the parent reads what this computer is.
+    expect(within(card).getByText('Linux')).toBeTruthy();
     await screen.findByText(t('parent.activity.pendingQueue', { count: 3 }));
     fireEvent.click(within(card).getByText(t('parent.activity.kill')));
     await waitFor(() => expect(success).toHaveBeenCalledWith(t('parent.activity.killed', { name: 'Firefox' })));
@@ -64,26 +65,27 @@ describe('activity page', () => {
     expect(within(screen.getByTestId('current-app')).queryByText(t('parent.activity.kill'))).toBeNull();
   });
 
-  it('an application that quit meanwhile cannot be killed; a failing kill shows the agent text', async () => {
+  it('an application that quit meanwhile cannot be killed; a failing kill is worded from the language texts', async () => {
     const warning = vi.spyOn(toast, 'warning');
     const error = vi.spyOn(toast, 'error');
     const agent = openActivity(null).on('kill_app', { killed_pids: [], matched_but_failed: [] });
     await screen.findByText(t('parent.activity.none'));
-    fireEvent.click(screen.getByText(t('parent.activity.refreshInstalled')));
     await screen.findByText('Safari');
     fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} mac:bundle:com.apple.Safari`));
     await waitFor(() => expect(warning).toHaveBeenCalledWith(t('parent.activity.killFailed')));
     agent.fail('kill_app', 'Permission denied');
     fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} mac:bundle:com.apple.finder`));
-    await waitFor(() => expect(error).toHaveBeenCalledWith('Permission denied'));
+    await waitFor(() => expect(error).toHaveBeenCalledWith(t('errors.generic')));
   });
 
-  it('scans the installed applications, counts them and searches them', async () => {
+  it('lists the installed applications on opening, counts them on Refresh and searches them', async () => {
     const success = vi.spyOn(toast, 'success');
-    openActivity(null);
-    await screen.findByText(t('parent.activity.installedEmpty'));
+    const agent = openActivity(null);
+    await screen.findByText('Safari');
+    expect(success).not.toHaveBeenCalled();
     fireEvent.click(screen.getByText(t('parent.activity.refreshInstalled')));
     await waitFor(() => expect(success).toHaveBeenCalledWith(t('parent.activity.installedRefreshed', { count: 4 })));
+    expect(agent.callsOf('list_installed_apps')).toHaveLength(2);
     // An application without a name shows its id, with the id again in place of the publisher.
     expect(screen.getAllByText('mac:bundle:com.valvesoftware.steam')).toHaveLength(2);
     fireEvent.change(screen.getByPlaceholderText(t('common.search')), { target: { value: 'apple' } });

@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { renderApp, setUpDevice, worldAgent, ada, type World } from '@/test/appHarness';
+import { renderApp, settle, setUpDevice, worldAgent, ada, type World } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
-import { lastSyncText } from './CloudPage';
+import { lastSyncText } from '@/features/cloud/components/ConnectedCard';
 
 const codeBox = () => screen.getByTestId('pairing-code') as HTMLInputElement;
 const pairButton = () => screen.getByText(t('cloud.pairing.pair')).closest('button')!;
@@ -61,14 +61,25 @@ describe('cloud page', () => {
     expect(agent.callsOf('pair_device')).toEqual([]);
   });
 
-  it("a refused code shows the agent's text in a toast and under the button", async () => {
+  it('a refused code is worded from the language texts in a toast and under the button', async () => {
     const error = vi.spyOn(toast, 'error');
     cloudAgent(setUpDevice, false);
     await screen.findByText(t('cloud.pairing.title'));
     fireEvent.change(codeBox(), { target: { value: 'ZZZ999' } });
     fireEvent.click(pairButton());
-    await waitFor(() => expect(screen.getByTestId('cloud-error').textContent).toBe('Invalid pairing code'));
-    expect(error).toHaveBeenCalledWith('Invalid pairing code');
+    await waitFor(() => expect(screen.getByTestId('cloud-error').textContent).toBe(t('cloud.pairing.invalidCode')));
+    expect(error).toHaveBeenCalledWith(t('cloud.pairing.invalidCode'));
+  });
+
+  it('a build without a backend says so in the interface language and never tries to pair', async () => {
+    vi.stubEnv('VITE_BACKEND_URL', '');
+    const agent = cloudAgent(setUpDevice, false);
+    expect((await screen.findByTestId('no-backend')).textContent).toBe(t('cloud.pairing.noBackend'));
+    fireEvent.change(codeBox(), { target: { value: 'ABC123' } });
+    expect(pairButton().disabled).toBe(true);
+    fireEvent.keyDown(codeBox(), { key: 'Enter', keyCode: 13 });
+    await settle();
+    expect(agent.callsOf('pair_device')).toEqual([]);
   });
 
   it('a family without child profiles logs nobody in and warns', async () => {

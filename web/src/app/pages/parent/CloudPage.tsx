@@ -4,39 +4,25 @@
  * pairing and all backend traffic; the page drives the cloud store and the flows.
  */
 import { useEffect, useState } from 'react';
-import { Button, Card, Collapse, Input, Modal, Spin, Tag, Typography } from 'antd';
-import {
-  CheckCircleFilled,
-  DisconnectOutlined,
-  LinkOutlined,
-  MinusCircleOutlined,
-  QuestionCircleOutlined,
-  SyncOutlined,
-} from '@ant-design/icons';
+import { Modal, Spin, Tag } from 'antd';
+import { CheckCircleFilled, MinusCircleOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
+import { isBackendConfigured } from '@/config/backend';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { ConnectedCard } from '@/features/cloud/components/ConnectedCard';
+import { PairingCard } from '@/features/cloud/components/PairingCard';
+import { MIN_CODE_LENGTH, pairingErrorKey } from '@/features/cloud/pairingCode';
 import { syncWithCloud } from '../../flows/cloudSync';
-import { adoptPairedProfile, MAX_CODE_LENGTH, MIN_CODE_LENGTH, pairWithCode } from '../../flows/pairing';
-import { HCard } from '../../components/HCard';
-import { SettingRow } from './dashboard/SettingRow';
+import { adoptPairedProfile, pairWithCode } from '../../flows/pairing';
 import { PageHeading } from './PageHeading';
 import './parent.css';
-
-/** The last sync as a local date and time, or null when there is none or it cannot be read. */
-export function lastSyncText(lastSyncAt: string | null | undefined): string | null {
-  if (!lastSyncAt) return null;
-  const when = new Date(lastSyncAt);
-  return Number.isNaN(when.getTime()) ? null : when.toLocaleString();
-}
 
 export function CloudPage() {
   const { t } = useTranslation();
   const config = useCloudStore((s) => s.config);
   const isLoading = useCloudStore((s) => s.isLoading);
-  const isSyncing = useCloudStore((s) => s.isSyncing);
-  const lastError = useCloudStore((s) => s.lastError);
   const registered = config?.isRegistered === true;
   const [code, setCode] = useState('');
   const [pairing, setPairing] = useState(false);
@@ -51,6 +37,7 @@ export function CloudPage() {
   }, [registered]);
 
   const pair = async () => {
+    if (!isBackendConfigured()) return;
     if (code.length < MIN_CODE_LENGTH) {
       toast.error(t('cloud.pairing.invalidCode'));
       return;
@@ -59,7 +46,7 @@ export function CloudPage() {
     try {
       const result = await pairWithCode(code);
       if (!result.success) {
-        toast.error(result.error || t('cloud.pairing.error'));
+        toast.error(t(pairingErrorKey(result.error)));
         return;
       }
       toast.success(t('cloud.pairing.success'));
@@ -80,7 +67,8 @@ export function CloudPage() {
       toast.success(t('cloud.status.syncSuccess'));
       void useSettingsStore.getState().loadSettings();
     } else {
-      toast.error(result.error || t('cloud.status.syncError'));
+      console.error('Sync failed:', result.error);
+      toast.error(t('cloud.status.syncError'));
     }
   };
 
@@ -93,8 +81,6 @@ export function CloudPage() {
     setConfirmOpen(false);
     toast.success(t('common.success'));
   };
-
-  const lastSync = lastSyncText(config?.lastSyncAt);
 
   return (
     <div className="parent-page" style={{ maxWidth: 720 }}>
@@ -114,76 +100,9 @@ export function CloudPage() {
       />
       <Spin spinning={isLoading}>
         {registered ? (
-          <div style={{ display: 'flex', flexDirection: 'column', gap: 16 }}>
-            <HCard title={t('cloud.status.title')}>
-              <div className="setting-row">
-                <Typography.Text>{t('cloud.status.deviceId')}</Typography.Text>
-                <Typography.Text code data-testid="device-id">
-                  {`${(config?.deviceId ?? '').slice(0, 8)}...`}
-                </Typography.Text>
-              </div>
-              <div className="setting-row" style={{ marginBottom: 16 }}>
-                <Typography.Text>{t('cloud.status.lastSync')}</Typography.Text>
-                <Typography.Text data-testid="last-sync">{lastSync ?? t('cloud.status.never')}</Typography.Text>
-              </div>
-              <Button type="primary" block icon={<SyncOutlined spin={isSyncing} />} loading={isSyncing} onClick={() => void syncNow()}>
-                {isSyncing ? t('cloud.status.syncing') : t('cloud.status.syncNow')}
-              </Button>
-            </HCard>
-            <Card>
-              <SettingRow icon={<DisconnectOutlined />} title={t('cloud.status.disconnect')}>
-                <Button danger onClick={() => setConfirmOpen(true)}>
-                  {t('cloud.status.disconnect')}
-                </Button>
-              </SettingRow>
-            </Card>
-          </div>
+          <ConnectedCard onSyncNow={() => void syncNow()} onDisconnect={() => setConfirmOpen(true)} />
         ) : (
-          <HCard title={t('cloud.pairing.title')}>
-            <Typography.Paragraph type="secondary">{t('cloud.pairing.description')}</Typography.Paragraph>
-            <Typography.Text strong>{t('cloud.pairing.enterCode')}</Typography.Text>
-            <Input
-              size="large"
-              data-testid="pairing-code"
-              value={code}
-              maxLength={MAX_CODE_LENGTH}
-              placeholder={t('cloud.pairing.codePlaceholder')}
-              style={{ fontSize: '1.5rem', letterSpacing: '0.5rem', textAlign: 'center', margin: '8px 0 16px' }}
-              onChange={(e) => setCode(e.target.value.toUpperCase().slice(0, MAX_CODE_LENGTH))}
-              onPressEnter={() => void pair()}
-            />
-            <Button
-              type="primary"
-              size="large"
-              block
-              icon={<LinkOutlined />}
-              loading={pairing}
-              disabled={code.length < MIN_CODE_LENGTH}
-              onClick={() => void pair()}
-            >
-              {pairing ? t('cloud.pairing.pairing') : t('cloud.pairing.pair')}
-            </Button>
-            {lastError && (
-              <Typography.Paragraph type="danger" style={{ marginTop: 12 }} data-testid="cloud-error">
-                {lastError}
-              </Typography.Paragraph>
-            )}
-            <Collapse
-              ghost
-              style={{ marginTop: 16 }}
-              items={[
-                {
-                  key: 'help',
-                  label: (
-                    <span>
-                      <QuestionCircleOutlined /> {t('cloud.pairing.howToGet')}
-                    </span>
-                  ),
-                  children: <Typography.Paragraph style={{ whiteSpace: 'pre-line' }}>{t('cloud.pairing.howToGetDesc')}</Typography.Paragraph>,
-                },
-              ]}
-            />
-          </HCard>
+          <PairingCard code={code} onCode={setCode} pairing={pairing} onPair={() => void pair()} />
         )}
       </Spin>
       <Modal

@@ -5,7 +5,7 @@ import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { FEEDBACK_EMAIL_KEY } from '@/lib/browserStorage';
 import { toast } from '@/lib/toast';
-import { isValidEmail } from './FeedbackPage';
+import { isValidEmail } from '@/features/feedback/feedbackForm';
 
 const submit = () => screen.getByText(t('feedback.submit')).closest('button')!;
 const messageBox = () => screen.getByPlaceholderText(t('feedback.messagePlaceholder'));

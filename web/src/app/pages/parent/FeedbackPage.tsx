@@ -5,25 +5,18 @@
  */
 import { useState } from 'react';
 import { Alert, Button, Input, Rate, Segmented, Typography } from 'antd';
-import { CheckCircleFilled, HeartOutlined, MailOutlined, SendOutlined } from '@ant-design/icons';
+import { HeartOutlined, MailOutlined, SendOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { FEEDBACK_EMAIL_KEY, readLocal, writeLocal } from '@/lib/browserStorage';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { feedbackApi } from '@/features/feedback/api/feedbackApi';
 import { windowApi } from '@/features/window/api/windowApi';
-import { HCard } from '../../components/HCard';
+import { HCard } from '@/components/HCard';
+import { FeedbackSent } from '@/features/feedback/components/FeedbackSent';
+import { FEEDBACK_CATEGORIES, isValidEmail, KNOWN_ERRORS, type Category } from '@/features/feedback/feedbackForm';
 import { PageHeading } from './PageHeading';
 import './parent.css';
-
-export const FEEDBACK_CATEGORIES = ['suggestion', 'bug', 'question', 'other'] as const;
-type Category = (typeof FEEDBACK_CATEGORIES)[number];
-
-/** The agent's refusals that have a text of their own. */
-const KNOWN_ERRORS = ['not_paired', 'network', 'rate_limited', 'invalid_email', 'invalid_message'];
-
-const EMAIL = /^[^@\s]+@[^@\s]+\.[^@\s]+$/;
-export const isValidEmail = (email: string) => EMAIL.test(email.trim());
 
 export function FeedbackPage() {
   const { t } = useTranslation();
@@ -81,14 +74,7 @@ export function FeedbackPage() {
         {t('feedback.subtitle')}
       </Typography.Text>
       {sent ? (
-        <HCard style={{ textAlign: 'center' }} data-testid="feedback-sent">
-          <CheckCircleFilled style={{ color: '#2BB673', fontSize: 48 }} />
-          <Typography.Title level={4}>{t('feedback.successTitle')}</Typography.Title>
-          <Typography.Paragraph type="secondary" style={{ maxWidth: 420, margin: '0 auto 16px' }}>
-            {t('feedback.successDesc')}
-          </Typography.Paragraph>
-          <Button onClick={() => setSent(false)}>{t('feedback.sendAnother')}</Button>
-        </HCard>
+        <FeedbackSent onAnother={() => setSent(false)} />
       ) : (
         <HCard>
           {!paired && <Alert type="warning" showIcon message={t('feedback.errors.not_paired')} style={{ marginBottom: 16 }} />}

@@ -3,11 +3,12 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { renderApp, setUpDevice, worldAgent, ada, expectPath, type World } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
+import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { toast } from '@/lib/toast';
 import type { LocalProfile } from '@/lib/agentRecords';
-import { FORM_FIELDS, followStore, pickForm } from './dashboard/settingsForm';
+import { FORM_FIELDS, followStore, pickForm } from '@/features/settings/settingsForm';
 import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
-import { countdownMinutes } from './dashboard/ExpiryCard';
+import { countdownMinutes } from '@/features/settings/components/ExpiryCard';
 
 const bo: LocalProfile = { ...ada, id: 'p2', name: 'Bo' };
 
@@ -66,7 +67,10 @@ describe('settings form', () => {
 
 describe('parent dashboard', () => {
   it('with no profile active selects the first, logs it in without a sync, and stops the timer', async () => {
-    const { agent } = dashboardAgent({ ...setUpDevice, activeProfile: null, profiles: [ada, bo], day: { remainingMinutes: 0, usedMinutes: 150 } });
+    // A paired device, whose login would sync unless told not to.
+    const { agent } = dashboardAgent({ ...setUpDevice, registered: true, activeProfile: null, profiles: [ada, bo], day: { remainingMinutes: 0, usedMinutes: 150 } });
+    agent.on('sync_with_cloud', { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null });
+    act(() => useCloudStore.setState({ config: { isRegistered: true } as never }));
     renderApp('/parent');
     await waitFor(() => expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]));
     expect(agent.names()).toContain('stop_timer');
@@ -100,6 +104,17 @@ describe('parent dashboard', () => {
     expect(sent.dailyLimitMinutes).toBe(1440);
   });
 
+  it("after a save the day's figures are the agent's new ones", async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 120, usedMinutes: 0 } });
+    renderApp('/parent');
+    await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('02:00:00'));
+    agent.on('get_daily_state', { date: '2024-05-06', remainingMinutes: 2, usedMinutes: 0, isActive: false });
+    agent.on('get_today_limit_minutes', 2);
+    typeInto(limitInput(), '2');
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('02:00'));
+  });
+
   it("a failed save shows the agent's error text and keeps the edit", async () => {
     const error = vi.spyOn(toast, 'error');
     const { agent } = dashboardAgent(setUpDevice);
@@ -124,18 +139,86 @@ describe('parent dashboard', () => {
     await screen.findByText('Parent Dashboard');
   });
 
-  it('unsaved edits survive a visit to another parent page; another profile discards them', async () => {
-    dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+  it('leaving the page discards unsaved edits; the card, the form and Save then follow the active profile', async () => {
+    // Each profile has its own limit; the agent saves into whichever profile is active.
+    const limits: Record<string, number> = { p1: 120, p2: 60 };
+    let active: LocalProfile = ada;
+    const savedInto: string[] = [];
+    const { agent } = dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    agent
+      .on('get_active_profile', () => active)
+      .on('get_settings', () => ({ ...DEFAULT_SETTINGS, ...setUpDevice.settings, dailyLimitMinutes: limits[active.id] }))
+      .on('login_profile', ({ profileId }: Record<string, unknown>) => {
+        active = profileId === 'p2' ? bo : ada;
+        return null;
+      })
+      .on('update_settings', ({ settings }: Record<string, unknown>) => {
+        savedInto.push(active.id);
+        limits[active.id] = (settings as { dailyLimitMinutes: number }).dailyLimitMinutes;
+        return null;
+      });
     renderApp('/parent');
     await waitFor(() => expect(limitInput().value).toBe('120'));
     typeInto(limitInput(), '45');
     fireEvent.click(screen.getByText(t('common.open')));
     await expectPath('/parent/activity');
+    // Another profile becomes active while the parent is elsewhere (a pairing does this).
+    active = bo;
+    act(() => useAuthStore.setState({ activeProfile: bo }));
     fireEvent.click(screen.getByLabelText('back'));
     await expectPath('/parent');
-    await waitFor(() => expect(limitInput().value).toBe('45'));
+    await waitFor(() => expect(limitInput().value).toBe('60'));
+    expect(screen.getByText(new RegExp(`${t('profile.editingSettings')}: Bo`))).toBeTruthy();
+    typeInto(limitInput(), '75');
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(savedInto).toEqual(['p2']));
+    expect(limits).toEqual({ p1: 120, p2: 75 });
+  });
+
+  it('a profile that becomes active while the page is open is the one shown and saved', async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    renderApp('/parent');
+    await waitFor(() => expect(screen.getByTestId('profile-p1').getAttribute('aria-pressed')).toBe('true'));
+    agent.on('get_active_profile', bo);
+    act(() => useAuthStore.setState({ activeProfile: bo }));
+    await waitFor(() => expect(screen.getByTestId('profile-p2').getAttribute('aria-pressed')).toBe('true'));
+    await waitFor(() => expect(limitInput()).toBeTruthy());
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(agent.callsOf('update_settings')).toHaveLength(1));
+    // Bo was already active: nothing logs Ada back in before the save.
+    expect(agent.callsOf('login_profile')).toEqual([]);
+  });
+
+  it('selecting another profile discards unsaved edits', async () => {
+    dashboardAgent({ ...setUpDevice, profiles: [ada, bo] });
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '45');
     fireEvent.click(screen.getByTestId('profile-p2'));
     await waitFor(() => expect(limitInput().value).toBe('120'));
+  });
+
+  it('the create-profile dialog refuses a blank name, sends a trimmed one and words a refusal', async () => {
+    const error = vi.spyOn(toast, 'error');
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.on('create_profile', ({ name }: Record<string, unknown>) => {
+      if (name === 'Ada') throw 'profile_name_taken';
+      return 'p9';
+    });
+    agent.on('sync_with_cloud', { success: false, error: 'Not registered' });
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    const submit = async (name: string) => {
+      fireEvent.change(screen.getByTestId('profile-name'), { target: { value: name } });
+      fireEvent.click(document.querySelector<HTMLButtonElement>('.ant-modal-footer .ant-btn-primary')!);
+    };
+    fireEvent.click(screen.getByText(t('common.add')).closest('button')!);
+    await submit('   ');
+    expect(await screen.findByText(t('validation.required'))).toBeTruthy();
+    await submit(' Ada ');
+    await waitFor(() => expect(error).toHaveBeenCalledWith(t('errors.profileNameTaken')));
+    await submit(' Cem ');
+    await waitFor(() => expect(agent.callsOf('create_profile')).toEqual([{ name: 'Ada' }, { name: 'Cem' }]));
   });
 
   it('answering a request answered elsewhere says so and drops it after the reload', async () => {
@@ -153,6 +236,21 @@ describe('parent dashboard', () => {
     await waitFor(() => expect(info).toHaveBeenCalledWith(t('parent.requests.alreadyAnswered')));
     await waitFor(() => expect(screen.queryByTestId('request-7')).toBeNull());
     expect(agent.callsOf('respond_to_request')).toEqual([{ id: 7, approved: true }]);
+  });
+
+  it('the minute inputs keep whole numbers: a typed fraction never reaches the agent', async () => {
+    const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 60, usedMinutes: 60 } });
+    agent.on('set_manual_time', null);
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(warningInput(), '10.5');
+    typeInto(limitInput(), '90.5');
+    typeInto(screen.getByLabelText('minutes') as HTMLInputElement, '30.5');
+    fireEvent.click(screen.getAllByText(t('parent.timeSettings.setManual')).at(-1)!.closest('button')!);
+    await waitFor(() => expect(agent.callsOf('set_manual_time')).toEqual([{ minutes: 90 }]));
+    fireEvent.click(screen.getByTestId('save-bottom'));
+    await waitFor(() => expect(agent.callsOf('update_settings')).toHaveLength(1));
+    expect(agent.callsOf('update_settings')[0].settings).toMatchObject({ warningMinutes: 10, dailyLimitMinutes: 90 });
   });
 
   it('sets the remaining time by hand from hours and minutes', async () => {

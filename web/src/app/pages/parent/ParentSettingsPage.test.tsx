@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { renderApp, setUpDevice, worldAgent } from '@/test/appHarness';
+import { expectPath, renderApp, setUpDevice, worldAgent } from '@/test/appHarness';
 import { i18n, t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
@@ -77,6 +77,21 @@ describe('parent settings page', () => {
     fireEvent.click(screen.getByText(t('updater.check')));
     await screen.findByText(t('settings.app.updateDescAvailable', { version: '9.0.0' }));
     expect(screen.getByText(t('updater.updateNow'))).toBeTruthy();
+  });
+
+  it('a build whose updates are not published says so instead of an unreachable server', async () => {
+    openSettings((agent) => agent.on('get_account_info', null).fail('check_for_update', 'updates_not_configured'));
+    expect(await screen.findByText(t('updater.notConfigured'))).toBeTruthy();
+    expect(screen.queryByText(t('updater.checkFailed'))).toBeNull();
+  });
+
+  it('Change PIN and then Back returns to the settings, still in parent mode', async () => {
+    openSettings((agent) => agent.on('get_account_info', null).on('get_secret_question', 'pet'));
+    fireEvent.click((await screen.findByText(t('settings.security.changePin'))).closest('.setting-row')!.querySelector('button')!);
+    await expectPath('/pin-recovery');
+    fireEvent.click(screen.getByText(t('common.back')).closest('button')!);
+    await expectPath('/parent/settings');
+    expect(useAuthStore.getState().isParentMode).toBe(true);
   });
 
   it('writes account dates in the interface language', () => {

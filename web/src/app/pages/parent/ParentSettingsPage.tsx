@@ -13,16 +13,16 @@ import { CONTACT_EMAIL } from '@/config/backend';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useUpdater, type Updater } from '@/features/updater/hooks/useUpdater';
 import { windowApi } from '@/features/window/api/windowApi';
-import { HCard } from '../../components/HCard';
+import { HCard } from '@/components/HCard';
 import { AccountCard } from './AccountCard';
 import { PageHeading } from './PageHeading';
-import { SettingRow } from './dashboard/SettingRow';
+import { SettingRow } from '@/components/SettingRow';
 import './parent.css';
 
 type ImmediateField = 'uninstallProtectionEnabled' | 'autoUpdate';
 
 /** The update row's description for the updater's state. */
-export function updateDescription(updater: Pick<Updater, 'status' | 'progress' | 'updateInfo'>, version: string, t: (key: string, options?: Record<string, unknown>) => string): string {
+export function updateDescription(updater: Pick<Updater, 'status' | 'progress' | 'updateInfo' | 'errorKey'>, version: string, t: (key: string, options?: Record<string, unknown>) => string): string {
   switch (updater.status) {
     case 'checking':
       return t('updater.checking');
@@ -35,7 +35,7 @@ export function updateDescription(updater: Pick<Updater, 'status' | 'progress' |
     case 'upToDate':
       return `${t('settings.app.updateDescUpToDate')} (${version})`;
     case 'error':
-      return t('updater.checkFailed');
+      return t(updater.errorKey ?? 'updater.checkFailed');
     default:
       return t('settings.app.updateDescIdle');
   }

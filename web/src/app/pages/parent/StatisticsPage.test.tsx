@@ -61,12 +61,14 @@ describe('statistics page', () => {
     expect(screen.getAllByText('42dk').length).toBeGreaterThan(1);
   });
 
-  it('an empty range shows the empty state and no busiest period', async () => {
+  it('a loaded range of zeros is drawn with its zeros, and no busiest period', async () => {
     worldAgent(setUpDevice).on('get_usage_stats', []).on('get_usage_history', []);
     act(() => useAuthStore.setState({ isParentMode: true }));
     renderApp('/parent/statistics');
-    await screen.findByText(t('statistics.noData'));
-    expect(screen.queryByTestId('usage-chart')).toBeNull();
+    fireEvent.click(await screen.findByText(t('common.daily')));
+    await waitFor(() => expect(rows()).toEqual(Array(7).fill('0dk')));
+    expect(screen.getByTestId('usage-chart')).toBeTruthy();
+    expect(screen.queryByText(t('statistics.noData'))).toBeNull();
     expect(screen.getByText('-')).toBeTruthy();
   });
 });

@@ -4,26 +4,17 @@
  * logs, which also cover today's session before the backend has heard of it.
  */
 import { useEffect, useMemo, useState } from 'react';
-import { Empty, Segmented, Typography } from 'antd';
+import { Segmented, Typography } from 'antd';
 import { ClockCircleOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import dayjs from 'dayjs';
-import { Bar, BarChart, CartesianGrid, Line, LineChart, ReferenceLine, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { statisticsApi } from '@/features/statistics/api/statisticsApi';
-import {
-  axisText,
-  buildBuckets,
-  durationText,
-  figuresOf,
-  mergeUsage,
-  rangeStart,
-  type Bucket,
-  type Period,
-} from '@/features/statistics/usageBuckets';
+import { buildBuckets, durationText, figuresOf, mergeUsage, rangeStart, type Bucket, type Period } from '@/features/statistics/usageBuckets';
+import { UsageChart } from '@/features/statistics/components/UsageChart';
 import type { UsageDay } from '@/lib/agentRecords';
-import { HCard } from '../../components/HCard';
+import { HCard } from '@/components/HCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
 
@@ -75,30 +66,9 @@ export function StatisticsPage() {
     };
   }, [period, language]);
 
-  const figures = useMemo(() => figuresOf(period, buckets, dayjs()), [period, buckets]);
-  const hasUsage = buckets.some((b) => b.usage > 0);
-  const usageName = t('statistics.chart.usage');
   // The daily limit is drawn only where one limit holds for every day.
   const limitLine = period === 'daily' && !settings.useWeeklySchedule ? settings.dailyLimitMinutes : null;
-
-  const axes = (
-    <>
-      <CartesianGrid strokeDasharray="3 3" stroke="#e5e5e5" vertical={false} />
-      <XAxis dataKey="label" tick={{ fill: '#737373', fontSize: 12 }} />
-      <YAxis
-        width={56}
-        tick={{ fill: '#737373', fontSize: 12 }}
-        tickFormatter={(value: number) => axisText(value, units)}
-        label={{ value: usageName, angle: -90, position: 'insideLeft', fill: '#737373', fontSize: 12 }}
-      />
-      <Tooltip
-        formatter={(value) => [durationText(Number(value), units), usageName]}
-        contentStyle={{ borderRadius: 8, border: '1px solid #e5e5e5' }}
-      />
-      {limitLine !== null && <ReferenceLine y={limitLine} stroke="#E54B4B" strokeDasharray="6 4" ifOverflow="extendDomain" />}
-    </>
-  );
-
+  const figures = useMemo(() => figuresOf(period, buckets, dayjs()), [period, buckets]);
   return (
     <div className="parent-page">
       <PageHeading title={t('statistics.title')} />
@@ -123,39 +93,7 @@ export function StatisticsPage() {
           />
         </div>
       </HCard>
-      <HCard>
-        {buckets.length > 0 && hasUsage ? (
-          <>
-            <div style={{ width: '100%', height: 320 }} data-testid="usage-chart">
-              <ResponsiveContainer>
-                {period === 'daily' ? (
-                  <BarChart data={buckets}>
-                    {axes}
-                    <Bar dataKey="usage" name={usageName} fill="#F26C2A" radius={[4, 4, 0, 0]} />
-                  </BarChart>
-                ) : (
-                  <LineChart data={buckets}>
-                    {axes}
-                    <Line type="monotone" dataKey="usage" name={usageName} stroke="#FF8347" strokeWidth={3} dot activeDot={{ r: 6 }} />
-                  </LineChart>
-                )}
-              </ResponsiveContainer>
-            </div>
-            <table className="usage-table" data-testid="usage-table">
-              <tbody>
-                {buckets.map((bucket) => (
-                  <tr key={bucket.start}>
-                    <td>{bucket.label}</td>
-                    <td>{durationText(bucket.usage, units)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </>
-        ) : (
-          <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description={t('statistics.noData')} />
-        )}
-      </HCard>
+      <UsageChart period={period} buckets={buckets} units={units} limitLine={limitLine} />
     </div>
   );
 }

@@ -46,7 +46,7 @@ const initialData = () => ({
 /** Shows the lock-out toast when the error names one. */
 export function handlePinLocked(error: unknown): void {
   const seconds = pinLockedSeconds(String(error));
-  if (seconds !== null) toast.warning(t('pin.entry.locked', { seconds }));
+  if (seconds !== null) toast.warning(t('pin.entry.locked', { count: seconds }));
 }
 
 export const useAuthStore = create<AuthState>()((set, get) => ({
@@ -138,7 +138,7 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
   async createProfile(name) {
     set({ isLoading: true });
     try {
-      await authApi.createProfile(name);
+      await authApi.createProfile(name.trim());
     } catch (error) {
       set({ isLoading: false, error: String(error) });
       throw error;

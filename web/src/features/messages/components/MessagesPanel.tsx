@@ -5,7 +5,7 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { Button, Input, Modal, Typography } from 'antd';
-import { CheckOutlined, ClockCircleOutlined, MessageOutlined, RedoOutlined, SendOutlined } from '@ant-design/icons';
+import { CheckOutlined, ClockCircleOutlined, ExclamationCircleOutlined, MessageOutlined, RedoOutlined, SendOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
@@ -25,6 +25,7 @@ function dayLabel(createdAt: string, t: (key: string) => string): string {
 
 function DeliveryState({ message }: { message: LocalMessage }) {
   const { t } = useTranslation();
+  const deliverable = useMessagesStore((s) => s.deliverable);
   if (message.error) {
     return (
       <button type="button" className="message-retry" onClick={() => void useMessagesStore.getState().retry(message.clientId).catch(() => toast.error(t('child.messages.sendError')))}>
@@ -36,6 +37,13 @@ function DeliveryState({ message }: { message: LocalMessage }) {
     return (
       <span>
         <CheckOutlined /> {t(message.readAt ? 'child.messages.read' : 'child.messages.sent')}
+      </span>
+    );
+  }
+  if (!deliverable) {
+    return (
+      <span className="message-undeliverable">
+        <ExclamationCircleOutlined /> {t('child.messages.notConnected')}
       </span>
     );
   }

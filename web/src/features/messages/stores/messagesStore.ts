@@ -8,6 +8,8 @@ interface MessagesState {
   messages: LocalMessage[];
   unread: number;
   open: boolean;
+  /** False while the device is known not to be connected to a family: nothing can be delivered. */
+  deliverable: boolean;
   load(): Promise<void>;
   poll(): Promise<IncomingMessage[]>;
   send(body: string): Promise<void>;
@@ -17,7 +19,7 @@ interface MessagesState {
   reset(): void;
 }
 
-const initialData = () => ({ messages: [] as LocalMessage[], unread: 0, open: false });
+const initialData = () => ({ messages: [] as LocalMessage[], unread: 0, open: false, deliverable: true });
 
 export const useMessagesStore = create<MessagesState>()((set, get) => ({
   ...initialData(),

@@ -66,7 +66,9 @@ export function TimeRequestWidget({ layout, zIndex, onApproved }: TimeRequestWid
   const [formOpen, setFormOpen] = useState(false);
   const [formKey, setFormKey] = useState(0);
   const [editing, setEditing] = useState<ChildRequest | null>(null);
-  const [pendingOpen, setPendingOpen] = useState(false);
+  // The pending dialog belongs to the request it was opened for: once that one is answered, the
+  // next request does not bring the dialog back by itself.
+  const [pendingFor, setPendingFor] = useState<number | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [now, setNow] = useState(() => Date.now());
   const dialogLayer = zIndex === undefined ? undefined : zIndex + 1;
@@ -96,7 +98,7 @@ export function TimeRequestWidget({ layout, zIndex, onApproved }: TimeRequestWid
     setError(null);
     try {
       await requestsApi.cancel(open.id);
-      setPendingOpen(false);
+      setPendingFor(null);
     } catch (failure) {
       const text = t(mapRequestError(failure));
       if (layout === 'card') setError(text);
@@ -155,7 +157,7 @@ export function TimeRequestWidget({ layout, zIndex, onApproved }: TimeRequestWid
   return (
     <>
       {open ? (
-        <Button size="large" icon={<HourglassOutlined />} onClick={() => setPendingOpen(true)}>
+        <Button size="large" icon={<HourglassOutlined />} onClick={() => setPendingFor(open.id)}>
           {t('child.request.waitingShort')}
         </Button>
       ) : inCooldown ? (
@@ -167,10 +169,10 @@ export function TimeRequestWidget({ layout, zIndex, onApproved }: TimeRequestWid
           {t('child.dashboard.askParent')}
         </Button>
       )}
-      <Modal open={pendingOpen && open !== null} centered footer={null} zIndex={dialogLayer} onCancel={() => setPendingOpen(false)}>
+      <Modal open={open !== null && pendingFor === open.id} centered footer={null} zIndex={dialogLayer} onCancel={() => setPendingFor(null)}>
         {open && (
           <div style={{ textAlign: 'center' }}>
-            <PendingView request={open} dark={false} onEdit={() => { setPendingOpen(false); openForm(open); }} onWithdraw={withdraw} zIndex={dialogLayer} />
+            <PendingView request={open} dark={false} onEdit={() => { setPendingFor(null); openForm(open); }} onWithdraw={withdraw} zIndex={dialogLayer} />
           </div>
         )}
       </Modal>

@@ -68,18 +68,21 @@ describe('updater state', () => {
     act(() => agent.emit('update-downloaded'));
     expect(result.current).toMatchObject({ status: 'ready', progress: 100 });
     act(() => agent.emit('update-failed', 'signature mismatch'));
-    expect(result.current).toMatchObject({ status: 'error', error: 'signature mismatch' });
+    expect(result.current).toMatchObject({ status: 'error', error: 'signature mismatch', errorKey: 'updater.installFailed' });
   });
 
   it.each([
-    ['no update', (a: FakeAgent) => a.on('check_for_update', null), 'check', 'upToDate'],
-    ['a failed check', (a: FakeAgent) => a.fail('check_for_update', 'network down'), 'check', 'error'],
-    ['an update that vanished', (a: FakeAgent) => a.on('install_update', false), 'install', 'upToDate'],
-  ] as const)('%s ends %s', async (_label, arrange, action, status) => {
+    ['no update', (a: FakeAgent) => a.on('check_for_update', null), 'check', 'upToDate', null],
+    ['a failed check', (a: FakeAgent) => a.fail('check_for_update', 'update feed unreachable: timeout'), 'check', 'error', 'updater.checkFailed'],
+    ['a build without a feed', (a: FakeAgent) => a.fail('check_for_update', 'updates_not_configured'), 'check', 'error', 'updater.notConfigured'],
+    ['a failed install', (a: FakeAgent) => a.fail('install_update', 'install failed: bad signature'), 'install', 'error', 'updater.installFailed'],
+    ['an update that vanished', (a: FakeAgent) => a.on('install_update', false), 'install', 'upToDate', null],
+  ] as const)('%s ends %s', async (_label, arrange, action, status, errorKey) => {
     const agent = new FakeAgent();
     arrange(agent);
     const { result } = renderHook(() => useUpdater());
     await act(() => (action === 'check' ? result.current.checkForUpdate() : result.current.downloadAndInstall()));
     expect(result.current.status).toBe(status);
+    expect(result.current.errorKey).toBe(errorKey);
   });
 });

@@ -24,7 +24,7 @@ const TITLES: Partial<Record<UpdateStatus, string>> = {
 
 export function UpdateDialog({ autoCheck = true, checkDelayMs = AUTO_CHECK_DELAY_MS }: { autoCheck?: boolean; checkDelayMs?: number }) {
   const { t } = useTranslation();
-  const { status, progress, error, updateInfo, checkForUpdate, downloadAndInstall } = useUpdater();
+  const { status, progress, errorKey, updateInfo, checkForUpdate, downloadAndInstall } = useUpdater();
   const [autoUpdate, setAutoUpdate] = useState<boolean | null>(null);
   const [open, setOpen] = useState(false);
   const [dismissed, setDismissed] = useState(false);
@@ -103,7 +103,7 @@ export function UpdateDialog({ autoCheck = true, checkDelayMs = AUTO_CHECK_DELAY
         ) : status === 'error' ? (
           <>
             <CloseCircleFilled style={{ fontSize: 32, color: '#E54B4B' }} />
-            <p style={{ color: '#E54B4B' }}>{error}</p>
+            <p style={{ color: '#E54B4B' }}>{t(errorKey ?? 'updater.checkFailed')}</p>
             <Button onClick={() => void checkForUpdate()}>{t('updater.retry')}</Button>
           </>
         ) : (

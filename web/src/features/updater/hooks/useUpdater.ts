@@ -17,7 +17,9 @@ export interface UpdateInfo {
 export interface Updater {
   status: UpdateStatus;
   progress: number;
+  /** The agent's text, for the log; pages show `errorKey`'s language text instead. */
   error: string | null;
+  errorKey: string | null;
   updateInfo: UpdateInfo | null;
   checkForUpdate(): Promise<void>;
   downloadAndInstall(): Promise<void>;
@@ -28,10 +30,21 @@ interface ProgressPayload {
   total?: number;
 }
 
+/** A build whose updates are not published says so; any other failed check could not reach the feed. */
+export function checkErrorKey(failure: unknown): string {
+  return String(failure).includes('updates_not_configured') ? 'updater.notConfigured' : 'updater.checkFailed';
+}
+
 export function useUpdater(): Updater {
   const [status, setStatus] = useState<UpdateStatus>('idle');
   const [progress, setProgress] = useState(0);
   const [error, setError] = useState<string | null>(null);
+  const [errorKey, setErrorKey] = useState<string | null>(null);
+  const fail = useCallback((text: string, key: string) => {
+    setError(text);
+    setErrorKey(key);
+    setStatus('error');
+  }, []);
   const [updateInfo, setUpdateInfo] = useState<UpdateInfo | null>(null);
 
   useEffect(() => {
@@ -49,17 +62,15 @@ export function useUpdater(): Updater {
         setProgress(100);
         setStatus('ready');
       }),
-      listen<string>('update-failed', (text) => {
-        setError(String(text));
-        setStatus('error');
-      }),
+      listen<string>('update-failed', (text) => fail(String(text), 'updater.installFailed')),
     ];
     return () => offs.forEach((off) => off());
-  }, []);
+  }, [fail]);
 
   const checkForUpdate = useCallback(async () => {
     setStatus('checking');
     setError(null);
+    setErrorKey(null);
     try {
       const offer = await updaterApi.checkForUpdate();
       if (!offer) {
@@ -70,13 +81,13 @@ export function useUpdater(): Updater {
       setStatus('available');
     } catch (failure) {
       console.error('[Updater] Check failed:', failure);
-      setError(String(failure));
-      setStatus('error');
+      fail(String(failure), checkErrorKey(failure));
     }
-  }, []);
+  }, [fail]);
 
   const downloadAndInstall = useCallback(async () => {
     setError(null);
+    setErrorKey(null);
     setProgress(0);
     setStatus('downloading');
     try {
@@ -84,10 +95,9 @@ export function useUpdater(): Updater {
       if (!installed) setStatus('upToDate');
     } catch (failure) {
       console.error('[Updater] Download/install failed:', failure);
-      setError(String(failure));
-      setStatus('error');
+      fail(String(failure), 'updater.installFailed');
     }
-  }, []);
+  }, [fail]);
 
-  return { status, progress, error, updateInfo, checkForUpdate, downloadAndInstall };
+  return { status, progress, error, errorKey, updateInfo, checkForUpdate, downloadAndInstall };
 }

@@ -1,6 +1,6 @@
 import { Card, type CardProps } from 'antd';
 import type { CSSProperties } from 'react';
-import { colors } from '../theme';
+import { colors } from '@/styles/colors';
 
 export type CardLook = 'plain' | 'glass' | 'gradient';
 

@@ -13,9 +13,9 @@ import {
 } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import type { LocalProfile } from '@/lib/agentRecords';
-import { HCard } from '../../../components/HCard';
-import { SettingRow } from './SettingRow';
-import type { SettingsForm } from './settingsForm';
+import { HCard } from '@/components/HCard';
+import { SettingRow } from '@/components/SettingRow';
+import type { SettingsForm } from '../settingsForm';
 
 type SwitchField = 'pauseRequiresPin' | 'uninstallProtectionEnabled' | 'autoStart' | 'autoStartTimer' | 'hiddenMode' | 'autoUpdate';
 

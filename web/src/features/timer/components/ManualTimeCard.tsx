@@ -1,7 +1,8 @@
 import { useState } from 'react';
 import { Button, InputNumber, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
-import { HCard } from '../../../components/HCard';
+import { WHOLE_NUMBER } from '@/lib/wholeNumber';
+import { HCard } from '@/components/HCard';
 
 const split = (minutes: number) => ({ hours: Math.floor(minutes / 60), mins: Math.round(minutes % 60) });
 
@@ -25,8 +26,8 @@ export function ManualTimeCard({ minutes, onChange, onApply }: { minutes: number
       <Typography.Text strong>{t('parent.timeSettings.setManual')}</Typography.Text>
       <Typography.Paragraph type="secondary">{t('parent.timeSettings.setManualDesc')}</Typography.Paragraph>
       <div style={{ display: 'flex', gap: 12, alignItems: 'center', flexWrap: 'wrap' }}>
-        <InputNumber aria-label="hours" min={0} max={8} step={1} suffix={h} value={hours} onChange={(v) => change(v ?? 0, mins)} />
-        <InputNumber aria-label="minutes" min={0} max={59} step={1} suffix={m} value={mins} onChange={(v) => change(hours, v ?? 0)} />
+        <InputNumber aria-label="hours" {...WHOLE_NUMBER} min={0} max={8} suffix={h} value={hours} onChange={(v) => change(v ?? 0, mins)} />
+        <InputNumber aria-label="minutes" {...WHOLE_NUMBER} min={0} max={59} suffix={m} value={mins} onChange={(v) => change(hours, v ?? 0)} />
         <span data-testid="manual-preview">= {hours > 0 ? `${hours}${h} ${mins}${m}` : `${mins}${m}`}</span>
         <Button type="primary" onClick={onApply}>
           {t('parent.timeSettings.setManual')}

@@ -1,9 +1,8 @@
 /**
  * The dashboard's edit form of the device and profile settings. The form follows the settings
  * store field by field: a field the parent has not touched takes each new stored value, an edited
- * field keeps the edit until Save. The draft lives outside the page so that visiting another
- * parent page and coming back keeps unsaved edits; it ends with the parent session, with Save,
- * or when another profile is selected.
+ * field keeps the edit until Save. The draft lives for one visit of the page: leaving the page
+ * or selecting another profile throws unsaved edits away.
  */
 import { create } from 'zustand';
 import type { SettingsRecord, WeeklyScheduleEntry } from '@/lib/agentRecords';

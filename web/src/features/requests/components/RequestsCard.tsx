@@ -3,7 +3,7 @@ import { ClockCircleOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import dayjs from 'dayjs';
 import type { ChildRequest } from '@/lib/agentRecords';
-import { HCard } from '../../../components/HCard';
+import { HCard } from '@/components/HCard';
 
 export function RequestsCard({ requests, onAnswer }: { requests: ChildRequest[]; onAnswer(request: ChildRequest, approved: boolean): void }) {
   const { t } = useTranslation();
@@ -27,7 +27,7 @@ export function RequestsCard({ requests, onAnswer }: { requests: ChildRequest[];
             <ClockCircleOutlined style={{ color: '#F26C2A', fontSize: 20 }} />
             <div style={{ flex: 1, minWidth: 0 }}>
               <Typography.Text strong>
-                {request.requestedMinutes} {t('common.minutes')} {t('parent.requests.requested')}
+                {t('parent.requests.requestedMinutes', { count: request.requestedMinutes })}
               </Typography.Text>
               {request.reason && (
                 <div>

@@ -2,9 +2,10 @@ import { Checkbox, Divider, InputNumber, Slider, Switch, Typography } from 'antd
 import { CalendarOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
 import type { WeeklyScheduleEntry } from '@/lib/agentRecords';
-import { HCard } from '../../../components/HCard';
-import { SettingRow } from './SettingRow';
-import { scheduleDay, withDay, type SettingsForm } from './settingsForm';
+import { WHOLE_NUMBER } from '@/lib/wholeNumber';
+import { HCard } from '@/components/HCard';
+import { SettingRow } from '@/components/SettingRow';
+import { scheduleDay, withDay, type SettingsForm } from '../settingsForm';
 
 /** Monday first; the agent numbers Sunday 0. */
 const WEEK = [1, 2, 3, 4, 5, 6, 0];
@@ -33,6 +34,7 @@ export function TimeSettingsCard({ form, schedule, onEdit, onSchedule }: Props) 
         <Slider style={{ flex: 1 }} min={1} max={60} value={form.warningMinutes} onChange={(v) => onEdit({ warningMinutes: v })} />
         <InputNumber
           aria-label={t('parent.notifications.warningTime')}
+          {...WHOLE_NUMBER}
           min={1}
           max={60}
           value={form.warningMinutes}
@@ -57,6 +59,7 @@ export function TimeSettingsCard({ form, schedule, onEdit, onSchedule }: Props) 
           />
           <InputNumber
             aria-label={t('parent.timeSettings.dailyLimit')}
+            {...WHOLE_NUMBER}
             min={1}
             max={1440}
             disabled={form.useWeeklySchedule}

@@ -4,7 +4,9 @@ import { CheckCircleFilled, DeleteOutlined, PlusOutlined, UserOutlined } from '@
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { HCard } from '../../../components/HCard';
+import { profileNameRules } from '@/features/auth/profileName';
+import { agentErrorKey } from '@/lib/agentErrors';
+import { HCard } from '@/components/HCard';
 
 const SELECTED = '#F26C2A';
 
@@ -34,7 +36,7 @@ export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileI
       toast.success(t('profile.created'));
     } catch (error) {
       console.error('Failed to create profile:', error);
-      toast.error(t('errors.generic'));
+      toast.error(t(agentErrorKey(error)));
     }
   };
 
@@ -92,8 +94,8 @@ export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileI
         forceRender
       >
         <Form form={form} layout="vertical" onFinish={(values) => void create(values)}>
-          <Form.Item name="name" label={t('profile.name')} rules={[{ required: true, message: t('validation.required') }]}>
-            <Input placeholder={t('profile.namePlaceholder')} />
+          <Form.Item name="name" label={t('profile.name')} rules={profileNameRules(t('validation.required'))}>
+            <Input placeholder={t('profile.namePlaceholder')} data-testid="profile-name" />
           </Form.Item>
         </Form>
       </Modal>

@@ -1,8 +1,8 @@
 import { Divider, InputNumber, Radio, Slider, Switch, Typography } from 'antd';
 import { DesktopOutlined, LogoutOutlined, PoweroffOutlined } from '@ant-design/icons';
 import { useTranslation } from 'react-i18next';
-import { HCard } from '../../../components/HCard';
-import type { SettingsForm } from './settingsForm';
+import { HCard } from '@/components/HCard';
+import type { SettingsForm } from '../settingsForm';
 
 const ACTIONS = [
   { value: 'screen', icon: <DesktopOutlined /> },

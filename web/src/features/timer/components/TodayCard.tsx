@@ -2,7 +2,7 @@ import { Divider, Tag, Tooltip, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
 import type { DailyState } from '@/lib/agentRecords';
 import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
-import { HCard } from '../../../components/HCard';
+import { HCard } from '@/components/HCard';
 
 export interface Budget {
   limit: number;

@@ -1,0 +1,19 @@
+import { useEffect, useRef } from 'react';
+import type { DailyState } from '@/lib/agentRecords';
+import { useTimerStore } from '@/features/timer/stores/timerStore';
+
+/** Tells the agent once that the day ran out; a failed report is tried again on the next change. */
+export function useReportExpiry(dailyState: DailyState | null, isExpired: boolean): void {
+  const reported = useRef(false);
+  useEffect(() => {
+    if (!dailyState || !isExpired || reported.current) return;
+    reported.current = true;
+    useTimerStore
+      .getState()
+      .markExpired()
+      .catch((error: unknown) => {
+        console.error('Failed to mark time as expired:', error);
+        reported.current = false;
+      });
+  }, [dailyState, isExpired]);
+}
