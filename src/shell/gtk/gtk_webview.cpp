@@ -153,7 +153,7 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   if (shell->software_gl()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
   }
 
   const bool driven = shell->options().automation != nullptr && w->label == kMainWindow;
@@ -187,7 +187,7 @@ Status GtkShell::init_web_context() {
                                                        cache.c_str(), nullptr));
   }
   software_gl_ = desktop::software_gl_only(desktop::read_gl_facts());
-  if (software_gl_) log::info(log_target::kShell, "[Shell] GL renders in software here: the web views draw without compositing");
+  if (software_gl_) log::info(log_target::kShell, "[Shell] GL renders in software here: the web views composite only on demand");
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
