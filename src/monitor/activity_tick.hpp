@@ -3,9 +3,9 @@
 //
 // Each tick:
 // 1. reads the application in front (a lock-screen id counts as none) and the time;
-// 2. after a break (a sleep, a stall or a clock change, tick_time.hpp) ends the running segment at
-//    the previous tick, logging "[Activity] {}s gap since last tick (sleep or suspend), closing
-//    session at last tick" (or the clock-change line);
+// 2. after a break (a sleep or a clock change, tick_time.hpp; a stall is none) ends the running
+//    segment at the previous tick, logging "[Activity] {}s gap since last tick (sleep or suspend),
+//    closing session at last tick" (or the clock-change line);
 // 3. on a change of application id (to or from nothing too): ends the old segment now, starts one,
 //    attacks the new application when a rule blocks it, writes the live report and emits
 //    "foreground-app-changed" (the application, or null);
