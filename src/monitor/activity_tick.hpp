@@ -11,9 +11,10 @@
 //    "foreground-app-changed" (the application, or null);
 // 4. while the same application stays: attacks it again whenever the throttle allows, restarts its
 //    segment every 300 s, and rewrites the live report at least every 60 s.
-// A blocked application is attacked through `kill_matching_processes` with the rule's id and
-// `app_match` and the window's pid, at most once per 5 s (monotonic) while something matches; when
-// something matched, "blocked-app-killed" {app_id, display_name (the rule's)} is emitted.
+// A blocked application (a rule for its id or any of its aliases) is attacked through
+// `kill_matching_processes` with the rule's id and `app_match` and the window's pid with its start
+// time, at most once per 5 s (monotonic) while something matches; when a process was really ended,
+// "blocked-app-killed" {app_id, display_name (the rule's)} is emitted (a refusal is only logged).
 //
 // The tick keeps its own previous reading and last live-report time; the rest lives in the
 // `ActivityMonitor`. Ownership: references must outlive the ticker. Ticked by one thread.

@@ -89,6 +89,7 @@ PrivateDesktop::PrivateDesktop() {
   pid_t pid = -1;
   auto display = start_with_pipe({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &pid);
   children_.push_back(pid);
+  display_ = pid;
   if (!display) {
     error_ = "Xvfb did not start";
     return;
@@ -97,6 +98,7 @@ PrivateDesktop::PrivateDesktop() {
 
   auto session = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
+  session_bus_pid_ = pid;
   auto system = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
   if (!session || !system) {
@@ -226,6 +228,12 @@ bool PrivateDesktop::set_preparing_for_sleep(bool preparing) {
   return call(true, kLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Properties", "Set",
               preparing ? "('org.freedesktop.login1.Manager', 'PreparingForSleep', <true>)"
                         : "('org.freedesktop.login1.Manager', 'PreparingForSleep', <false>)");
+}
+
+bool PrivateDesktop::set_session_leader(pid_t pid) {
+  const std::string args = "('org.freedesktop.login1.Session', 'Leader', <uint32 " + std::to_string(pid) + ">)";
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties", "Set",
+              args.c_str());
 }
 
 bool PrivateDesktop::set_player_status(const std::string& status) {

@@ -31,6 +31,8 @@ class PrivateDesktop {
   const std::string& error() const { return error_; }
   pid_t window_manager() const { return wm_; }
   pid_t player() const { return player_; }
+  pid_t display_server() const { return display_; }
+  pid_t session_bus() const { return session_bus_pid_; }
 
   // Starts a program detached from this process; its pid, or -1.
   pid_t start_detached(const std::vector<std::string>& argv);
@@ -41,6 +43,8 @@ class PrivateDesktop {
   bool set_active(bool active);
   bool set_preparing_for_sleep(bool preparing);
   bool set_player_status(const std::string& status);  // "Playing", "Paused", ...
+  // Makes `pid` the leader of the mocked logind session.
+  bool set_session_leader(pid_t pid);
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 
@@ -58,6 +62,8 @@ class PrivateDesktop {
   std::vector<pid_t> detached_;
   pid_t wm_ = -1;
   pid_t player_ = -1;
+  pid_t display_ = -1;
+  pid_t session_bus_pid_ = -1;
   std::string session_bus_, system_bus_;
   testing::ScopedEnv env_;  // given back when the desktop goes, after its processes
   int inhibitor_fd_ = -1;

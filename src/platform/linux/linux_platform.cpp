@@ -91,7 +91,7 @@ class LinuxPlatform final : public Platform {
       auto f = read_process(pid, true);
       if (!f || f->uid != own_uid) continue;  // other users' applications are not this session's
       auto cls = window_class.find(pid);
-      if (identify_app(*f, cls == window_class.end() ? std::string() : cls->second, desktop_).bundle_id == bundle_id) {
+      if (identify_app(*f, cls == window_class.end() ? std::string() : cls->second, desktop_).goes_by(bundle_id)) {
         out.push_back(to_entry(*f));
       }
     }
@@ -107,7 +107,9 @@ class LinuxPlatform final : public Platform {
     for (int32_t pid : list_pids()) {
       if (auto f = read_process(pid, false)) context.parent_of.emplace(pid, f->ppid);
     }
+    if (auto server = x11_.server_pid()) context.session_pids.insert(*server);
     if (auto wm = x11_.window_manager_pid()) context.session_pids.insert(*wm);
+    for (int32_t pid : services_.session_process_pids()) context.session_pids.insert(pid);
     return signal_exact(process, context);
   }
 
@@ -207,6 +209,8 @@ class LinuxPlatform final : public Platform {
       app.bundle_id = std::move(id.bundle_id);
       app.name = std::move(id.name);
       app.path = std::move(id.path);
+      app.aliases = std::move(id.aliases);
+      app.start_time = facts->start_time;
     } else if (auto entry = desktop_.find_by_window_class(window.wm_class)) {
       // No process to vouch for: the class alone can still name an installed application.
       app.bundle_id = entry->id;

@@ -46,6 +46,12 @@ class SessionServices {
   // The pids of playing MPRIS players (session bus) and of logind's blocking "idle" inhibitors;
   // none when neither source can be read.
   std::optional<std::vector<int32_t>> display_awake_pids();
+  // The processes that serve this session, each found by identity: the session bus daemon (the
+  // peer of our own connection), logind's leader of our session, the user's service manager (the
+  // main process of user@<uid>.service, as the system's service manager tells it), and the
+  // desktop shell and session manager (the owners of their well-known names on the session bus).
+  // Whatever cannot be asked is left out.
+  std::vector<int32_t> session_process_pids();
 
  private:
   GDBusConnection* bus(bool system);  // caller holds mu_; borrowed, may be null
