@@ -206,6 +206,35 @@ TEST(LinuxDesktop, TheSessionsOwnProcessesAreSparedByIdentity) {
   desktop.stop(leader);
 }
 
+// Under Wayland the X display's counter misses the input of Wayland windows: the idle time comes
+// from the desktop's own service, or is not available at all.
+TEST(LinuxDesktop, AWaylandSessionTakesItsIdleTimeFromTheDesktopAndNeverFromX) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  ASSERT_TRUE(desktop.set_session_type("x11"));
+  EXPECT_TRUE(make_linux_platform(nullptr)->idle_seconds().has_value()) << "an X session reads the display";
+  ASSERT_TRUE(desktop.set_session_type("wayland"));
+  EXPECT_EQ(make_linux_platform(nullptr)->idle_seconds(), std::nullopt) << "nothing of the desktop answers";
+
+  const pid_t saver = desktop.start_session_mock("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                 "org.freedesktop.ScreenSaver");
+  ASSERT_GT(saver, 0);
+  ASSERT_TRUE(desktop.add_mock_method("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                      "org.freedesktop.ScreenSaver", "GetSessionIdleTime", "", "u", "ret = 17"));
+  EXPECT_EQ(make_linux_platform(nullptr)->idle_seconds(), 17.0);
+
+  const pid_t mutter = desktop.start_session_mock("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                                  "org.gnome.Mutter.IdleMonitor");
+  ASSERT_GT(mutter, 0);
+  ASSERT_TRUE(desktop.add_mock_method("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                      "org.gnome.Mutter.IdleMonitor", "GetIdletime", "", "t", "ret = 42500"));
+  EXPECT_EQ(make_linux_platform(nullptr)->idle_seconds(), 42.5);
+
+  desktop.stop(mutter);
+  desktop.stop(saver);
+  ASSERT_TRUE(desktop.set_session_type("x11"));
+}
+
 TEST_P(DesktopContract, SessionStateFollowsTheSessionManager) {
   auto read = [&] { return p().session_state(); };
   ASSERT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && s->on_console; }));

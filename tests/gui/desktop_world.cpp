@@ -236,6 +236,37 @@ bool PrivateDesktop::set_session_leader(pid_t pid) {
               args.c_str());
 }
 
+bool PrivateDesktop::set_session_type(const std::string& type) {
+  const std::string args = "('org.freedesktop.login1.Session', 'Type', <'" + type + "'>)";
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties", "Set",
+              args.c_str());
+}
+
+pid_t PrivateDesktop::start_session_mock(const std::string& name, const std::string& path, const std::string& iface) {
+  const pid_t pid = start_detached({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, iface});
+  if (pid <= 0 || !eventually([&] { return has_owner(session_bus_, name.c_str()); }, kStartDeadline,
+                              std::chrono::milliseconds(100))) {
+    return -1;
+  }
+  return pid;
+}
+
+bool PrivateDesktop::add_mock_method(const std::string& name, const std::string& path, const std::string& iface,
+                                     const std::string& method, const std::string& in, const std::string& out,
+                                     const std::string& code) {
+  auto quote = [](const std::string& text) {
+    GVariant* v = g_variant_ref_sink(g_variant_new_string(text.c_str()));
+    gchar* printed = g_variant_print(v, FALSE);
+    std::string out_text(printed);
+    g_free(printed);
+    g_variant_unref(v);
+    return out_text;
+  };
+  const std::string args = "(" + quote(iface) + ", " + quote(method) + ", " + quote(in) + ", " + quote(out) + ", " +
+                           quote(code) + ")";
+  return call(false, name.c_str(), path.c_str(), "org.freedesktop.DBus.Mock", "AddMethod", args.c_str());
+}
+
 bool PrivateDesktop::set_player_status(const std::string& status) {
   const std::string args = "('org.mpris.MediaPlayer2.Player', 'PlaybackStatus', <'" + status + "'>)";
   return call(false, kPlayer, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Set", args.c_str());

@@ -45,6 +45,14 @@ class PrivateDesktop {
   bool set_player_status(const std::string& status);  // "Playing", "Paused", ...
   // Makes `pid` the leader of the mocked logind session.
   bool set_session_leader(pid_t pid);
+  // Sets the mocked logind session's Type ("x11", "wayland", ...).
+  bool set_session_type(const std::string& type);
+  // A python3-dbusmock object on the session bus, owning `name`, with the interface `iface` at
+  // `path`, stopped with the desktop (or by `stop`); -1 when it did not come up.
+  pid_t start_session_mock(const std::string& name, const std::string& path, const std::string& iface);
+  // Gives that mock a method: `in`/`out` are D-Bus signatures, `code` python (e.g. "ret = 7").
+  bool add_mock_method(const std::string& name, const std::string& path, const std::string& iface,
+                       const std::string& method, const std::string& in, const std::string& out, const std::string& code);
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 

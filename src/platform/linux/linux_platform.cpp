@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -115,7 +117,11 @@ class LinuxPlatform final : public Platform {
 
   int32_t own_pid() const override { return static_cast<int32_t>(getpid()); }
 
-  std::optional<double> idle_seconds() override { return x11_.idle_seconds(); }
+  // Under Wayland the X display's counter sees only the input of X windows: the desktop's own
+  // count, or none at all.
+  std::optional<double> idle_seconds() override {
+    return on_wayland() ? services_.desktop_idle_seconds() : x11_.idle_seconds();
+  }
   std::optional<SessionState> session_state() override { return services_.session_state(); }
 
   std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() override {
@@ -200,6 +206,14 @@ class LinuxPlatform final : public Platform {
   }
 
  private:
+  // logind's word for our session, else the variables a Wayland session sets.
+  bool on_wayland() {
+    if (auto type = services_.session_type()) return *type == "wayland";
+    if (const char* type = std::getenv("XDG_SESSION_TYPE"); type && *type) return std::string_view(type) == "wayland";
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display && *display;
+  }
+
   FrontmostApp describe(const X11Desktop::Window& window) {
     FrontmostApp app;
     app.pid = window.pid;

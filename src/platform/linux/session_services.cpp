@@ -246,6 +246,7 @@ std::optional<SessionState> SessionServices::session_state() {
       return s;
     }
     logind_state_.reset();
+    session_type_.reset();
     session_path_.reset();  // the session ended or logind went away: look it up again later
   }
   GDBusConnection* ses = bus(false);
@@ -328,6 +329,43 @@ std::optional<std::vector<int32_t>> SessionServices::display_awake_pids() {
   return pids;
 }
 
+
+std::optional<std::string> SessionServices::session_type() {
+  std::lock_guard lock(mu_);
+  if (session_type_) return session_type_;
+  auto path = logind_session();
+  if (!path) return std::nullopt;
+  GVariant* r = call(bus(true), kLogind, path->c_str(), kProps, "Get", g_variant_new("(ss)", kSession, "Type"), "(v)");
+  if (!r) return std::nullopt;
+  GVariant* v = nullptr;
+  g_variant_get(r, "(v)", &v);
+  if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) session_type_ = g_variant_get_string(v, nullptr);
+  g_variant_unref(v);
+  g_variant_unref(r);
+  return session_type_;
+}
+
+std::optional<double> SessionServices::desktop_idle_seconds() {
+  std::lock_guard lock(mu_);
+  GDBusConnection* ses = bus(false);
+  if (GVariant* r = call(ses, "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                         "org.gnome.Mutter.IdleMonitor", "GetIdletime", nullptr, "(t)")) {
+    guint64 ms = 0;
+    g_variant_get(r, "(t)", &ms);
+    g_variant_unref(r);
+    return static_cast<double>(ms) / 1000.0;
+  }
+  for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+    if (GVariant* r = call(ses, "org.freedesktop.ScreenSaver", path, "org.freedesktop.ScreenSaver",
+                           "GetSessionIdleTime", nullptr, "(u)")) {
+      guint32 seconds = 0;
+      g_variant_get(r, "(u)", &seconds);
+      g_variant_unref(r);
+      return static_cast<double>(seconds);
+    }
+  }
+  return std::nullopt;
+}
 
 std::vector<int32_t> SessionServices::session_process_pids() {
   std::lock_guard lock(mu_);
