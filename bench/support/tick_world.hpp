@@ -35,13 +35,16 @@ class NoEffects final : public MonitorEffects {
   void show_idle_indicator() override {}
   void resume_idle_indicator() override {}
   void show_eye_break() override {}
+  void day_expired(const std::string&) override {}
+  void carry_out_expired_action(const std::string&) override {}
 };
 
 inline std::shared_ptr<FakeClock> bench_clock() {
   return std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2025-03-10T12:00:00Z"));
 }
 
-// The store's first profile logged in with its timer running and site tracking on.
+// The store's first profile logged in with its timer running, a limit no run reaches and site
+// tracking on.
 struct TickWorld {
   std::shared_ptr<AppState> state;
   std::shared_ptr<FakeClock> clock;
@@ -53,7 +56,10 @@ struct TickWorld {
   TickWorld(std::shared_ptr<AppState> app_state, std::shared_ptr<FakeClock> fake_clock)
       : state(std::move(app_state)), clock(std::move(fake_clock)), profile(first_profile(*state->db)) {
     Database& db = *state->db;
-    if (auto on = db.lock()->execute("UPDATE profile_settings SET track_sites = 1 WHERE profile_id = ?1", profile); !on) {
+    // A limit no simulated day reaches: the agent would otherwise end the day when it runs out.
+    if (auto on = db.lock()->execute(
+            "UPDATE profile_settings SET track_sites = 1, daily_limit_minutes = 100000 WHERE profile_id = ?1", profile);
+        !on) {
       throw std::runtime_error(on.error().message);
     }
     state->active_profile_id->set(profile);

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "core/main_thread.hpp"
+#include "app/dock.hpp"
 #include "app/overlay.hpp"
+#include "commands/effects.hpp"
+#include "commands/timer.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/activity_tick.hpp"
 #include "monitor/session_guard.hpp"
@@ -35,6 +38,17 @@ class AppMonitorEffects final : public MonitorEffects {
   void resume_idle_indicator() override { holvanta::resume_idle_indicator(app_); }
   void show_eye_break() override {
     app_.runtime->spawn_blocking([app = app_] { holvanta::show_eye_break(app); });
+  }
+  void day_expired(const std::string& action) override {
+    push_state_and_nudge(app_);
+    show_main_window(app_);
+    if (action == "logout" || action == "shutdown") return;  // after their countdown
+    carry_out_expired_action(action);
+  }
+  void carry_out_expired_action(const std::string& action) override {
+    to_main(app_, [app = app_, action] {
+      if (app.state) (void)execute_time_expired_action(app, *app.state, action);
+    });
   }
 
  private:

@@ -1,12 +1,14 @@
 // The watcher threads and what they ask of the application: the monitor's effects (events, the
-// daily-state push, the idle indicator and eye-break windows) and the three threads.
+// daily-state push, the idle indicator and eye-break windows, the end of an expired day) and the
+// three threads.
 //
 // Start-up (startup.hpp) starts, in its own order:
 //   `start_session_guard`: probes the session lock into `os_session_locked`, logs
 //     "[SessionGuard] Started, OS session {locked|unlocked}" and starts "session-guard" (1 s);
 //     a failure is logged as "[SessionGuard] Failed to spawn thread: {}" and start-up goes on;
-//   `start_activity_monitor`: starts "activity-mon" (the 15-byte form of "activity-monitor", 1 s)
-//     around the registered monitor; its failure is answered (start-up fails);
+//   `start_activity_monitor`: starts "activity-mon" ("activity-monitor" shortened to fit a Linux
+//     thread name, at most 15 bytes; 1 s) around the registered monitor; its failure is answered
+//     (start-up fails);
 //   `start_site_visits`: starts "site-visits" (2 s); a failure is logged as "[Sites] Failed to spawn
 //     thread: {}".
 // `Watchers` owns the threads and the objects they tick; `stop` wakes and joins every thread (a tick
@@ -19,6 +21,9 @@
 //   `show_eye_break`: unless "eye-break" is open, opens "eye-break.html?lang={}", logs
 //     "[EyeBreak] reminder shown" and closes it 23 s later; "[EyeBreak] could not show: {}".
 // Both open nothing while overlay mode is on.
+// The end of an expired day (the session guard ends it): the day is pushed and window "main"
+// shown and focused; "logout" and "shutdown" wait for the guard's countdown, any other action
+// (normally "screen") is carried out at once through `execute_time_expired_action`.
 #pragma once
 
 #include <memory>

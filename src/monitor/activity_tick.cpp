@@ -59,17 +59,23 @@ void ActivityTicker::tick() {
 }
 
 void ActivityTicker::enforce(const ForegroundApp& app) {
-  auto rule = monitor_.claim_kill_attempt(app.app_id, clock_.monotonic());
+  // A rule for any id the application goes by reaches it.
+  const MonoTime now = clock_.monotonic();
+  std::optional<Restriction> rule = monitor_.claim_kill_attempt(app.app_id, now);
+  for (size_t i = 0; !rule && i < app.aliases.size(); ++i) rule = monitor_.claim_kill_attempt(app.aliases[i], now);
   if (!rule) return;
   KillSpec spec;
   spec.app_id = rule->app_id;
   spec.process_name = rule->app_match;
   spec.pid = app.pid;
+  if (app.pid && app.start_time != 0) spec.pid_start_time = app.start_time;
   const KillResult result = kill_matching_processes(platform_, spec);
   if (!result.matched()) {
-    monitor_.forget_kill_attempt(app.app_id);
+    monitor_.forget_kill_attempt(rule->app_id);
     return;
   }
+  // Refusals are logged by the kill; the page hears only of a process really ended.
+  if (result.killed_pids.empty()) return;
   effects_.emit("blocked-app-killed", {{"app_id", app.app_id}, {"display_name", rule->display_name}});
 }
 

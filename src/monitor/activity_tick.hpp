@@ -3,17 +3,18 @@
 //
 // Each tick:
 // 1. reads the application in front (a lock-screen id counts as none) and the time;
-// 2. after a break (a sleep, a stall or a clock change, tick_time.hpp) ends the running segment at
-//    the previous tick, logging "[Activity] {}s gap since last tick (sleep or suspend), closing
-//    session at last tick" (or the clock-change line);
+// 2. after a break (a sleep or a clock change, tick_time.hpp; a stall is none) ends the running
+//    segment at the previous tick, logging "[Activity] {}s gap since last tick (sleep or suspend),
+//    closing session at last tick" (or the clock-change line);
 // 3. on a change of application id (to or from nothing too): ends the old segment now, starts one,
 //    attacks the new application when a rule blocks it, writes the live report and emits
 //    "foreground-app-changed" (the application, or null);
 // 4. while the same application stays: attacks it again whenever the throttle allows, restarts its
 //    segment every 300 s, and rewrites the live report at least every 60 s.
-// A blocked application is attacked through `kill_matching_processes` with the rule's id and
-// `app_match` and the window's pid, at most once per 5 s (monotonic) while something matches; when
-// something matched, "blocked-app-killed" {app_id, display_name (the rule's)} is emitted.
+// A blocked application (a rule for its id or any of its aliases) is attacked through
+// `kill_matching_processes` with the rule's id and `app_match` and the window's pid with its start
+// time, at most once per 5 s (monotonic) while something matches; when a process was really ended,
+// "blocked-app-killed" {app_id, display_name (the rule's)} is emitted (a refusal is only logged).
 //
 // The tick keeps its own previous reading and last live-report time; the rest lives in the
 // `ActivityMonitor`. Ownership: references must outlive the ticker. Ticked by one thread.

@@ -21,7 +21,13 @@ std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostAp
   app.app_id = std::string(kBundleIdPrefix) + bundle;
   app.display_name = front->name.empty() ? bundle : valid_utf8(front->name);
   if (!front->path.empty()) app.path = front->path;
-  if (front->pid > 0) app.pid = front->pid;
+  if (front->pid > 0) {
+    app.pid = front->pid;
+    app.start_time = front->start_time;
+  }
+  for (const auto& alias : front->aliases) {
+    if (!alias.empty()) app.aliases.push_back(std::string(kBundleIdPrefix) + valid_utf8(alias));
+  }
   return app;
 }
 

@@ -35,12 +35,20 @@ KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
   KillResult result;
   const int32_t self = platform.own_pid();
   const auto signallable = [&](int32_t pid) { return pid > 1 && pid != self; };
+  const auto record = [&](const ProcessEntry& process, const Status& st) {
+    if (st) {
+      result.killed_pids.push_back(process.pid);
+      return;
+    }
+    log::info(log_target::kAppsKill, "[kill] process {} not ended: {}", process.pid, st.error().message);
+    result.matched_but_failed.push_back(process.pid);
+  };
 
   if (spec.app_id && spec.app_id->starts_with(kBundleIdPrefix)) {
     const std::string bundle = spec.app_id->substr(kBundleIdPrefix.size());
     for (const auto& process : platform.processes_for_bundle_id(bundle)) {
       if (!signallable(process.pid)) continue;
-      (platform.force_terminate(process) ? result.killed_pids : result.matched_but_failed).push_back(process.pid);
+      record(process, platform.force_terminate(process));
     }
     log::info(log_target::kAppsKill, "[kill] macOS native kill for bundle '{}': killed=[{}] failed=[{}]", bundle,
               fmt::join(result.killed_pids, ", "), fmt::join(result.matched_but_failed, ", "));
@@ -56,10 +64,11 @@ KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
   if (wanted && wanted->empty()) wanted.reset();
 
   for (const auto& process : platform.processes()) {
-    const bool by_pid = spec.pid && *spec.pid == process.pid;
+    const bool by_pid = spec.pid && *spec.pid == process.pid &&
+                        (!spec.pid_start_time || *spec.pid_start_time == process.start_time);
     const bool by_name = wanted && is_valid_utf8(process.name) && utf8_lower(process.name) == *wanted;
     if (!(by_pid || by_name) || !signallable(process.pid)) continue;
-    (platform.kill_process(process) ? result.killed_pids : result.matched_but_failed).push_back(process.pid);
+    record(process, platform.kill_process(process));
   }
   return result;
 }

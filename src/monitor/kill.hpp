@@ -6,14 +6,16 @@
 //    are asked to end at once (force terminate); ended ones go to `killed_pids`, refusals to
 //    `matched_but_failed`; logged as "[kill] macOS native kill for bundle '{}': killed=[..]
 //    failed=[..]". When anything matched, that is the result.
-// 2. otherwise the process table: a process matches when its id equals `pid`, or when its name,
-//    lower-cased, equals the wanted name (`process_name` lower-cased, else the rest of a "win:exe:"
-//    `app_id`; an empty name matches nothing, a name that is not valid UTF-8 matches by id only).
-//    Each match is sent the kill signal.
+// 2. otherwise the process table: a process matches when its id equals `pid` (and, when the spec
+//    carries it, its start time equals `pid_start_time`), or when its name, lower-cased, equals the
+//    wanted name (`process_name` lower-cased, else the rest of a "win:exe:" `app_id`; an empty name
+//    matches nothing, a name that is not valid UTF-8 matches by id only). Each match is sent the
+//    kill signal.
 // Pid 1 and lower and the agent itself are never signalled; the platform refuses its protected
 // processes (the session's own, other users', the agent's children and ancestors), which then show
-// in `matched_but_failed`. Nothing raises an error; no state is kept. Blocks the calling thread;
-// holds no lock; thread-safe.
+// in `matched_but_failed`, each refusal logged with its reason ("[kill] process {} not ended: {}").
+// Nothing raises an error; no state is kept. Blocks the calling thread; holds no lock;
+// thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,9 @@ struct KillSpec {
   std::optional<int32_t> pid;
   std::optional<std::string> app_id;
   std::optional<std::string> process_name;
+  // The start time of the process `pid` named when it was looked up (never read from JSON): a
+  // process that now has that pid but started at another time is a newcomer and is left alone.
+  std::optional<uint64_t> pid_start_time;
 
   bool operator==(const KillSpec&) const = default;
 };

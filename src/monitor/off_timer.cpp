@@ -1,5 +1,7 @@
 #include "monitor/off_timer.hpp"
 
+#include <algorithm>
+
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
@@ -17,9 +19,15 @@ std::vector<OffTimerAction> plan_off_timer(const OffTimerPlanInput& in) {
     } else if (in.blocked || !in.profile || seg.profile_id != *in.profile) {
       actions.push_back({Kind::Close, seg.id, {}, in.now});
     } else if (seg.date != in.today) {
-      actions.push_back({Kind::Close, seg.id, {}, in.today_start});
-      actions.push_back({Kind::Open, 0, *in.profile, in.today_start});
-      return actions;
+      const auto start = timefmt::parse_rfc3339(seg.start_time);
+      if (start && *start < in.today_start) {
+        actions.push_back({Kind::Close, seg.id, {}, in.today_start});
+        actions.push_back({Kind::Open, 0, *in.profile, in.today_start});
+        return actions;
+      }
+      // It did not begin before today (the clock went back across midnight): splitting it would
+      // book a day that never ran. It ends now, never before its own start.
+      actions.push_back({Kind::Close, seg.id, {}, start ? std::max(*start, in.now) : in.now});
     } else {
       goes_on = true;
     }

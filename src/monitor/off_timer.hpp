@@ -5,8 +5,10 @@
 // open. The open segment is read from the store on every tick:
 // - on a break it ends at the previous tick (a sleep is not use);
 // - when blocked or of another profile it ends now;
-// - when dated before today it ends at the start of today (local midnight; the first instant of the
-//   day when midnight does not exist) and a segment of today opens at that same instant;
+// - when dated another day and begun before today it ends at the start of today (local midnight;
+//   the first instant of the day when midnight does not exist) and a segment of today opens at
+//   that same instant; one that did not begin before today (the clock was set back across
+//   midnight) ends now, never before its start;
 // and unless blocked, continued or split, a segment opens now for the active profile. The actions
 // are planned from values (`plan_off_timer`) and carried out in order; the first failure logs
 // "[SessionGuard] Off-timer tracking failed: {}" and skips the rest (the next tick plans afresh).

@@ -1,7 +1,9 @@
 #include "monitor/session_guard.hpp"
 
 #include <algorithm>
+#include <ctime>
 
+#include "monitor/day_budget.hpp"
 #include "monitor/eye_break.hpp"
 #include "monitor/foreground.hpp"
 #include "monitor/idle_pause.hpp"
@@ -29,6 +31,15 @@ constexpr seconds kHeartbeatEvery{10};
 constexpr seconds kSettingsEvery{10};
 
 const char* on_off(bool on) { return on ? "on" : "off"; }
+
+std::string clock_text(WallTime t) {
+  const std::tm tm = timefmt::local_tm(t);
+  char buf[16];
+  std::strftime(buf, sizeof(buf), "%H:%M:%S", &tm);
+  return buf;
+}
+
+bool waits_for_countdown(const std::string& action) { return action == "logout" || action == "shutdown"; }
 
 bool open_log(Database& db) {
   auto open = open_usage_log_id(db);
@@ -72,6 +83,7 @@ void SessionGuard::tick() {
     timer_gate(*profile, locked, was_locked, is_break, now, previous);
     refresh_settings(*profile, reading.since_boot);
     run_idle_step(c_, s_, *profile, locked || is_break, now, reading.since_boot);
+    if (!locked) watch_allowance(*profile, now, reading.since_boot);
   } else {
     s_.pending_cut.reset();
     s_.resume_from.reset();
@@ -106,6 +118,10 @@ void SessionGuard::tick() {
   } else if (step.clock_change) {
     log::info(log_target::kSessionGuard, "[SessionGuard] Clock changed ({}s on the wall clock in {}s), cut the timer at the last tick",
               step.elapsed, step.awake_elapsed);
+  } else if (step.stall) {
+    log::warn(log_target::kSessionGuard,
+              "[SessionGuard] {}s stall since last tick: the agent did not run while the machine was awake, counted as use",
+              step.awake_elapsed);
   }
 
   // 11. Lock change.
@@ -114,6 +130,8 @@ void SessionGuard::tick() {
     c_.effects.emit("session-lock-changed", Json(locked));
     c_.effects.request_budget_push();
   }
+
+  run_due_action(profile, now, reading.since_boot);
 
   // 12. Heartbeat.
   heartbeat(reading);
@@ -144,6 +162,7 @@ void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_
     }
     s_.pending_cut.reset();
   }
+  if (!turn_the_day(profile, now, previous)) return;
   if (locked) {
     s_.resume_from.reset();
     return;
@@ -156,6 +175,94 @@ void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_
   }
   s_.resume_from.reset();
   if (*resumed) log::info(log_target::kSessionGuard, "[SessionGuard] Timer counting again");
+}
+
+bool SessionGuard::turn_the_day(const std::string& profile, WallTime now, WallTime previous) {
+  const std::string today = timefmt::local_date(now);
+  if (s_.days_checked && s_.days_checked->first == profile && s_.days_checked->second == today) return true;
+  auto turned = roll_over_day(*c_.state.db, c_.clock, profile, now, timefmt::local_date(previous));
+  if (!turned) {
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to start the new day: {}", turned.error().message);
+    return false;
+  }
+  s_.days_checked = {profile, today};
+  if (turned->carried) {
+    log::info(log_target::kSessionGuard, "[SessionGuard] New day {}: the timer goes on{}", today,
+              turned->log_cut ? ", the usage log cut at the start of the day" : "");
+    c_.effects.emit("daily-state-changed", Json("new-day"));
+    c_.effects.request_budget_push();
+  } else if (turned->rolled_up) {
+    log::info(log_target::kSessionGuard, "[SessionGuard] Closed an earlier day left active");
+  }
+  return true;
+}
+
+void SessionGuard::watch_allowance(const std::string& profile, WallTime now, nanoseconds now_boot) {
+  Database& db = *c_.state.db;
+  const int64_t changes = db.lock()->total_changes();
+  if (!s_.allowance || s_.allowance->profile != profile || s_.allowance->changes != changes) {
+    auto ends = allowance_ends_at(db, c_.clock, profile, now);
+    if (!ends) {
+      log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}", ends.error().message);
+      s_.allowance.reset();
+      return;
+    }
+    s_.allowance = SessionGuardState::Allowance{profile, changes, *ends};
+  }
+  if (s_.allowance->ends_at && now >= *s_.allowance->ends_at) end_expired_day(profile, now, now_boot);
+}
+
+void SessionGuard::end_expired_day(const std::string& profile, WallTime now, nanoseconds now_boot) {
+  Database& db = *c_.state.db;
+  // The cached end is confirmed on fresh figures: a command may have changed them since.
+  auto ends = allowance_ends_at(db, c_.clock, profile, now);
+  s_.allowance.reset();
+  if (!ends || !*ends || now < **ends) return;
+  bool ended = false;
+  const Status st = c_.state.active_profile_id->with([&](std::optional<std::string>& id) -> Status {
+    if (id != profile) return {};
+    ended = true;
+    return close_active_session(db, c_.clock, profile);
+  });
+  if (!st) {
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to end the day: {}", st.error().message);
+    return;
+  }
+  if (!ended) return;
+  auto settings = load_profile_settings(db, profile);
+  const std::string action = settings ? settings->time_expired_action : std::string("screen");
+  log::info(log_target::kSessionGuard, "[SessionGuard] Today's allowance is used up: the day ended at {} ({})",
+            clock_text(now), action);
+  c_.effects.emit("daily-state-changed", Json("expired"));
+  c_.effects.day_expired(action);
+  if (waits_for_countdown(action)) {
+    const int32_t minutes = settings && settings->time_expired_countdown_minutes > 0
+                                ? settings->time_expired_countdown_minutes
+                                : 5;
+    s_.due_action = SessionGuardState::DueAction{profile, timefmt::local_date(now), action,
+                                                 now_boot + std::chrono::minutes(minutes)};
+  }
+}
+
+void SessionGuard::run_due_action(const std::optional<std::string>& profile, WallTime now, nanoseconds now_boot) {
+  if (!s_.due_action || now_boot < s_.due_action->due) return;
+  const SessionGuardState::DueAction due = std::move(*s_.due_action);
+  s_.due_action.reset();
+  if (profile != due.profile || timefmt::local_date(now) != due.date) return;
+  const ParentAuth auth = c_.state.parent_auth->get();
+  if (auth.session_until && *auth.session_until > c_.clock.monotonic()) {
+    log::info(log_target::kSessionGuard, "[SessionGuard] The expired day's {} is not carried out: a parent session is open",
+              due.action);
+    return;
+  }
+  auto expired = day_still_expired(*c_.state.db, c_.clock, due.profile, now);
+  if (!expired) {
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}", expired.error().message);
+    return;
+  }
+  if (!*expired) return;
+  log::info(log_target::kSessionGuard, "[SessionGuard] The expiry countdown ended: {}", due.action);
+  c_.effects.carry_out_expired_action(due.action);
 }
 
 void SessionGuard::refresh_settings(const std::string& profile, nanoseconds now_boot) {

@@ -1,23 +1,33 @@
 // The session guard: holds the usage timer while the child cannot be using the machine.
 //
-// One `tick()` a second on the "session-guard" thread (src/monitor/watcher_thread.hpp runs it). A
+// One `tick()` a second on the "session-guard" thread (src/util/tick_thread.hpp runs it). A
 // tick, in order:
 //    1. reads the clock (tick_time.hpp): a sleep or a clock change since the previous tick is a
-//       *break*;
+//       *break*; a stall (the agent stopped while the machine ran) is not, and is counted as use;
 //    2. probes the session lock and swaps `os_session_locked`;
 //    3. copies the active profile;
 //    4. timer gate (with a profile): the open usage log is cut at the previous tick on a break and
 //       at the lock tick on a lock, and counting resumes on an unlock or after a break when
 //       unlocked. Counting is reconciled on every tick, not only on these edges: a failed cut or
 //       resume is tried again on the next tick with its original time, and a log found open while
-//       locked (opened by a command racing the lock) is cut at the lock time;
+//       locked (opened by a command racing the lock) is cut at the lock time. When the local date
+//       changed (or the profile did), the days are brought up to date before counting resumes
+//       (`roll_over_day`, day_budget.hpp): a log open at midnight is cut there and the earlier day
+//       rolled up, and a timer that ran on the previous tick's day goes on into the new one, which
+//       is announced with "daily-state-changed" "new-day" and a daily-state push;
 //    5. refreshes the cached profile settings (idle threshold 10..3600 s, idle pause, eye break)
 //       every 10 s or when the profile changes;
 //    6. idle pause with its media check (idle_pause.hpp); without a profile a standing pause is
-//       lifted;
+//       lifted; then, while the profile's log of today counts, the end of its allowance (computed
+//       again only when the store changed): once reached the guard ends the day itself, whether or
+//       not the interface is drawing: the log is closed and the day made inactive under the
+//       active-profile lock, "daily-state-changed" "expired" is emitted and the effects bring the
+//       expiry to the front (`day_expired`); a "logout" or "shutdown" follows when the profile's
+//       countdown has run, unless the profile or the date changed, a parent session is open or
+//       the day has time again;
 //    7-9. eye-break counter and off-timer segments (eye_break.hpp, off_timer.hpp);
-//   10-11. logs a break, and on a lock change logs it, emits "session-lock-changed" and asks for the
-//       daily-state push;
+//   10-11. logs a break or a stall with its length, and on a lock change logs it, emits
+//       "session-lock-changed" and asks for the daily-state push;
 //   12. every 10 s (on the since-boot clock) refreshes the heartbeat: the open usage and off-timer
 //       logs' last-seen time, then the settings row's heartbeat; the first failure stops the rest
 //       and is retried 10 s later.
@@ -33,6 +43,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "monitor/tick_time.hpp"
 #include "util/clock.hpp"
@@ -77,6 +88,27 @@ struct SessionGuardState {
   // Eye break.
   int64_t eye_active_seconds = 0;
   int64_t eye_idle_seconds = 0;
+
+  // The turn of the day: the profile and local date whose days are brought up to date.
+  std::optional<std::pair<std::string, std::string>> days_checked;
+
+  // When today's allowance runs out while the profile's log counts; valid while the store's change
+  // count stays `changes`.
+  struct Allowance {
+    std::string profile;
+    int64_t changes = 0;
+    std::optional<WallTime> ends_at;
+  };
+  std::optional<Allowance> allowance;
+
+  // An expired day's "logout" or "shutdown", due when its countdown ends (since-boot).
+  struct DueAction {
+    std::string profile;
+    std::string date;
+    std::string action;
+    std::chrono::nanoseconds due{0};
+  };
+  std::optional<DueAction> due_action;
 };
 
 class SessionGuard {
@@ -90,7 +122,11 @@ class SessionGuard {
  private:
   void timer_gate(const std::string& profile, bool locked, bool was_locked, bool is_break, WallTime now,
                   WallTime previous);
+  bool turn_the_day(const std::string& profile, WallTime now, WallTime previous);
   void refresh_settings(const std::string& profile, std::chrono::nanoseconds now_boot);
+  void watch_allowance(const std::string& profile, WallTime now, std::chrono::nanoseconds now_boot);
+  void end_expired_day(const std::string& profile, WallTime now, std::chrono::nanoseconds now_boot);
+  void run_due_action(const std::optional<std::string>& profile, WallTime now, std::chrono::nanoseconds now_boot);
   void heartbeat(const TickReading& now);
 
   GuardContext c_;

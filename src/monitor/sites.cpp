@@ -1,7 +1,7 @@
 #include "monitor/sites.hpp"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "monitor/activity_monitor.hpp"
 #include "core/session_flags.hpp"
@@ -20,7 +20,10 @@ constexpr std::chrono::seconds kPassEvery{2};
 constexpr int64_t kVisitRestartSeconds = 300;
 constexpr int64_t kMinVisitSeconds = 3;
 
-constexpr std::array<std::string_view, 29> kBrowsers = {
+// The browsers whose address fields are read: the ids the other platforms give them, then the
+// ids the same browsers have here (Debian's and the vendors' packages by desktop entry and program
+// name, Flatpak ids, Snap entries). The list is compared with ids, never sent anywhere.
+constexpr std::string_view kBrowsers[] = {
     "win:exe:chrome.exe",      "win:exe:msedge.exe",     "win:exe:firefox.exe",
     "win:exe:opera.exe",       "win:exe:opera_gx.exe",   "win:exe:brave.exe",
     "win:exe:vivaldi.exe",     "win:exe:browser.exe",    "win:exe:chromium.exe",
@@ -32,6 +35,19 @@ constexpr std::array<std::string_view, 29> kBrowsers = {
     "mac:bundle:ru.yandex.desktop.yandex-browser", "mac:bundle:company.thebrowser.Browser",
     "mac:bundle:app.zen-browser.zen", "mac:bundle:io.gitlab.librewolf-community",
     "mac:bundle:com.duckduckgo.macos.browser",
+    // Packages: desktop entries, then the programs' own names.
+    "mac:bundle:firefox-esr", "mac:bundle:firefox", "mac:bundle:chromium", "mac:bundle:google-chrome",
+    "mac:bundle:google-chrome-beta", "mac:bundle:google-chrome-unstable", "mac:bundle:microsoft-edge",
+    "mac:bundle:microsoft-edge-beta", "mac:bundle:microsoft-edge-dev", "mac:bundle:brave-browser",
+    "mac:bundle:brave-browser-beta", "mac:bundle:vivaldi-stable", "mac:bundle:opera", "mac:bundle:yandex-browser",
+    "mac:bundle:librewolf", "mac:bundle:waterfox", "mac:bundle:firefox-bin", "mac:bundle:chrome",
+    "mac:bundle:msedge", "mac:bundle:brave", "mac:bundle:vivaldi-bin", "mac:bundle:yandex_browser",
+    // Flatpak (those the other platforms share are above).
+    "mac:bundle:com.microsoft.Edge", "mac:bundle:com.opera.Opera", "mac:bundle:app.zen_browser.zen",
+    "mac:bundle:net.waterfox.waterfox",
+    // Snap.
+    "mac:bundle:firefox_firefox", "mac:bundle:chromium_chromium", "mac:bundle:brave_brave", "mac:bundle:opera_opera",
+    "mac:bundle:vivaldi_vivaldi-stable",
 };
 
 bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -59,7 +75,7 @@ bool valid_host(std::string_view host) {
 }  // namespace
 
 bool is_browser_id(std::string_view app_id) {
-  return std::find(kBrowsers.begin(), kBrowsers.end(), app_id) != kBrowsers.end();
+  return std::find(std::begin(kBrowsers), std::end(kBrowsers), app_id) != std::end(kBrowsers);
 }
 
 std::optional<std::string> host_of(std::string_view address) {
@@ -107,7 +123,10 @@ std::optional<SiteTracker::Visit> SiteTracker::observe_domain() {
   auto profile = state_.active_profile_id->get();
   if (!profile) return std::nullopt;
   auto app = monitor_.current_foreground_app();
-  if (!app || !is_browser_id(app->app_id) || !app->pid) return std::nullopt;
+  if (!app || !app->pid) return std::nullopt;
+  if (!is_browser_id(app->app_id) && std::none_of(app->aliases.begin(), app->aliases.end(), is_browser_id)) {
+    return std::nullopt;
+  }
   if (!platform_.accessibility_trusted()) return std::nullopt;
 
   const AddressFieldRead read = platform_.browser_address_field(*app->pid);

@@ -4,7 +4,7 @@
 // The "site-visits" thread ticks a `SiteTracker` every two seconds. A pass reads the tracking switch
 // (at most every 10 s; "[Sites] tracking {on|off} ({ok|needs_permission})" when it changes), then,
 // unless tracking is off or the session is locked, observes the address field of the browser in
-// front (one of the 29 browser ids) through the platform. A stretch of one site (host, `host_of`)
+// front (one of the browser ids, `is_browser_id`, by its id or an alias) through the platform. A stretch of one site (host, `host_of`)
 // in one browser for one profile is one visit: it ends when another site, browser or profile, no
 // site or a locked session is seen (queued when it lasted 3 s or more), is cut every 300 s, and
 // after a break (sleep or clock change, tick_time.hpp) ends at the previous pass. While the field
@@ -32,6 +32,7 @@ class AppState;
 class ActivityMonitor;
 class Platform;
 struct SessionFlags;
+// The browsers of the other platforms' ids, and the same browsers' ids here.
 bool is_browser_id(std::string_view app_id);
 
 // The host of an address: lower case, without "www." and trailing dots; none when the text has

@@ -1,5 +1,7 @@
 #include "monitor/usage_timer.hpp"
 
+#include <algorithm>
+
 #include "store/daily_state.hpp"
 #include "store/usage_logs.hpp"
 #include "util/timefmt.hpp"
@@ -35,6 +37,8 @@ Result<bool> resume_usage_timer(Database& db, const Clock& clock, std::string_vi
     auto open = open_usage_log_id(db);
     if (!open) return std::unexpected(open.error());
     if (*open) return false;
+    // A resume owed from before midnight counts from the start of today, which owns the log.
+    start = std::max(start, timefmt::start_of_local_day(clock.wall()));
     auto inserted = insert_usage_log(db, profile_id, timefmt::local_date(start), timefmt::to_rfc3339_local(start));
     if (!inserted) return std::unexpected(inserted.error());
     return true;

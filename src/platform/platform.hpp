@@ -35,9 +35,11 @@ namespace holvanta {
 // Application ids. Every application the platform reports carries a `bundle_id`: the text that
 // the monitor puts into "mac:bundle:{}". One scheme serves the application in front, the running
 // list, the kill by bundle id and the installed list, so an id seen in one of them finds the same
-// application in the others. On Linux it is the desktop entry id without ".desktop" when the
-// process maps to an entry, else the program's file name (for a script run by an interpreter, the
-// script's); see src/platform/linux/app_identity.hpp.
+// application in the others. On Linux it follows what really runs: the desktop entry id without
+// ".desktop" of an entry that starts the process's executable, else the program's file name (for a
+// script run by an interpreter, the script's); see src/platform/linux/process_table.hpp. The same
+// program may go by other ids too (`aliases`: its file name, other entries that start it): a rule
+// or a kill for any of them reaches it.
 
 // The application in front of the user.
 struct FrontmostApp {
@@ -45,6 +47,8 @@ struct FrontmostApp {
   std::string name;       // localised display name; may be empty
   std::string path;       // the application's bundle or executable path; may be empty
   int32_t pid = 0;        // 0 when no process can be vouched for
+  uint64_t start_time = 0;           // the process's start time with `pid` (see `ProcessEntry`); 0 when unknown
+  std::vector<std::string> aliases;  // the other ids the same application goes by
 };
 
 // One entry of the process table. `pid` with `start_time` names one process for its whole life: a
@@ -102,15 +106,18 @@ class Platform {
   virtual std::vector<FrontmostApp> running_apps() = 0;
   // Every process of the process table; empty when the table cannot be read.
   virtual std::vector<ProcessEntry> processes() = 0;
-  // The processes of the running application(s) with this bundle id; empty when none.
+  // The processes of the running application(s) with this bundle id (as their id or an alias);
+  // empty when none.
   virtual std::vector<ProcessEntry> processes_for_bundle_id(const std::string& bundle_id) = 0;
   // Ends an application's process at once (the application-level force quit). Error: refused (a
   // protected process), gone, or the system's description.
   virtual Status force_terminate(const ProcessEntry& process) = 0;
-  // Sends the kill signal to one process read from `processes()`. Refused (an error) for pid 1 or
-  // lower, the agent itself, its children and ancestors, other users' processes and the session's
-  // own processes (display server, window manager, session bus, service manager), and when the
-  // pid no longer names the process that was read (its start time differs).
+  // Sends the kill signal to one process read from `processes()`. Refused (an error saying why) for
+  // pid 1 or lower, the agent itself, its children and ancestors, other users' processes and the
+  // session's own processes, found by identity, never by name (the display server the agent is
+  // connected to, the window manager, the session bus, the service manager, the session leader,
+  // the desktop shell and session manager), and when the pid no longer names the process that was
+  // read (its start time differs).
   virtual Status kill_process(const ProcessEntry& process) = 0;
   // The agent's own process id.
   virtual int32_t own_pid() const = 0;

@@ -232,6 +232,7 @@ Status Connection::exec_script(std::string_view sql) {
 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+int64_t Connection::total_changes() const { return sqlite3_total_changes64(db_); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 Error Connection::last_error() const { return engine_error(db_, sqlite3_extended_errcode(db_)); }
 

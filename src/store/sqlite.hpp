@@ -204,6 +204,9 @@ class Connection {
 
   int64_t last_insert_rowid() const;
   int64_t changes() const;
+  // Rows changed on this connection since it opened: a figure that moves whenever anything was
+  // written, for readers that recompute only then.
+  int64_t total_changes() const;
   bool in_transaction() const;
   // The connection's current error, mapped to an Error of kind Storage.
   Error last_error() const;

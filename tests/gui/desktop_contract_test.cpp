@@ -172,6 +172,69 @@ TEST_P(DesktopContract, AKillEndsTheApplicationFoundByItsIdAndNeverTheAgent) {
   EXPECT_TRUE(eventually([&] { return !in_front(p(), "xterm", term); }));
 }
 
+// The processes that serve the session are found by what they are to it, not by their names.
+TEST(LinuxDesktop, TheSessionsOwnProcessesAreSparedByIdentity) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  auto platform = make_linux_platform(nullptr);
+  const pid_t leader = desktop.start_detached({"sleep", "600"});
+  const pid_t bystander = desktop.start_detached({"sleep", "600"});
+  ASSERT_TRUE(leader > 0 && bystander > 0 && desktop.set_session_leader(leader));
+  auto entry = [&](pid_t pid) -> ProcessEntry {
+    for (const auto& e : platform->processes()) {
+      if (e.pid == pid) return e;
+    }
+    ADD_FAILURE() << "no process " << pid;
+    return {};
+  };
+  struct Case {
+    const char* what;
+    pid_t pid;
+  } spared[] = {{"the display server", desktop.display_server()},
+                {"the window manager", desktop.window_manager()},
+                {"the session bus", desktop.session_bus()},
+                {"the session leader", leader}};
+  for (const auto& c : spared) {
+    auto st = platform->kill_process(entry(c.pid));
+    ASSERT_FALSE(st) << c.what << " was signalled";
+    EXPECT_NE(st.error().message.find("desktop session"), std::string::npos) << c.what << ": " << st.error().message;
+    EXPECT_EQ(::kill(c.pid, 0), 0) << c.what;
+  }
+  EXPECT_TRUE(platform->kill_process(entry(bystander)));
+  EXPECT_TRUE(eventually([&] { return ::kill(bystander, 0) != 0; }));
+  ASSERT_TRUE(desktop.set_session_leader(1));
+  desktop.stop(leader);
+}
+
+// Under Wayland the X display's counter misses the input of Wayland windows: the idle time comes
+// from the desktop's own service, or is not available at all.
+TEST(LinuxDesktop, AWaylandSessionTakesItsIdleTimeFromTheDesktopAndNeverFromX) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  ASSERT_TRUE(desktop.set_session_type("x11"));
+  EXPECT_TRUE(make_linux_platform(nullptr)->idle_seconds().has_value()) << "an X session reads the display";
+  ASSERT_TRUE(desktop.set_session_type("wayland"));
+  EXPECT_EQ(make_linux_platform(nullptr)->idle_seconds(), std::nullopt) << "nothing of the desktop answers";
+
+  const pid_t saver = desktop.start_session_mock("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                 "org.freedesktop.ScreenSaver");
+  ASSERT_GT(saver, 0);
+  ASSERT_TRUE(desktop.add_mock_method("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                      "org.freedesktop.ScreenSaver", "GetSessionIdleTime", "", "u", "ret = 17"));
+  EXPECT_EQ(make_linux_platform(nullptr)->idle_seconds(), 17.0);
+
+  const pid_t mutter = desktop.start_session_mock("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                                  "org.gnome.Mutter.IdleMonitor");
+  ASSERT_GT(mutter, 0);
+  ASSERT_TRUE(desktop.add_mock_method("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                      "org.gnome.Mutter.IdleMonitor", "GetIdletime", "", "t", "ret = 42500"));
+  EXPECT_EQ(make_linux_platform(nullptr)->idle_seconds(), 42.5);
+
+  desktop.stop(mutter);
+  desktop.stop(saver);
+  ASSERT_TRUE(desktop.set_session_type("x11"));
+}
+
 TEST_P(DesktopContract, SessionStateFollowsTheSessionManager) {
   auto read = [&] { return p().session_state(); };
   ASSERT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && s->on_console; }));

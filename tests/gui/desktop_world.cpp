@@ -99,6 +99,7 @@ PrivateDesktop::PrivateDesktop(int width, int height) {
 
   auto session = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
+  session_bus_pid_ = pid;
   auto system = start_with_pipe({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, &pid);
   children_.push_back(pid);
   if (!session || !system) {
@@ -245,6 +246,43 @@ bool PrivateDesktop::spoof_logind_signal(const char* path, const char* iface, co
                     g_dbus_connection_flush_sync(c, nullptr, nullptr);
   g_object_unref(c);
   return sent;
+}
+
+bool PrivateDesktop::set_session_leader(pid_t pid) {
+  const std::string args = "('org.freedesktop.login1.Session', 'Leader', <uint32 " + std::to_string(pid) + ">)";
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties", "Set",
+              args.c_str());
+}
+
+bool PrivateDesktop::set_session_type(const std::string& type) {
+  const std::string args = "('org.freedesktop.login1.Session', 'Type', <'" + type + "'>)";
+  return call(true, kLogind, "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties", "Set",
+              args.c_str());
+}
+
+pid_t PrivateDesktop::start_session_mock(const std::string& name, const std::string& path, const std::string& iface) {
+  const pid_t pid = start_detached({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, iface});
+  if (pid <= 0 || !eventually([&] { return has_owner(session_bus_, name.c_str()); }, kStartDeadline,
+                              std::chrono::milliseconds(100))) {
+    return -1;
+  }
+  return pid;
+}
+
+bool PrivateDesktop::add_mock_method(const std::string& name, const std::string& path, const std::string& iface,
+                                     const std::string& method, const std::string& in, const std::string& out,
+                                     const std::string& code) {
+  auto quote = [](const std::string& text) {
+    GVariant* v = g_variant_ref_sink(g_variant_new_string(text.c_str()));
+    gchar* printed = g_variant_print(v, FALSE);
+    std::string out_text(printed);
+    g_free(printed);
+    g_variant_unref(v);
+    return out_text;
+  };
+  const std::string args = "(" + quote(iface) + ", " + quote(method) + ", " + quote(in) + ", " + quote(out) + ", " +
+                           quote(code) + ")";
+  return call(false, name.c_str(), path.c_str(), "org.freedesktop.DBus.Mock", "AddMethod", args.c_str());
 }
 
 bool PrivateDesktop::set_player_status(const std::string& status) {

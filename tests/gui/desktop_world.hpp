@@ -33,6 +33,7 @@ class PrivateDesktop {
   pid_t window_manager() const { return wm_; }
   pid_t display_server() const { return display_server_; }
   pid_t player() const { return player_; }
+  pid_t session_bus() const { return session_bus_pid_; }
 
   // Starts a program detached from this process; its pid, or -1.
   pid_t start_detached(const std::vector<std::string>& argv);
@@ -47,6 +48,16 @@ class PrivateDesktop {
   // A signal that looks like logind's but comes from another client of the system bus.
   bool spoof_logind_signal(const char* path, const char* iface, const char* member, const char* args_text);
   bool set_player_status(const std::string& status);  // "Playing", "Paused", ...
+  // Makes `pid` the leader of the mocked logind session.
+  bool set_session_leader(pid_t pid);
+  // Sets the mocked logind session's Type ("x11", "wayland", ...).
+  bool set_session_type(const std::string& type);
+  // A python3-dbusmock object on the session bus, owning `name`, with the interface `iface` at
+  // `path`, stopped with the desktop (or by `stop`); -1 when it did not come up.
+  pid_t start_session_mock(const std::string& name, const std::string& path, const std::string& iface);
+  // Gives that mock a method: `in`/`out` are D-Bus signatures, `code` python (e.g. "ret = 7").
+  bool add_mock_method(const std::string& name, const std::string& path, const std::string& iface,
+                       const std::string& method, const std::string& in, const std::string& out, const std::string& code);
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 
@@ -65,6 +76,7 @@ class PrivateDesktop {
   pid_t wm_ = -1;
   pid_t display_server_ = -1;
   pid_t player_ = -1;
+  pid_t session_bus_pid_ = -1;
   std::string session_bus_, system_bus_;
   testing::ScopedEnv env_;  // given back when the desktop goes, after its processes
   int inhibitor_fd_ = -1;

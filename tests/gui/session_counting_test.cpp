@@ -1,7 +1,7 @@
-// The whole program on a private desktop counting a child's time while the session is locked,
-// put to sleep and left idle, with and without media playing: each usage log must end where
-// counting had to stop and the next one begin where it could go on, and the day's used minutes
-// must be exactly what the logs hold.
+// The whole program on a private desktop counting a child's time while the agent is stopped, the
+// session is locked, put to sleep and left idle, with and without media playing: each usage log
+// must end where counting had to stop and the next one begin where it could go on, and the day's
+// used minutes must be exactly what the logs hold.
 //
 // The idle time is the display server's own: Xvfb's grows while no input arrives, and input sent
 // through XTest resets it, as a child touching the mouse would. The profile's idle threshold is
@@ -216,6 +216,20 @@ int main(int argc, char** argv) {
     auto next = reopened(30s);
     check(next && next->start >= at_go - 1s, std::string("after ") + what + " a new log starts, none opened during it");
   };
+  // The agent stopped while the machine runs on: the time went on and is the child's use, so the
+  // usage log stays open across it instead of being cut as if the machine had slept.
+  if (first) {
+    check(kill(agent, SIGSTOP) == 0, "the agent is stopped");
+    const auto stopped_at = std::chrono::steady_clock::now();
+    // The stop itself is the stimulus: the agent cannot be watched while it lasts.
+    std::this_thread::sleep_until(stopped_at + 40s);
+    check(kill(agent, SIGCONT) == 0, "the agent goes on after 40 s");
+    check(eventually([&] { return logged(temp.root, "s stall since last tick"); }, 30s),
+          "the agent logs the stall with its length");
+    const auto logs = stored_usage_logs(data);
+    check(logs.size() == 1 && !logs.front().end && logs.front().id == first->id,
+          "the 40 s are counted: the usage log that was open goes on, nothing was cut");
+  }
   hold("the screen lock", [&](bool on) { return desktop.set_locked(on); });
   hold("a sleep", [&](bool on) { return desktop.set_preparing_for_sleep(on); });
   hold("a switch to another user", [&](bool on) { return desktop.set_active(!on); });

@@ -66,6 +66,26 @@ bool send_close_request(const std::string& role) {
   return target != 0;
 }
 
+bool send_iconify_request(const std::string& role) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Window target = 0;
+  for (const auto& [w, r] : windows_with_roles(d))
+    if (r == role) target = w;
+  if (target) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = XInternAtom(d, "WM_CHANGE_STATE", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = IconicState;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(d);
+  }
+  XCloseDisplay(d);
+  return target != 0;
+}
+
 bool window_manager_running() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;

@@ -19,6 +19,10 @@ namespace holvanta::guitest {
 // this role.
 bool send_close_request(const std::string& role);
 
+// What a window manager's minimise button does: asks for the window with this role to be
+// iconified (ICCCM WM_CHANGE_STATE). False when no window has this role.
+bool send_iconify_request(const std::string& role);
+
 // Whether a window manager has taken charge of $DISPLAY (it names itself on the root window).
 bool window_manager_running();
 

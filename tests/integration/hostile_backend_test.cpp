@@ -71,6 +71,8 @@ class NoEffects final : public MonitorEffects {
   void show_idle_indicator() override {}
   void resume_idle_indicator() override {}
   void show_eye_break() override {}
+  void day_expired(const std::string&) override {}
+  void carry_out_expired_action(const std::string&) override {}
 };
 
 // Every route a pass or the exit flush may call.

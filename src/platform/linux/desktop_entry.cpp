@@ -1,8 +1,14 @@
 #include "platform/linux/desktop_entry.hpp"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/linux/proc_parse.hpp"
@@ -88,7 +94,73 @@ std::optional<std::string> env(const char* name) {
   return std::string(v);
 }
 
+std::vector<std::string> search_path() {
+  std::string dirs = env("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  std::vector<std::string> out;
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t colon = dirs.find(':', start);
+    if (colon == std::string::npos) colon = dirs.size();
+    if (colon > start) out.push_back(dirs.substr(start, colon - start));
+    start = colon + 1;
+  }
+  return out;
+}
+
+std::string real_path(const std::string& p) {
+  char buf[PATH_MAX];
+  return ::realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// The folders whose programs a wrapper script runs: its own folder, and the absolute folders its
+// text names, as long as they are neither folders of PATH (whose other programs it does not run)
+// nor folders near the root (a folder of the system's own, shared by unrelated programs).
+std::vector<std::string> wrapper_folders(const std::string& script, const std::set<std::string>& path_dirs) {
+  std::ifstream in(script, std::ios::binary);
+  char magic[2] = {};
+  if (!in.read(magic, 2) || magic[0] != '#' || magic[1] != '!') return {};
+  std::string text(64 * 1024, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  text.erase(0, text.find('\n'));  // the interpreter line names the interpreter, not the program
+  auto usable = [&](const std::string& dir) {
+    return !dir.empty() && !path_dirs.contains(dir) && std::count(dir.begin(), dir.end(), '/') >= 3;
+  };
+  std::vector<std::string> out;
+  const std::string own = fs::path(script).parent_path().string();
+  if (usable(own)) out.push_back(own);
+  auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+           c == '_' || c == '-' || c == '+';
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '/' || (i > 0 && word(text[i - 1]))) continue;
+    size_t end = i;
+    while (end < text.size() && word(text[end])) ++end;
+    std::error_code ec;
+    const std::string token = text.substr(i, end - i);
+    i = end;
+    if (!fs::is_directory(token, ec)) continue;
+    const std::string dir = real_path(token);
+    if (usable(dir) && std::find(out.begin(), out.end(), dir) == out.end()) out.push_back(dir);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string find_program(std::string_view program) {
+  if (program.empty()) return {};
+  auto runnable = [](const std::string& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+  };
+  if (program.find('/') != std::string_view::npos) return runnable(std::string(program)) ? std::string(program) : "";
+  for (const auto& dir : search_path()) {
+    std::string candidate = dir + "/" + std::string(program);
+    if (runnable(candidate)) return candidate;
+  }
+  return {};
+}
 
 std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, const std::vector<std::string>& locales) {
   bool in_group = false, seen_group = false;
@@ -197,6 +269,11 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::build(const std::vec
   auto snap = std::make_shared<Snapshot>();
   snap->dirs = dirs;
   const auto locales = message_locales();
+  std::set<std::string> path_dirs;
+  for (const auto& d : search_path()) {
+    path_dirs.insert(d);
+    if (auto real = real_path(d); !real.empty()) path_dirs.insert(real);
+  }
   std::map<std::string, bool> seen;  // id -> already decided by a folder of higher precedence
   for (const auto& dir : dirs) {
     std::error_code ec;
@@ -228,6 +305,10 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::build(const std::vec
       if (stem != rel) snap->by_lower_id.emplace(lower_ascii(stem), rel);
       if (auto dot = stem.rfind('.'); dot != std::string::npos) snap->by_lower_id.emplace(lower_ascii(stem.substr(dot + 1)), rel);
       snap->order.push_back(rel);
+      if (const std::string program = real_path(find_program(exec_program(entry->exec))); !program.empty()) {
+        snap->by_program[program].push_back(rel);
+        for (const auto& folder : wrapper_folders(program, path_dirs)) snap->by_program_dir[folder].push_back(rel);
+      }
       snap->by_id.emplace(rel, std::move(*entry));
     }
   }
@@ -261,6 +342,20 @@ std::optional<DesktopEntry> DesktopIndex::find_by_window_class(const std::string
   if (auto it = snap->by_wm_class.find(key); it != snap->by_wm_class.end()) return snap->by_id.at(it->second);
   if (auto it = snap->by_lower_id.find(key); it != snap->by_lower_id.end()) return snap->by_id.at(it->second);
   return std::nullopt;
+}
+
+std::vector<std::string> DesktopIndex::ids_for_program(const std::string& canonical_path) {
+  if (canonical_path.empty()) return {};
+  auto snap = current();
+  std::vector<std::string> out;
+  if (auto it = snap->by_program.find(canonical_path); it != snap->by_program.end()) out = it->second;
+  const std::string folder = fs::path(canonical_path).parent_path().string();
+  if (auto it = snap->by_program_dir.find(folder); it != snap->by_program_dir.end()) {
+    for (const auto& id : it->second) {
+      if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+  }
+  return out;
 }
 
 std::vector<DesktopEntry> DesktopIndex::all() {

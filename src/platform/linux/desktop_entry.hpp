@@ -2,7 +2,9 @@
 //
 // `parse_desktop_entry` reads the "[Desktop Entry]" group of one file's text. `DesktopIndex` holds
 // every entry of the applications folders under $XDG_DATA_HOME and $XDG_DATA_DIRS (earlier folders
-// win for the same id; a Hidden entry hides the id), rebuilt when one of those folders changes.
+// win for the same id; a Hidden entry hides the id), rebuilt when one of those folders changes,
+// with the program each entry starts, so that a running program can be matched to the entries
+// that really start it.
 // Desktop entry ids follow the XDG rule: the path under "applications/" with '/' turned into '-',
 // without ".desktop".
 //
@@ -40,6 +42,10 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, const std
 // skipped; for an interpreter the script. Empty when there is none.
 std::string exec_program(std::string_view exec);
 
+// The program as a path: a name without '/' is looked up on PATH (the system's default path when
+// PATH is unset); a path must name an executable file. Empty when it cannot be found.
+std::string find_program(std::string_view program);
+
 // The message locales to prefer from LC_ALL / LC_MESSAGES / LANG ("de_DE.UTF-8@euro" gives
 // "de_DE@euro", "de_DE", "de@euro", "de").
 std::vector<std::string> message_locales();
@@ -57,6 +63,12 @@ class DesktopIndex {
   std::optional<DesktopEntry> find_by_window_class(const std::string& wm_class);
   // Every visible entry in order of precedence.
   std::vector<DesktopEntry> all();
+  // The ids of the entries that start this program (a canonical path: links resolved), in order of
+  // precedence: first those whose Exec program is this very file, then those whose Exec program
+  // is a wrapper script that runs programs of the program's own folder (the script's folder when
+  // it is no folder of PATH, or a folder the script names, as a LIBDIR). An entry whose program
+  // cannot be found starts nothing.
+  std::vector<std::string> ids_for_program(const std::string& canonical_path);
 
  private:
   struct Snapshot {
@@ -69,6 +81,8 @@ class DesktopIndex {
     std::map<std::string, std::string> by_wm_class;   // lower-cased class -> id
     std::map<std::string, std::string> by_lower_id;   // lower-cased id and id tail -> id
     std::vector<std::string> order;                   // ids in order of precedence
+    std::map<std::string, std::vector<std::string>> by_program;      // canonical Exec program -> ids
+    std::map<std::string, std::vector<std::string>> by_program_dir;  // a wrapper's program folder -> ids
   };
   std::shared_ptr<const Snapshot> current();
   static std::shared_ptr<const Snapshot> build(const std::vector<std::filesystem::path>& dirs);

@@ -33,24 +33,6 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
-// The program a desktop entry starts, as a full path when it can be found.
-std::string resolve_program(const std::string& program) {
-  if (program.empty()) return {};
-  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0 ? program : std::string();
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t colon = dirs.find(':', start);
-    if (colon == std::string::npos) colon = dirs.size();
-    if (colon > start) {
-      std::string candidate = dirs.substr(start, colon - start) + "/" + program;
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    start = colon + 1;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<InfoPlist> parse_info_plist(const std::string& bytes) {
@@ -109,7 +91,7 @@ std::vector<InstalledAppEntry> scan_installed_apps(const std::vector<fs::path>& 
     e.bundle_id = entry.id;
     e.name = entry.name;
     e.icon = entry.icon;
-    e.path = resolve_program(exec_program(entry.exec));
+    e.path = find_program(exec_program(entry.exec));
     if (e.path.empty()) e.path = entry.file.string();
     out.push_back(std::move(e));
   }

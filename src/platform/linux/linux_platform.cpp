@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -91,7 +93,7 @@ class LinuxPlatform final : public Platform {
       auto f = read_process(pid, true);
       if (!f || f->uid != own_uid) continue;  // other users' applications are not this session's
       auto cls = window_class.find(pid);
-      if (identify_app(*f, cls == window_class.end() ? std::string() : cls->second, desktop_).bundle_id == bundle_id) {
+      if (identify_app(*f, cls == window_class.end() ? std::string() : cls->second, desktop_).goes_by(bundle_id)) {
         out.push_back(to_entry(*f));
       }
     }
@@ -107,13 +109,19 @@ class LinuxPlatform final : public Platform {
     for (int32_t pid : list_pids()) {
       if (auto f = read_process(pid, false)) context.parent_of.emplace(pid, f->ppid);
     }
+    if (auto server = x11_.server_pid()) context.session_pids.insert(*server);
     if (auto wm = x11_.window_manager_pid()) context.session_pids.insert(*wm);
+    for (int32_t pid : services_.session_process_pids()) context.session_pids.insert(pid);
     return signal_exact(process, context);
   }
 
   int32_t own_pid() const override { return static_cast<int32_t>(getpid()); }
 
-  std::optional<double> idle_seconds() override { return x11_.idle_seconds(); }
+  // Under Wayland the X display's counter sees only the input of X windows: the desktop's own
+  // count, or none at all.
+  std::optional<double> idle_seconds() override {
+    return on_wayland() ? services_.desktop_idle_seconds() : x11_.idle_seconds();
+  }
   std::optional<SessionState> session_state() override { return services_.session_state(); }
 
   std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() override {
@@ -198,6 +206,14 @@ class LinuxPlatform final : public Platform {
   }
 
  private:
+  // logind's word for our session, else the variables a Wayland session sets.
+  bool on_wayland() {
+    if (auto type = services_.session_type()) return *type == "wayland";
+    if (const char* type = std::getenv("XDG_SESSION_TYPE"); type && *type) return std::string_view(type) == "wayland";
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display && *display;
+  }
+
   FrontmostApp describe(const X11Desktop::Window& window) {
     FrontmostApp app;
     app.pid = window.pid;
@@ -207,6 +223,8 @@ class LinuxPlatform final : public Platform {
       app.bundle_id = std::move(id.bundle_id);
       app.name = std::move(id.name);
       app.path = std::move(id.path);
+      app.aliases = std::move(id.aliases);
+      app.start_time = facts->start_time;
     } else if (auto entry = desktop_.find_by_window_class(window.wm_class)) {
       // No process to vouch for: the class alone can still name an installed application.
       app.bundle_id = entry->id;

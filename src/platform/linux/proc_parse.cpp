@@ -229,8 +229,10 @@ ProgramName program_name(std::string_view exe, const std::vector<std::string>& a
   if (path.ends_with(" (deleted)")) path.resize(path.size() - 10);
   if (path.empty() && !argv.empty() && !argv[0].empty()) path = argv[0];
   if (path.empty()) return {std::string(comm), {}};
+  // Only the program that really runs says whether it is an interpreter: argv[0] is whatever the
+  // starter chose.
   std::string name = base_name(path);
-  if (!is_interpreter(name) && !(argv.empty() ? false : is_interpreter(base_name(argv[0])))) return {name, path};
+  if (!is_interpreter(name)) return {name, path};
   auto i = script_index(argv);
   if (!i) return {name, path};
   const std::string& script = argv[*i];

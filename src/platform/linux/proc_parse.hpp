@@ -57,7 +57,8 @@ std::optional<std::string> interpreter_script(const std::vector<std::string>& ar
 
 // The name and path that name a process's program: the executable's, or for an interpreter the
 // script's. `exe` is the link target of /proc/<pid>/exe (empty when unreadable, e.g. another
-// user's process), `comm` the stat name as the last resort.
+// user's process, when argv[0] stands in for it), `comm` the stat name as the last resort. Whether
+// it is an interpreter follows the executable alone, never argv[0], which the starter chooses.
 struct ProgramName {
   std::string name;
   std::string path;

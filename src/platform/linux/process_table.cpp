@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fmt/format.h>
 
@@ -51,11 +54,21 @@ std::string desktop_file_id(const std::string& file) {
   return id;
 }
 
-bool is_session_program(const std::string& name) {
-  static const std::set<std::string> kNames = {
-      "X",           "Xorg",       "Xvfb",       "Xwayland", "Xephyr",   "Xnest", "Xvnc",  "Xtigervnc",
-      "dbus-daemon", "dbus-broker", "dbus-broker-launch", "systemd", "systemd-logind"};
-  return kNames.contains(name);
+// The program's file as a canonical path: a script named relatively is found from the process's
+// working folder; links are resolved. Empty when it cannot be found.
+std::string canonical_program(const ProcessFacts& process, const std::string& path) {
+  if (path.empty()) return {};
+  std::string full = path;
+  if (full.front() != '/') {
+    if (process.cwd.empty()) return {};
+    full = process.cwd + "/" + full;
+  }
+  char buf[PATH_MAX];
+  return ::realpath(full.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+void add_unique(std::vector<std::string>& list, const std::string& id) {
+  if (!id.empty() && std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
 }  // namespace
@@ -75,6 +88,11 @@ std::optional<ProcessFacts> read_process(int32_t pid, bool full) {
   if (full) {
     f.cgroup = slurp(dir + "cgroup");
     f.environ = slurp(dir + "environ");
+    f.cwd = read_link(dir + "cwd");
+    // The sandbox's own file lies in the root the sandbox gave the process; outside one there is
+    // none, whatever the cgroup is called.
+    f.flatpak_sandbox = procfs::parse_cgroup_app(f.cgroup).kind == procfs::CgroupApp::Kind::Flatpak &&
+                        ::access((dir + "root/.flatpak-info").c_str(), F_OK) == 0;
   }
   return f;
 }
@@ -93,31 +111,55 @@ std::vector<int32_t> list_pids() {
   return out;
 }
 
+bool AppIdentity::goes_by(const std::string& id) const {
+  return !id.empty() && (id == bundle_id || std::find(aliases.begin(), aliases.end(), id) != aliases.end());
+}
+
 AppIdentity identify_app(const ProcessFacts& process, const std::string& wm_class, DesktopIndex& desktop) {
   const auto program = process.program();
-  auto from_entry = [&](const DesktopEntry& e) { return AppIdentity{e.id, e.name, program.path}; };
-  auto from_id = [&](const std::string& id) {
-    if (auto e = desktop.find(id)) return from_entry(*e);
-    return AppIdentity{id, wm_class, program.path};
+  const std::vector<std::string> starting = desktop.ids_for_program(canonical_program(process, program.path));
+  const auto starts_it = [&](const std::string& id) {
+    return std::find(starting.begin(), starting.end(), id) != starting.end();
   };
 
+  std::optional<std::string> id;
   const auto cg = procfs::parse_cgroup_app(process.cgroup);
-  if (cg.kind == procfs::CgroupApp::Kind::Flatpak) return from_id(cg.id);
-  if (cg.kind == procfs::CgroupApp::Kind::Snap) {
-    if (auto e = desktop.find(cg.id)) return from_entry(*e);
+  if (cg.kind == procfs::CgroupApp::Kind::Flatpak && process.flatpak_sandbox) {
+    id = cg.id;
+  } else if (cg.kind == procfs::CgroupApp::Kind::Snap && program.path.starts_with("/snap/" + cg.id.substr(0, cg.id.find('_')) + "/") &&
+             desktop.find(cg.id)) {
+    id = cg.id;
   }
+  // The inputs a user chooses, in order of preference; each counts only for an entry that starts
+  // this very program.
+  std::vector<std::string> chosen;
   if (auto file = procfs::environ_value(process.environ, "GIO_LAUNCHED_DESKTOP_FILE")) {
     auto launched_pid = procfs::environ_value(process.environ, "GIO_LAUNCHED_DESKTOP_FILE_PID");
     // Children inherit the variable; only the launched process itself is that application.
     if (launched_pid && *launched_pid == std::to_string(process.pid) && !file->empty()) {
-      return from_id(desktop_file_id(*file));
+      chosen.push_back(desktop_file_id(*file));
     }
   }
-  if (cg.kind == procfs::CgroupApp::Kind::Unit) {
-    if (auto e = desktop.find(cg.id)) return from_entry(*e);
+  if (cg.kind == procfs::CgroupApp::Kind::Unit) chosen.push_back(cg.id);
+  if (auto e = desktop.find_by_window_class(wm_class)) chosen.push_back(e->id);
+  if (!id) {
+    for (const auto& c : chosen) {
+      if (starts_it(c)) {
+        id = c;
+        break;
+      }
+    }
   }
-  if (auto e = desktop.find_by_window_class(wm_class)) return from_entry(*e);
-  return AppIdentity{program.name, wm_class, program.path};
+  if (!id && !starting.empty()) id = starting.front();
+  if (!id) id = program.name;
+
+  AppIdentity out{*id, wm_class, program.path, {}};
+  if (auto e = desktop.find(*id)) out.name = e->name;
+  for (const auto& other : starting) add_unique(out.aliases, other);
+  add_unique(out.aliases, program.name);
+  if (cg.kind == procfs::CgroupApp::Kind::Flatpak && process.flatpak_sandbox) add_unique(out.aliases, cg.id);
+  std::erase(out.aliases, out.bundle_id);
+  return out;
 }
 
 std::optional<std::string> kill_refusal(const ProcessFacts& target, const KillContext& context) {
@@ -127,6 +169,7 @@ std::optional<std::string> kill_refusal(const ProcessFacts& target, const KillCo
   if (target.uid < 0 || target.uid != context.own_uid) {
     return fmt::format("refused to signal process {} of another user", pid);
   }
+  if (context.session_pids.contains(pid)) return fmt::format("refused to signal process {} of the desktop session", pid);
   auto parent = [&](int32_t p) -> int32_t {
     auto it = context.parent_of.find(p);
     return it == context.parent_of.end() ? 0 : it->second;
@@ -139,10 +182,6 @@ std::optional<std::string> kill_refusal(const ProcessFacts& target, const KillCo
   steps = 0;
   for (int32_t p = target.ppid; p > 1 && steps < 4096; p = parent(p), ++steps) {
     if (p == context.own_pid) return fmt::format("refused to signal process {}, started by the agent", pid);
-  }
-  if (context.session_pids.contains(pid) || is_session_program(target.program().name) ||
-      is_session_program(target.comm)) {
-    return fmt::format("refused to signal process {} of the desktop session", pid);
   }
   return std::nullopt;
 }

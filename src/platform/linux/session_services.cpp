@@ -80,6 +80,33 @@ std::optional<std::string> name_owner(GDBusConnection* bus, const char* name) {
   return out;
 }
 
+std::optional<uint32_t> uint_property(GDBusConnection* bus, const char* dest, const char* path, const char* iface,
+                                      const char* name) {
+  GVariant* r = call(bus, dest, path, kProps, "Get", g_variant_new("(ss)", iface, name), "(v)");
+  if (!r) return std::nullopt;
+  GVariant* v = nullptr;
+  g_variant_get(r, "(v)", &v);
+  std::optional<uint32_t> out;
+  if (g_variant_is_of_type(v, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(v);
+  g_variant_unref(v);
+  g_variant_unref(r);
+  return out;
+}
+
+// The process at the other end of a bus connection's socket: the bus daemon itself.
+std::optional<int32_t> peer_pid(GDBusConnection* bus) {
+  if (!bus) return std::nullopt;
+  GIOStream* stream = g_dbus_connection_get_stream(bus);
+  if (!G_IS_SOCKET_CONNECTION(stream)) return std::nullopt;
+  GSocket* socket = g_socket_connection_get_socket(G_SOCKET_CONNECTION(stream));
+  GCredentials* creds = g_socket_get_credentials(socket, nullptr);
+  if (!creds) return std::nullopt;
+  const pid_t pid = g_credentials_get_unix_pid(creds, nullptr);
+  g_object_unref(creds);
+  if (pid <= 0) return std::nullopt;
+  return static_cast<int32_t>(pid);
+}
+
 bool has_token(std::string_view list, std::string_view token) {
   size_t start = 0;
   while (start <= list.size()) {
@@ -277,6 +304,7 @@ std::optional<SessionState> SessionServices::session_state() {
       return s;
     }
     logind_state_.reset();
+    session_type_.reset();
     session_path_.reset();  // the session ended or logind went away: look it up again later
   }
   GDBusConnection* ses = bus(false);
@@ -356,6 +384,73 @@ std::optional<std::vector<int32_t>> SessionServices::display_awake_pids() {
     }
   }
   if (!any_source) return std::nullopt;
+  return pids;
+}
+
+
+std::optional<std::string> SessionServices::session_type() {
+  std::lock_guard lock(mu_);
+  if (session_type_) return session_type_;
+  auto path = logind_session();
+  if (!path) return std::nullopt;
+  GVariant* r = call(bus(true), kLogind, path->c_str(), kProps, "Get", g_variant_new("(ss)", kSession, "Type"), "(v)");
+  if (!r) return std::nullopt;
+  GVariant* v = nullptr;
+  g_variant_get(r, "(v)", &v);
+  if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) session_type_ = g_variant_get_string(v, nullptr);
+  g_variant_unref(v);
+  g_variant_unref(r);
+  return session_type_;
+}
+
+std::optional<double> SessionServices::desktop_idle_seconds() {
+  std::lock_guard lock(mu_);
+  GDBusConnection* ses = bus(false);
+  if (GVariant* r = call(ses, "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                         "org.gnome.Mutter.IdleMonitor", "GetIdletime", nullptr, "(t)")) {
+    guint64 ms = 0;
+    g_variant_get(r, "(t)", &ms);
+    g_variant_unref(r);
+    return static_cast<double>(ms) / 1000.0;
+  }
+  for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+    if (GVariant* r = call(ses, "org.freedesktop.ScreenSaver", path, "org.freedesktop.ScreenSaver",
+                           "GetSessionIdleTime", nullptr, "(u)")) {
+      guint32 seconds = 0;
+      g_variant_get(r, "(u)", &seconds);
+      g_variant_unref(r);
+      return static_cast<double>(seconds);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<int32_t> SessionServices::session_process_pids() {
+  std::lock_guard lock(mu_);
+  std::vector<int32_t> pids;
+  auto add = [&](std::optional<int64_t> pid) {
+    if (pid && *pid > 1 && *pid <= INT32_MAX) pids.push_back(static_cast<int32_t>(*pid));
+  };
+  GDBusConnection* ses = bus(false);
+  add(peer_pid(ses));
+  // The desktop shells, session managers and the user's service manager, by the names they hold
+  // while they run.
+  static constexpr const char* kDesktopNames[] = {
+      "org.gnome.Shell",     "org.gnome.SessionManager", "org.kde.plasmashell", "org.kde.ksmserver",
+      "org.kde.KWin",        "org.xfce.SessionManager",  "org.mate.SessionManager", "org.cinnamon",
+      "org.freedesktop.systemd1",
+  };
+  for (const char* name : kDesktopNames) add(bus_name_pid(ses, name));
+
+  GDBusConnection* sys = bus(true);
+  if (auto path = logind_session()) add(uint_property(sys, kLogind, path->c_str(), kSession, "Leader"));
+  const std::string unit = "user@" + std::to_string(::getuid()) + ".service";
+  if (auto unit_path = object_path_reply(call(sys, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                              "org.freedesktop.systemd1.Manager", "GetUnit",
+                                              g_variant_new("(s)", unit.c_str()), "(o)"))) {
+    add(uint_property(sys, "org.freedesktop.systemd1", unit_path->c_str(), "org.freedesktop.systemd1.Service",
+                      "MainPID"));
+  }
   return pids;
 }
 

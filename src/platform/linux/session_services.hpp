@@ -1,6 +1,7 @@
 // The desktop's session services over D-Bus (GDBus): the login session's lock, console and sleep
-// state from logind, the desktop's screensaver where logind has no session for us, and who keeps
-// the display awake on purpose (MPRIS players that are playing, logind's idle inhibitors).
+// state and its type from logind, the desktop's screensaver where logind has no session for us,
+// the desktop's own idle time, who keeps the display awake on purpose (MPRIS players that are
+// playing, logind's idle inhibitors), and the processes that serve the session.
 //
 // Every call waits at most `kCallTimeout`; a bus that cannot be reached is tried again at most
 // every five seconds, and the logind session is looked up once and again only after it fails.
@@ -51,6 +52,19 @@ class SessionServices {
   // The pids of playing MPRIS players (session bus) and of logind's blocking "idle" inhibitors;
   // none when neither source can be read.
   std::optional<std::vector<int32_t>> display_awake_pids();
+  // The login session's type ("x11", "wayland", "tty", ...) as logind reports it for our session;
+  // none without a logind session. Read once per session.
+  std::optional<std::string> session_type();
+  // Seconds since the last input as the desktop itself counts it: GNOME's IdleMonitor
+  // (GetIdletime), else the freedesktop screensaver (GetSessionIdleTime); none when neither
+  // answers. What a Wayland session offers in place of the X display's counter.
+  std::optional<double> desktop_idle_seconds();
+  // The processes that serve this session, each found by identity: the session bus daemon (the
+  // peer of our own connection), logind's leader of our session, the user's service manager (the
+  // main process of user@<uid>.service, as the system's service manager tells it), and the
+  // desktop shell and session manager (the owners of their well-known names on the session bus).
+  // Whatever cannot be asked is left out.
+  std::vector<int32_t> session_process_pids();
 
  private:
   GDBusConnection* bus(bool system);  // caller holds mu_; borrowed, may be null
@@ -74,6 +88,7 @@ class SessionServices {
   std::vector<unsigned> watches_;             // guarded by mu_
   bool changed_ = true;                       // guarded by mu_ (its callback runs under mu_)
   std::optional<SessionState> logind_state_;  // guarded by mu_; the last state read from logind
+  std::optional<std::string> session_type_;   // guarded by mu_; of `session_path_`
   std::chrono::steady_clock::time_point logind_read_at_{};  // guarded by mu_
 };
 

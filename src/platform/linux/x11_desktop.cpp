@@ -1,6 +1,7 @@
 #include "platform/linux/x11_desktop.hpp"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <xcb/res.h>
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
@@ -229,6 +230,18 @@ std::optional<int32_t> X11Desktop::window_manager_pid() {
   int32_t pid = x->pid_of(*check);
   if (pid <= 0) return std::nullopt;
   return pid;
+}
+
+std::optional<int32_t> X11Desktop::server_pid() {
+  std::lock_guard lock(mu_);
+  Conn* x = connection();
+  if (!x) return std::nullopt;
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (::getsockopt(xcb_get_file_descriptor(x->c), SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.pid <= 0) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(peer.pid);
 }
 
 std::optional<double> X11Desktop::idle_seconds() {

@@ -1,5 +1,5 @@
 // What the X display server says about windows and input: the active window, the managed client
-// windows, the window manager, and the seconds since the last input.
+// windows, the window manager, the server's own process, and the seconds since the last input.
 //
 // XCB rather than Xlib or libwnck: every request here waits for its reply with a deadline (the
 // connection's socket is polled), a lost server marks the connection broken instead of ending the
@@ -46,6 +46,9 @@ class X11Desktop {
   std::optional<std::vector<Window>> client_windows();
   // The window manager's process, from its _NET_SUPPORTING_WM_CHECK window.
   std::optional<int32_t> window_manager_pid();
+  // The display server's process: the peer of our own connection's local socket. None over TCP or
+  // without a display.
+  std::optional<int32_t> server_pid();
   // Seconds since the last keyboard or pointer input (MIT-SCREEN-SAVER). None without a display
   // or the extension.
   std::optional<double> idle_seconds();

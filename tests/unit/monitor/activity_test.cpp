@@ -188,6 +188,49 @@ TEST_F(ActivityTest, ABlockedApplicationIsKilledWhenItComesToTheFrontAndThenAtMo
   EXPECT_EQ(effects_.events("blocked-app-killed").size(), 2u);
 }
 
+TEST_F(ActivityTest, ARefusedKillIsLoggedWithItsReasonAndNeverReportedAsAKill) {
+  replace_restrictions(*monitor_, {{"mac:bundle:xeyes", "Eyes", "block", std::nullopt}});
+  const ProcessEntry xeyes{321, 1000, 77, "xeyes"};
+  platform_.set([&](FakePlatform::Answers& a) {
+    a.bundle_processes["xeyes"] = {xeyes};
+    a.force_terminate_result = fail("refused to signal process 321 of the desktop session");
+  });
+  front(app("xeyes", 321));
+  for (int i = 0; i < 6; ++i) tick();
+  EXPECT_EQ(platform_.requests(), (std::vector<std::string>{"force_terminate 321", "force_terminate 321"}));
+  EXPECT_TRUE(effects_.events("blocked-app-killed").empty());
+  EXPECT_EQ(log_.count_containing("[kill] process 321 not ended: refused to signal process 321 of the desktop session"),
+            2u);
+}
+
+TEST_F(ActivityTest, ARuleForAnyIdTheApplicationGoesByReachesIt) {
+  // Started from an entry of its own, the program goes by that entry's id; the rule names its file.
+  replace_restrictions(*monitor_, {{"mac:bundle:xeyes", "Eyes", "block", std::nullopt}});
+  const ProcessEntry xeyes{321, 1000, 77, "xeyes"};
+  platform_.set([&](FakePlatform::Answers& a) { a.bundle_processes["xeyes"] = {xeyes}; });
+  FrontmostApp fun = app("fun-eyes", 321);
+  fun.aliases = {"xeyes"};
+  front(fun);
+  tick();
+  EXPECT_EQ(platform_.requests(), std::vector<std::string>{"force_terminate 321"});
+  const Json killed = {{"app_id", "mac:bundle:fun-eyes"}, {"display_name", "Eyes"}};
+  EXPECT_EQ(effects_.events("blocked-app-killed"), std::vector<Json>{killed});
+}
+
+TEST_F(ActivityTest, TheWindowsPidIsKilledOnlyWhileItNamesTheProcessThatWasInFront) {
+  replace_restrictions(*monitor_, {{"mac:bundle:game", "Game", "block", std::nullopt}});
+  FrontmostApp game = app("game", 321);
+  game.start_time = 77;
+  front(game);
+  // Between the look at the front and the kill the game ended and its pid went to a newcomer.
+  platform_.set([&](FakePlatform::Answers& a) { a.processes = {{321, 1000, 78, "newcomer"}}; });
+  tick();
+  EXPECT_TRUE(platform_.requests().empty());
+  platform_.set([&](FakePlatform::Answers& a) { a.processes = {{321, 1000, 77, "game-bin"}}; });
+  tick();
+  EXPECT_EQ(platform_.requests(), std::vector<std::string>{"kill 321"});
+}
+
 TEST(KillThrottle, FiveSecondsApartAndForgottenWhenTheRuleGoes) {
   ActivityMonitor m;
   replace_restrictions(m, {{"a", "A", "block", std::nullopt}, {"b", "B", "BLOCK", std::nullopt}});

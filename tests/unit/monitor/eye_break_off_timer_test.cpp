@@ -44,7 +44,9 @@ TEST(EyeBreak, CountsAtMostTwoSecondsATickAndRestartsAfterTwentySecondsWithoutCo
   }
 }
 
-OffTimerLog segment(int64_t id, const char* profile, const char* date) { return {id, profile, date, "x"}; }
+OffTimerLog segment(int64_t id, const char* profile, const char* date) {
+  return {id, profile, date, "2025-03-01T23:00:00+03:00"};
+}
 
 TEST(OffTimerPlan, ClosesSplitsAndOpensAsTheTickRequires) {
   using Kind = OffTimerAction::Kind;
@@ -105,6 +107,18 @@ TEST_F(OffTimerStepTest, ASegmentOpenAtMidnightEndsThereAndTheNewDayStartsAtTheS
                             "2025-03-01 2025-03-01T23:59:58+03:00..2025-03-02T00:00:00+03:00",
                             "2025-03-02 2025-03-02T00:00:00+03:00..",
                         }));
+}
+
+TEST_F(OffTimerStepTest, AClockSetBackAcrossMidnightBooksNoPhantomDay) {
+  // A second back, within the slack that is not a clock change: the segment of the new day began
+  // after the start of the day the clock now shows.
+  tick(at("2025-03-01T23:59:59+03:00"), at("2025-03-02T00:00:00.5+03:00"));
+  tick(at("2025-03-02T00:00:00.5+03:00"), at("2025-03-01T23:59:59.5+03:00"));
+  EXPECT_EQ(segments(), (std::vector<std::string>{
+                            "2025-03-02 2025-03-02T00:00:00.500+03:00..2025-03-02T00:00:00.500+03:00",
+                            "2025-03-01 2025-03-01T23:59:59.500+03:00..",
+                        }));
+  EXPECT_EQ(real("SELECT SUM(duration_minutes) FROM off_timer_logs WHERE end_time IS NOT NULL"), 0.0);
 }
 
 TEST_F(OffTimerStepTest, OnADayWithoutLocalMidnightTheSplitIsTheDaysFirstInstant) {

@@ -34,6 +34,8 @@ class RecordingEffects final : public MonitorEffects {
   void show_idle_indicator() override { count("indicator-shown"); }
   void resume_idle_indicator() override { count("indicator-resumed"); }
   void show_eye_break() override { count("eye-break"); }
+  void day_expired(const std::string& action) override { count("day-expired " + action); }
+  void carry_out_expired_action(const std::string& action) override { count("expired-action " + action); }
 
   // The payloads of one event, in order.
   std::vector<Json> events(const std::string& name) const {
@@ -57,9 +59,9 @@ class RecordingEffects final : public MonitorEffects {
   }
 
  private:
-  void count(const char* name) {
+  void count(std::string name) {
     std::lock_guard lock(mu_);
-    calls_.emplace_back(name);
+    calls_.push_back(std::move(name));
   }
   mutable std::mutex mu_;
   std::vector<std::pair<std::string, Json>> events_;  // guarded by mu_

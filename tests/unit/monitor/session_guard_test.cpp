@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "monitor/usage_timer.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
@@ -92,20 +94,22 @@ TEST_F(SessionGuardTest, TheLockProbeCountsALockScreenInFrontAndASessionOffTheCo
   }
 }
 
-TEST_F(SessionGuardTest, ATickMoreThanThirtyAwakeSecondsLaterCutsAtThePreviousTick) {
+TEST_F(SessionGuardTest, ASleepOfMoreThanThirtySecondsCutsAtThePreviousTickButAStallIsCounted) {
   struct Case {
     std::chrono::seconds pause;
-    bool asleep;  // the machine slept rather than the thread stalling
+    bool asleep;  // the machine slept, rather than the agent being stopped while it ran
     bool locked;
     bool cut;
   } cases[] = {
       {30s, false, false, false},
-      {31s, false, false, true},
+      {31s, false, false, false},   // a stall: the session went on
+      {1h, false, false, false},    // stopped for an hour: the hour is use
+      {31s, true, false, true},
       {40min, true, false, true},
       {40min, true, true, true},  // locked across the sleep: cut and no resume
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.pause.count());
+    SCOPED_TRACE(std::to_string(c.pause.count()) + (c.asleep ? "s asleep" : "s stalled"));
     exec("DELETE FROM usage_logs");
     lock_screen(false);
     tick();
@@ -121,7 +125,11 @@ TEST_F(SessionGuardTest, ATickMoreThanThirtyAwakeSecondsLaterCutsAtThePreviousTi
       tick(c.pause);
     }
     if (!c.cut) {
+      EXPECT_EQ(open_logs(), 1);
       EXPECT_EQ(open_log_start(), started);
+      auto used = used_minutes_for_day(db(), clock_, child_, timefmt::local_date(clock_.wall()));
+      ASSERT_TRUE(used);
+      EXPECT_NEAR(*used, static_cast<double>((c.pause + 1s).count()) / 60.0, 1e-9);
       continue;
     }
     EXPECT_EQ(closed_logs(), std::vector<std::string>{started + ".." + before});
@@ -132,6 +140,8 @@ TEST_F(SessionGuardTest, ATickMoreThanThirtyAwakeSecondsLaterCutsAtThePreviousTi
     }
   }
   EXPECT_EQ(log_.count_containing("gap since last tick (sleep), cut the timer at the last tick"), 3u);
+  EXPECT_EQ(log_.count_containing("[SessionGuard] 31s stall since last tick"), 1u);
+  EXPECT_EQ(log_.count_containing("[SessionGuard] 3600s stall since last tick"), 1u);
 }
 
 TEST_F(SessionGuardTest, AWallClockStepCutsAtTheLastTickAndNeverCountsBackwards) {
@@ -387,6 +397,155 @@ TEST_F(SessionGuardTest, TheEyeBreakIsDueAfterTwentyMinutesOfCountedUseOnly) {
   EXPECT_EQ(effects_.calls("eye-break"), 1);
   tick();
   EXPECT_EQ(effects_.calls("eye-break"), 2);
+}
+
+// The guard made anew at a given local time, as after the clock was set before start-up.
+class DayBoundaryTest : public SessionGuardTest {
+ protected:
+  void start_at(const char* local) {
+    clock_.set_wall(testing::at(local));
+    guard_ = std::make_unique<SessionGuard>(GuardContext{*state_, clock_, platform_, flags_, effects_});
+  }
+  void settings(int32_t limit, const char* action = "screen", int32_t countdown = 5) {
+    auto s = load_profile_settings(db(), child_);
+    ASSERT_TRUE(s);
+    s->daily_limit_minutes = limit;
+    s->time_expired_action = action;
+    s->time_expired_countdown_minutes = countdown;
+    ASSERT_TRUE(save_profile_settings(db(), *s));
+  }
+  std::optional<DailyState> day(const char* date) {
+    auto d = load_daily_state(db(), clock_, child_, date);
+    EXPECT_TRUE(d);
+    return d ? *d : std::nullopt;
+  }
+  double used(const char* date) {
+    auto u = used_minutes_for_day(db(), clock_, child_, date);
+    EXPECT_TRUE(u);
+    return u ? *u : -1;
+  }
+};
+
+TEST_F(DayBoundaryTest, ATimerRunningThroughMidnightChargesTheNewDayFromItsFirstInstant) {
+  start_at("2025-03-01T23:59:00+03:00");
+  start_timer();
+  for (int i = 0; i < 3 * 60; ++i) tick(20s);  // to 00:59:00
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{"2025-03-01T23:59:00+03:00..2025-03-02T00:00:00+03:00"});
+  EXPECT_EQ(open_log_start(), "2025-03-02T00:00:00+03:00");
+  EXPECT_EQ(text("SELECT date FROM usage_logs WHERE end_time IS NULL"), "2025-03-02");
+  auto old_day = day("2025-03-01");
+  ASSERT_TRUE(old_day);
+  EXPECT_FALSE(old_day->is_active);
+  EXPECT_DOUBLE_EQ(old_day->used_minutes, 1.0);
+  EXPECT_DOUBLE_EQ(old_day->remaining_minutes, 119.0);
+  auto new_day = day("2025-03-02");
+  ASSERT_TRUE(new_day);
+  EXPECT_TRUE(new_day->is_active);
+  EXPECT_DOUBLE_EQ(used("2025-03-02"), 59.0);
+  EXPECT_EQ(effects_.events("daily-state-changed"), std::vector<Json>{Json("new-day")});
+  EXPECT_TRUE(log_.has("[SessionGuard] New day 2025-03-02: the timer goes on, the usage log cut at the start of the day"));
+}
+
+TEST_F(DayBoundaryTest, ATimerHeldAtMidnightGoesOnIntoTheNewDayWhenTheScreenUnlocks) {
+  start_at("2025-03-01T23:58:00+03:00");
+  start_timer();
+  tick();
+  lock_screen(true);
+  for (int i = 0; i < 10; ++i) tick(20s);  // past midnight, locked
+  EXPECT_EQ(open_logs(), 0);
+  auto new_day = day("2025-03-02");
+  ASSERT_TRUE(new_day);
+  EXPECT_TRUE(new_day->is_active);
+  EXPECT_FALSE(day("2025-03-01")->is_active);
+  lock_screen(false);
+  tick();
+  EXPECT_EQ(open_log_start(), now_text());
+  EXPECT_EQ(text("SELECT date FROM usage_logs WHERE end_time IS NULL"), "2025-03-02");
+}
+
+TEST_F(DayBoundaryTest, ASleepAcrossMidnightCutsAtTheLastTickAndCountsTheNewDayFromTheWake) {
+  start_at("2025-03-01T23:30:00+03:00");
+  start_timer();
+  tick();
+  clock_.sleep(8h);
+  guard_->tick();
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{"2025-03-01T23:30:00+03:00..2025-03-01T23:30:01+03:00"});
+  EXPECT_EQ(open_log_start(), "2025-03-02T07:30:01+03:00");
+  EXPECT_TRUE(day("2025-03-02")->is_active);
+}
+
+TEST_F(DayBoundaryTest, AStoppedTimerStaysStoppedInTheNewDay) {
+  start_at("2025-03-01T23:59:50+03:00");
+  tick();
+  for (int i = 0; i < 3; ++i) tick(10s);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new WHERE is_active = 1"), 0);
+  EXPECT_TRUE(effects_.events("daily-state-changed").empty());
+}
+
+TEST_F(DayBoundaryTest, TheDayEndsWhenTheAllowanceRunsOutWhateverThePageDoes) {
+  start_at("2025-03-10T12:00:00+03:00");
+  settings(2);
+  start_timer();
+  for (int i = 0; i < 30; ++i) tick();
+  // The parent grants a minute meanwhile, as `add_time` writes it.
+  auto today = today_daily_state(db(), clock_, child_);
+  ASSERT_TRUE(today);
+  today->extra_minutes += 1;
+  ASSERT_TRUE(save_daily_state(db(), child_, *today));
+  for (int i = 0; i < 149; ++i) tick();
+  EXPECT_EQ(open_logs(), 1) << "at 2:59 a second is left";
+  EXPECT_EQ(effects_.calls("day-expired screen"), 0);
+  tick();
+  EXPECT_EQ(open_logs(), 0);
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{"2025-03-10T12:00:00+03:00..2025-03-10T12:03:00+03:00"});
+  auto ended = day("2025-03-10");
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(ended->is_active);
+  EXPECT_DOUBLE_EQ(ended->used_minutes, 3.0);
+  EXPECT_DOUBLE_EQ(ended->remaining_minutes, 0.0);
+  EXPECT_EQ(effects_.events("daily-state-changed"), std::vector<Json>{Json("expired")});
+  EXPECT_EQ(effects_.calls("day-expired screen"), 1);
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_EQ(effects_.calls("day-expired screen"), 1);  // once
+  EXPECT_EQ(open_logs(), 0);
+}
+
+TEST_F(DayBoundaryTest, ALogOutFollowsTheCountdownUnlessTheDayHasTimeAgainOrAParentIsThere) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool carried_out;
+  } cases[] = {
+      {"nothing changes", [] {}, true},
+      {"a parent session opens",
+       [&] { state_->parent_auth->with([&](ParentAuth& a) { a.session_until = clock_.monotonic() + 4h; }); }, false},
+      {"the parent grants time",
+       [&] {
+         auto today = today_daily_state(db(), clock_, child_);
+         ASSERT_TRUE(today);
+         today->extra_minutes += 10;
+         ASSERT_TRUE(save_daily_state(db(), child_, *today));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM usage_logs");
+    exec("DELETE FROM daily_state_new");
+    state_->parent_auth->set(ParentAuth{});
+    effects_.clear();
+    start_at("2025-03-10T12:00:00+03:00");
+    settings(1, "logout", 2);
+    start_timer();
+    for (int i = 0; i < 60; ++i) tick();
+    ASSERT_EQ(effects_.calls("day-expired logout"), 1);
+    c.meanwhile();
+    for (int i = 0; i < 119; ++i) tick();
+    EXPECT_EQ(effects_.calls("expired-action logout"), 0);
+    tick();
+    EXPECT_EQ(effects_.calls("expired-action logout"), c.carried_out ? 1 : 0);
+  }
 }
 
 TEST_F(SessionGuardTest, OffTimerUseOpensWhileLoggedInWithoutTimerAndEndsWhenCountingStarts) {

@@ -103,12 +103,45 @@ ProcessFacts process(int32_t pid, const std::string& exe, std::vector<std::strin
   return f;
 }
 
-TEST_F(DesktopFixture, ApplicationIdsFollowOneScheme) {
-  write(system / "org.gnome.Terminal.desktop", entry("Terminal"));
-  write(system / "org.videolan.VLC.desktop", entry("VLC media player"));
-  write(system / "firefox_firefox.desktop", entry("Firefox (snap)"));
-  write(system / "org.example.Editor.desktop", entry("Editor", "StartupWMClass=ExampleEdit\n"));
-  write(user / "launched.desktop", entry("Launched"));
+// Programs of their own on disk, so that entries can be matched to what runs.
+class AppIdFixture : public DesktopFixture {
+ protected:
+  fs::path root = fs::canonical(dir.path());
+  std::string program(const std::string& rel, const std::string& text = "\x7f" "ELF") {
+    const fs::path p = root / rel;
+    write(p, text);
+    fs::permissions(p, fs::perms::owner_all);
+    return p.string();
+  }
+  std::string launched_by(const std::string& entry_file, int32_t pid) {
+    return "GIO_LAUNCHED_DESKTOP_FILE="s + entry_file + "\0GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid) + "\0"s;
+  }
+};
+
+TEST_F(AppIdFixture, AnIdFollowsWhatReallyRunsAndTheUsersChoicesOnlyChooseAmongItsEntries) {
+  const std::string terminal = program("bin/terminal-server");
+  const std::string vlc = program("bin/vlc");
+  const std::string editor = program("opt/edit/bin/edit");
+  const std::string calc = program("bin/calc");
+  const std::string eyes = program("bin/eyes");
+  const std::string viewer = program("bin/viewer");
+  const std::string browser_bin = program("lib/browser/browser-bin");
+  const std::string wrapper =
+      program("wrapper/browser", "#!/bin/sh\nLIBDIR=" + (root / "lib/browser").string() + "\nexec $LIBDIR/browser-bin \"$@\"\n");
+  const std::string script = program("games/tux-quiz", "#!/usr/bin/python3\n");
+  auto app = [](const std::string& name, const std::string& exec, const std::string& extra = "") {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + " %U\n" + extra;
+  };
+  write(system / "org.gnome.Terminal.desktop", app("Terminal", terminal));
+  write(system / "org.videolan.VLC.desktop", app("VLC media player", vlc));
+  write(system / "firefox_firefox.desktop", app("Firefox (snap)", "/snap/bin/firefox"));
+  write(system / "org.example.Editor.desktop", app("Editor", editor, "StartupWMClass=ExampleEdit\n"));
+  write(system / "org.example.Calculator.desktop", app("Calculator", calc, "StartupWMClass=Calculator\n"));
+  write(system / "viewer.desktop", app("Viewer", viewer));
+  write(user / "viewer-fun.desktop", app("Fun viewer", viewer));
+  write(system / "browser.desktop", app("Browser", wrapper));
+  write(system / "tux-quiz.desktop", app("Tux quiz", "/usr/bin/python3 " + script));
+  const std::string calc_entry = (system / "org.example.Calculator.desktop").string();
   const std::string scope = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
 
   struct Case {
@@ -116,53 +149,70 @@ TEST_F(DesktopFixture, ApplicationIdsFollowOneScheme) {
     ProcessFacts process;
     std::string wm_class;
     std::string id, name;
+    std::vector<std::string> aliases;
   } cases[] = {
-      {"a plain X client", process(10, "/usr/bin/xeyes", {"xeyes"}), "XEyes", "xeyes", "XEyes"},
-      {"no window, no entry", process(11, "/usr/bin/xeyes", {"xeyes"}), "", "xeyes", ""},
-      {"systemd scope with an entry", process(12, "/usr/libexec/gnome-terminal-server", {"x"},
-                                              scope + "app-gnome-org.gnome.Terminal-99.scope\n"),
-       "Gnome-terminal", "org.gnome.Terminal", "Terminal"},
-      {"systemd scope without an entry", process(13, "/usr/bin/foo", {"foo"}, scope + "app-gnome-unknown-9.scope\n"),
-       "", "foo", ""},
-      {"flatpak", process(14, "/app/bin/vlc", {"vlc"}, scope + "app-flatpak-org.videolan.VLC-5.scope\n"), "vlc",
-       "org.videolan.VLC", "VLC media player"},
-      {"snap", process(15, "/snap/firefox/1/usr/lib/firefox/firefox", {"firefox"},
-                       scope + "snap.firefox.firefox-ab.scope\n"),
-       "firefox", "firefox_firefox", "Firefox (snap)"},
-      {"launched by a launcher", process(16, "/usr/bin/launched-bin", {"launched-bin"}, "",
-                                         "GIO_LAUNCHED_DESKTOP_FILE="s + user.string() +
-                                             "/launched.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=16\0"s),
-       "", "launched", "Launched"},
-      {"a child that inherited the launcher's variables", process(17, "/usr/bin/xeyes", {"xeyes"}, "",
-                                         "GIO_LAUNCHED_DESKTOP_FILE="s + user.string() +
-                                             "/launched.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=16\0"s),
-       "", "xeyes", ""},
-      {"window class names an entry", process(18, "/opt/edit/bin/edit", {"edit"}), "exampleedit",
-       "org.example.Editor", "Editor"},
-      {"a script", process(19, "/usr/bin/python3.11", {"python3", "/usr/games/tux-quiz"}), "Tk", "tux-quiz", "Tk"},
+      {"a program without an entry", process(10, eyes, {"eyes"}), "XEyes", "eyes", "XEyes", {}},
+      {"the entry that starts it", process(11, terminal, {"x"}), "", "org.gnome.Terminal", "Terminal", {"terminal-server"}},
+      {"a unit naming its entry", process(12, terminal, {"x"}, scope + "app-gnome-org.gnome.Terminal-99.scope\n"),
+       "Gnome-terminal", "org.gnome.Terminal", "Terminal", {"terminal-server"}},
+      {"a unit naming another program's entry", process(13, eyes, {"eyes"}, scope + "app-org.example.Calculator-9.scope\n"),
+       "", "eyes", "", {}},
+      {"the launcher naming another program's entry", process(14, eyes, {"eyes"}, "", launched_by(calc_entry, 14)),
+       "", "eyes", "", {}},
+      {"a window class naming another program's entry", process(15, eyes, {"eyes"}), "Calculator", "eyes", "Calculator", {}},
+      {"a window class naming its entry", process(16, editor, {"edit"}), "exampleedit", "org.example.Editor", "Editor",
+       {"edit"}},
+      {"the launcher choosing between two entries of one program",
+       process(17, viewer, {"viewer"}, "", launched_by((user / "viewer-fun.desktop").string(), 17)), "",
+       "viewer-fun", "Fun viewer", {"viewer"}},
+      {"two entries and no choice: the first in precedence", process(18, viewer, {"viewer"}), "", "viewer-fun",
+       "Fun viewer", {"viewer"}},
+      {"a child that inherited the launcher's variables",
+       process(19, calc, {"calc"}, "", launched_by((user / "viewer-fun.desktop").string(), 17)), "",
+       "org.example.Calculator", "Calculator", {"calc"}},
+      {"a program a wrapper script starts", process(20, browser_bin, {"browser"}), "Browser", "browser", "Browser",
+       {"browser-bin"}},
+      {"a script", process(21, "/usr/bin/python3.11", {"python3", script}), "Tk", "tux-quiz", "Tux quiz", {}},
+      {"argv[0] naming an interpreter", process(22, eyes, {"python3", script}), "", "eyes", "", {}},
+      {"a Flatpak sandbox",
+       [&] {
+         auto f = process(23, "/app/bin/vlc", {"vlc"}, scope + "app-flatpak-org.videolan.VLC-5.scope\n");
+         f.flatpak_sandbox = true;
+         return f;
+       }(),
+       "vlc", "org.videolan.VLC", "VLC media player", {"vlc"}},
+      {"a unit named like a Flatpak's, outside any sandbox",
+       process(24, eyes, {"eyes"}, scope + "app-flatpak-org.videolan.VLC-5.scope\n"), "", "eyes", "", {}},
+      {"a snap", process(25, "/snap/firefox/1/usr/lib/firefox/firefox", {"firefox"}, scope + "snap.firefox.firefox-ab.scope\n"),
+       "firefox", "firefox_firefox", "Firefox (snap)", {"firefox"}},
+      {"a unit named like a snap's for a program outside it",
+       process(26, eyes, {"eyes"}, scope + "snap.firefox.firefox-ab.scope\n"), "", "eyes", "", {}},
   };
   for (const auto& c : cases) {
     auto got = identify_app(c.process, c.wm_class, index);
     EXPECT_EQ(got.bundle_id, c.id) << c.what;
     EXPECT_EQ(got.name, c.name) << c.what;
+    EXPECT_EQ(got.aliases, c.aliases) << c.what;
+    for (const auto& alias : c.aliases) EXPECT_TRUE(got.goes_by(alias)) << c.what << ": " << alias;
   }
 }
 
-TEST(KillRefusal, TheAgentItsFamilyOtherUsersAndTheSessionAreSpared) {
-  // 1 -> 50 (shell) -> 100 (agent) -> 200 (web helper) -> 300 (its child); 60 is unrelated.
+TEST(KillRefusal, TheAgentItsFamilyOtherUsersAndTheSessionAreSparedByIdentity) {
+  // 1 -> 50 (shell) -> 100 (agent) -> 200 (web helper) -> 300 (its child); 60 is unrelated; 70,
+  // 80 and 90 serve the session (window manager, display server, session bus).
   KillContext ctx;
   ctx.own_pid = 100;
   ctx.own_uid = 1000;
-  ctx.parent_of = {{50, 1}, {100, 50}, {200, 100}, {300, 200}, {60, 1}, {70, 1}, {80, 1}};
-  ctx.session_pids = {70};
-  auto p = [](int32_t pid, int32_t ppid, int32_t uid, std::string exe) {
+  ctx.parent_of = {{50, 1}, {100, 50}, {200, 100}, {300, 200}, {60, 1}, {70, 1}, {80, 1}, {90, 1}, {95, 1}};
+  ctx.session_pids = {70, 80, 90};
+  auto p = [](int32_t pid, int32_t ppid, int32_t uid, std::string exe, std::string comm = "") {
     ProcessFacts f;
     f.pid = pid;
     f.ppid = ppid;
     f.uid = uid;
     f.exe = exe;
-    f.argv = {exe};
-    f.comm = exe.substr(exe.rfind('/') + 1);
+    f.argv = {comm.empty() ? exe : comm};
+    f.comm = comm.empty() ? exe.substr(exe.rfind('/') + 1) : comm;
     return f;
   };
   struct Case {
@@ -181,8 +231,10 @@ TEST(KillRefusal, TheAgentItsFamilyOtherUsersAndTheSessionAreSpared) {
       {"an unknown owner", p(60, 1, -1, "/usr/bin/xeyes"), true},
       {"the window manager", p(70, 1, 1000, "/usr/bin/openbox"), true},
       {"the display server", p(80, 1, 1000, "/usr/lib/xorg/Xorg"), true},
-      {"the session bus", p(80, 1, 1000, "/usr/bin/dbus-daemon"), true},
-      {"the service manager", p(80, 1, 1000, "/usr/lib/systemd/systemd"), true},
+      {"the session bus", p(90, 1, 1000, "/usr/bin/dbus-daemon"), true},
+      // A name is no identity: a program started through a link named like a session program.
+      {"a blocked program started as Xorg", p(95, 1, 1000, "/usr/bin/xterm", "Xorg"), false},
+      {"a program named dbus-daemon", p(95, 1, 1000, "/home/kid/dbus-daemon"), false},
   };
   for (const auto& c : cases) EXPECT_EQ(kill_refusal(c.target, ctx).has_value(), c.refused) << c.what;
 }

@@ -82,6 +82,8 @@ TEST(ProgramName, ExecutableOrTheScriptAnInterpreterRuns) {
       {"/usr/bin/env", {"/usr/bin/env", "A=1", "python3", "/opt/x/run.py"}, "env", "run.py", "/opt/x/run.py"},
       {"/usr/bin/bash", {"bash"}, "bash", "bash", "/usr/bin/bash"},  // an interactive shell is itself
       {"/usr/lib/app/app (deleted)", {"app"}, "app", "app", "/usr/lib/app/app"},
+      // argv[0] is the starter's choice: naming an interpreter there makes no script the program.
+      {"/usr/bin/xterm", {"python3", "calculator.py"}, "python3", "xterm", "/usr/bin/xterm"},
       {"", {}, "kworker/0:1", "kworker/0:1", ""},  // unreadable: the kernel's name
   };
   for (const auto& c : cases) {

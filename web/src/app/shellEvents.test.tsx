@@ -133,6 +133,7 @@ describe('timer driver', () => {
         isRunning: true,
         lastSyncTime: Date.now(),
         dailyState: { date: '2024-05-06', remainingMinutes: 10, usedMinutes: 0, isActive: true },
+        anchor: { at: Date.now(), remainingMinutes: 10, usedMinutes: 0 },
       }),
     );
     await act(() => vi.advanceTimersByTimeAsync(3000));

@@ -3,9 +3,11 @@
 // window "main" hidden again when the first "close-requested" reaches the page. At the next one the
 // page allows quitting (no PIN is set), as the parent's PIN entry would, so the close after it ends
 // the agent. When the store holds a profile named "heartbeat", the page logs it in and starts the
-// timer, as a child starting a session would. When it holds one named "blocker", the page blocks
-// xterm before anything else and, once "blocked-app-killed" names xterm and the rule's name, turns
-// start at login on, which leaves the autostart entry behind. When one is named "secrets {url}",
+// timer, as a child starting a session would; it never counts, and records each
+// "daily-state-changed" it hears as a profile named "seen daily-state-changed {payload}". When it
+// holds one named "blocker", the page blocks xterm before anything else and, once
+// "blocked-app-killed" names xterm and the rule's name, turns start at login on, which leaves the
+// autostart entry behind. When one is named "secrets {url}",
 // the page sets the parent's PIN and secret answer, enters both, pairs with a code against
 // the backend at the url, runs a sync and records the replies as a profile named "secrets-result
 // {json}"; the PIN and the answer are the ones the secrets test searches for. It keeps its progress
@@ -17,6 +19,10 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
   let closeRequests = 0;
 
   window.__holvantaEmit = (event, payload) => {
+    if (event === 'daily-state-changed') {
+      bridge.postMessage({ cmd: 'create_profile', args: { name: `seen ${event} ${payload}`, avatarUrl: null } });
+      return;
+    }
     const killed = event === 'blocked-app-killed' && payload;
     if (killed && payload.app_id === 'mac:bundle:xterm' && payload.display_name === 'Terminal') {
       bridge.postMessage({ cmd: 'set_autostart', args: { enable: true } });

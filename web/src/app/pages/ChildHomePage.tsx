@@ -14,6 +14,7 @@ import { toast } from '@/lib/toast';
 import { isManualStop, setManualStop } from '@/lib/browserStorage';
 import { listen } from '@/lib/bridge';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { useAgentDayChanges } from '@/features/timer/hooks/useAgentDayChanges';
 import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
 import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
 import { formatDuration } from '@/features/timer/duration';
@@ -73,6 +74,7 @@ export function ChildHomePage() {
   const [siteTracking, setSiteTracking] = useState(false);
   const [pauseOpen, setPauseOpen] = useState(false);
   const lastWarned = useRef<number | null>(null);
+  useAgentDayChanges();
 
   const limit = todayLimit(limitRead, settings.dailyLimitMinutes);
   const allowed = allowedMinutes(dailyState, limit);

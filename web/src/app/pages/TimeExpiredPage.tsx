@@ -11,6 +11,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { timerApi } from '@/features/timer/api/timerApi';
+import { useSecondsUntil } from '@/features/timer/hooks/useSecondsUntil';
 import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
@@ -31,6 +32,7 @@ const SWALLOWED = (event: KeyboardEvent) =>
   event.key === 'Escape' || (event.altKey && event.key === 'F4') || ((event.ctrlKey || event.metaKey) && ['w', 'q', 'W', 'Q'].includes(event.key));
 
 const clockText = (seconds: number) => `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+const deadlineAfter = (seconds: number | null) => (seconds === null ? null : Date.now() + seconds * 1000);
 
 export function TimeExpiredPage() {
   const { t } = useTranslation();
@@ -50,11 +52,12 @@ export function TimeExpiredPage() {
   // The countdown is armed again whenever the action or its minutes change.
   const armKey = `${action}:${countdownMinutes}`;
   const [armedFor, setArmedFor] = useState(armKey);
-  const [countdown, setCountdown] = useState<number | null>(initialCountdown);
+  const [deadline, setDeadline] = useState(() => deadlineAfter(initialCountdown));
+  const countdown = useSecondsUntil(deadline);
   const [attempts, setAttempts] = useState(0);
   if (armedFor !== armKey) {
     setArmedFor(armKey);
-    setCountdown(initialCountdown);
+    setDeadline(deadlineAfter(initialCountdown));
     setAttempts(0);
   }
 
@@ -97,13 +100,6 @@ export function TimeExpiredPage() {
       navigate('/child');
     }
   }, [dailyState, isExpired, limitRead, settings.dailyLimitMinutes, navigate]);
-
-  const counting = countdown !== null && countdown > 0 && !executing;
-  useEffect(() => {
-    if (!counting) return;
-    const tick = setInterval(() => setCountdown((left) => (left === null || left <= 0 ? left : left - 1)), 1000);
-    return () => clearInterval(tick);
-  }, [counting]);
 
   useEffect(() => {
     if (countdown !== 0 || executing) return;

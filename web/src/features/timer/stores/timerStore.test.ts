@@ -60,13 +60,46 @@ describe('tick', () => {
   });
 
   it('counts down to zero and stays there while used minutes keep growing', () => {
+    vi.useFakeTimers();
     new FakeAgent().on('update_remaining_time', true);
     running({ remainingMinutes: 2 / 60, usedMinutes: 10 });
-    for (let i = 0; i < 4; i++) useTimerStore.getState().tick();
+    for (let i = 0; i < 5; i++) {
+      useTimerStore.getState().tick();
+      vi.advanceTimersByTime(1000);
+    }
+    useTimerStore.getState().tick();
     const state = useTimerStore.getState();
     expect(state.dailyState!.remainingMinutes).toBe(0);
-    expect(state.dailyState!.usedMinutes).toBeCloseTo(10 + 4 / 60, 10);
+    expect(state.dailyState!.usedMinutes).toBeCloseTo(10 + 5 / 60, 10);
     expect(state.isExpired).toBe(true);
+  });
+
+  it('shows the time passed since the agent figures, however seldom a hidden page ticks', () => {
+    vi.useFakeTimers();
+    new FakeAgent().on('update_remaining_time', true);
+    running({ remainingMinutes: 30, usedMinutes: 90 });
+    useTimerStore.getState().tick();
+    // A minimised page whose one-second interval ran once in three minutes.
+    vi.advanceTimersByTime(3 * 60_000);
+    useTimerStore.getState().tick();
+    expect(useTimerStore.getState().dailyState).toMatchObject({ remainingMinutes: 27, usedMinutes: 93 });
+    vi.advanceTimersByTime(27 * 60_000);
+    useTimerStore.getState().tick();
+    expect(useTimerStore.getState()).toMatchObject({ isExpired: true, dailyState: { remainingMinutes: 0 } });
+  });
+
+  it('holds the figures while counting is held and moves on from them afterwards', () => {
+    vi.useFakeTimers();
+    new FakeAgent().on('update_remaining_time', true);
+    running({ remainingMinutes: 30, usedMinutes: 90 });
+    useTimerStore.getState().tick();
+    useTimerStore.getState().setOsLocked(true);
+    vi.advanceTimersByTime(10 * 60_000);
+    useTimerStore.getState().tick();
+    useTimerStore.getState().setOsLocked(false);
+    vi.advanceTimersByTime(60_000);
+    useTimerStore.getState().tick();
+    expect(useTimerStore.getState().dailyState).toMatchObject({ remainingMinutes: 29, usedMinutes: 91 });
   });
 
   it('pushes on the first tick of a page load and after a gap over 5 s, not while ticking steadily', async () => {
@@ -81,14 +114,24 @@ describe('tick', () => {
       tick();
     }
     expect(agent.callsOf('update_remaining_time')).toHaveLength(1);
-    expect(agent.callsOf('update_remaining_time')[0]).toEqual({
-      remainingMinutes: 30 - 1 / 60,
-      usedMinutes: 90 + 1 / 60,
-    });
+    expect(agent.callsOf('update_remaining_time')[0]).toEqual({ remainingMinutes: 30, usedMinutes: 90 });
 
     await vi.advanceTimersByTimeAsync(5001);
     tick();
     expect(agent.callsOf('update_remaining_time')).toHaveLength(2);
+  });
+});
+
+describe('applyAgentDayChange', () => {
+  it.each([
+    ['expired', day({ isActive: false, remainingMinutes: 0, usedMinutes: 120 }), true],
+    ['new-day', day({ date: '2024-05-07', remainingMinutes: 120, usedMinutes: 0 }), false],
+  ])('%s takes the agent figures again', async (change, agentDay, expired) => {
+    new FakeAgent().on('get_daily_state', agentDay).on('get_today_limit_minutes', 120).on('get_current_session_start', null);
+    running({ remainingMinutes: 0.5 });
+    await useTimerStore.getState().applyAgentDayChange(change);
+    expect(useTimerStore.getState()).toMatchObject({ dailyState: agentDay, isExpired: expired });
+    expect(useTimerStore.getState().anchor).toMatchObject({ remainingMinutes: agentDay.remainingMinutes });
   });
 });
 

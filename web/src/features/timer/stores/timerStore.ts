@@ -1,8 +1,10 @@
 /**
  * The interface's copy of today's budget and of whether the timer runs. The agent counts the real
- * time; this copy counts down once a second for display, pushes its numbers at a few moments and
- * reloads the agent's numbers whenever something may have changed. Reads never fail; commands
- * that change the timer store the error text and pass the failure on.
+ * time and ends the day itself; this copy shows the agent's figures moved on by the time passed
+ * since they were read (`anchor`), recomputed from the clock at each tick rather than counted per
+ * tick, so a page that is hidden or slowed neither drifts nor ends the day late. It pushes its
+ * numbers at a few moments and reloads the agent's numbers whenever something may have changed.
+ * Reads never fail; commands that change the timer store the error text and pass the failure on.
  */
 import { create } from 'zustand';
 import dayjs from 'dayjs';
@@ -13,12 +15,23 @@ import { registerStoreReset } from '@/lib/storeRegistry';
 
 /** A push happens on the first tick after the count stood still this long. */
 export const PUSH_GAP_MS = 5000;
-const MINUTE_PER_TICK = 1 / 60;
+const MS_PER_MINUTE = 60_000;
 /** Missing numbers of a daily state count as 0. */
 const num = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
+/** The agent's figures and when (page clock, ms) they held; the display moves on from them. */
+export interface TimerAnchor {
+  at: number;
+  remainingMinutes: number;
+  usedMinutes: number;
+}
+
+const anchorOf = (state: DailyState | null, at = Date.now()): TimerAnchor | null =>
+  state ? { at, remainingMinutes: num(state.remainingMinutes), usedMinutes: num(state.usedMinutes) } : null;
+
 interface TimerState {
   dailyState: DailyState | null;
+  anchor: TimerAnchor | null;
   todayLimitMinutes: number | null;
   sessionStartTime: string | null;
   isRunning: boolean;
@@ -38,6 +51,8 @@ interface TimerState {
   tick(): void;
   setOsLocked(locked: boolean): void;
   setIdlePaused(paused: boolean): void;
+  /** The agent ended the day ("expired") or carried the timer into a new day ("new-day"). */
+  applyAgentDayChange(change: string): Promise<void>;
   syncToBackend(): Promise<void>;
   markExpired(): Promise<void>;
   resumeIfExpiredWhileRunning(): Promise<void>;
@@ -47,6 +62,7 @@ interface TimerState {
 
 const initialData = () => ({
   dailyState: null as DailyState | null,
+  anchor: null as TimerAnchor | null,
   todayLimitMinutes: null as number | null,
   sessionStartTime: null as string | null,
   isRunning: false,
@@ -104,6 +120,7 @@ export const useTimerStore = create<TimerState>()((set, get) => {
       isRunning: true,
       sessionStartTime: new Date().toISOString(),
       dailyState: s.dailyState ? { ...s.dailyState, isActive: true } : null,
+      anchor: anchorOf(s.dailyState),
       isLoading: false,
     }));
   };
@@ -141,12 +158,14 @@ export const useTimerStore = create<TimerState>()((set, get) => {
       ]);
       if (!day.ok) {
         console.error('Failed to load daily state:', day.error);
-        set({ dailyState: fallbackDay(), isLoading: false });
+        const fallback = fallbackDay();
+        set({ dailyState: fallback, anchor: anchorOf(fallback), isLoading: false });
         return;
       }
       const state = day.value;
       set((s) => ({
         dailyState: state,
+        anchor: anchorOf(state),
         todayLimitMinutes: limit ?? s.todayLimitMinutes,
         isExpired: num(state.remainingMinutes) <= 0,
         isLoading: false,
@@ -166,21 +185,29 @@ export const useTimerStore = create<TimerState>()((set, get) => {
         set({ error: String(error) });
         throw error;
       }
-      set((s) => ({
-        dailyState: s.dailyState ? { ...s.dailyState, remainingMinutes: minutes } : s.dailyState,
-        isExpired: minutes <= 0,
-      }));
+      set((s) => {
+        const dailyState = s.dailyState ? { ...s.dailyState, remainingMinutes: minutes } : s.dailyState;
+        return { dailyState, anchor: anchorOf(dailyState), isExpired: minutes <= 0 };
+      });
     },
 
     tick() {
       const s = get();
-      if (!s.dailyState || !s.isRunning || s.osLocked || s.idlePaused) return;
-      const remaining = Math.max(0, num(s.dailyState.remainingMinutes) - MINUTE_PER_TICK);
-      const used = num(s.dailyState.usedMinutes) + MINUTE_PER_TICK;
+      if (!s.dailyState || !s.isRunning) return;
       const now = Date.now();
+      if (s.osLocked || s.idlePaused) {
+        // Nothing counts meanwhile: the figures stand, and move on from here once counting resumes.
+        set({ anchor: anchorOf(s.dailyState, now) });
+        return;
+      }
+      const anchor = s.anchor ?? (anchorOf(s.dailyState, now) as TimerAnchor);
+      const elapsed = Math.max(0, now - anchor.at) / MS_PER_MINUTE;
+      const remaining = Math.max(0, anchor.remainingMinutes - elapsed);
+      const used = anchor.usedMinutes + elapsed;
       const previous = s.lastSyncTime;
       set({
         dailyState: { ...s.dailyState, remainingMinutes: remaining, usedMinutes: used },
+        anchor,
         isExpired: remaining <= 0,
         lastSyncTime: now,
       });
@@ -193,6 +220,11 @@ export const useTimerStore = create<TimerState>()((set, get) => {
 
     setIdlePaused(paused) {
       set({ idlePaused: paused });
+    },
+
+    async applyAgentDayChange(change) {
+      if (change === 'expired') set({ isExpired: true });
+      await get().loadDailyState();
     },
 
     async syncToBackend() {
@@ -242,6 +274,7 @@ export const useTimerStore = create<TimerState>()((set, get) => {
         const sessionStart = await readSessionStart(state);
         set((s) => ({
           dailyState: state,
+          anchor: anchorOf(state),
           todayLimitMinutes: limit ?? s.todayLimitMinutes,
           isRunning: command === 'start_timer' ? true : state.isActive,
           sessionStartTime: sessionStart,
