@@ -60,6 +60,17 @@ bool window_open(const AppHandle& app, const char* label) {
   return open && *open;
 }
 
+template <typename Pass>
+void run_guarded(const char* target, const char* tag, Pass pass) {
+  try {
+    pass();
+  } catch (const std::exception& e) {
+    log::error(target, "{} pass failed: {}", tag, e.what());
+  } catch (...) {
+    log::error(target, "{} pass failed: unknown exception", tag);
+  }
+}
+
 int64_t minutes_left(const AppHandle& app) {
   if (!app.state) return 0;
   auto profile = app.state->active_profile_id->get();
@@ -123,22 +134,27 @@ void Watchers::start_session_guard() {
   log::info(log_target::kSessionGuard, "[SessionGuard] Started, OS session {}", locked ? "locked" : "unlocked");
   guard_ = std::make_unique<SessionGuard>(
       GuardContext{*app_.state, *app_.clock, *app_.platform, app_.process->session_flags, *effects_});
-  auto thread = TickThread::start({"session-guard", std::chrono::seconds(1), log_target::kSessionGuard, "[SessionGuard]"},
-                                  [guard = guard_.get()] { guard->tick(); });
-  if (!thread) {
-    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to spawn thread: {}", thread.error().message);
-    return;
-  }
-  guard_thread_ = std::move(*thread);
 }
 
 Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor) {
   app_.monitor = std::move(monitor);
   activity_ = std::make_unique<ActivityTicker>(*app_.monitor, *app_.platform, *app_.clock, *effects_);
-  auto thread = TickThread::start({kActivityThreadName, std::chrono::seconds(1), log_target::kActivity, "[Activity]"},
-                                  [activity = activity_.get()] { activity->tick(); });
-  if (!thread) return std::unexpected(thread.error());
-  activity_thread_ = std::move(*thread);
+  // One wake-up a second for both: the monitor looks at the application in front, then the guard
+  // takes its answer. Each runs behind its own barrier, so one failing pass never skips the other.
+  auto thread = TickThread::start({kWatchThreadName, std::chrono::seconds(1), log_target::kActivity, "[Watchers]"},
+                                  [activity = activity_.get(), guard = guard_.get()] {
+                                    run_guarded(log_target::kActivity, "[Activity]", [&] { activity->tick(); });
+                                    if (!guard) return;
+                                    run_guarded(log_target::kSessionGuard, "[SessionGuard]",
+                                                [&] { guard->tick(activity->lock_screen_in_front()); });
+                                  });
+  if (!thread) {
+    if (guard_) {
+      log::error(log_target::kSessionGuard, "[SessionGuard] Failed to spawn thread: {}", thread.error().message);
+    }
+    return std::unexpected(thread.error());
+  }
+  watch_thread_ = std::move(*thread);
   return {};
 }
 
@@ -158,7 +174,7 @@ void Watchers::start_site_visits() {
 }
 
 void Watchers::stop() {
-  for (auto* t : {sites_thread_.get(), activity_thread_.get(), guard_thread_.get()}) {
+  for (auto* t : {sites_thread_.get(), watch_thread_.get()}) {
     if (t) t->stop();
   }
 }

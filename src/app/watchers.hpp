@@ -1,14 +1,14 @@
 // The watcher threads and what they ask of the application: the monitor's effects (events, the
 // daily-state push, the idle indicator and eye-break windows, the end of an expired day) and the
-// three threads.
+// two threads.
 //
 // Start-up (startup.hpp) starts, in its own order:
 //   `start_session_guard`: probes the session lock into `os_session_locked`, logs
-//     "[SessionGuard] Started, OS session {locked|unlocked}" and starts "session-guard" (1 s);
-//     a failure is logged as "[SessionGuard] Failed to spawn thread: {}" and start-up goes on;
-//   `start_activity_monitor`: starts "activity-mon" ("activity-monitor" shortened to fit a Linux
-//     thread name, at most 15 bytes; 1 s) around the registered monitor; its failure is answered
-//     (start-up fails);
+//     "[SessionGuard] Started, OS session {locked|unlocked}" and builds the guard;
+//   `start_activity_monitor`: starts "watchers" (1 s) around the registered monitor: each pass ticks
+//     the activity monitor, then the session guard with what the monitor saw in front, each behind
+//     its own barrier; a failure to start it is logged as "[SessionGuard] Failed to spawn thread:
+//     {}" and answered (start-up fails);
 //   `start_site_visits`: starts "site-visits" (2 s); a failure is logged as "[Sites] Failed to spawn
 //     thread: {}".
 // `Watchers` owns the threads and the objects they tick; `stop` wakes and joins every thread (a tick
@@ -47,6 +47,8 @@ void show_idle_indicator(const AppHandle& app);
 void resume_idle_indicator(const AppHandle& app);
 void show_eye_break(const AppHandle& app);
 
+inline constexpr const char* kWatchThreadName = "watchers";
+
 class Watchers {
  public:
   explicit Watchers(AppHandle app);
@@ -65,8 +67,7 @@ class Watchers {
   std::unique_ptr<SessionGuard> guard_;
   std::unique_ptr<ActivityTicker> activity_;
   std::unique_ptr<SiteTracker> sites_;
-  std::unique_ptr<TickThread> guard_thread_;
-  std::unique_ptr<TickThread> activity_thread_;
+  std::unique_ptr<TickThread> watch_thread_;  // the guard and the activity monitor
   std::unique_ptr<TickThread> sites_thread_;
 };
 

@@ -19,7 +19,8 @@ ActivityTicker::ActivityTicker(ActivityMonitor& monitor, Platform& platform, con
 
 void ActivityTicker::tick() {
   std::optional<ForegroundApp> app = foreground_app_from(platform_.frontmost_app());
-  if (app && is_lock_screen_id(app->app_id)) app.reset();
+  lock_screen_in_front_ = app && is_lock_screen_id(app->app_id);
+  if (lock_screen_in_front_) app.reset();
   const TickReading reading = read_tick(clock_);
   const WallTime now = reading.wall;
 

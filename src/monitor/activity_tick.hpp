@@ -1,4 +1,4 @@
-// The "activity-monitor" thread's tick: follows the application in front, cuts activity segments
+// The activity monitor's tick (on the watchers' thread, src/app/watchers.hpp): follows the application in front, cuts activity segments
 // and enforces the blocking rules.
 //
 // Each tick:
@@ -31,14 +31,14 @@ class ActivityMonitor;
 class Platform;
 class MonitorEffects;
 struct ForegroundApp;
-// Linux keeps 15 bytes of a thread's name.
-inline constexpr const char* kActivityThreadName = "activity-mon";
 
 class ActivityTicker {
  public:
   ActivityTicker(ActivityMonitor& monitor, Platform& platform, const Clock& clock, MonitorEffects& effects);
 
   void tick();
+  // The last tick found a lock screen in front (which it counts as nothing in front).
+  bool lock_screen_in_front() const { return lock_screen_in_front_; }
 
  private:
   void enforce(const ForegroundApp& app);
@@ -49,6 +49,7 @@ class ActivityTicker {
   MonitorEffects& effects_;
   std::optional<TickReading> last_tick_;
   std::optional<std::chrono::nanoseconds> last_update_at_;  // since-boot
+  bool lock_screen_in_front_ = false;
 };
 
 }  // namespace holvanta

@@ -49,8 +49,7 @@ void reset_media_marks(SessionGuardState& s) {
 void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& profile, bool blocked, WallTime now,
                    std::chrono::nanoseconds now_boot) {
   const bool paused = c.flags.idle_paused.load();
-  auto open = open_usage_log_id(*c.state.db);
-  const bool log_open = open && open->has_value();
+  const bool log_open = usage_log_open(c, s);
   const auto lift = [&] {
     set_idle_paused(c.flags, c.effects, false);
     reset_media_marks(s);

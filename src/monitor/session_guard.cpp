@@ -41,19 +41,28 @@ std::string clock_text(WallTime t) {
 
 bool waits_for_countdown(const std::string& action) { return action == "logout" || action == "shutdown"; }
 
-bool open_log(Database& db) {
-  auto open = open_usage_log_id(db);
-  return open && open->has_value();
-}
-
 }  // namespace
 
-bool probe_os_session_locked(Platform& platform) {
+bool probe_os_session_locked(Platform& platform, std::optional<bool> lock_screen_in_front) {
   if (auto session = platform.session_state()) {
     if (session->screen_locked || !session->on_console || session->preparing_for_sleep) return true;
   }
+  if (lock_screen_in_front) return *lock_screen_in_front;
   auto front = foreground_app_from(platform.frontmost_app());
   return front && is_lock_screen_id(front->app_id);
+}
+
+bool usage_log_open(GuardContext& c, SessionGuardState& s) {
+  Database& db = *c.state.db;
+  const int64_t changes = db.lock()->total_changes();
+  if (s.open_log && s.open_log->changes == changes) return s.open_log->open;
+  auto open = open_usage_log_id(db);
+  if (!open) {
+    s.open_log.reset();
+    return false;
+  }
+  s.open_log = SessionGuardState::OpenLog{changes, open->has_value()};
+  return s.open_log->open;
 }
 
 SessionGuard::SessionGuard(GuardContext context) : c_(context) {
@@ -61,7 +70,7 @@ SessionGuard::SessionGuard(GuardContext context) : c_(context) {
   s_.last_heartbeat = s_.last_tick.since_boot;
 }
 
-void SessionGuard::tick() {
+void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
   // 1. Clock.
   const TickReading reading = read_tick(c_.clock);
   const TickStep step = step_between(s_.last_tick, reading);
@@ -71,7 +80,7 @@ void SessionGuard::tick() {
   const bool is_break = step.is_break();
 
   // 2. Lock probe.
-  const bool locked = probe_os_session_locked(c_.platform);
+  const bool locked = probe_os_session_locked(c_.platform, lock_screen_in_front);
   const bool was_locked = c_.flags.os_session_locked.exchange(locked);
 
   // 3. Profile.
@@ -93,7 +102,7 @@ void SessionGuard::tick() {
   if (!locked) s_.lock_since.reset();
 
   // 7. Counting check.
-  const bool log_open = open_log(db);
+  const bool log_open = usage_log_open(c_, s_);
   const bool overlay = c_.state.overlay_mode->get();
 
   // 8. Eye break.
@@ -150,7 +159,7 @@ void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_
     s_.pending_cut = now;
   } else if (!locked && was_locked) {
     s_.resume_from = now;
-  } else if (locked && !s_.pending_cut && open_log(db)) {
+  } else if (locked && !s_.pending_cut && usage_log_open(c_, s_)) {
     // A log opened while the session was locked: nothing of it is use.
     s_.pending_cut = s_.lock_since;
   }

@@ -1,10 +1,12 @@
 // The session guard: holds the usage timer while the child cannot be using the machine.
 //
-// One `tick()` a second on the "session-guard" thread (src/util/tick_thread.hpp runs it). A
-// tick, in order:
+// One `tick()` a second on the watchers' thread (src/app/watchers.hpp), right after the activity
+// monitor's tick, whose look at the application in front it takes instead of asking the desktop
+// again. A tick, in order:
 //    1. reads the clock (tick_time.hpp): a sleep or a clock change since the previous tick is a
 //       *break*; a stall (the agent stopped while the machine ran) is not, and is counted as use;
-//    2. probes the session lock and swaps `os_session_locked`;
+//    2. probes the session lock (with the lock screen in front as the caller saw it, or as the
+//       platform says when the caller did not look) and swaps `os_session_locked`;
 //    3. copies the active profile;
 //    4. timer gate (with a profile): the open usage log is cut at the previous tick on a break and
 //       at the lock tick on a lock, and counting resumes on an unlock or after a break when
@@ -101,6 +103,13 @@ struct SessionGuardState {
   };
   std::optional<Allowance> allowance;
 
+  // Whether a usage log was open, as read when the store's change count was `changes`.
+  struct OpenLog {
+    int64_t changes = 0;
+    bool open = false;
+  };
+  std::optional<OpenLog> open_log;
+
   // An expired day's "logout" or "shutdown", due when its countdown ends (since-boot).
   struct DueAction {
     std::string profile;
@@ -115,7 +124,8 @@ class SessionGuard {
  public:
   explicit SessionGuard(GuardContext context);
 
-  void tick();
+  // `lock_screen_in_front`: what the caller saw in front this second; none asks the platform.
+  void tick(std::optional<bool> lock_screen_in_front = std::nullopt);
 
   const SessionGuardState& state() const { return s_; }
 
@@ -134,7 +144,11 @@ class SessionGuard {
 };
 
 // True when the login session is locked, not on the console or about to sleep, or a lock-screen
-// application is in front.
-bool probe_os_session_locked(Platform& platform);
+// application is in front (`lock_screen_in_front`, or the platform's answer when none is given).
+bool probe_os_session_locked(Platform& platform, std::optional<bool> lock_screen_in_front = std::nullopt);
+
+// Whether a usage log is open: read from the store only when it changed since the last answer.
+// A failed read counts as none and is not kept.
+bool usage_log_open(GuardContext& c, SessionGuardState& s);
 
 }  // namespace holvanta

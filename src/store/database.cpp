@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "store/schema.hpp"
+#include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -51,6 +53,17 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
   if (!conn) return std::unexpected(conn.error());
   fs::permissions(data_dir / kDatabaseFileName, fs::perms::owner_read | fs::perms::owner_write, ec);
   if (auto st = conn->set_busy_timeout(5000); !st) return std::unexpected(st.error());
+  // A write-ahead log synced at every commit: a commit appends its changed pages and syncs once,
+  // instead of creating, syncing and deleting a rollback journal and syncing the file as well, and
+  // a kill or a power cut still loses nothing committed and leaves the file whole. A file system
+  // that cannot hold one keeps the rollback journal.
+  auto mode = conn->query_one<std::string>("PRAGMA journal_mode = WAL",
+                                           [](const sql::Statement& s) { return s.text(0); });
+  if (!mode || *mode != "wal") {
+    log::warn(log_target::kStorageDatabase, "[DB] No write-ahead log here ({}), the rollback journal stays",
+              mode ? *mode : mode.error().message);
+  }
+  if (auto st = conn->exec_script("PRAGMA synchronous = FULL"); !st) return std::unexpected(st.error());
 
   auto db = std::make_shared<Database>(std::move(*conn));
   // One transaction: a first start creates the whole schema with one journal and one sync, and a

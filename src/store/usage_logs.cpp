@@ -156,20 +156,23 @@ Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view
 }
 
 Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id) {
-  auto hold = db.lock();  // one hold: no writer comes between the read and the rewrite of the day
-  WallTime now = clock.wall();
-  std::string today = timefmt::local_date(now);
-  HV_CHECK(close_open_usage_log(db, now));
+  // One transaction: no writer comes between the read and the rewrite of the day, and no reader,
+  // crash or power cut ever sees the log closed with the day still counting.
+  return db.transaction([&](sql::Connection&) -> Status {
+    WallTime now = clock.wall();
+    std::string today = timefmt::local_date(now);
+    HV_CHECK(close_open_usage_log(db, now));
 
-  std::optional<DailyState> day;
-  HV_ASSIGN(day, load_daily_state(db, clock, profile_id, today));
-  if (!day) return {};
-  day->is_active = false;
-  HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, today));
-  int32_t limit = 0;
-  HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
-  day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
-  return save_daily_state(db, profile_id, *day);
+    std::optional<DailyState> day;
+    HV_ASSIGN(day, load_daily_state(db, clock, profile_id, today));
+    if (!day) return {};
+    day->is_active = false;
+    HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, today));
+    int32_t limit = 0;
+    HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+    day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+    return save_daily_state(db, profile_id, *day);
+  });
 }
 
 }  // namespace holvanta

@@ -157,7 +157,10 @@ int main(int argc, char** argv) {
           "the page starts the timer before midnight");
     check(display.mapped("main") != true, "hidden mode: the window is not shown");
     std::optional<StoredUsageLog> after;
-    check(eventually([&] { return (after = open_log(data)) && after->id != before->id; }, 90s),
+    // Midnight is one to two minutes after it was chosen: the wait runs to half a minute past it.
+    const auto until_past_midnight =
+        std::chrono::duration_cast<std::chrono::milliseconds>(midnight - std::chrono::system_clock::now() + 30s);
+    check(eventually([&] { return (after = open_log(data)) && after->id != before->id; }, until_past_midnight),
           "past midnight a new usage log is open");
     const auto logs = stored_usage_logs(data);
     if (before && after && !logs.empty()) {

@@ -172,6 +172,22 @@ TEST_P(DesktopContract, AKillEndsTheApplicationFoundByItsIdAndNeverTheAgent) {
   EXPECT_TRUE(eventually([&] { return !in_front(p(), "xterm", term); }));
 }
 
+// What is read of the window in front is kept while it stays there: two windows of one program,
+// alike in all but their process, must still be told apart as the front moves between them.
+TEST(LinuxDesktop, TheFrontFollowsTheWindowAmongLookAlikes) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  auto platform = make_linux_platform(nullptr);
+  const pid_t first = desktop.start_detached({"xterm"});
+  ASSERT_TRUE(eventually([&] { return in_front(*platform, "xterm", first); })) << "the first xterm never came to the front";
+  const pid_t second = desktop.start_detached({"xterm"});
+  ASSERT_TRUE(eventually([&] { return in_front(*platform, "xterm", second); })) << "the second xterm is not seen in front";
+  desktop.stop(second);
+  EXPECT_TRUE(eventually([&] { auto app = platform->frontmost_app(); return !app || app->pid != second; }))
+      << "an ended window is still reported in front";
+  desktop.stop(first);
+}
+
 // The processes that serve the session are found by what they are to it, not by their names.
 TEST(LinuxDesktop, TheSessionsOwnProcessesAreSparedByIdentity) {
   auto& desktop = LinuxWorld::desktop();

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -61,7 +63,19 @@ class LinuxPlatform final : public Platform {
   std::optional<FrontmostApp> frontmost_app() override {
     auto window = x11_.active_window();
     if (!window) return std::nullopt;
-    return describe(*window);
+    std::lock_guard lock(front_mu_);
+    const auto now = std::chrono::steady_clock::now();
+    // The same window of the same process: what was read of it still holds. The desktop entries it
+    // was named with may change, so it is read afresh now and then all the same.
+    if (front_ && front_->window.id == window->id && front_->window.pid == window->pid &&
+        front_->window.wm_class == window->wm_class && front_->window.wm_instance == window->wm_instance &&
+        now - front_->read_at < kFrontKeptFor && (!front_->facts || still_same_process(*front_->facts))) {
+      return front_->app;
+    }
+    std::optional<ProcessFacts> facts;
+    FrontmostApp app = describe(*window, &facts);
+    front_ = FrontCache{*window, std::move(facts), app, now};
+    return app;
   }
 
   std::vector<FrontmostApp> running_apps() override {
@@ -214,10 +228,11 @@ class LinuxPlatform final : public Platform {
     return display && *display;
   }
 
-  FrontmostApp describe(const X11Desktop::Window& window) {
+  FrontmostApp describe(const X11Desktop::Window& window, std::optional<ProcessFacts>* facts_read = nullptr) {
     FrontmostApp app;
     app.pid = window.pid;
     auto facts = window.pid > 0 ? read_process(window.pid, true) : std::nullopt;
+    if (facts_read) *facts_read = facts;
     if (facts) {
       auto id = identify_app(*facts, window.wm_class, desktop_);
       app.bundle_id = std::move(id.bundle_id);
@@ -238,7 +253,18 @@ class LinuxPlatform final : public Platform {
     return app;
   }
 
+  // What the window in front was found to be, with the facts of its process.
+  struct FrontCache {
+    X11Desktop::Window window;
+    std::optional<ProcessFacts> facts;
+    FrontmostApp app;
+    std::chrono::steady_clock::time_point read_at;
+  };
+  static constexpr auto kFrontKeptFor = std::chrono::seconds(30);
+
   std::shared_ptr<SessionRequests> requests_;
+  std::mutex front_mu_;
+  std::optional<FrontCache> front_;  // guarded by front_mu_
   X11Desktop x11_;
   SessionServices services_;
   AtspiReader atspi_;

@@ -97,6 +97,13 @@ std::optional<ProcessFacts> read_process(int32_t pid, bool full) {
   return f;
 }
 
+bool still_same_process(const ProcessFacts& facts) {
+  const std::string dir = fmt::format("/proc/{}/", facts.pid);
+  auto stat = procfs::parse_stat(slurp(dir + "stat"));
+  return stat && stat->start_time == facts.start_time && stat->comm == facts.comm &&
+         read_link(dir + "exe") == facts.exe && procfs::split_nul(slurp(dir + "cmdline")) == facts.argv;
+}
+
 std::vector<int32_t> list_pids() {
   std::vector<int32_t> out;
   DIR* d = ::opendir("/proc");

@@ -57,6 +57,10 @@ struct ProcessFacts {
 // Reads one process; none when it is gone or its stat cannot be parsed. `full` also reads what the
 // id scheme needs (cgroup, environment, working folder, sandbox).
 std::optional<ProcessFacts> read_process(int32_t pid, bool full);
+// Whether the process `facts` were read from still runs what they say: the same start time, and
+// the same name, executable and arguments (an exec keeps the pid and the start time). Three reads
+// instead of a full `read_process`.
+bool still_same_process(const ProcessFacts& facts);
 // The numeric entries of /proc.
 std::vector<int32_t> list_pids();
 

@@ -15,6 +15,9 @@ namespace {
 
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
 constexpr auto kRetryAfter = std::chrono::seconds(5);
+// A window's creator never changes and its class is set before it is mapped; the description is
+// read again after this long all the same, so a window id reused by its client heals.
+constexpr auto kWindowKeptFor = std::chrono::seconds(30);
 
 template <typename T>
 struct FreeDeleter {
@@ -148,7 +151,10 @@ X11Desktop::X11Desktop() = default;
 X11Desktop::~X11Desktop() = default;
 
 X11Desktop::Conn* X11Desktop::connection() {
-  if (conn_ && conn_->broken) conn_.reset();
+  if (conn_ && conn_->broken) {
+    conn_.reset();
+    front_.reset();  // window ids belong to a connection to one server
+  }
   if (conn_) return conn_.get();
   const auto now = std::chrono::steady_clock::now();
   if (now < next_attempt_) return nullptr;
@@ -195,7 +201,12 @@ std::optional<X11Desktop::Window> X11Desktop::active_window() {
     }
   }
   if (!client) return std::nullopt;
-  return x->describe(*client);
+  const auto now = std::chrono::steady_clock::now();
+  if (front_ && front_->id == *client && now - front_read_at_ < kWindowKeptFor) return front_;
+  front_ = x->describe(*client);
+  front_read_at_ = now;
+  if (x->broken) front_.reset();
+  return front_;
 }
 
 std::optional<std::vector<X11Desktop::Window>> X11Desktop::client_windows() {

@@ -39,7 +39,9 @@ class X11Desktop {
   X11Desktop& operator=(const X11Desktop&) = delete;
 
   // The window in front: _NET_ACTIVE_WINDOW, or the input focus's top-level client when no window
-  // manager publishes one. None without a display or when nothing has the focus.
+  // manager publishes one. None without a display or when nothing has the focus. The front window's
+  // class and process are kept while it stays in front (read again every 30 s), so a window that
+  // stays in front costs one round trip.
   std::optional<Window> active_window();
   // The managed client windows (_NET_CLIENT_LIST), or the mapped top-level windows with a class
   // when no window manager lists them. None without a display.
@@ -60,6 +62,8 @@ class X11Desktop {
   std::mutex mu_;
   std::unique_ptr<Conn> conn_;                                // guarded by mu_
   std::chrono::steady_clock::time_point next_attempt_{};      // guarded by mu_
+  std::optional<Window> front_;                               // guarded by mu_
+  std::chrono::steady_clock::time_point front_read_at_{};     // guarded by mu_
 };
 
 }  // namespace holvanta

@@ -17,6 +17,7 @@
 namespace holvanta {
 namespace {
 constexpr const char* kHandlerName = "holvanta";
+constexpr guint kWebProcessMemoryLimitMb = 300;
 
 std::string local_prefix() { return std::string(config::kAssetOrigin) + "/"; }
 
@@ -188,7 +189,14 @@ Status GtkShell::init_web_context() {
   }
   software_gl_ = desktop::software_gl_only(desktop::read_gl_facts());
   if (software_gl_) log::info(log_target::kShell, "[Shell] GL renders in software here: the web views composite only on demand");
-  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  // The engine lets a web process grow to a third of the machine's memory (at most 3 GB) before it
+  // frees anything; the interface, on screen all day, is held to a small budget instead: past a
+  // third of it the engine drops its caches and collects, past half it does so harder. Never killed.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
+  web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                 "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 

@@ -131,12 +131,12 @@ TEST_F(StartupTest, TheWatchersStartAfterTheLockProbeAndStopAtExit) {
   ASSERT_TRUE(setup(app, o));
   EXPECT_TRUE(logs.has("[SessionGuard] Started, OS session locked"));
   EXPECT_TRUE(app.process->session_flags.os_session_locked.load());
-  const std::set<std::string> watchers = {"session-guard", "activity-mon", "site-visits"};
+  const std::set<std::string> watchers = {"watchers", "site-visits"};
   const auto running = [&] {
     auto names = thread_names();
     return std::count_if(watchers.begin(), watchers.end(), [&](const std::string& n) { return names.contains(n); });
   };
-  EXPECT_TRUE(eventually([&] { return running() == 3; }));
+  EXPECT_TRUE(eventually([&] { return running() == 2; }));
   on_app_exit(app);
   EXPECT_EQ(running(), 0);  // joined before the shutdown steps ran
 }

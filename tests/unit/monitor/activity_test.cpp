@@ -93,8 +93,10 @@ TEST_F(ActivityTest, TheSameIdWithANewPidIsTheSameApplicationAndALockScreenIsNot
   EXPECT_EQ(effects_.events("foreground-app-changed").size(), 1u);
   EXPECT_TRUE(queued().empty());
 
+  EXPECT_FALSE(ticker_->lock_screen_in_front());
   front(app("com.apple.loginwindow"));
   tick(5s);
+  EXPECT_TRUE(ticker_->lock_screen_in_front()) << "the session guard takes this answer";
   EXPECT_EQ(last(effects_.events("foreground-app-changed")), Json(nullptr));
   auto report = take_active_app_update(*monitor_);
   ASSERT_TRUE(report);

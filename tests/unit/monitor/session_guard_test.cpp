@@ -92,6 +92,16 @@ TEST_F(SessionGuardTest, TheLockProbeCountsALockScreenInFrontAndASessionOffTheCo
     });
     EXPECT_EQ(probe_os_session_locked(platform_), c.locked) << c.front;
   }
+  // The watchers' tick passes what the activity monitor saw in front; the desktop is not asked again.
+  platform_.set([&](FakePlatform::Answers& a) {
+    a.session = SessionState{false, true};
+    a.frontmost = FrontmostApp{"com.apple.loginwindow", "Name", "", 77};
+  });
+  EXPECT_FALSE(probe_os_session_locked(platform_, false));
+  platform_.set([&](FakePlatform::Answers& a) { a.frontmost = FrontmostApp{"org.example.editor", "Name", "", 77}; });
+  EXPECT_TRUE(probe_os_session_locked(platform_, true));
+  platform_.set([&](FakePlatform::Answers& a) { a.session = SessionState{true, true}; });
+  EXPECT_TRUE(probe_os_session_locked(platform_, false)) << "a locked session stays locked whatever is in front";
 }
 
 TEST_F(SessionGuardTest, ASleepOfMoreThanThirtySecondsCutsAtThePreviousTickButAStallIsCounted) {

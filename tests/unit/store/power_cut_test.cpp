@@ -127,10 +127,22 @@ int cut_sector(sqlite3_file* p) { return reinterpret_cast<CutFile*>(p)->real->pM
 // No atomic or safe-append promises: SQLite must assume the weakest disk.
 int cut_characteristics(sqlite3_file*) { return 0; }
 
-const sqlite3_io_methods kCutMethods = {1,         cut_close, cut_read,   cut_write,  cut_truncate,
+// The write-ahead log's shared index is memory the engine rebuilds after a crash, not data a disk
+// keeps: it passes straight through.
+sqlite3_file* real_of(sqlite3_file* p) { return reinterpret_cast<CutFile*>(p)->real; }
+int cut_shm_map(sqlite3_file* p, int page, int size, int extend, void volatile** out) {
+  return real_of(p)->pMethods->xShmMap(real_of(p), page, size, extend, out);
+}
+int cut_shm_lock(sqlite3_file* p, int offset, int n, int flags) {
+  return real_of(p)->pMethods->xShmLock(real_of(p), offset, n, flags);
+}
+void cut_shm_barrier(sqlite3_file* p) { real_of(p)->pMethods->xShmBarrier(real_of(p)); }
+int cut_shm_unmap(sqlite3_file* p, int delete_flag) { return real_of(p)->pMethods->xShmUnmap(real_of(p), delete_flag); }
+
+const sqlite3_io_methods kCutMethods = {2,         cut_close, cut_read,   cut_write,  cut_truncate,
                                         cut_sync,  cut_file_size, cut_lock, cut_unlock, cut_check,
-                                        cut_control, cut_sector, cut_characteristics, nullptr, nullptr,
-                                        nullptr,   nullptr,   nullptr,    nullptr};
+                                        cut_control, cut_sector, cut_characteristics, cut_shm_map, cut_shm_lock,
+                                        cut_shm_barrier, cut_shm_unmap, nullptr, nullptr};
 
 int cut_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* f = reinterpret_cast<CutFile*>(file);
@@ -189,9 +201,12 @@ constexpr int kTransactions = 6;
 
 // Each transaction adds a row to one table and the same amount to a total in another, and touches
 // enough pages that the journal has work to do.
-int run_until_cut(const std::filesystem::path& dir) {
+int run_until_cut(const std::filesystem::path& dir, std::string* journal_mode = nullptr) {
   auto db = open_database(dir);
   if (!db) return -1;  // the cut fell inside the first open
+  if (journal_mode) {
+    *journal_mode = (*db)->lock()->query_one<std::string>("PRAGMA journal_mode", sql::first_text).value_or("?");
+  }
   int committed = 0;
   for (int i = 1; i <= kTransactions; ++i) {
     auto st = (*db)->transaction([&](sql::Connection& c) -> Status {
@@ -227,7 +242,9 @@ TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
     copy_prepared(dir);
     PowerCutVfs vfs;
     g_cut = CutState{1'000'000, false};
-    ASSERT_EQ(run_until_cut(dir.path()), kTransactions);
+    std::string journal_mode;
+    ASSERT_EQ(run_until_cut(dir.path(), &journal_mode), kTransactions);
+    EXPECT_EQ(journal_mode, "wal");
     total_ops = 1'000'000 - g_cut.ops_left;
   }
   ASSERT_GT(total_ops, kTransactions * 3);

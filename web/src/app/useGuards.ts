@@ -2,7 +2,7 @@
  * The two guards that force a full-screen page: the parent's screen lock wins over the used-up
  * day, and parent mode suppresses both. Neither acts without an active profile.
  */
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { listen } from '@/lib/bridge';
 import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
@@ -11,6 +11,7 @@ import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { isDayExpired, todayLimit } from '@/features/timer/budget';
 import { windowApi } from '@/features/window/api/windowApi';
+import { useWindowVisibility } from '@/features/window/windowVisibility';
 
 /**
  * The parent's screen lock reaches the device only through a configuration pull, after which the
@@ -54,12 +55,26 @@ export function useForcedScreens(): void {
   }, [expired, locked, hasProfile, parentMode, pathname, navigate]);
 }
 
-/** Exactly one one-second interval drives the timer store while it runs. */
+/**
+ * Exactly one one-second interval drives the timer store while it runs and its window can be seen.
+ * Unseen, nothing ticks and nothing is drawn (the agent counts and ends the day on its own); seen
+ * again, the figures are read afresh from the agent before the display moves on.
+ */
 export function useTimerDriver(): void {
   const running = useTimerStore((s) => s.isRunning);
+  const { seen } = useWindowVisibility();
+  const wasUnseen = useRef(false);
   useEffect(() => {
+    if (!seen) {
+      wasUnseen.current = true;
+      return;
+    }
+    if (wasUnseen.current) {
+      wasUnseen.current = false;
+      if (running) void useTimerStore.getState().loadDailyState();
+    }
     if (!running) return;
     const interval = setInterval(() => useTimerStore.getState().tick(), 1000);
     return () => clearInterval(interval);
-  }, [running]);
+  }, [running, seen]);
 }
