@@ -25,6 +25,7 @@
 #include "process_support.hpp"
 #include "store/app_state.hpp"
 #include "store/database.hpp"
+#include "support/silent_effects.hpp"
 #include "store/profiles.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -37,16 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoEffects final : public MonitorEffects {
- public:
-  void emit(const std::string&, const Json&) override {}
-  void request_budget_push() override {}
-  void show_idle_indicator() override {}
-  void resume_idle_indicator() override {}
-  void show_eye_break() override {}
-  void day_expired(const std::string&) override {}
-  void carry_out_expired_action(const std::string&) override {}
-};
+using NoEffects = holvanta::testing::SilentEffects;
 
 // A free port on loopback.
 int free_port() {

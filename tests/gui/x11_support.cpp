@@ -43,14 +43,20 @@ std::vector<std::pair<Window, std::string>> windows_with_roles(Display* d) {
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }  // a window may vanish while we look
 
+// The last window with this role, or 0.
+Window window_with_role(Display* d, const std::string& role) {
+  Window target = 0;
+  for (const auto& [w, r] : windows_with_roles(d))
+    if (r == role) target = w;
+  return target;
+}
+
 }  // namespace
 
 bool send_close_request(const std::string& role) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
-  Window target = 0;
-  for (const auto& [w, r] : windows_with_roles(d))
-    if (r == role) target = w;
+  const Window target = window_with_role(d, role);
   if (target) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -69,9 +75,7 @@ bool send_close_request(const std::string& role) {
 bool send_iconify_request(const std::string& role) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
-  Window target = 0;
-  for (const auto& [w, r] : windows_with_roles(d))
-    if (r == role) target = w;
+  const Window target = window_with_role(d, role);
   if (target) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;

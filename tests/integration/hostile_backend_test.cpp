@@ -35,6 +35,7 @@
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "support/scoped_env.hpp"
+#include "support/silent_effects.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "util/json.hpp"
@@ -64,16 +65,7 @@ using testing::WsMode;
 
 constexpr const char* kChild = "child-1";
 
-class NoEffects final : public MonitorEffects {
- public:
-  void emit(const std::string&, const Json&) override {}
-  void request_budget_push() override {}
-  void show_idle_indicator() override {}
-  void resume_idle_indicator() override {}
-  void show_eye_break() override {}
-  void day_expired(const std::string&) override {}
-  void carry_out_expired_action(const std::string&) override {}
-};
+using NoEffects = holvanta::testing::SilentEffects;
 
 // Every route a pass or the exit flush may call.
 const std::vector<std::string>& routes() {
