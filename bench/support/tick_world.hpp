@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "support/scratch_store.hpp"
+#include "support/silent_effects.hpp"
 #include "core/session_flags.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/activity_tick.hpp"
@@ -28,16 +29,7 @@
 
 namespace holvanta::bench {
 
-class NoEffects final : public MonitorEffects {
- public:
-  void emit(const std::string&, const Json&) override {}
-  void request_budget_push() override {}
-  void show_idle_indicator() override {}
-  void resume_idle_indicator() override {}
-  void show_eye_break() override {}
-  void day_expired(const std::string&) override {}
-  void carry_out_expired_action(const std::string&) override {}
-};
+using NoEffects = holvanta::testing::SilentEffects;
 
 inline std::shared_ptr<FakeClock> bench_clock() {
   return std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2025-03-10T12:00:00Z"));

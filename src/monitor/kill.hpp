@@ -6,7 +6,7 @@
 //    are asked to end at once (force terminate); ended ones go to `killed_pids`, refusals to
 //    `matched_but_failed`; logged as "[kill] kill of application '{}': killed=[..]
 //    failed=[..]". When anything matched, that is the result.
-// 2. otherwise the process table: a process matches when its id equals `pid` (and, when the spec
+// 2. otherwise the process table: a process matches when its id equals `pid` (and, when the request
 //    carries it, its start time equals `pid_start_time`), or when its name, lower-cased, equals the
 //    wanted name (`process_name` lower-cased, else the rest of a "win:exe:" `app_id`; an empty name
 //    matches nothing, a name that is not valid UTF-8 matches by id only). Each match is sent the

@@ -53,7 +53,10 @@ Window window_with_role(Display* d, const std::string& role) {
 
 }  // namespace
 
-bool send_close_request(const std::string& role) {
+// Sends the window with this role a client message of `type` whose first datum `first(d)` gives;
+// `to_root` sends it to the root window, where the window manager hears it.
+template <typename First>
+bool send_client_message(const std::string& role, const char* type, First first, bool to_root) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
   const Window target = window_with_role(d, role);
@@ -61,33 +64,29 @@ bool send_close_request(const std::string& role) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = target;
-    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.message_type = XInternAtom(d, type, False);
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[0] = first(d);
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, target, False, NoEventMask, &ev);
+    if (to_root) {
+      XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    } else {
+      XSendEvent(d, target, False, NoEventMask, &ev);
+    }
     XFlush(d);
   }
   XCloseDisplay(d);
   return target != 0;
 }
 
+bool send_close_request(const std::string& role) {
+  return send_client_message(
+      role, "WM_PROTOCOLS", [](Display* d) { return static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)); },
+      false);
+}
+
 bool send_iconify_request(const std::string& role) {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return false;
-  const Window target = window_with_role(d, role);
-  if (target) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = target;
-    ev.xclient.message_type = XInternAtom(d, "WM_CHANGE_STATE", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = IconicState;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(d);
-  }
-  XCloseDisplay(d);
-  return target != 0;
+  return send_client_message(role, "WM_CHANGE_STATE", [](Display*) { return static_cast<long>(IconicState); }, true);
 }
 
 bool window_manager_running() {
