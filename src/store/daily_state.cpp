@@ -9,6 +9,7 @@
 #include "store/detail.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -86,12 +87,6 @@ Json daily_state_to_json(const DailyState& d) {
   return j;
 }
 
-double remaining_minutes_formula(const DailyState& d, double limit) {
-  double v = ((((d.day_adjust + limit) + d.manual_minutes) + d.extra_minutes) + d.others_bonus) - d.others_used -
-             d.used_minutes;
-  return v > 0.0 ? v : 0.0;  // NaN compares false and gives 0
-}
-
 Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock, std::string_view profile_id,
                                                    std::string_view date) {
   auto hold = db.lock();  // held across the read and the limit-change rewrite
@@ -115,7 +110,7 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
                 *day->manual_limit, limit, day->manual_minutes);
       day->manual_minutes = 0;
       day->manual_limit.reset();
-      day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+      day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
       HV_CHECK(save_daily_state(db, profile_id, *day));
     }
   }
@@ -257,7 +252,7 @@ bool store_shared_budget(Database& db, const Clock& clock, std::string_view prof
             figures->used, figures->bonus, figures->adjust);
 
   if (auto day = load_daily_state(db, clock, profile_id, date); day && *day) {
-    (*day)->remaining_minutes = remaining_minutes_formula(**day, limit);
+    (*day)->remaining_minutes = budget::remaining_minutes(**day, limit);
     (void)save_daily_state(db, profile_id, **day);
   }
   return true;

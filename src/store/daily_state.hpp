@@ -40,10 +40,6 @@ struct DailyState {
 // when absent).
 Json daily_state_to_json(const DailyState& day);
 
-// max(((((day_adjust + limit) + manual) + extra) + others_bonus) - others_used - used, 0);
-// a NaN difference gives 0.
-double remaining_minutes_formula(const DailyState& day, double limit);
-
 Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock,
                                                    std::string_view profile_id, std::string_view date);
 // Insert or replace of the stored columns; `profile_id` is the argument, not the record's.
