@@ -8,7 +8,6 @@
 
 #include "monitor/tick_time.hpp"
 #include "store/daily_state.hpp"
-#include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
 #include "util/timefmt.hpp"
@@ -44,13 +43,9 @@ Result<std::optional<UsageLog>> newest_open_log(Database& db) {
 // Today's limit as `effective_daily_limit` chooses it, without its log line (read every time the
 // store changes).
 Result<int32_t> quiet_limit(Database& db, std::string_view profile_id, WallTime now) {
-  ProfileSettings settings;
-  HV_ASSIGN(settings, load_profile_settings(db, profile_id));
-  std::vector<WeeklyScheduleEntry> entries;
-  if (settings.use_weekly_schedule) HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
-  return budget::effective_limit(settings.daily_limit_minutes, settings.use_weekly_schedule, entries,
-                                 timefmt::local_weekday(now))
-      .minutes;
+  budget::LimitChoice limit;
+  HV_ASSIGN(limit, limit_on_weekday(db, profile_id, timefmt::local_weekday(now)));
+  return limit.minutes;
 }
 
 // The minutes left of a day with its used minutes `used`: granted minus used (unclamped; NaN
