@@ -14,6 +14,7 @@
 #include "store/database.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/clock.hpp"
 #include "util/timefmt.hpp"
 
@@ -55,7 +56,7 @@ void BM_TodayRemainingMinutes(benchmark::State& state) {
     auto used = used_minutes_for_day(*s.db, s.clock, s.profile, day->date);
     auto limit = effective_daily_limit(*s.db, s.clock, s.profile);
     day->used_minutes = *used;
-    benchmark::DoNotOptimize(remaining_minutes_formula(*day, *limit));
+    benchmark::DoNotOptimize(budget::remaining_minutes(*day, *limit));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "store/database.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
@@ -78,7 +79,7 @@ Status roll_up_day(Database& db, const Clock& clock, const std::string& profile,
   if (date == today) {
     auto limit = effective_daily_limit(db, clock, profile);
     if (!limit) return std::unexpected(limit.error());
-    d.remaining_minutes = remaining_minutes_formula(d, *limit);
+    d.remaining_minutes = budget::remaining_minutes(d, *limit);
   }
   return save_daily_state(db, profile, d);
 }

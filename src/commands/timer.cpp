@@ -3,11 +3,11 @@
 #include "core/handle.hpp"
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
-#include "monitor/budget.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -27,10 +27,6 @@ DailyState fresh_day(std::string_view profile_id, std::string_view date, int32_t
   d.date = std::string(date);
   d.remaining_minutes = static_cast<double>(limit);
   return d;
-}
-
-budget::DayFigures figures_of(const DailyState& d) {
-  return {d.day_adjust, d.manual_minutes, d.extra_minutes, d.others_bonus, d.others_used, d.used_minutes};
 }
 
 // load_today_state for a given profile; the caller holds the database lock.
@@ -55,7 +51,7 @@ Result<DailyState> load_today_locked(Database& db, const Clock& clock, const std
   day.used_minutes = *used;
   auto limit = effective_daily_limit(db, clock, profile);
   if (!limit) return std::unexpected(limit.error());
-  day.remaining_minutes = remaining_minutes_formula(day, *limit);
+  day.remaining_minutes = budget::remaining_minutes(day, *limit);
   if (auto st = save_daily_state(db, profile, day); !st) return std::unexpected(st.error());
   return day;
 }
@@ -89,7 +85,7 @@ Status stop_counting(Database& db, const Clock& clock, const std::string& profil
   auto limit = effective_daily_limit(db, clock, profile);
   if (!limit) return as_status(limit.error());
   DailyState day = std::move(**row);
-  day.remaining_minutes = remaining_minutes_formula(day, *limit);
+  day.remaining_minutes = budget::remaining_minutes(day, *limit);
   return save_daily_state(db, profile, day);
 }
 
@@ -224,7 +220,7 @@ Result<Json> set_manual_time(const AppHandle& app, AppState& state, int32_t minu
     if (!limit) return std::unexpected(limit.error());
     auto day = load_today_locked(db, *app.clock, *profile);
     if (!day) return std::unexpected(day.error());
-    day->manual_minutes = budget::manual_minutes_for_target(figures_of(*day), *limit, minutes);
+    day->manual_minutes = budget::manual_minutes_for_target(*day, *limit, minutes);
     day->manual_limit = static_cast<double>(*limit);
     day->remaining_minutes = static_cast<double>(minutes);
     st = save_daily_state(db, *profile, *day);

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "monitor/budget.hpp"
 #include "monitor/tick_time.hpp"
 #include "store/daily_state.hpp"
-#include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
@@ -44,21 +43,9 @@ Result<std::optional<UsageLog>> newest_open_log(Database& db) {
 // Today's limit as `effective_daily_limit` chooses it, without its log line (read every time the
 // store changes).
 Result<int32_t> quiet_limit(Database& db, std::string_view profile_id, WallTime now) {
-  ProfileSettings settings;
-  HV_ASSIGN(settings, load_profile_settings(db, profile_id));
-  std::vector<budget::ScheduleDay> days;
-  if (settings.use_weekly_schedule) {
-    std::vector<WeeklyScheduleEntry> entries;
-    HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
-    for (const auto& e : entries) days.push_back({e.day_of_week, e.limit_minutes, e.enabled});
-  }
-  return budget::effective_limit(settings.daily_limit_minutes, settings.use_weekly_schedule, days,
-                                 timefmt::local_weekday(now))
-      .minutes;
-}
-
-budget::DayFigures figures_of(const DailyState& d) {
-  return {d.day_adjust, d.manual_minutes, d.extra_minutes, d.others_bonus, d.others_used, d.used_minutes};
+  budget::LimitChoice limit;
+  HV_ASSIGN(limit, limit_on_weekday(db, profile_id, timefmt::local_weekday(now)));
+  return limit.minutes;
 }
 
 // The minutes left of a day with its used minutes `used`: granted minus used (unclamped; NaN
@@ -67,7 +54,7 @@ Result<double> minutes_left(Database& db, const Clock& at, std::string_view prof
                             double used) {
   int32_t limit = 0;
   HV_ASSIGN(limit, quiet_limit(db, profile_id, at.wall()));
-  const double left = budget::granted_minutes(figures_of(day), limit) - used;
+  const double left = budget::granted_minutes(day, limit) - used;
   return std::isnan(left) ? 0.0 : left;
 }
 
@@ -149,7 +136,7 @@ Result<DayRollOver> roll_over_day(Database& db, const Clock& clock, std::string_
       HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, at, profile_id, date));
       int32_t limit = 0;
       HV_ASSIGN(limit, quiet_limit(db, profile_id, at.wall()));
-      day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+      day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
       day->is_active = false;
       HV_CHECK(save_daily_state(db, profile_id, *day));
       out.rolled_up = true;

@@ -4,6 +4,7 @@
 
 #include "store/daily_state.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
@@ -23,7 +24,7 @@ Status suspend_usage_timer(Database& db, const Clock& clock, std::string_view pr
     day.used_minutes = *used;
     auto limit = effective_daily_limit(db, clock, profile_id);
     if (!limit) return std::unexpected(limit.error());
-    day.remaining_minutes = remaining_minutes_formula(day, static_cast<double>(*limit));
+    day.remaining_minutes = budget::remaining_minutes(day, static_cast<double>(*limit));
     return save_daily_state(db, profile_id, day);
   });
 }

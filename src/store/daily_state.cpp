@@ -9,6 +9,7 @@
 #include "store/detail.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -40,7 +41,7 @@ std::optional<SharedFigures> shared_figures(const Json& reply, double limit) {
     f.used += number_or_zero(e, "used_minutes");
     double bonus = number_or_zero(e, "extra_minutes");
     auto ml = e.find("manual_limit_minutes");
-    bool other_limit = ml != e.end() && ml->is_number() && std::fabs(ml->get<double>() - limit) >= 0.5;
+    bool other_limit = ml != e.end() && ml->is_number() && !budget::manual_adjustment_holds(ml->get<double>(), limit);
     if (!other_limit) bonus += number_or_zero(e, "manual_minutes");
     f.bonus += bonus;
   }
@@ -86,12 +87,6 @@ Json daily_state_to_json(const DailyState& d) {
   return j;
 }
 
-double remaining_minutes_formula(const DailyState& d, double limit) {
-  double v = ((((d.day_adjust + limit) + d.manual_minutes) + d.extra_minutes) + d.others_bonus) - d.others_used -
-             d.used_minutes;
-  return v > 0.0 ? v : 0.0;  // NaN compares false and gives 0
-}
-
 Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock, std::string_view profile_id,
                                                    std::string_view date) {
   auto hold = db.lock();  // held across the read and the limit-change rewrite
@@ -110,12 +105,12 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
   if (day->date == timefmt::local_date(now) && day->manual_limit) {
     int32_t limit = 0;
     HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
-    if (std::fabs(*day->manual_limit - static_cast<double>(limit)) >= 0.5) {
+    if (!budget::manual_adjustment_holds(day->manual_limit, limit)) {
       log::info(log_target::kStorageDatabase, "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
                 *day->manual_limit, limit, day->manual_minutes);
       day->manual_minutes = 0;
       day->manual_limit.reset();
-      day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+      day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
       HV_CHECK(save_daily_state(db, profile_id, *day));
     }
   }
@@ -174,23 +169,21 @@ Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::strin
 }
 
 Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id) {
+  int weekday = timefmt::local_weekday(clock.wall());
+  budget::LimitChoice limit;
+  HV_ASSIGN(limit, limit_on_weekday(db, profile_id, weekday));
+  log::print("[DB] Effective limit for profile {} (day={}): {}m ({})", profile_id, weekday, limit.minutes,
+             limit.from_schedule ? "Weekly" : "Daily fallback");
+  return limit.minutes;
+}
+
+Result<budget::LimitChoice> limit_on_weekday(Database& db, std::string_view profile_id, int weekday) {
   auto hold = db.lock();
   ProfileSettings settings;
   HV_ASSIGN(settings, load_profile_settings(db, profile_id));
-  int weekday = timefmt::local_weekday(clock.wall());
-  if (settings.use_weekly_schedule) {
-    std::vector<WeeklyScheduleEntry> entries;
-    HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const WeeklyScheduleEntry& e) { return e.day_of_week == weekday && e.enabled; });
-    if (it != entries.end()) {
-      log::print("[DB] Effective limit for profile {} (day={}): {}m (Weekly)", profile_id, weekday, it->limit_minutes);
-      return it->limit_minutes;
-    }
-  }
-  log::print("[DB] Effective limit for profile {} (day={}): {}m (Daily fallback)", profile_id, weekday,
-             settings.daily_limit_minutes);
-  return settings.daily_limit_minutes;
+  std::vector<WeeklyScheduleEntry> entries;
+  if (settings.use_weekly_schedule) HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
+  return budget::effective_limit(settings.daily_limit_minutes, settings.use_weekly_schedule, entries, weekday);
 }
 
 Result<double> day_off_timer_minutes(Database& db, const Clock& clock, std::string_view profile_id,
@@ -257,7 +250,7 @@ bool store_shared_budget(Database& db, const Clock& clock, std::string_view prof
             figures->used, figures->bonus, figures->adjust);
 
   if (auto day = load_daily_state(db, clock, profile_id, date); day && *day) {
-    (*day)->remaining_minutes = remaining_minutes_formula(**day, limit);
+    (*day)->remaining_minutes = budget::remaining_minutes(**day, limit);
     (void)save_daily_state(db, profile_id, **day);
   }
   return true;

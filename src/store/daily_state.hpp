@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "store/database.hpp"
+#include "util/budget.hpp"
 #include "util/clock.hpp"
 #include "util/json_fwd.hpp"
 
@@ -40,10 +41,6 @@ struct DailyState {
 // when absent).
 Json daily_state_to_json(const DailyState& day);
 
-// max(((((day_adjust + limit) + manual) + extra) + others_bonus) - others_used - used, 0);
-// a NaN difference gives 0.
-double remaining_minutes_formula(const DailyState& day, double limit);
-
 Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock,
                                                    std::string_view profile_id, std::string_view date);
 // Insert or replace of the stored columns; `profile_id` is the argument, not the record's.
@@ -56,6 +53,8 @@ Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::strin
 // Today's weekly-schedule entry when the profile uses the schedule and today's entry is enabled,
 // else the daily limit. Prints the "[DB] Effective limit ..." line.
 Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id);
+// The same choice for `weekday` (0 = Sunday .. 6), without the line.
+Result<budget::LimitChoice> limit_on_weekday(Database& db, std::string_view profile_id, int weekday);
 Result<double> day_off_timer_minutes(Database& db, const Clock& clock, std::string_view profile_id,
                                      std::string_view date);
 // Closes the newest open usage log of any profile at `end` (never before its start). True when a

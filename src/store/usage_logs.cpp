@@ -6,6 +6,7 @@
 
 #include "store/daily_state.hpp"
 #include "store/detail.hpp"
+#include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
 
@@ -170,7 +171,7 @@ Status close_active_session(Database& db, const Clock& clock, std::string_view p
     HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, today));
     int32_t limit = 0;
     HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
-    day->remaining_minutes = remaining_minutes_formula(*day, static_cast<double>(limit));
+    day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
     return save_daily_state(db, profile_id, *day);
   });
 }

@@ -5,6 +5,7 @@
 #include "config/app_config.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
+#include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -80,7 +81,7 @@ SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, co
     if (!settings) return std::unexpected(SyncError::db(settings.error().message));
     auto effective = effective_daily_limit(db, clock, profile_id);
     limit = effective ? static_cast<double>(*effective) : static_cast<double>(settings->daily_limit_minutes);
-    day.remaining_minutes = remaining_minutes_formula(day, limit);
+    day.remaining_minutes = budget::remaining_minutes(day, limit);
     (void)save_daily_state(db, profile_id, day);
   }
   auto reply = push_daily_state(service.client, day, std::string(profile_id), flags);

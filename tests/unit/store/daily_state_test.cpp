@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "store_fixture.hpp"
@@ -43,29 +40,6 @@ class DailyStateTest : public holvanta::testing::StoreTest {
     return d;
   }
 };
-
-TEST(RemainingMinutesFormula, AddsTheGrantsSubtractsTheUseAndNeverGoesBelowZero) {
-  struct Case {
-    double adjust, manual, extra, bonus, others_used, used, limit, want;
-  } cases[] = {
-      {0, 0, 0, 0, 0, 0, 120, 120},
-      {5, 10, 15, 20, 30, 40, 120, 100},
-      {-30, 0, 0, 0, 0, 0, 120, 90},
-      {0, 0, 0, 0, 50, 100, 120, 0},
-      {0, 0, 0, 0, 0, 0.25, 1, 0.75},
-      {0, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 120, 0},
-  };
-  for (const auto& c : cases) {
-    DailyState d;
-    d.day_adjust = c.adjust;
-    d.manual_minutes = c.manual;
-    d.extra_minutes = c.extra;
-    d.others_bonus = c.bonus;
-    d.others_used = c.others_used;
-    d.used_minutes = c.used;
-    EXPECT_DOUBLE_EQ(remaining_minutes_formula(d, c.limit), c.want);
-  }
-}
 
 TEST_F(DailyStateTest, JsonFormHasTheTwelveKeysInOrder) {
   DailyState d = day("2025-03-10");

@@ -1,10 +1,11 @@
-#include "monitor/budget.hpp"
-#include "store/daily_state.hpp"
+#include "util/budget.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace holvanta::budget {
@@ -12,17 +13,20 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The commands derive the remaining minutes with the store's formula from these figures.
-double remaining_minutes(const DayFigures& f, int32_t limit) {
-  DailyState day;
-  day.day_adjust = f.day_adjust;
-  day.manual_minutes = f.manual_minutes;
-  day.extra_minutes = f.extra_minutes;
-  day.others_bonus = f.others_bonus;
-  day.others_used = f.others_used;
-  day.used_minutes = f.used_minutes;
-  return remaining_minutes_formula(day, limit);
-}
+struct DayFigures {
+  double day_adjust = 0;
+  double manual_minutes = 0;
+  double extra_minutes = 0;
+  double others_bonus = 0;
+  double others_used = 0;
+  double used_minutes = 0;
+};
+
+struct ScheduleDay {
+  int32_t day_of_week = 0;
+  int32_t limit_minutes = 0;
+  bool enabled = false;
+};
 
 struct RemainingCase {
   const char* name;
@@ -47,6 +51,19 @@ TEST(BudgetFormula, RemainingMinutesFromTable) {
       {"NaN extra gives zero", {.extra_minutes = kNaN}, 120, 0},
       {"negative used grants more", {.used_minutes = -0.5}, 10, 10.5},
       {"infinite use gives zero", {.used_minutes = std::numeric_limits<double>::infinity()}, 120, 0},
+      {"every figure counts",
+       {.day_adjust = 5,
+        .manual_minutes = 10,
+        .extra_minutes = 15,
+        .others_bonus = 20,
+        .others_used = 30,
+        .used_minutes = 40},
+       120,
+       100},
+      {"negative day adjustment", {.day_adjust = -30}, 120, 90},
+      {"other devices' use clamps at zero", {.others_used = 50, .used_minutes = 100}, 120, 0},
+      {"a quarter minute of one", {.used_minutes = 0.25}, 1, 0.75},
+      {"NaN manual gives zero", {.manual_minutes = kNaN}, 120, 0},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(remaining_minutes(c.day, c.limit), c.expected) << c.name;
@@ -55,7 +72,7 @@ TEST(BudgetFormula, RemainingMinutesFromTable) {
 
 TEST(BudgetFormula, NeverNaNNorNegative) {
   for (double v : {kNaN, -1e9, -0.0, 1e9}) {
-    const double r = remaining_minutes({.day_adjust = v, .others_used = v}, 60);
+    const double r = remaining_minutes(DayFigures{.day_adjust = v, .others_used = v}, 60);
     EXPECT_FALSE(std::isnan(r));
     EXPECT_GE(r, 0.0);
   }
@@ -151,8 +168,8 @@ TEST(BudgetReduce, ExtraGoesNegativeRemainingClamps) {
     EXPECT_DOUBLE_EQ(r.remaining_minutes, c.expected.remaining_minutes);
   }
   // The reduction survives recomputation: limit 120, used 90, extra -30 -> 0; extra -10 -> 20.
-  EXPECT_DOUBLE_EQ(remaining_minutes({.extra_minutes = -30, .used_minutes = 90}, 120), 0);
-  EXPECT_DOUBLE_EQ(remaining_minutes({.extra_minutes = -10, .used_minutes = 90}, 120), 20);
+  EXPECT_DOUBLE_EQ(remaining_minutes(DayFigures{.extra_minutes = -30, .used_minutes = 90}, 120), 0);
+  EXPECT_DOUBLE_EQ(remaining_minutes(DayFigures{.extra_minutes = -10, .used_minutes = 90}, 120), 20);
 }
 
 }  // namespace
