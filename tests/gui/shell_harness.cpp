@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -114,6 +116,23 @@ class Scenario {
                                                           {"quit", "Çıkış / Quit"}})
               .has_value(),
           "the tray is built");
+    {
+      // The menu is rebuilt on every change of language: the one it replaces must still be a live
+      // widget when it is let go (the indicator drops its own hold on it first).
+      int refused = 0;
+      const guint handler = g_log_set_handler(
+          "Gtk", G_LOG_LEVEL_CRITICAL, [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); },
+          &refused);
+      for (int i = 0; i < 3; ++i) {
+        check(shell_->set_tray("Holvanta - Parental Control", {{"show", "Show"}, {"quit", "Quit"}}).has_value(),
+              "the tray is built again");
+        // Let the indicator finish with the menu it was handed, as the running program would.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+      }
+      g_log_remove_handler("Gtk", handler);
+      check(refused == 0, "replacing the tray menu raises no toolkit assertion");
+    }
     check(shell_->set_activation_policy(ActivationPolicy::Accessory).has_value(), "the activation policy is applied");
 
     check(shell_->set_autostart(true).has_value(), "start at login can be enabled");

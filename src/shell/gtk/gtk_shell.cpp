@@ -243,10 +243,7 @@ void GtkShell::teardown() {
   for (auto& [label, w] : windows_) remaining.push_back(w->window);
   for (auto* win : remaining) gtk_widget_destroy(GTK_WIDGET(win));
   windows_.clear();
-  if (tray_menu_) {
-    gtk_widget_destroy(tray_menu_);
-    tray_menu_ = nullptr;
-  }
+  release_tray_menu();
   if (indicator_) {
     g_object_unref(indicator_);
     indicator_ = nullptr;

@@ -116,6 +116,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void second_instance_arrived();
   void termination_signal(int signo);
   void tray_item_chosen(const std::string& id);
+  void release_tray_menu();
   const GtkShellOptions& options() const { return options_; }
 
  private:
@@ -150,7 +151,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   WebKitWebContext* web_context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   AppIndicator* indicator_ = nullptr;
-  GtkWidget* tray_menu_ = nullptr;
+  GtkWidget* tray_menu_ = nullptr;  // one reference of our own
   ActivationPolicy policy_ = ActivationPolicy::Regular;
   bool software_gl_ = false;  // decided once, before the first web view
 

@@ -38,6 +38,13 @@ bool tray_host_present() {
 
 }  // namespace
 
+void GtkShell::release_tray_menu() {
+  if (!tray_menu_) return;
+  gtk_widget_destroy(tray_menu_);
+  g_object_unref(tray_menu_);
+  tray_menu_ = nullptr;
+}
+
 void GtkShell::tray_item_chosen(const std::string& id) {
   if (tray_handler_) tray_handler_(id);
 }
@@ -66,8 +73,11 @@ Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
   gtk_widget_show_all(menu);
+  // Our own hold on the menu: the indicator lets go of the menu it replaces on its own schedule, and
+  // the old one must still be ours to destroy.
+  g_object_ref_sink(menu);
   app_indicator_set_menu(indicator_, GTK_MENU(menu));
-  if (tray_menu_) gtk_widget_destroy(tray_menu_);
+  release_tray_menu();
   tray_menu_ = menu;
   app_indicator_set_title(indicator_, tooltip.c_str());
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
