@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/program_start.hpp"
+#include "app/restart.hpp"
 #include "core/process_state.hpp"
 #include "support/temp_dir.hpp"
 #include "update/replace.hpp"
