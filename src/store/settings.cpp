@@ -1,6 +1,6 @@
 #include "store/settings.hpp"
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 
 namespace holvanta {
 
