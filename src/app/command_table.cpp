@@ -26,7 +26,7 @@
 #include "commands/lock.hpp"
 #include "commands/messages.hpp"
 #include "commands/requests.hpp"
-#include "commands/schedule.hpp"
+#include "commands/weekly_schedule.hpp"
 #include "commands/session.hpp"
 #include "commands/settings.hpp"
 #include "commands/stats.hpp"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "commands/schedule.hpp"
+#include "commands/weekly_schedule.hpp"
 #include "commands/settings.hpp"
 #include "commands_fixture.hpp"
 #include "support/at.hpp"

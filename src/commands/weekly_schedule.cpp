@@ -1,4 +1,4 @@
-#include "commands/schedule.hpp"
+#include "commands/weekly_schedule.hpp"
 
 #include "core/handle.hpp"
 #include "commands/parent_auth.hpp"
