@@ -15,7 +15,6 @@
 namespace holvanta {
 namespace {
 
-constexpr const char* kLibTarget = "holvanta_lib";
 Result<int> cleanup_duplicates_inner(Database& db) {
   auto hold = db.lock();
   auto names = duplicated_profile_names(db);
@@ -111,7 +110,7 @@ int cleanup_duplicate_profiles(Database& db) {
 int recover_interrupted_usage_logs(Database& db, const Clock& clock) {
   auto closed = recover_usage_inner(db, clock);
   if (!closed) {
-    log::error(kLibTarget, "[Startup] Failed to recover interrupted sessions: {}", closed.error().message);
+    log::error(log_target::kLib, "[Startup] Failed to recover interrupted sessions: {}", closed.error().message);
     return 0;
   }
   return *closed;
@@ -120,10 +119,12 @@ int recover_interrupted_usage_logs(Database& db, const Clock& clock) {
 int recover_interrupted_off_timer(Database& db, const Clock& clock) {
   auto closed = recover_off_timer_inner(db, clock);
   if (!closed) {
-    log::error(kLibTarget, "[OffTimer] Recovery failed: {}", closed.error().message);
+    log::error(log_target::kLib, "[OffTimer] Recovery failed: {}", closed.error().message);
     return 0;
   }
-  if (*closed > 0) log::info(kLibTarget, "[OffTimer] Closed {} interrupted segment(s) at their last heartbeat", *closed);
+  if (*closed > 0) {
+    log::info(log_target::kLib, "[OffTimer] Closed {} interrupted segment(s) at their last heartbeat", *closed);
+  }
   return *closed;
 }
 
