@@ -10,10 +10,11 @@ set(HOLVANTA_FLOOR_5 commands update)
 set(HOLVANTA_FLOOR_6 app)
 set(HOLVANTA_FLOOR_7 main.cpp)
 set(HOLVANTA_FLOOR_COUNT 8)
-# Edges within a floor, "from>to".
-set(HOLVANTA_EXTRA_EDGES "sync>monitor" "config>shell")
-# The seams' implementations: they use floors 0 and 1; only app/ (and tests) use them.
-set(HOLVANTA_IMPLEMENTATIONS shell/gtk shell/headless platform/linux platform/fake)
+# Edges within a floor, "from>to" (between implementations too).
+set(HOLVANTA_EXTRA_EDGES "sync>monitor" "config>shell" "shell/gtk>shell/desktop")
+# The seams' implementations: they use floors 0 and 1; only app/ (and tests) use them, and an
+# implementation uses another only by an edge above.
+set(HOLVANTA_IMPLEMENTATIONS shell/gtk shell/desktop shell/headless platform/linux platform/fake)
 
 # Sets <out> to the floor of a folder (or of an implementation: 1), -1 when unknown.
 function(holvanta_floor_of folder out)
@@ -41,7 +42,7 @@ function(holvanta_may_use from to out)
   elseif(ff EQUAL -1 OR tf EQUAL -1)
     set(ok FALSE)
   elseif(to IN_LIST HOLVANTA_IMPLEMENTATIONS)
-    if(from STREQUAL "app")
+    if(from STREQUAL "app" OR "${from}>${to}" IN_LIST HOLVANTA_EXTRA_EDGES)
       set(ok TRUE)
     endif()
   elseif(from IN_LIST HOLVANTA_IMPLEMENTATIONS)

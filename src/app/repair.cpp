@@ -1,12 +1,10 @@
 #include "app/repair.hpp"
 
-#include <fmt/format.h>
-
 #include <string>
-#include <vector>
 
 #include "store/daily_state.hpp"
 #include "store/database.hpp"
+#include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
@@ -17,51 +15,22 @@
 namespace holvanta {
 namespace {
 
-constexpr const char* kLibTarget = "holvanta_lib";
-Status remove_profile(Database& db, const std::string& id) {
-  return db.transaction([&](sql::Connection& c) -> Status {
-    auto legacy = c.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
-                                            sql::first_int64);
-    if (!legacy) return std::unexpected(legacy.error());
-    std::vector<std::string_view> tables = {"profile_settings"};
-    if (legacy->has_value()) tables.push_back("daily_state");
-    for (auto t : {"daily_state_new", "usage_logs", "child_requests", "profile_weekly_schedule"}) tables.push_back(t);
-    for (auto table : tables) {
-      if (auto r = c.execute(fmt::format("DELETE FROM {} WHERE profile_id = ?1", table), id); !r) {
-        return std::unexpected(r.error());
-      }
-    }
-    if (auto r = c.execute("DELETE FROM profiles WHERE id = ?1", id); !r) return std::unexpected(r.error());
-    return {};
-  });
-}
-
 Result<int> cleanup_duplicates_inner(Database& db) {
   auto hold = db.lock();
-  auto names = hold->query_all<std::string>("SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1",
-                                            sql::first_text);
+  auto names = duplicated_profile_names(db);
   if (!names) return std::unexpected(names.error());
   int removed = 0;
   for (const auto& name : *names) {
-    auto ids = hold->query_all<std::string>("SELECT id FROM profiles WHERE name = ?1 ORDER BY created_at ASC",
-                                            sql::first_text, name);
+    auto ids = profile_ids_oldest_first(db, name);
     if (!ids) return std::unexpected(ids.error());
     for (size_t i = 1; i < ids->size(); ++i) {
       log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, (*ids)[i]);
-      if (auto st = remove_profile(db, (*ids)[i]); !st) return std::unexpected(st.error());
+      if (auto st = delete_profile_and_usage(db, (*ids)[i]); !st) return std::unexpected(st.error());
       ++removed;
     }
   }
   return removed;
 }
-
-struct OpenUsageRow {
-  int64_t id = 0;
-  std::optional<std::string> profile_id;
-  std::string date;
-  std::string start_time;
-  std::optional<std::string> last_seen_at;
-};
 
 // Rewrites the day of an interrupted log: used minutes from the logs, not active, and for today the
 // remaining minutes. The day is read, recomputed and written under one hold.
@@ -86,35 +55,10 @@ Status roll_up_day(Database& db, const Clock& clock, const std::string& profile,
 
 Result<int> recover_usage_inner(Database& db, const Clock& clock) {
   std::string today = timefmt::local_date(clock.wall());
-  std::vector<OpenUsageRow> rows;
-  {
-    auto hold = db.lock();
-    auto read = hold->query_all<OpenUsageRow>(
-        "SELECT id, profile_id, date, start_time, last_seen_at FROM usage_logs WHERE end_time IS NULL",
-        [](const sql::Statement& s) -> Result<OpenUsageRow> {
-          OpenUsageRow r;
-          auto id = s.int64(0);
-          if (!id) return std::unexpected(id.error());
-          auto profile = s.opt_text(1);
-          if (!profile) return std::unexpected(profile.error());
-          auto date = s.text(2);
-          if (!date) return std::unexpected(date.error());
-          auto start = s.text(3);
-          if (!start) return std::unexpected(start.error());
-          auto seen = s.opt_text(4);
-          if (!seen) return std::unexpected(seen.error());
-          r.id = *id;
-          r.profile_id = std::move(*profile);
-          r.date = std::move(*date);
-          r.start_time = std::move(*start);
-          r.last_seen_at = std::move(*seen);
-          return r;
-        });
-    if (!read) return std::unexpected(read.error());
-    rows = std::move(*read);
-  }
+  auto rows = open_usage_logs(db);
+  if (!rows) return std::unexpected(rows.error());
   int closed = 0;
-  for (const auto& row : rows) {
+  for (const auto& row : *rows) {
     auto start = timefmt::parse_rfc3339(row.start_time);
     if (!start) continue;
     WallTime close = *start;
@@ -139,32 +83,11 @@ Result<int> recover_usage_inner(Database& db, const Clock& clock) {
   return closed;
 }
 
-struct OpenOffTimerRow {
-  int64_t id = 0;
-  std::string start_time;
-  std::optional<std::string> last_seen_at;
-};
-
 Result<int> recover_off_timer_inner(Database& db, const Clock& clock) {
-  std::vector<OpenOffTimerRow> rows;
-  {
-    auto hold = db.lock();
-    auto read = hold->query_all<OpenOffTimerRow>(
-        "SELECT id, start_time, last_seen_at FROM off_timer_logs WHERE end_time IS NULL",
-        [](const sql::Statement& s) -> Result<OpenOffTimerRow> {
-          auto id = s.int64(0);
-          if (!id) return std::unexpected(id.error());
-          auto start = s.text(1);
-          if (!start) return std::unexpected(start.error());
-          auto seen = s.opt_text(2);
-          if (!seen) return std::unexpected(seen.error());
-          return OpenOffTimerRow{*id, std::move(*start), std::move(*seen)};
-        });
-    if (!read) return std::unexpected(read.error());
-    rows = std::move(*read);
-  }
+  auto rows = open_off_timer_logs(db);
+  if (!rows) return std::unexpected(rows.error());
   int closed = 0;
-  for (const auto& row : rows) {
+  for (const auto& row : *rows) {
     auto end = timefmt::parse_rfc3339(row.last_seen_at.value_or(row.start_time));
     if (auto st = close_off_timer_log(db, row.id, end ? *end : clock.wall()); !st) return std::unexpected(st.error());
     ++closed;
@@ -187,7 +110,7 @@ int cleanup_duplicate_profiles(Database& db) {
 int recover_interrupted_usage_logs(Database& db, const Clock& clock) {
   auto closed = recover_usage_inner(db, clock);
   if (!closed) {
-    log::error(kLibTarget, "[Startup] Failed to recover interrupted sessions: {}", closed.error().message);
+    log::error(log_target::kLib, "[Startup] Failed to recover interrupted sessions: {}", closed.error().message);
     return 0;
   }
   return *closed;
@@ -196,30 +119,18 @@ int recover_interrupted_usage_logs(Database& db, const Clock& clock) {
 int recover_interrupted_off_timer(Database& db, const Clock& clock) {
   auto closed = recover_off_timer_inner(db, clock);
   if (!closed) {
-    log::error(kLibTarget, "[OffTimer] Recovery failed: {}", closed.error().message);
+    log::error(log_target::kLib, "[OffTimer] Recovery failed: {}", closed.error().message);
     return 0;
   }
-  if (*closed > 0) log::info(kLibTarget, "[OffTimer] Closed {} interrupted segment(s) at their last heartbeat", *closed);
+  if (*closed > 0) {
+    log::info(log_target::kLib, "[OffTimer] Closed {} interrupted segment(s) at their last heartbeat", *closed);
+  }
   return *closed;
 }
 
 std::optional<int64_t> detect_unclean_exit(Database& db, WallTime now, std::optional<WallTime> boot_time) {
-  struct Mark {
-    std::optional<std::string> heartbeat;
-    int64_t clean = 1;
-  };
-  Result<Mark> mark = [&]() -> Result<Mark> {
-    auto hold = db.lock();
-    return hold->query_one<Mark>("SELECT app_heartbeat_at, COALESCE(clean_exit, 1) FROM settings WHERE id = 1",
-                                 [](const sql::Statement& s) -> Result<Mark> {
-                                   auto hb = s.opt_text(0);
-                                   if (!hb) return std::unexpected(hb.error());
-                                   auto clean = s.int64(1);
-                                   if (!clean) return std::unexpected(clean.error());
-                                   return Mark{std::move(*hb), *clean};
-                                 });
-  }();
-  if (!mark || mark->clean != 0 || !mark->heartbeat) return std::nullopt;
+  auto mark = load_run_marks(db);
+  if (!mark || mark->clean_exit != 0 || !mark->heartbeat) return std::nullopt;
   auto heartbeat = timefmt::parse_rfc3339(*mark->heartbeat);
   if (!heartbeat) return std::nullopt;
   // A machine that restarted since the heartbeat was shut down, not the agent alone.
@@ -236,16 +147,12 @@ void mark_run_started(Database& db, WallTime now) {
 }
 
 bool record_run_version(Database& db, std::string_view version) {
-  auto hold = db.lock();
-  auto previous = hold->query_optional<std::optional<std::string>>("SELECT run_version FROM settings WHERE id = 1",
-                                                                   sql::first_opt_text);
-  std::optional<std::string> prev;
-  if (previous && *previous) prev = **previous;
-  if (auto r = hold->execute("UPDATE settings SET run_version = ?1 WHERE id = 1", version); !r) {
-    log::warn(log_target::kAutoUpdate, "[AutoUpdate] run version not stored: {}", r.error().message);
+  auto prev = store_run_version(db, version);
+  if (!prev) {
+    log::warn(log_target::kAutoUpdate, "[AutoUpdate] run version not stored: {}", prev.error().message);
     return false;
   }
-  if (!prev || *prev == version) return false;
+  if (!*prev || **prev == version) return false;
   log::info(log_target::kAutoUpdate, "[AutoUpdate] Now running {}", version);
   return true;
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/program_start.hpp"
+#include "app/restart.hpp"
 #include "app/startup.hpp"
 #include "core/process_state.hpp"
 #include "config/app_config.hpp"

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "app/overlay.hpp"
-#include "app/program_start.hpp"
+#include "app/restart.hpp"
 #include "sync/transport.hpp"
 #include "update/auto_update_loop.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/sync_steps.hpp"
 
 #include "app/dock.hpp"
-#include "app/os_ops.hpp"
+#include "app/os_user_admin.hpp"
 #include "commands/activity.hpp"
 #include "commands/remote_commands.hpp"
 #include "commands/session.hpp"

@@ -3,7 +3,7 @@
 #include "sync/backend_url.hpp"
 #include "core/handle.hpp"
 #include "app/dock.hpp"
-#include "app/os_ops.hpp"
+#include "app/os_user_admin.hpp"
 #include "monitor/sites.hpp"
 #include "app/shutdown.hpp"
 #include "commands/parent_auth.hpp"

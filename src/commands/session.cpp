@@ -90,16 +90,10 @@ Result<Json> create_profile(AppState& state, std::string_view given_name, const 
   if (name.empty()) return fail(kProfileNameBlankText);
   auto id = random_uuid_v4();
   if (!id) return std::unexpected(id.error());
-  Database& db = *state.db;
-  auto hold = db.lock();
   // Two profiles of one name would lose one of them, with its history, at the next start-up.
-  auto taken = hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", sql::first_int64, name);
-  if (!taken) return std::unexpected(taken.error());
-  if (*taken) return fail(kProfileNameTakenText);
-  auto inserted = hold->execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3)", *id, name, avatar_url);
-  if (!inserted) return std::unexpected(inserted.error());
-  auto settings = hold->execute("INSERT INTO profile_settings (profile_id) VALUES (?1)", *id);
-  if (!settings) return std::unexpected(settings.error());
+  auto added = add_profile(*state.db, *id, name, avatar_url);
+  if (!added) return std::unexpected(added.error());
+  if (!*added) return fail(kProfileNameTakenText);
   return Json(*id);
 }
 

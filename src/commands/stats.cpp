@@ -1,7 +1,5 @@
 #include "commands/stats.hpp"
 
-#include <fmt/core.h>
-
 #include "core/handle.hpp"
 #include "sync/cloud_calls.hpp"
 #include "sync/transport.hpp"
@@ -17,13 +15,7 @@ namespace holvanta {
 Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  Database& db = *state.db;
-  auto hold = db.lock();
-  auto logs = hold->query_all<UsageLog>(
-      fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND date >= ?2 AND date <= ?3 "
-                  "ORDER BY start_time DESC",
-                  kUsageLogColumns),
-      read_usage_log_row, *profile, start_date, end_date);
+  auto logs = usage_logs_between(*state.db, *profile, start_date, end_date);
   if (!logs) return std::unexpected(logs.error());
   Json rows = Json::array();
   for (const auto& log : *logs) rows.push_back(Json(usage_log_to_json(log)));

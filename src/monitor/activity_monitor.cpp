@@ -2,26 +2,18 @@
 
 #include <utility>
 
-#include "monitor/json_read.hpp"
 #include "monitor/tick_time.hpp"
 
 namespace holvanta {
 
 Result<Restriction> restriction_from_json(const Json& j) {
-  if (auto st = json_read::object(j, "Restriction"); !st) return std::unexpected(st.error());
   Restriction r;
-  auto app_id = json_read::text(j, "app_id");
-  if (!app_id) return std::unexpected(app_id.error());
-  auto name = json_read::text(j, "display_name");
-  if (!name) return std::unexpected(name.error());
-  auto mode = json_read::text(j, "mode");
-  if (!mode) return std::unexpected(mode.error());
-  auto match = json_read::opt_text(j, "app_match");
-  if (!match) return std::unexpected(match.error());
-  r.app_id = std::move(*app_id);
-  r.display_name = std::move(*name);
-  r.mode = std::move(*mode);
-  r.app_match = std::move(*match);
+  JsonObjectReader read(j, "Restriction");
+  read.required("app_id", r.app_id)
+      .required("display_name", r.display_name)
+      .required("mode", r.mode)
+      .optional("app_match", r.app_match);
+  if (auto st = read.status(); !st) return std::unexpected(st.error());
   return r;
 }
 

@@ -4,7 +4,6 @@
 #include <fmt/ranges.h>
 
 #include "monitor/foreground.hpp"
-#include "monitor/json_read.hpp"
 #include "platform/platform.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -13,17 +12,10 @@
 namespace holvanta {
 
 Result<KillSpec> kill_spec_from_json(const Json& j) {
-  if (auto st = json_read::object(j, "KillSpec"); !st) return std::unexpected(st.error());
   KillSpec spec;
-  auto pid = json_read::opt_i32(j, "pid");
-  if (!pid) return std::unexpected(pid.error());
-  auto app_id = json_read::opt_text(j, "app_id");
-  if (!app_id) return std::unexpected(app_id.error());
-  auto name = json_read::opt_text(j, "process_name");
-  if (!name) return std::unexpected(name.error());
-  spec.pid = *pid;
-  spec.app_id = std::move(*app_id);
-  spec.process_name = std::move(*name);
+  JsonObjectReader read(j, "KillSpec");
+  read.optional("pid", spec.pid).optional("app_id", spec.app_id).optional("process_name", spec.process_name);
+  if (auto st = read.status(); !st) return std::unexpected(st.error());
   return spec;
 }
 

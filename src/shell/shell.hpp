@@ -5,8 +5,9 @@
 // from it, the tray, the Dock policy, single instance, start at login, exit and restart.
 //
 // Implementations: `GtkShell` (src/shell/gtk, GTK 3 + WebKitGTK 4.1; the only place that includes
-// toolkit headers) and `HeadlessShell` (src/shell/headless, records every call; tests pump its main
-// queue). The core never sees toolkit types.
+// toolkit headers; its toolkit-free pieces are in src/shell/desktop) and `HeadlessShell`
+// (src/shell/headless, records every call; tests pump its main queue). The core never sees toolkit
+// types.
 //
 // Threading: `post`, `emit` and `emit_to` may be called from any thread. Every other method must be
 // called on the main thread; a window operation called elsewhere is an error. Handlers are invoked on

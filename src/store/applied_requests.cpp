@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {

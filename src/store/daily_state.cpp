@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"

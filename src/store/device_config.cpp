@@ -1,6 +1,6 @@
 #include "store/device_config.hpp"
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
 

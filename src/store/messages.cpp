@@ -2,7 +2,7 @@
 
 #include <fmt/core.h>
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {

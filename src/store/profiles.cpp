@@ -2,7 +2,8 @@
 
 #include <fmt/core.h>
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
+#include "store/schema.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {
@@ -100,6 +101,18 @@ Status upsert_profile(Database& db, std::string_view id, std::string_view name,
   });
 }
 
+Result<bool> add_profile(Database& db, std::string_view id, std::string_view name,
+                         const std::optional<std::string>& avatar_url) {
+  auto hold = db.lock();
+  std::optional<int64_t> taken;
+  HV_ASSIGN(taken, hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", sql::first_int64,
+                                                 name));
+  if (taken) return false;
+  HV_CHECK(hold->execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3)", id, name, avatar_url));
+  HV_CHECK(hold->execute("INSERT INTO profile_settings (profile_id) VALUES (?1)", id));
+  return true;
+}
+
 Result<bool> profile_name_taken(Database& db, std::string_view name, std::string_view except_id) {
   auto hold = db.lock();
   auto found = hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 AND id != ?2 LIMIT 1",
@@ -122,6 +135,33 @@ Status delete_profile_data(Database& db, std::string_view profile_id) {
     HV_CHECK(c.execute("DELETE FROM profiles WHERE id = ?1", profile_id));
     return {};
   });
+}
+
+Status delete_profile_and_usage(Database& db, std::string_view profile_id) {
+  return db.transaction([&](sql::Connection& c) -> Status {
+    bool legacy = false;
+    HV_ASSIGN(legacy, schema::legacy_daily_state_exists(c));
+    std::vector<std::string_view> tables = {"profile_settings"};
+    if (legacy) tables.push_back("daily_state");
+    for (auto t : {"daily_state_new", "usage_logs", "child_requests", "profile_weekly_schedule"}) tables.push_back(t);
+    for (auto table : tables) {
+      HV_CHECK(c.execute(fmt::format("DELETE FROM {} WHERE profile_id = ?1", table), profile_id));
+    }
+    HV_CHECK(c.execute("DELETE FROM profiles WHERE id = ?1", profile_id));
+    return {};
+  });
+}
+
+Result<std::vector<std::string>> duplicated_profile_names(Database& db) {
+  auto hold = db.lock();
+  return hold->query_all<std::string>("SELECT name, COUNT(*) as cnt FROM profiles GROUP BY name HAVING cnt > 1",
+                                      sql::first_text);
+}
+
+Result<std::vector<std::string>> profile_ids_oldest_first(Database& db, std::string_view name) {
+  auto hold = db.lock();
+  return hold->query_all<std::string>("SELECT id FROM profiles WHERE name = ?1 ORDER BY created_at ASC",
+                                      sql::first_text, name);
 }
 
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id) {

@@ -79,11 +79,22 @@ Result<std::vector<LocalProfile>> list_profiles(Database& db);
 Status upsert_profile(Database& db, std::string_view id, std::string_view name,
                       const std::optional<std::string>& avatar_url);
 Status rename_profile(Database& db, std::string_view id, std::string_view name);
+// Adds a profile and its default settings row under one hold, unless a profile of exactly this
+// name exists: then answers false and adds nothing.
+Result<bool> add_profile(Database& db, std::string_view id, std::string_view name,
+                         const std::optional<std::string>& avatar_url);
 // Whether a profile other than `except_id` has exactly this name (letter case included).
 Result<bool> profile_name_taken(Database& db, std::string_view name, std::string_view except_id);
 // Deletes the profile's settings, days, requests, schedule and the profile (its usage logs go by
 // the foreign key), all or nothing.
 Status delete_profile_data(Database& db, std::string_view profile_id);
+// As `delete_profile_data`, and the profile's usage logs and its rows of the legacy day table
+// too, all or nothing.
+Status delete_profile_and_usage(Database& db, std::string_view profile_id);
+// The names that several profiles hold (exactly the same text).
+Result<std::vector<std::string>> duplicated_profile_names(Database& db);
+// The ids of the profiles of exactly this name, oldest first.
+Result<std::vector<std::string>> profile_ids_oldest_first(Database& db, std::string_view name);
 // The default record with the requested id when the profile has no row. A row that cannot be read
 // (a NULL or wrong type where a value is needed) fails with the read's error, as does the statement.
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id);

@@ -311,6 +311,13 @@ Result<bool> legacy_weekly_schedule_exists(sql::Connection& conn) {
       });
 }
 
+Result<bool> legacy_daily_state_exists(sql::Connection& conn) {
+  auto found = conn.query_optional<int64_t>(
+      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'", sql::first_int64);
+  if (!found) return std::unexpected(found.error());
+  return found->has_value();
+}
+
 Status run_schema_steps(sql::Connection& conn) {
   if (auto st = fatal(conn, kCreateProfiles); !st) return st;                       // 1
   ignored(conn, "ALTER TABLE profiles ADD COLUMN updated_at TEXT");                 // 2

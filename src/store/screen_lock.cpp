@@ -1,6 +1,6 @@
 #include "store/screen_lock.hpp"
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {

@@ -1,6 +1,6 @@
 #include "store/settings.hpp"
 
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 
 namespace holvanta {
 
@@ -90,6 +90,27 @@ Status set_clean_exit(Database& db, int32_t clean) {
 Status update_heartbeat(Database& db, std::string_view time_text) {
   auto hold = db.lock();
   return done(hold->execute("UPDATE settings SET app_heartbeat_at = ?1 WHERE id = 1", time_text));
+}
+
+Result<RunMarks> load_run_marks(Database& db) {
+  auto hold = db.lock();
+  return hold->query_one<RunMarks>("SELECT app_heartbeat_at, COALESCE(clean_exit, 1) FROM settings WHERE id = 1",
+                                   [](const sql::Statement& s) -> Result<RunMarks> {
+                                     RunMarks m;
+                                     HV_ASSIGN(m.heartbeat, s.opt_text(0));
+                                     HV_ASSIGN(m.clean_exit, s.int64(1));
+                                     return m;
+                                   });
+}
+
+Result<std::optional<std::string>> store_run_version(Database& db, std::string_view version) {
+  auto hold = db.lock();
+  auto stored = hold->query_optional<std::optional<std::string>>("SELECT run_version FROM settings WHERE id = 1",
+                                                                 sql::first_opt_text);
+  std::optional<std::string> previous;
+  if (stored && *stored) previous = **stored;
+  HV_CHECK(hold->execute("UPDATE settings SET run_version = ?1 WHERE id = 1", version));
+  return previous;
 }
 
 Result<std::optional<std::string>> load_pin_hash(Database& db) {

@@ -51,6 +51,15 @@ Status save_pin_and_secret(Database& db, std::string_view pin_hash, std::string_
 Status set_clean_exit(Database& db, int32_t clean);
 // `time_text`: the current local time as RFC 3339 text.
 Status update_heartbeat(Database& db, std::string_view time_text);
+// The marks the last run left: its last heartbeat and its clean-exit mark (NULL reads as 1).
+struct RunMarks {
+  std::optional<std::string> heartbeat;
+  int64_t clean_exit = 1;
+};
+Result<RunMarks> load_run_marks(Database& db);
+// Stores the running version and answers the one stored before it, none when none was stored or
+// it could not be read. Fails only when the write fails. One hold.
+Result<std::optional<std::string>> store_run_version(Database& db, std::string_view version);
 
 // Single PIN columns, each as optional text (used by the PIN commands).
 Result<std::optional<std::string>> load_pin_hash(Database& db);

@@ -5,6 +5,7 @@
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
+#include "store/data_reset.hpp"
 #include "store/database.hpp"
 #include "store/device_config.hpp"
 #include "store/messages.hpp"

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "store/daily_state.hpp"
-#include "store/detail.hpp"
+#include "store/row_read.hpp"
 #include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
@@ -79,6 +79,30 @@ Result<UsageLog> read_usage_log_row(const sql::Statement& s) {
   return log;
 }
 
+Result<std::vector<UsageLog>> usage_logs_between(Database& db, std::string_view profile_id,
+                                                 std::string_view start_date, std::string_view end_date) {
+  auto hold = db.lock();
+  return hold->query_all<UsageLog>(fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND date >= ?2 "
+                                               "AND date <= ?3 ORDER BY start_time DESC",
+                                               kUsageLogColumns),
+                                   read_usage_log_row, profile_id, start_date, end_date);
+}
+
+Result<std::vector<OpenUsageLog>> open_usage_logs(Database& db) {
+  auto hold = db.lock();
+  return hold->query_all<OpenUsageLog>(
+      "SELECT id, profile_id, date, start_time, last_seen_at FROM usage_logs WHERE end_time IS NULL",
+      [](const sql::Statement& s) -> Result<OpenUsageLog> {
+        OpenUsageLog log;
+        HV_ASSIGN(log.id, s.int64(0));
+        HV_ASSIGN(log.profile_id, s.opt_text(1));
+        HV_ASSIGN(log.date, s.text(2));
+        HV_ASSIGN(log.start_time, s.text(3));
+        HV_ASSIGN(log.last_seen_at, s.opt_text(4));
+        return log;
+      });
+}
+
 Result<std::vector<UsageLog>> unsynced_usage_logs(Database& db, std::string_view profile_id, int limit) {
   auto hold = db.lock();
   return hold->query_all<UsageLog>(fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND synced = 0 "
@@ -107,6 +131,19 @@ Result<std::optional<OffTimerLog>> open_off_timer_log(Database& db) {
         HV_ASSIGN(log.profile_id, s.text(1));
         HV_ASSIGN(log.date, s.text(2));
         HV_ASSIGN(log.start_time, s.text(3));
+        return log;
+      });
+}
+
+Result<std::vector<OpenOffTimerLog>> open_off_timer_logs(Database& db) {
+  auto hold = db.lock();
+  return hold->query_all<OpenOffTimerLog>(
+      "SELECT id, start_time, last_seen_at FROM off_timer_logs WHERE end_time IS NULL",
+      [](const sql::Statement& s) -> Result<OpenOffTimerLog> {
+        OpenOffTimerLog log;
+        HV_ASSIGN(log.id, s.int64(0));
+        HV_ASSIGN(log.start_time, s.text(1));
+        HV_ASSIGN(log.last_seen_at, s.opt_text(2));
         return log;
       });
 }

@@ -59,6 +59,21 @@ Result<UsageLog> read_usage_log_row(const sql::Statement& row);
 inline constexpr const char* kUsageLogColumns =
     "id, profile_id, date, start_time, end_time, duration_minutes, was_force_stopped";
 
+// The profile's logs dated from `start_date` to `end_date` (both included), newest start first.
+Result<std::vector<UsageLog>> usage_logs_between(Database& db, std::string_view profile_id,
+                                                 std::string_view start_date, std::string_view end_date);
+
+// An open usage log as the start-up repair closes it.
+struct OpenUsageLog {
+  int64_t id = 0;
+  std::optional<std::string> profile_id;
+  std::string date;
+  std::string start_time;
+  std::optional<std::string> last_seen_at;
+};
+// Every open usage log, of any profile.
+Result<std::vector<OpenUsageLog>> open_usage_logs(Database& db);
+
 // Upload queue of the sync engine: the profile's closed rows with synced = 0, ascending id, at
 // most `limit`.
 Result<std::vector<UsageLog>> unsynced_usage_logs(Database& db, std::string_view profile_id, int limit);
@@ -68,6 +83,13 @@ Status set_usage_log_aside(Database& db, int64_t id);
 
 // Off-timer segments.
 Result<std::optional<OffTimerLog>> open_off_timer_log(Database& db);
+// Every open segment, as the start-up repair closes them.
+struct OpenOffTimerLog {
+  int64_t id = 0;
+  std::string start_time;
+  std::optional<std::string> last_seen_at;
+};
+Result<std::vector<OpenOffTimerLog>> open_off_timer_logs(Database& db);
 Result<int64_t> insert_off_timer_log(Database& db, std::string_view profile_id, std::string_view date,
                                      std::string_view start_time);
 // Reads the start and writes end, duration and last_seen_at = end under one hold. No row:

@@ -4,6 +4,8 @@
 
 namespace holvanta::log_target {
 
+// The program as a whole: lines of no one component (a task that failed, the start-up repair).
+inline constexpr char kLib[] = "holvanta_lib";
 inline constexpr char kActivity[] = "holvanta_lib::activity";
 inline constexpr char kAppsKill[] = "holvanta_lib::apps::kill";
 inline constexpr char kAssets[] = "holvanta_lib::assets";

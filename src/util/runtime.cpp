@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 
@@ -30,9 +31,9 @@ struct Runtime::Impl {
       try {
         task();
       } catch (const std::exception& e) {
-        log::error("holvanta_lib", "task failed: {}", e.what());
+        log::error(log_target::kLib, "task failed: {}", e.what());
       } catch (...) {
-        log::error("holvanta_lib", "task failed");
+        log::error(log_target::kLib, "task failed");
       }
       std::lock_guard lock(mu);
       if (--pending == 0) cv.notify_all();

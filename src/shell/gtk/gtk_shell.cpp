@@ -10,8 +10,8 @@
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
 #include "config/assets.hpp"
-#include "shell/gtk/autostart.hpp"
-#include "shell/gtk/desktop_paths.hpp"
+#include "shell/desktop/autostart.hpp"
+#include "shell/desktop/desktop_paths.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 

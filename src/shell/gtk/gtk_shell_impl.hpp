@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "shell/gtk/gtk_shell.hpp"
-#include "shell/gtk/single_instance.hpp"
+#include "shell/desktop/single_instance.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 

@@ -4,7 +4,7 @@
 #include <fmt/core.h>
 
 #include "shell/gtk/gtk_shell_impl.hpp"
-#include "shell/gtk/tray_icon.hpp"
+#include "shell/desktop/tray_icon.hpp"
 #include "shell/gtk/x11_time.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"

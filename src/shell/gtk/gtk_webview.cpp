@@ -7,7 +7,7 @@
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
 #include "config/shell_commands.hpp"
-#include "shell/gtk/gl_renderer.hpp"
+#include "shell/desktop/gl_renderer.hpp"
 #include "shell/gtk/gtk_automation.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "util/json.hpp"

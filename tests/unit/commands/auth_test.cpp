@@ -4,7 +4,7 @@
 
 #include "commands/auth.hpp"
 #include "commands/parent_auth.hpp"
-#include "commands/schedule.hpp"
+#include "commands/data_reset.hpp"
 #include "commands/timer.hpp"
 #include "commands_fixture.hpp"
 #include "support/log_capture.hpp"

@@ -2,8 +2,10 @@
 
 #include <functional>
 
-#include "commands/schedule.hpp"
+#include "commands/autostart.hpp"
+#include "commands/data_reset.hpp"
 #include "commands/settings.hpp"
+#include "commands/weekly_schedule.hpp"
 #include "commands_fixture.hpp"
 #include "support/at.hpp"
 #include "support/log_capture.hpp"

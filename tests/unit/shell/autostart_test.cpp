@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
-#include "shell/gtk/autostart.hpp"
-#include "shell/gtk/desktop_paths.hpp"
+#include "shell/desktop/autostart.hpp"
+#include "shell/desktop/desktop_paths.hpp"
 
 namespace holvanta::desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/gtk/gl_renderer.hpp"
+#include "shell/desktop/gl_renderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <future>
 
 #include "support/temp_dir.hpp"
-#include "shell/gtk/single_instance.hpp"
+#include "shell/desktop/single_instance.hpp"
 
 namespace holvanta::desktop {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/gtk/tray_icon.hpp"
+#include "shell/desktop/tray_icon.hpp"
 #include "support/temp_dir.hpp"
 
 namespace holvanta::desktop {

@@ -1,4 +1,4 @@
-#include "shell/gtk/desktop_paths.hpp"
+#include "shell/desktop/desktop_paths.hpp"
 
 namespace holvanta::desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/gtk/single_instance.hpp"
+#include "shell/desktop/single_instance.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "shell/gtk/tray_icon.hpp"
+#include "shell/desktop/tray_icon.hpp"
 
 #include <fstream>
 #include <system_error>

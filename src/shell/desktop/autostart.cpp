@@ -1,4 +1,4 @@
-#include "shell/gtk/autostart.hpp"
+#include "shell/desktop/autostart.hpp"
 
 #include <fmt/core.h>
 

@@ -1,4 +1,4 @@
-// Operating-system questions of the application shell.
+// Whether the user of the session administers the machine.
 //
 // - `detect_os_user_admin`: whether the user is an administrator (true, false, or none when that
 //   cannot be determined), asked of the Platform at the first call in the process and kept for its

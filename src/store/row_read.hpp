@@ -1,4 +1,4 @@
-// Small helpers shared by the store's source files (not part of the store's interface).
+// Reading the values of rows, shared by the store's source files (not part of the store's interface).
 #pragma once
 
 #include <utility>

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/program_start.hpp"
+#include "app/restart.hpp"
 #include "core/process_state.hpp"
 #include "support/temp_dir.hpp"
 #include "update/replace.hpp"
@@ -41,7 +41,7 @@ constexpr const char* kConfirms = "rm -f \"$(dirname \"$0\")/.holvanta.previous\
 constexpr const char* kCrashes = "echo new > \"$(dirname \"$0\")/ran-new\"; exit 3";
 constexpr const char* kHangs = "echo new > \"$(dirname \"$0\")/ran-new\"; exec sleep 600";
 
-TEST(ProgramStart, AfterAnUpdateTheNewVersionMustConfirmItsStart) {
+TEST(Restart, AfterAnUpdateTheNewVersionMustConfirmItsStart) {
   struct Case {
     const char* what;
     const char* new_program;
@@ -74,7 +74,7 @@ TEST(ProgramStart, AfterAnUpdateTheNewVersionMustConfirmItsStart) {
   }
 }
 
-TEST(ProgramStart, APlainRestartStartsTheProgramAndReturns) {
+TEST(Restart, APlainRestartStartsTheProgramAndReturns) {
   testing::TempDir dir;
   const fs::path exe = dir.path() / "holvanta";
   write_script(exe, kOld);
@@ -85,7 +85,7 @@ TEST(ProgramStart, APlainRestartStartsTheProgramAndReturns) {
 
 // The restart's hand-over: the background services are stopped and joined before the new program
 // starts, never left running beside it while this process waits for its confirmation.
-TEST(ProgramStart, TheHandOverStopsTheBackgroundServicesBeforeTheNewProgramStarts) {
+TEST(Restart, TheHandOverStopsTheBackgroundServicesBeforeTheNewProgramStarts) {
   struct Service {
     std::vector<std::string>* order;
     std::string name;

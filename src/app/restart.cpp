@@ -1,4 +1,4 @@
-#include "app/program_start.hpp"
+#include "app/restart.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/os_ops.hpp"
+#include "app/os_user_admin.hpp"
 
 #include "platform/platform.hpp"
 
