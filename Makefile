@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all bootstrap web configure build run test test-web test-native test-asan test-tsan bench soak clean
+.PHONY: all bootstrap web configure build run test test-web test-native test-asan test-tsan format format-check bench soak clean
 
 # The web bundle is built again only when a file it is made from changed, so that `make run` on an
 # unchanged tree starts the program at once.
@@ -81,8 +81,18 @@ test-tsan: bootstrap
 	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  $(PHASE) "TSan tests (threaded)" $(NO_ASLR) ctest -j $(JOBS) --output-on-failure --timeout 600 -LE 'gui|build'
 
+# The C++ sources as .clang-format lays them out; one clang-format version, so that every machine
+# agrees on the layout.
+CLANG_FORMAT := clang-format-16
+CXX_SOURCES = $(shell git ls-files '*.cpp' '*.hpp' '*.h' 2>/dev/null)
+format: bootstrap
+	@$(CLANG_FORMAT) -i $(CXX_SOURCES)
+format-check: bootstrap
+	@$(CLANG_FORMAT) --dry-run -Werror $(CXX_SOURCES) || { echo "run 'make format'"; exit 1; }
+
 test:
 	@$(PHASE) "install" $(MAKE) --no-print-directory bootstrap
+	@$(PHASE) "format" $(MAKE) --no-print-directory format-check
 	@$(PHASE) "web (lint, tests, bundle)" $(MAKE) --no-print-directory test-web web
 	@$(MAKE) --no-print-directory test-native test-asan test-tsan
 
