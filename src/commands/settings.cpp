@@ -2,6 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
 #include "core/handle.hpp"
 #include "commands/session.hpp"
 #include "sync/cloud_calls.hpp"
@@ -10,6 +15,7 @@
 #include "store/settings.hpp"
 #include "sync/supabase_client.hpp"
 #include "sync/transport.hpp"
+#include "util/field_table.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -20,6 +26,98 @@ namespace holvanta {
 
 namespace {
 
+// Targets of the two members that their own steps write.
+struct ToScheduleRows {};
+struct ToProfileName {};
+
+constexpr std::string_view kNotPushed;
+constexpr int kNotInReply = -1;
+
+// One member of `SettingsUpdate`: its key; where it is written (a member of the settings row or of
+// the profile's settings, which `get_settings` also reads back, or a target tag); the parameter
+// that carries it in the settings push; its place in the `get_settings` reply.
+template <typename Member, typename Target>
+struct SettingsMember {
+  constexpr SettingsMember(std::string_view json_key, Member SettingsUpdate::*field, Target written_to,
+                           std::string_view push_param, int reply_place)
+      : key(json_key), member(field), target(written_to), pushed_as(push_param), reply_at(reply_place) {}
+
+  std::string_view key;
+  Member SettingsUpdate::*member;
+  Target target;
+  std::string_view pushed_as;
+  int reply_at;
+};
+
+// In decoding order, which is also the order of the push's parameters.
+constexpr auto kSettingsMembers = std::tuple{
+    SettingsMember{"language", &SettingsUpdate::language, &SettingsRow::language, kNotPushed, 4},
+    SettingsMember{"hiddenMode", &SettingsUpdate::hidden_mode, &SettingsRow::hidden_mode, "p_hidden_mode", 3},
+    SettingsMember{"onboardingCompleted", &SettingsUpdate::onboarding_completed, &SettingsRow::onboarding_completed,
+                   kNotPushed, 5},
+    SettingsMember{"autoStart", &SettingsUpdate::auto_start, &SettingsRow::auto_start, "p_auto_start", 6},
+    SettingsMember{"pauseRequiresPin", &SettingsUpdate::pause_requires_pin, &SettingsRow::pause_requires_pin,
+                   "p_pause_requires_pin", 7},
+    SettingsMember{"autoStartTimer", &SettingsUpdate::auto_start_timer, &SettingsRow::auto_start_timer,
+                   "p_auto_start_timer", 8},
+    SettingsMember{"autoLoginMode", &SettingsUpdate::auto_login_mode, &SettingsRow::auto_login_mode, kNotPushed, 11},
+    SettingsMember{"autoLoginProfileId", &SettingsUpdate::auto_login_profile_id, &SettingsRow::auto_login_profile_id,
+                   kNotPushed, 12},
+    SettingsMember{"lastActiveProfileId", &SettingsUpdate::last_active_profile_id, &SettingsRow::last_active_profile_id,
+                   kNotPushed, 13},
+    SettingsMember{"autoUpdate", &SettingsUpdate::auto_update, &SettingsRow::auto_update, "p_auto_update", 16},
+    SettingsMember{"uninstallProtectionEnabled", &SettingsUpdate::uninstall_protection_enabled,
+                   &SettingsRow::uninstall_protection_enabled, "p_uninstall_protection_enabled", 17},
+    SettingsMember{"dailyLimitMinutes", &SettingsUpdate::daily_limit_minutes, &ProfileSettings::daily_limit_minutes,
+                   "p_daily_limit_minutes", 0},
+    SettingsMember{"warningMinutes", &SettingsUpdate::warning_minutes, &ProfileSettings::warning_minutes,
+                   "p_warning_minutes", 1},
+    SettingsMember{"timeExpiredAction", &SettingsUpdate::time_expired_action, &ProfileSettings::time_expired_action,
+                   "p_time_expired_action", 2},
+    SettingsMember{"useWeeklySchedule", &SettingsUpdate::use_weekly_schedule, &ProfileSettings::use_weekly_schedule,
+                   "p_use_weekly_schedule", 10},
+    SettingsMember{"timeExpiredCountdownMinutes", &SettingsUpdate::time_expired_countdown_minutes,
+                   &ProfileSettings::time_expired_countdown_minutes, "p_time_expired_countdown_minutes", 14},
+    SettingsMember{"showExpiredActionButtons", &SettingsUpdate::show_expired_action_buttons,
+                   &ProfileSettings::show_expired_action_buttons, "p_show_expired_action_buttons", 15},
+    SettingsMember{"weeklySchedule", &SettingsUpdate::weekly_schedule, ToScheduleRows{}, kNotPushed, kNotInReply},
+    SettingsMember{"childName", &SettingsUpdate::child_name, ToProfileName{}, kNotPushed, 9},
+};
+
+constexpr size_t kReplySize = [] {
+  size_t n = 0;
+  for_each_field(kSettingsMembers, [&](const auto& f) { n += f.reply_at != kNotInReply ? 1 : 0; });
+  return n;
+}();
+
+// Each place of the reply is taken once.
+static_assert([] {
+  std::array<bool, kReplySize> taken{};
+  bool ok = true;
+  for_each_field(kSettingsMembers, [&](const auto& f) {
+    if (f.reply_at == kNotInReply) return;
+    const auto at = static_cast<size_t>(f.reply_at);
+    ok = ok && at < kReplySize && !taken[at];
+    if (at < kReplySize) taken[at] = true;
+  });
+  return ok;
+}());
+
+// Whether the member's target is a member of `Target` (a record) or is `Target` itself (a tag).
+template <typename Target, typename Field>
+constexpr bool kWritesTo =
+    std::is_same_v<decltype(Field::target), Target> || std::is_same_v<member_class_t<decltype(Field::target)>, Target>;
+
+// The submitted members that live in `record` (the settings row or the profile's settings).
+template <typename Record>
+void overlay_submitted(Record& record, const SettingsUpdate& u) {
+  for_each_field(kSettingsMembers, [&](const auto& f) {
+    if constexpr (kWritesTo<Record, std::remove_cvref_t<decltype(f)>>) {
+      if (const auto& value = u.*f.member) record.*f.target = *value;
+    }
+  });
+}
+
 Json schedule_json(const std::vector<WeeklyScheduleEntry>& entries) {
   Json out = Json::array();
   for (const auto& e : entries) out.push_back(Json(weekly_schedule_entry_to_json(e)));
@@ -29,33 +127,22 @@ Json schedule_json(const std::vector<WeeklyScheduleEntry>& entries) {
 }  // namespace
 
 bool SettingsUpdate::has_pushed_member() const {
-  return hidden_mode || auto_start || pause_requires_pin || auto_start_timer || auto_update ||
-         uninstall_protection_enabled || daily_limit_minutes || warning_minutes || time_expired_action ||
-         use_weekly_schedule || time_expired_countdown_minutes || show_expired_action_buttons;
+  bool pushed = false;
+  for_each_field(kSettingsMembers,
+                 [&](const auto& f) { pushed = pushed || (!f.pushed_as.empty() && (this->*f.member).has_value()); });
+  return pushed;
 }
 
 Result<SettingsUpdate> settings_update_from_json(const Json& j) {
   SettingsUpdate u;
   JsonObjectReader r(j, "SettingsUpdate");
-  r.optional("language", u.language)
-      .optional("hiddenMode", u.hidden_mode)
-      .optional("onboardingCompleted", u.onboarding_completed)
-      .optional("autoStart", u.auto_start)
-      .optional("pauseRequiresPin", u.pause_requires_pin)
-      .optional("autoStartTimer", u.auto_start_timer)
-      .optional("autoLoginMode", u.auto_login_mode)
-      .optional("autoLoginProfileId", u.auto_login_profile_id)
-      .optional("lastActiveProfileId", u.last_active_profile_id)
-      .optional("autoUpdate", u.auto_update)
-      .optional("uninstallProtectionEnabled", u.uninstall_protection_enabled)
-      .optional("dailyLimitMinutes", u.daily_limit_minutes)
-      .optional("warningMinutes", u.warning_minutes)
-      .optional("timeExpiredAction", u.time_expired_action)
-      .optional("useWeeklySchedule", u.use_weekly_schedule)
-      .optional("timeExpiredCountdownMinutes", u.time_expired_countdown_minutes)
-      .optional("showExpiredActionButtons", u.show_expired_action_buttons)
-      .optional_list("weeklySchedule", u.weekly_schedule, weekly_schedule_entry_from_json)
-      .optional("childName", u.child_name);
+  for_each_field(kSettingsMembers, [&](const auto& f) {
+    if constexpr (kWritesTo<ToScheduleRows, std::remove_cvref_t<decltype(f)>>) {
+      r.optional_list(f.key, u.*f.member, weekly_schedule_entry_from_json);
+    } else {
+      r.optional(f.key, u.*f.member);
+    }
+  });
   HV_CHECK(r.status());
   return u;
 }
@@ -96,51 +183,33 @@ Result<Json> get_settings(AppState& state) {
     child_name = profiles->front().name;
   }
 
+  std::array<std::pair<std::string_view, Json>, kReplySize> reply;
+  for_each_field(kSettingsMembers, [&](const auto& f) {
+    using Field = std::remove_cvref_t<decltype(f)>;
+    if (f.reply_at == kNotInReply) return;
+    auto& [key, value] = reply[static_cast<size_t>(f.reply_at)];
+    key = f.key;
+    if constexpr (kWritesTo<SettingsRow, Field>) {
+      value = json_or_null((*row).*f.target);
+    } else if constexpr (kWritesTo<ProfileSettings, Field>) {
+      value = json_or_null(ps.*f.target);
+    } else if constexpr (kWritesTo<ToProfileName, Field>) {
+      value = json_or_null(child_name);
+    }
+  });
   Json r;
-  r["dailyLimitMinutes"] = ps.daily_limit_minutes;
-  r["warningMinutes"] = ps.warning_minutes;
-  r["timeExpiredAction"] = ps.time_expired_action;
-  r["hiddenMode"] = row->hidden_mode;
-  r["language"] = row->language;
-  r["onboardingCompleted"] = row->onboarding_completed;
-  r["autoStart"] = row->auto_start;
-  r["pauseRequiresPin"] = row->pause_requires_pin;
-  r["autoStartTimer"] = row->auto_start_timer;
-  r["childName"] = json_or_null(child_name);
-  r["useWeeklySchedule"] = ps.use_weekly_schedule;
-  r["autoLoginMode"] = row->auto_login_mode;
-  r["autoLoginProfileId"] = json_or_null(row->auto_login_profile_id);
-  r["lastActiveProfileId"] = json_or_null(row->last_active_profile_id);
-  r["timeExpiredCountdownMinutes"] = ps.time_expired_countdown_minutes;
-  r["showExpiredActionButtons"] = ps.show_expired_action_buttons;
-  r["autoUpdate"] = row->auto_update;
-  r["uninstallProtectionEnabled"] = row->uninstall_protection_enabled;
+  for (auto& [key, value] : reply) r[key] = std::move(value);
   return Json(r);
 }
 
 namespace {
-
-template <typename T>
-void overlay(T& target, const std::optional<T>& value) {
-  if (value) target = *value;
-}
 
 // The submitted settings-row members, read and written back under one hold.
 Status save_row_members(Database& db, const SettingsUpdate& u) {
   auto hold = db.lock();
   auto row = load_settings(db);
   if (!row) return std::unexpected(row.error());
-  overlay(row->language, u.language);
-  overlay(row->hidden_mode, u.hidden_mode);
-  overlay(row->onboarding_completed, u.onboarding_completed);
-  overlay(row->auto_start, u.auto_start);
-  overlay(row->pause_requires_pin, u.pause_requires_pin);
-  overlay(row->auto_start_timer, u.auto_start_timer);
-  overlay(row->auto_login_mode, u.auto_login_mode);
-  if (u.auto_login_profile_id) row->auto_login_profile_id = u.auto_login_profile_id;
-  if (u.last_active_profile_id) row->last_active_profile_id = u.last_active_profile_id;
-  overlay(row->auto_update, u.auto_update);
-  overlay(row->uninstall_protection_enabled, u.uninstall_protection_enabled);
+  overlay_submitted(*row, u);
   return save_settings(db, *row);
 }
 
@@ -158,12 +227,7 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
     auto hold = db.lock();
     auto ps = load_profile_settings(db, profile);
     if (!ps) return std::unexpected(ps.error());
-    overlay(ps->daily_limit_minutes, u.daily_limit_minutes);
-    overlay(ps->warning_minutes, u.warning_minutes);
-    overlay(ps->time_expired_action, u.time_expired_action);
-    overlay(ps->use_weekly_schedule, u.use_weekly_schedule);
-    overlay(ps->time_expired_countdown_minutes, u.time_expired_countdown_minutes);
-    overlay(ps->show_expired_action_buttons, u.show_expired_action_buttons);
+    overlay_submitted(*ps, u);
     if (auto st = save_profile_settings(db, *ps); !st) return st;
 
     if (u.weekly_schedule) {
@@ -202,20 +266,13 @@ void push_schedule(const SupabaseClient& client, Database& db, const std::string
 }
 
 void push_settings(const SupabaseClient& client, const std::string& profile, const SettingsUpdate& u) {
-  Json params = {
-      {"p_hidden_mode", json_or_null(u.hidden_mode)},
-      {"p_auto_start", json_or_null(u.auto_start)},
-      {"p_pause_requires_pin", json_or_null(u.pause_requires_pin)},
-      {"p_auto_start_timer", json_or_null(u.auto_start_timer)},
-      {"p_auto_update", json_or_null(u.auto_update)},
-      {"p_uninstall_protection_enabled", json_or_null(u.uninstall_protection_enabled)},
-      {"p_daily_limit_minutes", json_or_null(u.daily_limit_minutes)},
-      {"p_warning_minutes", json_or_null(u.warning_minutes)},
-      {"p_time_expired_action", json_or_null(u.time_expired_action)},
-      {"p_use_weekly_schedule", json_or_null(u.use_weekly_schedule)},
-      {"p_time_expired_countdown_minutes", json_or_null(u.time_expired_countdown_minutes)},
-      {"p_show_expired_action_buttons", json_or_null(u.show_expired_action_buttons)},
-  };
+  Json params = Json::object();
+  for_each_field(kSettingsMembers, [&](const auto& f) {
+    using Field = std::remove_cvref_t<decltype(f)>;
+    if constexpr (kWritesTo<SettingsRow, Field> || kWritesTo<ProfileSettings, Field>) {
+      if (!f.pushed_as.empty()) params[f.pushed_as] = json_or_null(u.*f.member);
+    }
+  });
   auto sent = call_rpc_with_child_id(client, "device_update_settings", std::move(params), profile);
   if (sent) log::info(log_target::kCommandsSettings, "[Settings] Settings pushed");
   else log::warn(log_target::kCommandsSettings, "[Settings] Settings push failed: {}", sent.error().display());

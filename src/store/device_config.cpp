@@ -1,44 +1,86 @@
 #include "store/device_config.hpp"
 
+#include <tuple>
+#include <type_traits>
+
 #include "store/row_read.hpp"
+#include "util/field_table.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
 
+namespace {
+
+// One member of `DeviceConfig`: its JSON key and its column.
+template <typename T>
+struct DeviceConfigField {
+  constexpr DeviceConfigField(std::string_view json_key, std::string_view column_name, T DeviceConfig::*field)
+      : key(json_key), column(column_name), member(field) {}
+
+  std::string_view key;
+  std::string_view column;
+  T DeviceConfig::*member;
+};
+
+// In JSON key order, which is also the column order of the read.
+constexpr auto kDeviceConfigFields = std::tuple{
+    DeviceConfigField{"deviceId", "device_id", &DeviceConfig::device_id},
+    DeviceConfigField{"deviceToken", "device_token", &DeviceConfig::device_token},
+    DeviceConfigField{"profileId", "profile_id", &DeviceConfig::profile_id},
+    DeviceConfigField{"familyId", "family_id", &DeviceConfig::family_id},
+    DeviceConfigField{"isRegistered", "is_registered", &DeviceConfig::is_registered},
+    DeviceConfigField{"supabaseUrl", "supabase_url", &DeviceConfig::supabase_url},
+    DeviceConfigField{"supabaseAnonKey", "supabase_anon_key", &DeviceConfig::supabase_anon_key},
+    DeviceConfigField{"lastSyncAt", "last_sync_at", &DeviceConfig::last_sync_at},
+};
+
+template <typename T>
+Result<T> read_config_column(const sql::Statement& s, int col) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return detail::flag_is_one(s, col);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    auto text = s.opt_text(col);  // NULL: never set
+    if (!text) return std::unexpected(text.error());
+    return text->value_or("");
+  } else {
+    static_assert(std::is_same_v<T, std::optional<std::string>>);
+    return s.opt_text(col);
+  }
+}
+
+const std::string& select_device_config_sql() {
+  static const std::string sql = [] {
+    std::string columns;
+    for_each_field(kDeviceConfigFields, [&](const auto& f) {
+      if (!columns.empty()) columns += ", ";
+      columns += f.column;
+    });
+    return "SELECT " + columns + " FROM device_config WHERE id = 1";
+  }();
+  return sql;
+}
+
+}  // namespace
+
 Json device_config_to_json(const DeviceConfig& c) {
   Json j;
-  j["deviceId"] = json_or_null(c.device_id);
-  j["deviceToken"] = json_or_null(c.device_token);
-  j["profileId"] = json_or_null(c.profile_id);
-  j["familyId"] = json_or_null(c.family_id);
-  j["isRegistered"] = c.is_registered;
-  j["supabaseUrl"] = c.supabase_url;
-  j["supabaseAnonKey"] = c.supabase_anon_key;
-  j["lastSyncAt"] = json_or_null(c.last_sync_at);
+  for_each_field(kDeviceConfigFields, [&](const auto& f) { j[f.key] = json_or_null(c.*f.member); });
   return j;
 }
 
 Result<DeviceConfig> load_device_config(Database& db) {
   auto hold = db.lock();
-  return hold->query_one<DeviceConfig>(
-      "SELECT device_id, device_token, profile_id, family_id, is_registered, supabase_url, supabase_anon_key, "
-      "last_sync_at FROM device_config WHERE id = 1",
-      [](const sql::Statement& s) -> Result<DeviceConfig> {
-        DeviceConfig c;
-        HV_ASSIGN(c.device_id, s.opt_text(0));
-        HV_ASSIGN(c.device_token, s.opt_text(1));
-        HV_ASSIGN(c.profile_id, s.opt_text(2));
-        HV_ASSIGN(c.family_id, s.opt_text(3));
-        HV_ASSIGN(c.is_registered, detail::flag_is_one(s, 4));
-        std::optional<std::string> text;
-        HV_ASSIGN(text, s.opt_text(5));
-        c.supabase_url = text.value_or("");
-        HV_ASSIGN(text, s.opt_text(6));
-        c.supabase_anon_key = text.value_or("");
-        HV_ASSIGN(c.last_sync_at, s.opt_text(7));
-        return c;
-      });
+  return hold->query_one<DeviceConfig>(select_device_config_sql(), [](const sql::Statement& s) -> Result<DeviceConfig> {
+    DeviceConfig c;
+    int col = 0;
+    HV_CHECK(for_each_field_until_error(kDeviceConfigFields, [&](const auto& f) -> Status {
+      using T = std::remove_cvref_t<decltype(c.*f.member)>;
+      HV_ASSIGN(c.*f.member, read_config_column<T>(s, col++));
+      return {};
+    }));
+    return c;
+  });
 }
 
 Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key) {

@@ -2,13 +2,104 @@
 
 #include <fmt/core.h>
 
+#include <tuple>
+#include <type_traits>
+
 #include "store/row_read.hpp"
 #include "store/schema.hpp"
+#include "util/field_table.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {
 
 namespace {
+
+enum class InJson { Required, Defaulted };  // Defaulted: absent reads as the default record's value
+
+// One member of `ProfileSettings`: its JSON key, its column, and the expression that reads the
+// column (empty for the row's key, which the caller already has).
+template <typename T>
+struct ProfileSettingsField {
+  constexpr ProfileSettingsField(std::string_view json_key, std::string_view column_name, std::string_view read_expr,
+                                 T ProfileSettings::*field, InJson presence = InJson::Required)
+      : key(json_key), column(column_name), read(read_expr), member(field), in_json(presence) {}
+
+  std::string_view key;
+  std::string_view column;
+  std::string_view read;
+  T ProfileSettings::*member;
+  InJson in_json;
+};
+
+// In JSON key order, which is also the column order of the row.
+constexpr auto kProfileSettingsFields = std::tuple{
+    ProfileSettingsField{"profileId", "profile_id", "", &ProfileSettings::profile_id},
+    ProfileSettingsField{"dailyLimitMinutes", "daily_limit_minutes", "daily_limit_minutes",
+                         &ProfileSettings::daily_limit_minutes},
+    ProfileSettingsField{"warningMinutes", "warning_minutes", "warning_minutes", &ProfileSettings::warning_minutes},
+    ProfileSettingsField{"timeExpiredAction", "time_expired_action", "time_expired_action",
+                         &ProfileSettings::time_expired_action},
+    ProfileSettingsField{"useWeeklySchedule", "use_weekly_schedule", "use_weekly_schedule",
+                         &ProfileSettings::use_weekly_schedule},
+    ProfileSettingsField{"autoLogin", "auto_login", "COALESCE(auto_login, 1)", &ProfileSettings::auto_login},
+    ProfileSettingsField{"timeExpiredCountdownMinutes", "time_expired_countdown_minutes",
+                         "COALESCE(time_expired_countdown_minutes, 5)",
+                         &ProfileSettings::time_expired_countdown_minutes},
+    ProfileSettingsField{"showExpiredActionButtons", "show_expired_action_buttons",
+                         "COALESCE(show_expired_action_buttons, 1)", &ProfileSettings::show_expired_action_buttons},
+    ProfileSettingsField{"pauseOnIdle", "pause_on_idle", "COALESCE(pause_on_idle, 0)", &ProfileSettings::pause_on_idle},
+    // Older rows kept the threshold in minutes.
+    ProfileSettingsField{"idlePauseSeconds", "idle_pause_seconds",
+                         "COALESCE(idle_pause_seconds, idle_pause_minutes * 60, 300)",
+                         &ProfileSettings::idle_pause_seconds},
+    ProfileSettingsField{"trackSites", "track_sites", "COALESCE(track_sites, 0)", &ProfileSettings::track_sites,
+                         InJson::Defaulted},
+    ProfileSettingsField{"eyeBreakReminder", "eye_break_reminder", "COALESCE(eye_break_reminder, 0)",
+                         &ProfileSettings::eye_break_reminder, InJson::Defaulted},
+};
+
+template <typename T>
+Result<T> read_settings_column(const sql::Statement& s, int col) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return detail::flag_is_one(s, col);
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    return s.int32(col);
+  } else {
+    static_assert(std::is_same_v<T, std::string>);
+    return s.text(col);
+  }
+}
+
+const std::string& select_profile_settings_sql() {
+  static const std::string sql = [] {
+    std::string columns;
+    for_each_field(kProfileSettingsFields, [&](const auto& f) {
+      if (f.read.empty()) return;
+      if (!columns.empty()) columns += ", ";
+      columns += f.read;
+    });
+    return "SELECT " + columns + " FROM profile_settings WHERE profile_id = ?1";
+  }();
+  return sql;
+}
+
+const std::string& replace_profile_settings_sql() {
+  static const std::string sql = [] {
+    std::string columns;
+    std::string values;
+    int n = 0;
+    for_each_field(kProfileSettingsFields, [&](const auto& f) {
+      if (n++ > 0) {
+        columns += ", ";
+        values += ", ";
+      }
+      columns += f.column;
+      values += fmt::format("?{}", n);
+    });
+    return "INSERT OR REPLACE INTO profile_settings (" + columns + ") VALUES (" + values + ")";
+  }();
+  return sql;
+}
 
 Result<LocalProfile> read_profile_row(const sql::Statement& s) {
   LocalProfile p;
@@ -34,36 +125,21 @@ Json local_profile_to_json(const LocalProfile& p) {
 
 Json profile_settings_to_json(const ProfileSettings& s) {
   Json j;
-  j["profileId"] = s.profile_id;
-  j["dailyLimitMinutes"] = s.daily_limit_minutes;
-  j["warningMinutes"] = s.warning_minutes;
-  j["timeExpiredAction"] = s.time_expired_action;
-  j["useWeeklySchedule"] = s.use_weekly_schedule;
-  j["autoLogin"] = s.auto_login;
-  j["timeExpiredCountdownMinutes"] = s.time_expired_countdown_minutes;
-  j["showExpiredActionButtons"] = s.show_expired_action_buttons;
-  j["pauseOnIdle"] = s.pause_on_idle;
-  j["idlePauseSeconds"] = s.idle_pause_seconds;
-  j["trackSites"] = s.track_sites;
-  j["eyeBreakReminder"] = s.eye_break_reminder;
+  for_each_field(kProfileSettingsFields, [&](const auto& f) { j[f.key] = s.*f.member; });
   return j;
 }
 
 Result<ProfileSettings> profile_settings_from_json(const Json& j) {
+  const ProfileSettings defaults;
   ProfileSettings s;
   JsonObjectReader r(j, "ProfileSettings");
-  r.required("profileId", s.profile_id)
-      .required("dailyLimitMinutes", s.daily_limit_minutes)
-      .required("warningMinutes", s.warning_minutes)
-      .required("timeExpiredAction", s.time_expired_action)
-      .required("useWeeklySchedule", s.use_weekly_schedule)
-      .required("autoLogin", s.auto_login)
-      .required("timeExpiredCountdownMinutes", s.time_expired_countdown_minutes)
-      .required("showExpiredActionButtons", s.show_expired_action_buttons)
-      .required("pauseOnIdle", s.pause_on_idle)
-      .required("idlePauseSeconds", s.idle_pause_seconds)
-      .defaulted("trackSites", s.track_sites, false)
-      .defaulted("eyeBreakReminder", s.eye_break_reminder, false);
+  for_each_field(kProfileSettingsFields, [&](const auto& f) {
+    if (f.in_json == InJson::Defaulted) {
+      r.defaulted(f.key, s.*f.member, defaults.*f.member);
+    } else {
+      r.required(f.key, s.*f.member);
+    }
+  });
   HV_CHECK(r.status());
   return s;
 }
@@ -167,12 +243,7 @@ Result<std::vector<std::string>> profile_ids_oldest_first(Database& db, std::str
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
   sql::Statement stmt;
-  HV_ASSIGN(stmt, hold->prepare(
-                      "SELECT daily_limit_minutes, warning_minutes, time_expired_action, use_weekly_schedule, "
-                      "COALESCE(auto_login, 1), COALESCE(time_expired_countdown_minutes, 5), "
-                      "COALESCE(show_expired_action_buttons, 1), COALESCE(pause_on_idle, 0), "
-                      "COALESCE(idle_pause_seconds, idle_pause_minutes * 60, 300), COALESCE(track_sites, 0), "
-                      "COALESCE(eye_break_reminder, 0) FROM profile_settings WHERE profile_id = ?1"));
+  HV_ASSIGN(stmt, hold->prepare(select_profile_settings_sql()));
   // A profile without a settings row behaves as one with the default settings. A row that is there
   // but cannot be read is an error: defaults in its place would be saved back by the next update or
   // grant a full budget.
@@ -182,30 +253,22 @@ Result<ProfileSettings> load_profile_settings(Database& db, std::string_view pro
   ProfileSettings s;
   s.profile_id = std::string(profile_id);
   if (!row) return s;
-  HV_ASSIGN(s.daily_limit_minutes, stmt.int32(0));
-  HV_ASSIGN(s.warning_minutes, stmt.int32(1));
-  HV_ASSIGN(s.time_expired_action, stmt.text(2));
-  HV_ASSIGN(s.use_weekly_schedule, detail::flag_is_one(stmt, 3));
-  HV_ASSIGN(s.auto_login, detail::flag_is_one(stmt, 4));
-  HV_ASSIGN(s.time_expired_countdown_minutes, stmt.int32(5));
-  HV_ASSIGN(s.show_expired_action_buttons, detail::flag_is_one(stmt, 6));
-  HV_ASSIGN(s.pause_on_idle, detail::flag_is_one(stmt, 7));
-  HV_ASSIGN(s.idle_pause_seconds, stmt.int32(8));
-  HV_ASSIGN(s.track_sites, detail::flag_is_one(stmt, 9));
-  HV_ASSIGN(s.eye_break_reminder, detail::flag_is_one(stmt, 10));
+  int col = 0;
+  HV_CHECK(for_each_field_until_error(kProfileSettingsFields, [&](const auto& f) -> Status {
+    using T = std::remove_cvref_t<decltype(s.*f.member)>;
+    if (!f.read.empty()) HV_ASSIGN(s.*f.member, read_settings_column<T>(stmt, col++));
+    return {};
+  }));
   return s;
 }
 
 Status save_profile_settings(Database& db, const ProfileSettings& s) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
-      "INSERT OR REPLACE INTO profile_settings (profile_id, daily_limit_minutes, warning_minutes, "
-      "time_expired_action, use_weekly_schedule, auto_login, time_expired_countdown_minutes, "
-      "show_expired_action_buttons, pause_on_idle, idle_pause_seconds, track_sites, eye_break_reminder) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-      s.profile_id, s.daily_limit_minutes, s.warning_minutes, s.time_expired_action, s.use_weekly_schedule,
-      s.auto_login, s.time_expired_countdown_minutes, s.show_expired_action_buttons, s.pause_on_idle,
-      s.idle_pause_seconds, s.track_sites, s.eye_break_reminder));
+  return std::apply(
+      [&](const auto&... f) {
+        return detail::to_status(hold->execute(replace_profile_settings_sql(), s.*f.member...));
+      },
+      kProfileSettingsFields);
 }
 
 Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id) {

@@ -137,6 +137,11 @@ template <typename T>
 Json json_or_null(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
+// A value that is always there, for writers that walk optional and plain members alike.
+template <typename T>
+Json json_or_null(const T& v) {
+  return Json(v);
+}
 
 // A real number, or JSON null when it is not finite (JSON has no NaN or infinity).
 inline Json finite_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }

@@ -56,33 +56,41 @@ TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
   struct Case {
     Json member;
     std::function<bool(SettingsTest&)> written;
-    bool settings_push;
+    std::string pushed_as;  // the settings push's parameter; empty: no settings push
   };
   const std::vector<Case> cases = {
-      {{{"language", "en"}}, [](auto& t) { return t.row().language == "en"; }, false},
-      {{{"hiddenMode", true}}, [](auto& t) { return t.row().hidden_mode; }, true},
-      {{{"onboardingCompleted", true}}, [](auto& t) { return t.row().onboarding_completed; }, false},
-      {{{"autoStart", true}}, [](auto& t) { return t.row().auto_start; }, true},
-      {{{"pauseRequiresPin", true}}, [](auto& t) { return t.row().pause_requires_pin; }, true},
-      {{{"autoStartTimer", true}}, [](auto& t) { return t.row().auto_start_timer; }, true},
-      {{{"autoLoginMode", "fixed"}}, [](auto& t) { return t.row().auto_login_mode == "fixed"; }, false},
-      {{{"autoLoginProfileId", "p9"}}, [](auto& t) { return t.row().auto_login_profile_id == "p9"; }, false},
-      {{{"lastActiveProfileId", "p8"}}, [](auto& t) { return t.row().last_active_profile_id == "p8"; }, false},
-      {{{"autoUpdate", true}}, [](auto& t) { return t.row().auto_update; }, true},
-      {{{"uninstallProtectionEnabled", false}}, [](auto& t) { return !t.row().uninstall_protection_enabled; }, true},
-      {{{"dailyLimitMinutes", 75}}, [](auto& t) { return t.ps().daily_limit_minutes == 75; }, true},
-      {{{"warningMinutes", 3}}, [](auto& t) { return t.ps().warning_minutes == 3; }, true},
-      {{{"timeExpiredAction", "nap"}}, [](auto& t) { return t.ps().time_expired_action == "nap"; }, true},
-      {{{"useWeeklySchedule", true}}, [](auto& t) { return t.ps().use_weekly_schedule; }, true},
-      {{{"timeExpiredCountdownMinutes", 9}}, [](auto& t) { return t.ps().time_expired_countdown_minutes == 9; }, true},
-      {{{"showExpiredActionButtons", false}}, [](auto& t) { return !t.ps().show_expired_action_buttons; }, true},
+      {{{"language", "en"}}, [](auto& t) { return t.row().language == "en"; }, ""},
+      {{{"hiddenMode", true}}, [](auto& t) { return t.row().hidden_mode; }, "p_hidden_mode"},
+      {{{"onboardingCompleted", true}}, [](auto& t) { return t.row().onboarding_completed; }, ""},
+      {{{"autoStart", true}}, [](auto& t) { return t.row().auto_start; }, "p_auto_start"},
+      {{{"pauseRequiresPin", true}}, [](auto& t) { return t.row().pause_requires_pin; }, "p_pause_requires_pin"},
+      {{{"autoStartTimer", true}}, [](auto& t) { return t.row().auto_start_timer; }, "p_auto_start_timer"},
+      {{{"autoLoginMode", "fixed"}}, [](auto& t) { return t.row().auto_login_mode == "fixed"; }, ""},
+      {{{"autoLoginProfileId", "p9"}}, [](auto& t) { return t.row().auto_login_profile_id == "p9"; }, ""},
+      {{{"lastActiveProfileId", "p8"}}, [](auto& t) { return t.row().last_active_profile_id == "p8"; }, ""},
+      {{{"autoUpdate", true}}, [](auto& t) { return t.row().auto_update; }, "p_auto_update"},
+      {{{"uninstallProtectionEnabled", false}},
+       [](auto& t) { return !t.row().uninstall_protection_enabled; },
+       "p_uninstall_protection_enabled"},
+      {{{"dailyLimitMinutes", 75}}, [](auto& t) { return t.ps().daily_limit_minutes == 75; }, "p_daily_limit_minutes"},
+      {{{"warningMinutes", 3}}, [](auto& t) { return t.ps().warning_minutes == 3; }, "p_warning_minutes"},
+      {{{"timeExpiredAction", "nap"}},
+       [](auto& t) { return t.ps().time_expired_action == "nap"; },
+       "p_time_expired_action"},
+      {{{"useWeeklySchedule", true}}, [](auto& t) { return t.ps().use_weekly_schedule; }, "p_use_weekly_schedule"},
+      {{{"timeExpiredCountdownMinutes", 9}},
+       [](auto& t) { return t.ps().time_expired_countdown_minutes == 9; },
+       "p_time_expired_countdown_minutes"},
+      {{{"showExpiredActionButtons", false}},
+       [](auto& t) { return !t.ps().show_expired_action_buttons; },
+       "p_show_expired_action_buttons"},
       {{{"weeklySchedule", {{{"dayOfWeek", 3}, {"limitMinutes", 50}, {"enabled", false}}}}},
        [](auto& t) {
          auto w = load_weekly_schedule(t.db(), t.child_).value();
          return w.size() == 1 && w[0] == WeeklyScheduleEntry{3, 50, false};
        },
-       false},
-      {{{"childName", "Mia"}}, [](auto& t) { return list_profiles(t.db()).value()[0].name == "Mia"; }, false},
+       ""},
+      {{{"childName", "Mia"}}, [](auto& t) { return list_profiles(t.db()).value()[0].name == "Mia"; }, ""},
   };
   for (const auto& c : cases) {
     const std::string key = c.member.begin().key();
@@ -97,21 +105,18 @@ TEST_F(SettingsTest, EachMemberAloneWritesItsTargetAndItsPush) {
     for (size_t i = sent_before; i < sent.size(); ++i) names.push_back(sent[i].name);
     std::vector<std::string> expected;
     if (key == "weeklySchedule") expected.push_back("device_update_weekly_schedule");
-    if (c.settings_push) expected.push_back("device_update_settings");
+    if (!c.pushed_as.empty()) expected.push_back("device_update_settings");
     if (key == "childName") expected = {"profiles", "device_upsert_profile"};
     EXPECT_EQ(names, expected);
-    if (c.settings_push) {
-      // Token, child id and the twelve parameters; only the submitted one is not null.
+    if (!c.pushed_as.empty()) {
+      // Token, child id and the twelve parameters; only the submitted one, under its name, is not null.
       const auto body = last(sent).body;
       EXPECT_EQ(body.size(), 14u);
       EXPECT_EQ(body["p_child_id"], child_);
-      int given = 0;
       for (const auto& [k, v] : body.items()) {
-        if (k == "p_device_token" || k == "p_child_id" || v.is_null()) continue;
-        ++given;
-        EXPECT_EQ(v, c.member.begin().value()) << k;
+        if (k == "p_device_token" || k == "p_child_id") continue;
+        EXPECT_EQ(v, k == c.pushed_as ? c.member.begin().value() : Json(nullptr)) << k;
       }
-      EXPECT_EQ(given, 1);
     }
     // Undo the use of the weekly schedule so the next member starts alike.
     ProfileSettings reset = ps();

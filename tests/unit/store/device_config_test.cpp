@@ -34,6 +34,9 @@ TEST_F(DeviceConfigTest, PairingSyncAndUnpairing) {
   auto c = load_device_config(db());
   EXPECT_EQ(*c, (DeviceConfig{"dev", "tok", "p1", "fam", true, "https://b.example", "anon", "2025-03-10T12:01:30+03:00"}));
   EXPECT_TRUE(c->paired());
+  EXPECT_EQ(device_config_to_json(*c).dump(),
+            R"({"deviceId":"dev","deviceToken":"tok","profileId":"p1","familyId":"fam","isRegistered":true,)"
+            R"("supabaseUrl":"https://b.example","supabaseAnonKey":"anon","lastSyncAt":"2025-03-10T12:01:30+03:00"})");
 
   auto s = *load_settings(db());
   s.last_active_profile_id = "p1";

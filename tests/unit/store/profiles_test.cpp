@@ -119,6 +119,14 @@ TEST_F(ProfilesTest, SettingsReadGivesTheDefaultRecordForAMissingRowAndFailsOnAn
   EXPECT_FALSE(load_profile_settings(db(), child_));
 }
 
+// Each member away from its default: one left out of the row or the JSON form comes back as the default.
+TEST_F(ProfilesTest, EveryMemberSurvivesTheRowAndTheJsonForm) {
+  const ProfileSettings s{child_, 45, 3, "logout", true, false, 9, false, true, 90, true, true};
+  ASSERT_TRUE(save_profile_settings(db(), s));
+  EXPECT_EQ(*load_profile_settings(db(), child_), s);
+  EXPECT_EQ(*profile_settings_from_json(profile_settings_to_json(s)), s);
+}
+
 TEST_F(ProfilesTest, IdleThresholdComesFromSecondsElseMinutesAndSaveMovesItToSeconds) {
   exec("UPDATE profile_settings SET idle_pause_seconds = NULL, idle_pause_minutes = 2, track_sites = 2, "
        "eye_break_reminder = 1");
