@@ -58,10 +58,11 @@ TEST(LinuxProcessFacts, AnExecUnderTheSamePidIsNoLongerTheSameProcess) {
   std::optional<ProcessFacts> facts;
   while (std::chrono::steady_clock::now() < deadline) {
     facts = read_process(child, true);
-    if (facts && facts->comm == "sh") break;
+    // The new name shows before the loader has laid out the new arguments: wait for both.
+    if (facts && facts->comm == "sh" && !facts->argv.empty()) break;
     std::this_thread::yield();
   }
-  ASSERT_TRUE(facts && facts->comm == "sh");
+  ASSERT_TRUE(facts && facts->comm == "sh" && !facts->argv.empty());
   EXPECT_TRUE(still_same_process(*facts));
   ProcessFacts other_life = *facts;
   other_life.start_time += 1;
