@@ -203,7 +203,9 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
     s.drop = body.value("drop", false);
     s.times = body.value("times", -1);
     std::lock_guard lock(mu);
-    scripts[body.value("path", std::string())].push_back(s);
+    auto& queue = scripts[body.value("path", std::string())];
+    if (body.value("replace", false)) queue.clear();
+    queue.push_back(s);
     return json_answer(200, {{"ok", true}});
   }
   if (p == "/__fake/ring" && body.is_object()) {

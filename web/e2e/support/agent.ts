@@ -6,7 +6,7 @@
  * there. `restart` ends the session (which ends the program) and starts a new one in the same home.
  */
 import { spawn, type ChildProcess } from 'node:child_process';
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { closeSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -59,9 +59,10 @@ function makeHome(): string {
   return root;
 }
 
-function homeEnv(root: string): NodeJS.ProcessEnv {
+function homeEnv(root: string, extra: Record<string, string>): NodeJS.ProcessEnv {
   return {
     ...process.env,
+    ...extra,
     HOME: join(root, 'home'),
     XDG_CONFIG_HOME: join(root, 'config'),
     XDG_DATA_HOME: join(root, 'data'),
@@ -112,19 +113,30 @@ export class Agent {
     readonly root: string,
     private readonly driverProcess: ChildProcess,
     private readonly driverUrl: string,
+    private readonly program: string,
   ) {}
 
-  static async start(): Promise<Agent> {
+  /**
+   * `env` reaches the program beside its home. `ownCopy` runs a copy of the program kept in the
+   * home, for a program that may replace its own file (an update it finds and installs).
+   */
+  static async start(options: { env?: Record<string, string>; ownCopy?: boolean } = {}): Promise<Agent> {
     const root = makeHome();
+    let program = settings().program;
+    if (options.ownCopy) {
+      const copy = join(root, 'holvanta');
+      copyFileSync(program, copy);
+      program = copy;
+    }
     const port = await freePort();
     // The program inherits the driver's output: many of its lines ("[Sync]", "[Startup]") go only
     // to standard output, and a failure report wants them.
     const output = openSync(join(root, OUTPUT_FILE), 'a');
-    const driver = spawn(settings().webDriver, [`--port=${port}`], { env: homeEnv(root), stdio: ['ignore', output, output] });
+    const driver = spawn(settings().webDriver, [`--port=${port}`], { env: homeEnv(root, options.env ?? {}), stdio: ['ignore', output, output] });
     closeSync(output);
     const url = `http://127.0.0.1:${port}`;
     await eventually('WebKitWebDriver to answer', async () => (await fetch(`${url}/status`)).ok, START_DEADLINE_MS);
-    const agent = new Agent(root, driver, url);
+    const agent = new Agent(root, driver, url, program);
     await agent.open();
     return agent;
   }
@@ -137,7 +149,7 @@ export class Agent {
   /** Starts the program in a new session and waits for its interface. */
   async open(): Promise<void> {
     const capabilities = new Capabilities();
-    capabilities.set('webkitgtk:browserOptions', { binary: settings().program, args: ['--automation'] });
+    capabilities.set('webkitgtk:browserOptions', { binary: this.program, args: ['--automation'] });
     // The expiry screen refuses to be left by a reload; a test reloads it on purpose.
     capabilities.set('unhandledPromptBehavior', 'accept');
     // No browser name: the driver launches our program, which names itself to the session.

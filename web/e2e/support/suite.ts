@@ -4,18 +4,31 @@
  */
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { Agent } from './agent';
-import { FakeBackend } from './fakeBackend';
+import { FakeBackend, updateSourceEnv, type UpdateRelease } from './fakeBackend';
 
 export interface Suite {
   agent: Agent;
   backend: FakeBackend;
+  /** The update feed the agent takes its updates from, when the suite has one. */
+  updateFeed?: FakeBackend;
 }
 
-export function useSuite(): Suite {
+export interface SuiteOptions {
+  /** A release on an update feed of the suite's own; without it the agent has no feed. */
+  updateRelease?: UpdateRelease;
+}
+
+export function useSuite(options: SuiteOptions = {}): Suite {
   const suite = {} as Suite;
   beforeAll(async () => {
     suite.backend = await FakeBackend.start();
-    suite.agent = await Agent.start();
+    if (options.updateRelease) {
+      suite.updateFeed = await FakeBackend.start({ updateRelease: options.updateRelease });
+      // The agent could install the release over its own file: it runs a copy.
+      suite.agent = await Agent.start({ env: updateSourceEnv(suite.updateFeed.feed!), ownCopy: true });
+    } else {
+      suite.agent = await Agent.start();
+    }
   });
   beforeEach((context) => {
     context.onTestFailed(async () => {
@@ -25,8 +38,8 @@ export function useSuite(): Suite {
   });
   afterAll(async () => {
     await suite.agent?.stop();
-    suite.backend?.stop();
+    await suite.backend?.stop();
+    await suite.updateFeed?.stop();
   });
   return suite;
 }
-
