@@ -77,6 +77,14 @@ void ProcessState::stop_service(std::string_view name) {
   found->stop();
 }
 
+void* ProcessState::find_or_add_part(std::type_index type, std::shared_ptr<void> (*make)()) {
+  std::lock_guard lock(parts_mu_);
+  for (const auto& [t, object] : parts_) {
+    if (t == type) return object.get();
+  }
+  return parts_.emplace_back(type, make()).second.get();
+}
+
 std::vector<std::string> ProcessState::service_names() const {
   std::lock_guard lock(services_mu_);
   std::vector<std::string> out;

@@ -31,6 +31,10 @@
 // - `self_update`: the self-update flow (update/self_update.hpp), built by start-up; its commands
 //   and loop reach it here. Null before start-up and in tests that build none.
 //
+// - the parts: the per-run state of a higher folder, declared by its owner and reached with
+//   `part<T>()`. A part is made on first use and goes with this object, after the services have
+//   stopped.
+//
 // Thread safety: each member is an atomic or says what guards it. `transport_factory`,
 // `sync_steps` and `apply_dock_policy` are set before any thread that reads them starts.
 #pragma once
@@ -46,6 +50,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -162,6 +168,13 @@ class ProcessState {
   void stop_service(std::string_view name);
   std::vector<std::string> service_names() const;
 
+  // The part of type `T` (default-constructible), the same object for every caller. Any thread.
+  template <typename T>
+  T& part() {
+    auto make = [] { return std::shared_ptr<void>(std::make_shared<T>()); };
+    return *static_cast<T*>(find_or_add_part(typeid(T), +make));
+  }
+
  private:
   struct Service {
     std::string name;
@@ -169,9 +182,12 @@ class ProcessState {
     std::shared_ptr<void> object;
   };
   void add_service(std::string name, std::function<void()> stop, std::shared_ptr<void> object);
+  void* find_or_add_part(std::type_index type, std::shared_ptr<void> (*make)());
 
   mutable std::mutex services_mu_;
   std::vector<Service> services_;  // guarded by services_mu_, in start order
+  std::mutex parts_mu_;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> parts_;  // guarded by parts_mu_
 };
 
 }  // namespace holvanta
