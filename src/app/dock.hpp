@@ -6,7 +6,7 @@
 //
 // - `wanted_dock_icon`: the decision itself, from its inputs (pure).
 // - `apply_dock_policy`: reads the settings row and the flags, decides, and sends the activation
-//   policy when it differs from the one last applied (`ProcessState::dock_icon`). The lock of
+//   policy when it differs from the one last applied (`AppProcessState::dock_icon`). The lock of
 //   `dock_icon` is held across the decision and the request, so concurrent calls never send
 //   opposite policies out of order. On the main thread the request runs at once; elsewhere it is
 //   queued to the main thread, and a queued request that a newer decision has overtaken is dropped.
@@ -21,6 +21,7 @@
 // hidden icon back after a reopen.
 #pragma once
 
+#include "app/process_state.hpp"
 #include "core/handle.hpp"
 
 namespace holvanta {

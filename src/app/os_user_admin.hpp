@@ -2,7 +2,7 @@
 //
 // - `detect_os_user_admin`: whether the user is an administrator (true, false, or none when that
 //   cannot be determined), asked of the Platform at the first call in the process and kept for its
-//   life (`ProcessState::os_user_admin`); concurrent first callers ask once.
+//   life (`AppProcessState::os_user_admin`); concurrent first callers ask once.
 // Thread-safe.
 #pragma once
 

@@ -32,8 +32,9 @@ std::shared_ptr<SelfUpdate> make_self_update(const UpdateSource& source, const s
 }
 
 void start_auto_update_loop(const AppHandle& app) {
-  if (!app.process->self_update) return;
-  auto loop = std::make_unique<AutoUpdateLoop>(app, app.process->self_update);
+  const auto& self_update = app.process->part<SelfUpdateSlot>().flow;
+  if (!self_update) return;
+  auto loop = std::make_unique<AutoUpdateLoop>(app, self_update);
   loop->start();
   app.process->own("auto-update", std::move(loop));
 }

@@ -1,5 +1,6 @@
 #include "app/shutdown.hpp"
 
+#include "app/process_state.hpp"
 #include "app/startup.hpp"
 #include "family/exit_flush.hpp"
 #include "monitor/activity_monitor.hpp"
@@ -14,7 +15,7 @@
 namespace holvanta {
 
 void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
-  if (app.process->exit_started.exchange(true)) return;
+  if (app.process->part<AppProcessState>().exit_started.exchange(true)) return;
   // Nothing may reopen a log or a segment behind the closing steps.
   stop_watchers(app);
   if (!app.state || !app.state->db) return;

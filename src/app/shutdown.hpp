@@ -1,5 +1,5 @@
-// The shutdown routine `on_app_exit`: runs once per process (`ProcessState::exit_started`), whoever
-// calls it (the quit command, then the event loop's exit).
+// The shutdown routine `on_app_exit`: runs once per process (`AppProcessState::exit_started`),
+// whoever calls it (the quit command, then the event loop's exit).
 //
 // Local steps, in order, each logging its own failure and going on:
 //   0. stops the watcher threads;

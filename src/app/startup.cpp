@@ -5,6 +5,7 @@
 
 #include "app/dispatcher.hpp"
 #include "app/dock.hpp"
+#include "app/process_state.hpp"
 #include "core/main_thread.hpp"
 #include "app/repair.hpp"
 #include "app/run_events.hpp"
@@ -95,7 +96,7 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   recover_interrupted_off_timer(**db, *app.clock);
   WallTime now = app.clock->wall();
   if (auto minutes = detect_unclean_exit(**db, now, app.platform->boot_time())) {
-    app.process->unexpected_close_minutes.store(*minutes);
+    app.process->part<AppProcessState>().unexpected_close_minutes.store(*minutes);
   }
   mark_run_started(**db, now);
 
@@ -130,8 +131,8 @@ Status setup(AppHandle& app, const SetupOptions& options) {
 
   // 14. The running version, with the notice after an update. Having come this far, a new version
   //     confirms its start, so that the previous one it replaced is not put back.
-  if (options.make_self_update) app.process->self_update = options.make_self_update();
-  auto& self_update = app.process->self_update;
+  auto& self_update = app.process->part<SelfUpdateSlot>().flow;
+  if (options.make_self_update) self_update = options.make_self_update();
   if (self_update) (void)self_update->confirm_started();
   if (record_run_version(**db, options.running_version) && self_update) {
     app.runtime->spawn_blocking([app, self_update, version = options.running_version] {

@@ -2,6 +2,7 @@
 
 #include "app/dock.hpp"
 #include "app/os_user_admin.hpp"
+#include "app/process_state.hpp"
 #include "commands/activity.hpp"
 #include "commands/remote_commands.hpp"
 #include "commands/session.hpp"
@@ -28,10 +29,10 @@ SyncSteps compose_sync_steps(const AppHandle& app) {
   deps.os_account.is_admin = [with_process] { return detect_os_user_admin(with_process()); };
   deps.os_account.take_unexpected_close = [process]() -> std::optional<int64_t> {
     auto held = process.lock();
-    return held ? held->unexpected_close_minutes.take() : std::nullopt;
+    return held ? held->part<AppProcessState>().unexpected_close_minutes.take() : std::nullopt;
   };
   deps.os_account.restore_unexpected_close = [process](int64_t minutes) {
-    if (auto held = process.lock()) held->unexpected_close_minutes.restore(minutes);
+    if (auto held = process.lock()) held->part<AppProcessState>().unexpected_close_minutes.restore(minutes);
   };
   // The one enumeration that the installed-applications command and the remote refresh use too.
   deps.os_account.scan_installed_apps = [base]() -> Result<std::vector<InstalledApp>> {

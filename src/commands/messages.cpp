@@ -16,6 +16,15 @@
 #include "sync/sync_service.hpp"
 
 namespace holvanta {
+namespace {
+
+// Held by a message poll, a part of the process state: polls run one at a time, whichever thread
+// starts them.
+struct MessagePollLock {
+  std::mutex mu;
+};
+
+}  // namespace
 
 Result<Json> get_messages(AppState& state) {
   auto profile = require_active_profile(state);
@@ -70,7 +79,7 @@ Result<Json> poll_messages(const AppHandle& app, AppState& state) {
 
   std::vector<CloudMessage> incoming;
   if (auto client = paired_client(*config, app.process->transport_factory)) {
-    std::lock_guard poll(app.process->message_poll);
+    std::lock_guard poll(app.process->part<MessagePollLock>().mu);
     auto synced = sync_messages(*client, db, *app.clock, *profile);
     if (synced) {
       incoming = std::move(*synced);

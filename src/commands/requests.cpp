@@ -7,6 +7,7 @@
 #include "store/device_config.hpp"
 #include "sync/sync_service.hpp"
 #include "core/sync_signal.hpp"
+#include "sync/time_request_sync.hpp"
 #include "sync/time_requests_cloud.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
@@ -63,7 +64,7 @@ Result<Json> create_child_request(const AppHandle& app, AppState& state, const s
   auto service = load_sync_service(state, new_transport(app.process->transport_factory));
   if (!service) return std::unexpected(service.error());
   // The sync's retry may have taken the new row already: then it sends it, and this command not.
-  auto claim = app.process->request_flights.try_claim(*id);
+  auto claim = app.process->part<RequestFlights>().try_claim(*id);
   if (*service && claim) {
     auto created = create_time_request(**service, *profile, requested_minutes, reason);
     if (created) {
@@ -107,7 +108,7 @@ Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   if (requested_minutes < 1) return fail(kInvalidMinutes);
-  auto claim = app.process->request_flights.claim_within(id, kFlightWait);
+  auto claim = app.process->part<RequestFlights>().claim_within(id, kFlightWait);
   if (!claim) return fail(kInFlight);
   auto request = load_child_request(*state.db, *profile, id);
   if (!request) return std::unexpected(request.error());
@@ -121,7 +122,7 @@ Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t
 Result<Json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id) {
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
-  auto claim = app.process->request_flights.claim_within(id, kFlightWait);
+  auto claim = app.process->part<RequestFlights>().claim_within(id, kFlightWait);
   if (!claim) return fail(kInFlight);
   auto request = load_child_request(*state.db, *profile, id);
   if (!request) return std::unexpected(request.error());
@@ -136,7 +137,7 @@ Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
   auto profile = require_active_profile(state);
   if (!profile) return std::unexpected(profile.error());
   Database& db = *state.db;
-  auto claim = app.process->request_flights.claim_within(id, kFlightWait);
+  auto claim = app.process->part<RequestFlights>().claim_within(id, kFlightWait);
   if (!claim) return fail(kInFlight);
   auto today = list_pending_requests_today(db, *app.clock, *profile);
   if (!today) return std::unexpected(today.error());

@@ -23,7 +23,7 @@
 // - `create_cloud_time_request`: a request straight to the backend, without a local row.
 // Every command needing the active profile fails with "No active profile" without one; store
 // failures answer the store's text. No lock is held across a request. One request is in flight to
-// the backend once at a time (`ProcessState::request_flights`): create sends a new row unless the
+// the backend once at a time (`RequestFlights`): create sends a new row unless the
 // sync's retry took it first; update, cancel and respond wait for a send in flight to end (and then
 // see its backend id), answering "Time request is being sent, try again" when it outlasts any request.
 #pragma once

@@ -1,49 +1,9 @@
 #include "core/process_state.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace holvanta {
-
-std::optional<RequestFlights::Claim> RequestFlights::try_claim(int64_t id) {
-  std::lock_guard lock(mu_);
-  if (!ids_.insert(id).second) return std::nullopt;
-  return std::optional<Claim>(std::in_place, this, id);
-}
-
-std::optional<RequestFlights::Claim> RequestFlights::claim_within(int64_t id, std::chrono::milliseconds wait) {
-  std::unique_lock lock(mu_);
-  if (!ended_.wait_for(lock, wait, [&] { return !ids_.contains(id); })) return std::nullopt;
-  ids_.insert(id);
-  return std::optional<Claim>(std::in_place, this, id);
-}
-
-void RequestFlights::release(int64_t id) {
-  {
-    std::lock_guard lock(mu_);
-    ids_.erase(id);
-  }
-  ended_.notify_all();
-}
-
-void PendingMinutes::store(int64_t minutes) {
-  std::lock_guard lock(mu_);
-  minutes_ = minutes;
-}
-
-std::optional<int64_t> PendingMinutes::take() {
-  std::lock_guard lock(mu_);
-  return std::exchange(minutes_, std::nullopt);
-}
-
-void PendingMinutes::restore(int64_t minutes) {
-  std::lock_guard lock(mu_);
-  if (!minutes_) minutes_ = minutes;
-}
-
-std::optional<int64_t> PendingMinutes::peek() const {
-  std::lock_guard lock(mu_);
-  return minutes_;
-}
 
 ProcessState::~ProcessState() { stop_services(); }
 
@@ -75,6 +35,14 @@ void ProcessState::stop_service(std::string_view name) {
     services_.erase(it);
   }
   found->stop();
+}
+
+void* ProcessState::find_or_add_part(std::type_index type, std::shared_ptr<void> (*make)()) {
+  std::lock_guard lock(parts_mu_);
+  for (const auto& [t, object] : parts_) {
+    if (t == type) return object.get();
+  }
+  return parts_.emplace_back(type, make()).second.get();
 }
 
 std::vector<std::string> ProcessState::service_names() const {

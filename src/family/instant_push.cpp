@@ -23,7 +23,7 @@ constexpr const char* kTimedOut = "Timed out while pushing daily state";
 
 Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::unique_lock flight(app.process->instant_push.flight, std::defer_lock);
+  std::unique_lock flight(app.process->part<InstantPushGate>().flight, std::defer_lock);
   if (!flight.try_lock_until(deadline)) return fail(kTimedOut);
   if (!app.state || !app.clock) return fail("App state not available");
   AppState& state = *app.state;
@@ -60,7 +60,7 @@ void instant_daily_state_push(const AppHandle& app) {
 
 void spawn_instant_daily_state_push(const AppHandle& app) {
   if (!app.runtime) return;
-  InstantPushGate& gate = app.process->instant_push;
+  InstantPushGate& gate = app.process->part<InstantPushGate>();
   {
     std::lock_guard lock(gate.mu);
     if (gate.spawned) {
@@ -70,7 +70,7 @@ void spawn_instant_daily_state_push(const AppHandle& app) {
     gate.spawned = true;
   }
   app.runtime->spawn([app] {
-    InstantPushGate& own = app.process->instant_push;
+    InstantPushGate& own = app.process->part<InstantPushGate>();
     for (;;) {
       instant_daily_state_push(app);
       std::lock_guard lock(own.mu);

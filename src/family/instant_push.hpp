@@ -5,7 +5,7 @@
 //   text: the store's text, "Device not registered", "Missing device configuration",
 //   "Timed out while pushing daily state", or the push's SyncError text. When the reply changes the
 //   stored shared budget it emits "cloud-changed" with ["daily_state"].
-//   Pushes are single-flight (`ProcessState::instant_push`): one runs at a time and each reads the
+//   Pushes are single-flight (`InstantPushGate`): one runs at a time and each reads the
 //   day when it starts, so an older day never reaches the backend after a newer one.
 // - `instant_daily_state_push`: runs it and prints "[InstantSync] Daily state pushed successfully"
 //   or "[InstantSync] Daily state push failed: {}".
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 
 #include "util/error.hpp"
 
@@ -23,6 +24,14 @@ namespace holvanta {
 struct AppHandle;
 
 inline constexpr std::chrono::milliseconds kInstantPushLimit{3000};
+
+// The pushes of this run, a part of the process state (`app.process->part<InstantPushGate>()`).
+struct InstantPushGate {
+  std::timed_mutex flight;  // held by the push in flight
+  std::mutex mu;
+  bool spawned = false;  // guarded by mu: a push task is queued or running
+  bool again = false;    // guarded by mu: another push was asked for meanwhile
+};
 
 Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limit = kInstantPushLimit);
 void instant_daily_state_push(const AppHandle& app);

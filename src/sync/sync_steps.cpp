@@ -68,7 +68,7 @@ SyncSteps make_sync_steps(SyncStepDeps deps) {
 
   s.retry_unsynced_time_requests = [d, &db, &clock](const SyncService& svc, const std::string& child) {
     auto process = d->process.lock();
-    return retry_unsynced_time_requests(svc, db, clock, child, process ? &process->request_flights : nullptr);
+    return retry_unsynced_time_requests(svc, db, clock, child, process ? &process->part<RequestFlights>() : nullptr);
   };
   s.apply_approved_requests = [d, &db, &clock](const SyncService& svc, const std::string& child) {
     return apply_approved_requests(svc, db, clock, child);

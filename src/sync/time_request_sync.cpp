@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "core/process_state.hpp"
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
@@ -17,6 +16,27 @@
 #include "util/log_targets.hpp"
 
 namespace holvanta {
+
+std::optional<RequestFlights::Claim> RequestFlights::try_claim(int64_t id) {
+  std::lock_guard lock(mu_);
+  if (!ids_.insert(id).second) return std::nullopt;
+  return std::optional<Claim>(std::in_place, this, id);
+}
+
+std::optional<RequestFlights::Claim> RequestFlights::claim_within(int64_t id, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mu_);
+  if (!ended_.wait_for(lock, wait, [&] { return !ids_.contains(id); })) return std::nullopt;
+  ids_.insert(id);
+  return std::optional<Claim>(std::in_place, this, id);
+}
+
+void RequestFlights::release(int64_t id) {
+  {
+    std::lock_guard lock(mu_);
+    ids_.erase(id);
+  }
+  ended_.notify_all();
+}
 
 namespace {
 

@@ -17,11 +17,19 @@
 // - `refresh_pending_requests`: copies final statuses of the child's pending requests.
 // - `cleanup_time_requests_daily`: once per local date (after the backend's clean-up succeeded),
 //   prunes local requests of earlier days and asks the backend to prune; failures are logged.
+// - `RequestFlights`: the requests in flight to the backend, shared with the time-request commands;
+//   the program's one is a part of the process state (`app.process->part<RequestFlights>()`).
 // Store calls take the database lock per call; none is held across a request.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "sync/supabase_client.hpp"
 
@@ -29,7 +37,39 @@ namespace holvanta {
 
 class Clock;
 class Database;
-class RequestFlights;
+
+// Local time requests (by local id) whose exchange with the backend is under way, so that one
+// request is never in flight twice: the page's create and the sync's retry never both send it,
+// and a change or answer waits until a create in flight has brought back the backend's id.
+class RequestFlights {
+ public:
+  class Claim {
+   public:
+    Claim(RequestFlights* owner, int64_t id) : owner_(owner), id_(id) {}
+    Claim(Claim&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)), id_(other.id_) {}
+    Claim& operator=(Claim&&) = delete;
+    Claim(const Claim&) = delete;
+    ~Claim() {
+      if (owner_) owner_->release(id_);
+    }
+
+   private:
+    RequestFlights* owner_;
+    int64_t id_;
+  };
+
+  // None when the request is in flight already.
+  std::optional<Claim> try_claim(int64_t id);
+  // Waits up to `wait` for a flight of the request to end; none when it did not.
+  std::optional<Claim> claim_within(int64_t id, std::chrono::milliseconds wait);
+
+ private:
+  void release(int64_t id);
+
+  std::mutex mu_;
+  std::condition_variable ended_;
+  std::set<int64_t> ids_;  // guarded by mu_
+};
 
 SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Database& db, const Clock& clock,
                                                 std::string_view child_id, RequestFlights* flights = nullptr);

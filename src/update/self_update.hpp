@@ -22,6 +22,7 @@
 //   after start-up for 6 s.
 // - `confirm_started`: run by a newly started program; removes the previous version that an update
 //   kept for the case that the new one did not start (update/replace.hpp).
+// - `SelfUpdateSlot`: where start-up leaves the flow for the commands and the loop.
 //
 // Thread safety: every method may be called from any thread; window work goes to the main thread
 // through the shell. Waits use the handle's `app_sleep`.
@@ -76,6 +77,13 @@ class SelfUpdate {
   std::shared_ptr<const update::Updater> updater_;
   SelfUpdateHooks hooks_;
   std::atomic<bool> installing_{false};  // the install lock
+};
+
+// This run's flow, a part of the process state (`app.process->part<SelfUpdateSlot>()`): set once by
+// start-up before the shell delivers events, read from any thread afterwards. Null before start-up
+// and in tests that build none.
+struct SelfUpdateSlot {
+  std::shared_ptr<SelfUpdate> flow;
 };
 
 void close_update_notice_later(const AppHandle& app);

@@ -6,7 +6,7 @@ namespace holvanta {
 namespace {
 
 Result<SelfUpdate*> flow(const AppHandle& app) {
-  auto& su = app.process->self_update;
+  auto& su = app.process->part<SelfUpdateSlot>().flow;
   if (!su) return fail("Self-update is not available");
   return su.get();
 }

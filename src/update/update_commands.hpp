@@ -1,5 +1,5 @@
 // The commands of self-update; both run as tasks, take no arguments and use the flow that start-up
-// put in `ProcessState::self_update` (without one they answer "Self-update is not available").
+// put in `SelfUpdateSlot` (without one they answer "Self-update is not available").
 //
 // - `check_for_update`: null when nothing newer is published, else {version, currentVersion, body,
 //   date} with the release date as "2025-06-01 9:30:00.0 +00:00:00" (null when the feed has none);

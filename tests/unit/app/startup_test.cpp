@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "app/process_state.hpp"
 #include "app/shutdown.hpp"
 #include "app/repair.hpp"
 #include "app/startup.hpp"
@@ -80,7 +81,7 @@ TEST_F(StartupTest, FirstRunOpensTheStoreMarksTheRunAndBuildsTheTray) {
   EXPECT_EQ(scalar<int64_t>("SELECT clean_exit FROM settings WHERE id = 1"), 0);
   EXPECT_EQ(scalar<std::string>("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());
   EXPECT_EQ(scalar<std::string>("SELECT run_version FROM settings WHERE id = 1"), "1.0.37");
-  EXPECT_FALSE(app.process->unexpected_close_minutes.peek());
+  EXPECT_FALSE(app.process->part<AppProcessState>().unexpected_close_minutes.peek());
   EXPECT_TRUE(cloud_tasks_started_with_state);
   for (auto part : {"[Timer]", "[OffTimer]", "[SessionGuard]", "[Startup]", "[DB] Removing", "[AutoUpdate]"}) {
     EXPECT_TRUE(logs.containing(part).empty()) << part;
@@ -309,7 +310,7 @@ TEST_F(StartupTest, UncleanExitMinutesAreKeptForTheSyncReport) {
     ASSERT_TRUE(hold->execute("UPDATE settings SET clean_exit = 0, app_heartbeat_at = ?1 WHERE id = 1", at(-600s)));
   });
   ASSERT_TRUE(setup(app, options()));
-  EXPECT_EQ(app.process->unexpected_close_minutes.peek(), 10);
+  EXPECT_EQ(app.process->part<AppProcessState>().unexpected_close_minutes.peek(), 10);
   EXPECT_TRUE(logs.has("[SessionGuard] Previous run was closed unexpectedly, down for 10 min"));
   EXPECT_EQ(scalar<int64_t>("SELECT clean_exit FROM settings WHERE id = 1"), 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dock.hpp"
+#include "app/process_state.hpp"
 #include "app/run_events.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
@@ -95,7 +96,7 @@ TEST_F(SystemCommandsTest, QuitNeedsTheParentAndThenExitsCleanly) {
   auto out = call("quit_app");
   ASSERT_TRUE(out->ok) << error_of(out);
   EXPECT_TRUE(app.state->quit_allowed->get());
-  EXPECT_TRUE(app.process->exit_started);
+  EXPECT_TRUE(app.process->part<AppProcessState>().exit_started);
   {
     auto hold = db().lock();
     EXPECT_EQ(*hold->query_one<int64_t>("SELECT clean_exit FROM settings WHERE id = 1", sql::first_int64), 1);

@@ -57,35 +57,49 @@ TEST(ProcessState, TheDestructorStopsWhatIsStillRunning) {
   EXPECT_EQ(log, (std::vector<std::string>{"stop doorbell", "gone doorbell"}));
 }
 
+// Parts as a higher folder would keep them.
+struct Counter {
+  int n = 0;
+};
+struct OtherCounter {
+  int n = 0;
+};
+struct Noted {
+  ~Noted() {
+    if (log) log->push_back("gone part");
+  }
+  std::vector<std::string>* log = nullptr;
+};
+
 TEST(ProcessState, EachNewHandleHasItsOwnAndCopiesShareIt) {
   AppHandle first;
   first.process->sync_signal.raise(JOB_BUDGET);
   first.process->session_flags.os_session_locked = true;
   first.process->session_flags.idle_paused = true;
-  first.process->unexpected_close_minutes.store(7);
+  first.process->part<Counter>().n = 7;
 
   AppHandle copy = first;
   EXPECT_EQ(copy.process, first.process);
+  EXPECT_EQ(&copy.process->part<Counter>(), &first.process->part<Counter>());
+  EXPECT_EQ(copy.process->part<Counter>().n, 7);
+  EXPECT_EQ(copy.process->part<OtherCounter>().n, 0);  // each type is a part of its own
 
   AppHandle fresh;
   EXPECT_EQ(fresh.process->sync_signal.take(), 0u);
   EXPECT_FALSE(fresh.process->session_flags.os_session_locked);
   EXPECT_FALSE(fresh.process->session_flags.idle_paused);
-  EXPECT_FALSE(fresh.process->unexpected_close_minutes.peek());
+  EXPECT_EQ(fresh.process->part<Counter>().n, 0);
   EXPECT_EQ(copy.process->sync_signal.take(), JOB_BUDGET);
 }
 
-TEST(PendingMinutes, TakeLeavesNoneAndRestoreNeverOverwritesANewerValue) {
-  PendingMinutes m;
-  EXPECT_FALSE(m.take());
-  m.store(12);
-  EXPECT_EQ(m.take(), 12);
-  EXPECT_FALSE(m.peek());
-  m.restore(12);
-  EXPECT_EQ(m.peek(), 12);
-  m.store(3);
-  m.restore(12);
-  EXPECT_EQ(m.take(), 3);
+TEST(ProcessState, PartsGoAfterTheServicesHaveStopped) {
+  std::vector<std::string> log;
+  {
+    ProcessState process;
+    process.part<Noted>().log = &log;
+    process.own("scheduler", std::make_unique<Recorder>("scheduler", log));
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"stop scheduler", "gone scheduler", "gone part"}));
 }
 
 }  // namespace

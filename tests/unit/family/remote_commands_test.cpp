@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "commands/remote_commands.hpp"
+#include "family/instant_push.hpp"
 #include "family_fixture.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/device_config.hpp"
@@ -133,7 +134,7 @@ TEST_F(RemoteCommands, TimerCommandsFollowTheTimerAndReportThePushApart) {
     std::thread holder;
     if (c.push_in_flight) {
       holder = std::thread([&] {
-        std::lock_guard flight(t.app.process->instant_push.flight);
+        std::lock_guard flight(t.app.process->part<InstantPushGate>().flight);
         held.set_value();
         release.get_future().wait();
       });

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/process_state.hpp"
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
