@@ -5,8 +5,9 @@
 //   "invalid args `{}` for command `{}`: {}"       (key, command, the mismatch)
 //   "command {} expected a value for key {} but the IPC call used a bytes payload"
 // `args` that is not a JSON object counts as an empty object. Keys the row does not list are
-// ignored; an optional argument may be absent or null. Once it has passed, a body's typed values
-// are read from the same JSON without further checks (core/command_row.hpp).
+// ignored; an optional argument may be absent or null. Each argument's type checks its own value
+// (`ArgType::check`). Once it has passed, a body's typed values are read from the same JSON without
+// further checks (core/command_row.hpp).
 // Pure; thread-safe.
 #pragma once
 
