@@ -26,4 +26,18 @@ Status decode_args(const CommandSpec& spec, const Json& args, bool bytes_payload
   return {};
 }
 
+Json command_map(const std::vector<CommandSpec>& table) {
+  Json out = Json::array();
+  for (const auto& row : table) {
+    Json args = Json::array();
+    for (const auto& a : row.args) {
+      Json arg = {{"key", a.key}, {"type", a.type->name}, {"optional", a.type->optional}};
+      if (!a.type->record.empty()) arg["record"] = a.type->record;
+      args.push_back(std::move(arg));
+    }
+    out.push_back({{"name", row.name}, {"args", std::move(args)}});
+  }
+  return out;
+}
+
 }  // namespace holvanta

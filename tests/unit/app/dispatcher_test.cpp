@@ -263,6 +263,25 @@ TEST(CommandRow, TheTableTakesArgumentTypesAndInjectedValuesFromTheBodies) {
   }
 }
 
+TEST(CommandMap, NamesEachCommandWithItsArgumentsInTheRowsOrder) {
+  const Json map = command_map(command_table());
+  ASSERT_EQ(map.size(), command_table().size());
+  const auto entry = [&](std::string_view name) {
+    for (const auto& e : map) {
+      if (e["name"] == name) return e;
+    }
+    ADD_FAILURE() << name << " is not in the map";
+    return Json();
+  };
+  EXPECT_EQ(entry("show_window"), Json::parse(R"({"name":"show_window","args":[]})"));
+  EXPECT_EQ(entry("update_child_request"), Json::parse(R"({"name":"update_child_request","args":[
+      {"key":"id","type":"i64","optional":false},
+      {"key":"requestedMinutes","type":"i32","optional":false},
+      {"key":"reason","type":"string","optional":true}]})"));
+  EXPECT_EQ(entry("apply_restrictions")["args"],
+            Json::parse(R"([{"key":"rules","type":"records","optional":false,"record":"Restriction"}])"));
+}
+
 class DispatchTest : public AppFixture {
  protected:
   void SetUp() override {
