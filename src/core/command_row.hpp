@@ -72,7 +72,8 @@ struct Injected<ActivityMonitor&> {
 
 // A JSON argument's type: its ArgType (name in the command map, whether it may be absent or null,
 // check) and how its checked value is read (`v` is null when the key is absent or null, which only
-// an optional type allows). Each type is this one specialisation.
+// an optional type allows). Each type is this one specialisation; a name the map has not used
+// before also needs its TypeScript type in web/scripts/command-map.mjs, which refuses one it lacks.
 template <typename T>
 struct Arg;
 
