@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all bootstrap web configure build run test test-web test-native test-asan test-tsan format format-check bench soak clean
+.PHONY: all bootstrap web configure build run command-map test test-web test-native test-asan test-tsan format format-check bench soak clean
 
 # The web bundle is built again only when a file it is made from changed, so that `make run` on an
 # unchanged tree starts the program at once.
@@ -36,6 +36,12 @@ build: web configure
 run: web $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target holvanta
 	./$(BUILD)/holvanta
+
+# The page's command argument types (web/src/lib/commandArgs.generated.ts), written again from the
+# command table after a row or an argument type changed; the build's tests fail until they match.
+command-map: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target holvanta_command_map_json
+	@node web/scripts/command-map.mjs $(BUILD)/command_map.json
 
 test-web: bootstrap
 	@cd web && npm run --silent lint && npm test --silent

@@ -4,45 +4,6 @@
 #include <fmt/format.h>
 
 namespace holvanta {
-namespace {
-
-bool optional_type(ArgType t) { return t == ArgType::OptText || t == ArgType::OptBool || t == ArgType::OptI16; }
-
-template <typename T>
-Status check_as(const Json& v) {
-  if (auto r = read_json<T>(v); !r) return std::unexpected(std::move(r).error());
-  return {};
-}
-
-Status check_record(const Json& v, const ArgSpec& a) {
-  if (!v.is_object()) return std::unexpected(json_type_error(v, fmt::format("struct {}", a.record)));
-  if (a.check) return a.check(v);
-  return {};
-}
-
-// The mismatch of one present, non-null value.
-Status check_value(const Json& v, const ArgSpec& a) {
-  switch (a.type) {
-    case ArgType::Text:
-    case ArgType::OptText: return check_as<std::string>(v);
-    case ArgType::Bool:
-    case ArgType::OptBool: return check_as<bool>(v);
-    case ArgType::I32: return check_as<int32_t>(v);
-    case ArgType::I64: return check_as<int64_t>(v);
-    case ArgType::OptI16: return check_as<int16_t>(v);
-    case ArgType::Real: return check_as<double>(v);
-    case ArgType::Record: return check_record(v, a);
-    case ArgType::RecordList:
-      if (!v.is_array()) return std::unexpected(json_type_error(v, "a sequence"));
-      for (const auto& item : v) {
-        if (auto st = check_record(item, a); !st) return st;
-      }
-      return {};
-  }
-  return std::unexpected(json_type_error(v, "a value"));
-}
-
-}  // namespace
 
 Status decode_args(const CommandSpec& spec, const Json& args, bool bytes_payload) {
   static const Json kEmpty = Json::object();
@@ -55,14 +16,28 @@ Status decode_args(const CommandSpec& spec, const Json& args, bool bytes_payload
     auto it = obj.find(a.key);
     bool absent = it == obj.end();
     if (absent || it->is_null()) {
-      if (optional_type(a.type)) continue;
+      if (a.type->optional) continue;
       if (absent) return fail(fmt::format("command {} missing required key {}", spec.name, a.key));
     }
-    if (auto st = check_value(*it, a); !st) {
+    if (auto st = a.type->check(*it); !st) {
       return fail(fmt::format("invalid args `{}` for command `{}`: {}", a.key, spec.name, st.error().message));
     }
   }
   return {};
+}
+
+Json command_map(const std::vector<CommandSpec>& table) {
+  Json out = Json::array();
+  for (const auto& row : table) {
+    Json args = Json::array();
+    for (const auto& a : row.args) {
+      Json arg = {{"key", a.key}, {"type", a.type->name}, {"optional", a.type->optional}};
+      if (!a.type->record.empty()) arg["record"] = a.type->record;
+      args.push_back(std::move(arg));
+    }
+    out.push_back({{"name", row.name}, {"args", std::move(args)}});
+  }
+  return out;
 }
 
 }  // namespace holvanta

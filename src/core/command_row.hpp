@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/command_spec.hpp"
 #include "core/handle.hpp"
 #include "util/json.hpp"
@@ -68,82 +70,94 @@ struct Injected<ActivityMonitor&> {
   static ActivityMonitor& get(const AppHandle& app) { return *app.monitor; }
 };
 
-// A JSON argument's type: its ArgType and how its checked value is read (`v` is null when the key
-// is absent or null, which only an optional type allows).
+// A JSON argument's type: its ArgType (name in the command map, whether it may be absent or null,
+// check) and how its checked value is read (`v` is null when the key is absent or null, which only
+// an optional type allows). Each type is this one specialisation; a name the map has not used
+// before also needs its TypeScript type in web/scripts/command-map.mjs, which refuses one it lacks.
 template <typename T>
 struct Arg;
 
-template <ArgType Type>
-struct ArgBase {
-  static constexpr ArgType type = Type;
-  static constexpr std::string_view record = {};
-  static constexpr RecordCheck check = nullptr;
+template <typename T>
+Status check_as(const Json& v) {
+  if (auto r = read_json<T>(v); !r) return std::unexpected(std::move(r).error());
+  return {};
+}
+
+// A value `read_json<T>` reads; required.
+template <typename T>
+struct Plain {
+  using Storage = T;
+  static Storage read(const Json* v) { return v->get<T>(); }
+};
+// The same value, or none when absent or null.
+template <typename T>
+struct Optional {
+  using Storage = std::optional<T>;
+  static Storage read(const Json* v) { return v ? Storage(v->get<T>()) : std::nullopt; }
 };
 
 template <>
-struct Arg<std::string> : ArgBase<ArgType::Text> {
-  using Storage = std::string;
-  static Storage read(const Json* v) { return v->get<std::string>(); }
+struct Arg<std::string> : Plain<std::string> {
+  static constexpr ArgType type{"string", false, &check_as<std::string>};
 };
 template <>
 struct Arg<std::string_view> : Arg<std::string> {};
 template <>
-struct Arg<std::optional<std::string>> : ArgBase<ArgType::OptText> {
-  using Storage = std::optional<std::string>;
-  static Storage read(const Json* v) { return v ? Storage(v->get<std::string>()) : std::nullopt; }
+struct Arg<std::optional<std::string>> : Optional<std::string> {
+  static constexpr ArgType type{"string", true, &check_as<std::string>};
 };
 template <>
-struct Arg<bool> : ArgBase<ArgType::Bool> {
-  using Storage = bool;
-  static Storage read(const Json* v) { return v->get<bool>(); }
+struct Arg<bool> : Plain<bool> {
+  static constexpr ArgType type{"boolean", false, &check_as<bool>};
 };
 template <>
-struct Arg<std::optional<bool>> : ArgBase<ArgType::OptBool> {
-  using Storage = std::optional<bool>;
-  static Storage read(const Json* v) { return v ? Storage(v->get<bool>()) : std::nullopt; }
+struct Arg<std::optional<bool>> : Optional<bool> {
+  static constexpr ArgType type{"boolean", true, &check_as<bool>};
 };
 template <>
-struct Arg<int32_t> : ArgBase<ArgType::I32> {
-  using Storage = int32_t;
-  static Storage read(const Json* v) { return v->get<int32_t>(); }
+struct Arg<int32_t> : Plain<int32_t> {
+  static constexpr ArgType type{"i32", false, &check_as<int32_t>};
 };
 template <>
-struct Arg<int64_t> : ArgBase<ArgType::I64> {
-  using Storage = int64_t;
-  static Storage read(const Json* v) { return v->get<int64_t>(); }
+struct Arg<int64_t> : Plain<int64_t> {
+  static constexpr ArgType type{"i64", false, &check_as<int64_t>};
 };
 template <>
-struct Arg<std::optional<int16_t>> : ArgBase<ArgType::OptI16> {
-  using Storage = std::optional<int16_t>;
-  static Storage read(const Json* v) { return v ? Storage(v->get<int16_t>()) : std::nullopt; }
+struct Arg<std::optional<int16_t>> : Optional<int16_t> {
+  static constexpr ArgType type{"i16", true, &check_as<int16_t>};
 };
 template <>
-struct Arg<double> : ArgBase<ArgType::Real> {
-  using Storage = double;
-  static Storage read(const Json* v) { return v->get<double>(); }
+struct Arg<double> : Plain<double> {
+  static constexpr ArgType type{"f64", false, &check_as<double>};
 };
 
 template <typename R>
-Status record_check(const Json& object) {
-  auto decoded = JsonRecord<R>::decode(object);
+Status check_record(const Json& v) {
+  if (!v.is_object()) return std::unexpected(json_type_error(v, fmt::format("struct {}", JsonRecord<R>::name)));
+  auto decoded = JsonRecord<R>::decode(v);
   if (!decoded) return std::unexpected(decoded.error());
+  return {};
+}
+
+template <typename R>
+Status check_records(const Json& v) {
+  if (!v.is_array()) return std::unexpected(json_type_error(v, "a sequence"));
+  for (const auto& item : v) {
+    if (auto st = check_record<R>(item); !st) return st;
+  }
   return {};
 }
 
 template <JsonRecordType R>
 struct Arg<R> {
-  static constexpr ArgType type = ArgType::Record;
-  static constexpr std::string_view record = JsonRecord<R>::name;
-  static constexpr RecordCheck check = &record_check<R>;
+  static constexpr ArgType type{"record", false, &check_record<R>, JsonRecord<R>::name};
   using Storage = R;
   // Checked already: a second decode of the same object cannot fail.
   static Storage read(const Json* v) { return JsonRecord<R>::decode(*v).value(); }
 };
 template <JsonRecordType R>
 struct Arg<std::vector<R>> {
-  static constexpr ArgType type = ArgType::RecordList;
-  static constexpr std::string_view record = JsonRecord<R>::name;
-  static constexpr RecordCheck check = &record_check<R>;
+  static constexpr ArgType type{"records", false, &check_records<R>, JsonRecord<R>::name};
   using Storage = std::vector<R>;
   static Storage read(const Json* v) {
     Storage out;
@@ -220,7 +234,7 @@ std::vector<ArgSpec> arg_specs(const std::string_view* keys, std::tuple<P...>*) 
   std::size_t next = 0;
   [[maybe_unused]] auto add = [&]<typename Q>() {
     if constexpr (!Injected<Q>::value) {
-      out.push_back(ArgSpec{keys[next++], ArgOf<Q>::type, ArgOf<Q>::record, ArgOf<Q>::check});
+      out.push_back(ArgSpec{keys[next++], &ArgOf<Q>::type});
     }
   };
   (add.template operator()<P>(), ...);
@@ -256,7 +270,7 @@ CommandSpec row(std::string_view name, Runs runs, NoKeys) {
 template <std::size_t N>
 CommandSpec unbuilt(std::string_view name, Runs runs, const std::string_view (&keys)[N]) {
   CommandSpec spec{name, runs, kInjectNone, {}, nullptr};
-  for (auto key : keys) spec.args.push_back(ArgSpec{key});
+  for (auto key : keys) spec.args.push_back(ArgSpec{key, &command_row::Arg<std::string>::type});
   return spec;
 }
 

@@ -26,29 +26,21 @@ enum InjectBits : unsigned {
   kInjectMonitor = 1u << 2,
 };
 
-// Argument types as the JSON must carry them.
-enum class ArgType {
-  Text,        // a string; required
-  OptText,     // a string; absent or null: none
-  Bool,        // true or false; required
-  OptBool,     // true or false; absent or null: none
-  I32,         // an integer within the signed 32-bit range; required
-  I64,         // an integer within the signed 64-bit range (no fraction); required
-  OptI16,      // an integer within the signed 16-bit range; absent or null: none
-  Real,        // any JSON number; required
-  Record,      // a JSON object with the record's own keys; required
-  RecordList,  // a JSON array of such objects; required
+// One type of JSON argument, described once (core/command_row.hpp gives each parameter type of a
+// body its own): its name in the command map, whether the key may be absent or null (the body then
+// gets none), and its check of a present, non-null value, which answers the JSON reader's
+// description of the first mismatch (e.g. "invalid type: string \"5\", expected i32"). A record's
+// type also names the record.
+struct ArgType {
+  std::string_view name;
+  bool optional = false;
+  Status (*check)(const Json& value) = nullptr;
+  std::string_view record = {};
 };
 
-// A record's own check of one JSON object: answers the JSON reader's description of the first
-// mismatch (e.g. "missing field `code`"), or success.
-using RecordCheck = Status (*)(const Json& object);
-
 struct ArgSpec {
-  std::string_view key;           // the camelCase key of the JSON object
-  ArgType type = ArgType::Text;
-  std::string_view record = {};   // Record/RecordList: the record type's name, for error texts
-  RecordCheck check = nullptr;    // Record/RecordList: optional deeper check of each object
+  std::string_view key;  // the camelCase key of the JSON object
+  const ArgType* type = nullptr;
 };
 
 // Runs the typed body of a row on arguments that `decode_args` has accepted: supplies the

@@ -126,9 +126,9 @@ Json args_for(const holvanta::CommandSpec& row, holvanta::fuzz::Input& in) {
     const uint8_t how = in.byte();
     if (how % 8 == 0) continue;  // missing
     const std::string key(a.key);
-    if (a.type == holvanta::ArgType::Record && how % 8 < 5) {
+    if (a.type->name == "record" && how % 8 < 5) {
       args[key] = record_from(in);
-    } else if (a.type == holvanta::ArgType::RecordList && how % 8 < 5) {
+    } else if (a.type->name == "records" && how % 8 < 5) {
       Json list = Json::array();
       for (int n = in.byte() % 3; n > 0; --n) list.push_back(record_from(in));
       args[key] = list;

@@ -78,8 +78,9 @@ TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
     for (const auto& a : row.args) {
       EXPECT_TRUE(std::regex_match(std::string(a.key), camel)) << row.name << " " << a.key;
       EXPECT_TRUE(keys.insert(a.key).second) << row.name << " repeats " << a.key;
-      bool is_record = a.type == ArgType::Record || a.type == ArgType::RecordList;
-      EXPECT_EQ(is_record, !a.record.empty()) << row.name << " " << a.key;
+      ASSERT_NE(a.type, nullptr) << row.name << " " << a.key;
+      bool is_record = a.type->name == "record" || a.type->name == "records";
+      EXPECT_EQ(is_record, !a.type->record.empty()) << row.name << " " << a.key;
     }
   }
   EXPECT_EQ(main_rows, 55u);
@@ -239,30 +240,46 @@ TEST(CommandRow, TheTableTakesArgumentTypesAndInjectedValuesFromTheBodies) {
   struct Case {
     std::string command;
     unsigned inject;
-    std::vector<ArgType> types;
+    std::vector<std::string> types;  // the map's name of each type, "?" when optional
     std::string record;
   };
   const Case cases[] = {
-      {"add_time", kInjectHandle | kInjectState, {ArgType::I32}, ""},
-      {"login_profile", kInjectHandle | kInjectState | kInjectMonitor, {ArgType::Text, ArgType::OptText}, ""},
-      {"request_sync", kInjectHandle, {ArgType::OptBool}, ""},
-      {"update_remaining_time", kInjectHandle | kInjectState, {ArgType::Real, ArgType::Real}, ""},
-      {"update_profile_settings", kInjectState, {ArgType::Record}, "ProfileSettings"},
-      {"pair_device", kInjectHandle | kInjectState, {ArgType::Record}, "PairingRequest"},
-      {"show_overlay_notification", kInjectHandle, {ArgType::Text, ArgType::Text, ArgType::OptText}, ""},
+      {"add_time", kInjectHandle | kInjectState, {"i32"}, ""},
+      {"login_profile", kInjectHandle | kInjectState | kInjectMonitor, {"string", "string?"}, ""},
+      {"request_sync", kInjectHandle, {"boolean?"}, ""},
+      {"update_remaining_time", kInjectHandle | kInjectState, {"f64", "f64"}, ""},
+      {"update_profile_settings", kInjectState, {"record"}, "ProfileSettings"},
+      {"pair_device", kInjectHandle | kInjectState, {"record"}, "PairingRequest"},
+      {"show_overlay_notification", kInjectHandle, {"string", "string", "string?"}, ""},
   };
   for (const auto& c : cases) {
     const CommandSpec* spec = find_command(c.command);
     ASSERT_TRUE(spec && spec->body) << c.command;
     EXPECT_EQ(spec->inject, c.inject) << c.command;
-    std::vector<ArgType> types;
-    for (const auto& a : spec->args) types.push_back(a.type);
+    std::vector<std::string> types;
+    for (const auto& a : spec->args) types.push_back(std::string(a.type->name) + (a.type->optional ? "?" : ""));
     EXPECT_EQ(types, c.types) << c.command;
-    if (!c.record.empty()) {
-      EXPECT_EQ(spec->args.front().record, c.record);
-      EXPECT_NE(spec->args.front().check, nullptr);
-    }
+    EXPECT_EQ(spec->args.front().type->record, c.record) << c.command;
   }
+}
+
+TEST(CommandMap, NamesEachCommandWithItsArgumentsInTheRowsOrder) {
+  const Json map = command_map(command_table());
+  ASSERT_EQ(map.size(), command_table().size());
+  const auto entry = [&](std::string_view name) {
+    for (const auto& e : map) {
+      if (e["name"] == name) return e;
+    }
+    ADD_FAILURE() << name << " is not in the map";
+    return Json();
+  };
+  EXPECT_EQ(entry("show_window"), Json::parse(R"({"name":"show_window","args":[]})"));
+  EXPECT_EQ(entry("update_child_request"), Json::parse(R"({"name":"update_child_request","args":[
+      {"key":"id","type":"i64","optional":false},
+      {"key":"requestedMinutes","type":"i32","optional":false},
+      {"key":"reason","type":"string","optional":true}]})"));
+  EXPECT_EQ(entry("apply_restrictions")["args"],
+            Json::parse(R"([{"key":"rules","type":"records","optional":false,"record":"Restriction"}])"));
 }
 
 class DispatchTest : public AppFixture {

@@ -180,6 +180,13 @@ export interface InstalledApp {
   category: string | null;
 }
 
+/** Which processes `kill_app` ends: each key may be left out or null. */
+export interface KillSpec {
+  pid?: number | null;
+  app_id?: string | null;
+  process_name?: string | null;
+}
+
 export interface KillResult {
   killed_pids: number[];
   matched_but_failed: unknown;
@@ -192,3 +199,13 @@ export interface UpdateOffer {
   body?: string | null;
   date?: string | null;
 }
+
+/** The records the page sends as command arguments, by the agent's name for them. */
+export interface ArgRecords {
+  KillSpec: KillSpec;
+  PairingRequest: PairingRequest;
+  SettingsUpdate: SettingsUpdate;
+}
+
+/** An argument record by the agent's name; one the page has not typed above is never sendable. */
+export type ArgRecord<N extends string> = N extends keyof ArgRecords ? ArgRecords[N] : never;
