@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "store/profiles.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"

@@ -25,7 +25,7 @@
 
 #include "app/sync_steps.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "family/exit_flush.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "monitor/session_guard.hpp"

@@ -8,7 +8,7 @@
 #include "core/command_args.hpp"
 #include "commands/supabase.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "integration/run_command.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"

@@ -14,7 +14,7 @@
 #include "core/command_args.hpp"
 #include "core/process_state.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "integration/run_command.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/child_requests.hpp"

@@ -12,7 +12,7 @@
 
 #include "app/dispatcher.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "store/profiles.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"

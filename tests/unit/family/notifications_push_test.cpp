@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
 #include "store/daily_state.hpp"

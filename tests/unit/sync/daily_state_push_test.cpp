@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "sync/daily_state_push.hpp"

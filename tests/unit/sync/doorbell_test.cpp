@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "fake_backend/test_certs.hpp"
 #include "store/device_config.hpp"
 #include "sync/doorbell.hpp"

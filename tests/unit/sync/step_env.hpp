@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "store/profiles.hpp"
 #include "sync/sync_service.hpp"
 #include "util/log.hpp"

@@ -7,7 +7,7 @@
 
 #include "support/log_capture.hpp"
 #include "app/overlay.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "release_server.hpp"
 #include "store/settings.hpp"
 #include "update/auto_update_loop.hpp"
