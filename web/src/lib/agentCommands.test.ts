@@ -26,7 +26,10 @@ describe('the commands the interface sends', () => {
     const problems: string[] = [];
     for (const [name, args] of commandArgSpecs()) {
       const body = bodies.get(name);
-      if (!body) continue; // an unbuilt row answers "not found" whatever is sent
+      if (!body) {
+        problems.push(`${name}: no row with a body in the table`);
+        continue;
+      }
       const params = nativeParams(headers, body);
       if (!params) {
         problems.push(`${name}: no declaration of ${body}`);
@@ -72,10 +75,10 @@ describe('reading the declarations', () => {
 describe('reading the command table', () => {
   const fixture = `
     // row<decoy>("decoy", Main, {"commented"}),
-    /* unbuilt("decoy_block", Task, {}), */
+    /* row<decoy_block>("decoy_block", Task, {}), */
     const std::vector<Row> rows = {
         row<add_time>("add_time", Main, {"minutes"}),
-        unbuilt("kill_app", Task, {"spec"}),
+        row<kill_app>("kill_app", Task, {"spec"}),
         row<record_app_event>("record_app_event", Task,
                               {"supabaseUrl", "supabaseAnonKey", "installId", "event"}),
         row<show_window>("show_window", Runs::Main, {}),
@@ -92,7 +95,7 @@ describe('reading the command table', () => {
     ]);
   });
 
-  it('names a command or a key the table lacks; an unbuilt row still counts as present', () => {
+  it('names a command or a key the table lacks', () => {
     const sent = new Map([
       ['add_time', ['minutes']],
       ['kill_app', ['spec']],

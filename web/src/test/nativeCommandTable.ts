@@ -2,7 +2,6 @@
  * Reads the agent's command table (src/app/command_table.cpp) as text: each row names a command,
  * where it runs and its argument keys, e.g.
  *     row<add_time>("add_time", Main, {"minutes"}),
- *     unbuilt("kill_app", Task, {"spec"}),
  */
 
 export interface NativeCommand {
