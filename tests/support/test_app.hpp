@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/handle.hpp"
+#include "core/process_state.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -27,7 +28,6 @@
 #include "store/device_config.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
-#include "core/process_state.hpp"
 #include "util/clock.hpp"
 #include "util/runtime.hpp"
 
