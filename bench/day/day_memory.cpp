@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fake_backend/fake_backend.hpp"
-#include "fake_backend/test_app.hpp"
+#include "support/test_app.hpp"
 #include "support/tick_world.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "store/profiles.hpp"
+#include "support/test_app.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"

@@ -1,16 +1,15 @@
 // The command table: one row per command of the web interface, in alphabetical order, one row per
 // line.
 //
-// Plugging in a body: write it as a typed function in the command module of its area
+// Adding a command: write its body as a typed function in the command module of its area
 // (src/commands/<area>.hpp), named after the command, e.g.
 //     Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes);
 // taking `const AppHandle&`, `AppState&` or `ActivityMonitor&` where it needs them (the dispatcher
 // injects those) and its JSON arguments as typed parameters in the order the command lists them
-// (core/command_row.hpp has the types). Then include its header here and turn its `unbuilt` row into
+// (core/command_row.hpp has the types). Then include its header here and add its row
 //     row<add_time>("add_time", Main, {"minutes"}),
 // naming each JSON key once, in the order of the parameters; the table does not compile when the
-// count differs. Main rows run inline on the main thread, Task rows on the runtime. An `unbuilt` row
-// answers "Command {} not found", like a name outside the table.
+// count differs. Main rows run inline on the main thread, Task rows on the runtime.
 #include "app/command_table.hpp"
 
 #include <algorithm>

@@ -42,7 +42,7 @@ void run_row(const CommandSpec& row, const AppHandle& app, const Json& args, boo
 
 void dispatch(const std::shared_ptr<AppHandle>& app, InvokeRequest& request, InvokeReply reply) {
   const CommandSpec* row = find_command(request.command);
-  if (!row || !row->body) {
+  if (!row) {
     reply.err(fmt::format("Command {} not found", request.command));
     return;
   }

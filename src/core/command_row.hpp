@@ -15,8 +15,6 @@
 //     row<add_time>("add_time", Main, {"minutes"})
 // names the command, where it runs and the JSON keys in the order of the body's JSON parameters,
 // each written once; the number of keys is checked when the table compiles.
-//     unbuilt("kill_app", Task, {"spec"})
-// keeps a row whose body does not exist yet; the dispatcher answers it "Command {} not found".
 #pragma once
 
 #include <array>
@@ -266,14 +264,5 @@ CommandSpec row(std::string_view name, Runs runs, NoKeys) {
                 "the row must name one key per JSON parameter of the body");
   return command_row::make<Body>(name, runs, nullptr);
 }
-
-template <std::size_t N>
-CommandSpec unbuilt(std::string_view name, Runs runs, const std::string_view (&keys)[N]) {
-  CommandSpec spec{name, runs, kInjectNone, {}, nullptr};
-  for (auto key : keys) spec.args.push_back(ArgSpec{key, &command_row::Arg<std::string>::type});
-  return spec;
-}
-
-inline CommandSpec unbuilt(std::string_view name, Runs runs, NoKeys) { return {name, runs, kInjectNone, {}, nullptr}; }
 
 }  // namespace holvanta

@@ -52,7 +52,7 @@ struct CommandSpec {
   Runs runs = Runs::Main;
   unsigned inject = kInjectNone;
   std::vector<ArgSpec> args;
-  CommandBody body = nullptr;  // nullptr: not built yet ("Command {} not found")
+  CommandBody body = nullptr;
 };
 
 }  // namespace holvanta

@@ -21,37 +21,33 @@
 #include "process_support.hpp"
 #include "program_store.hpp"
 #include "temp_home.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
+  // No desktop entries of the machine's on the private desktop: xterm is known by its executable
+  // on any machine.
+  WindowTest t(argc, argv, {.desktop = true});
+  if (t.failed()) return t.failed();
   Checks check;
-  TempHome temp;
-  PrivateDesktop desktop;
-  if (!came_up(desktop)) return 1;
-  // No desktop entries of the machine's: xterm is known by its executable on any machine.
-  desktop.show_program_data(temp.root);
-  DisplayWatch display;
-  if (!came_up(display)) return 1;
-  check(store_profile(temp.program_data(), "blocker-child", "blocker"),
+  check(store_profile(t.temp->program_data(), "blocker-child", "blocker"),
         "the store holds the profile that makes the page block xterm");
 
-  const fs::path errors = temp.root / "program.err";
-  pid_t agent = start_program(*program, {}, errors);
-  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
+  const fs::path errors = t.temp->root / "program.err";
+  pid_t agent = start_program(t.program, {}, errors);
+  check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
         "the program starts with the rule applied and shows window main");
 
   // A terminal that is not the agent's child, as one the child opened would be; then the same
   // program in disguise: started through a link named like the display server, and with the
   // launcher's variables naming another application's entry.
-  const fs::path disguise = temp.root / "disguise";
+  const fs::path disguise = t.temp->root / "disguise";
   fs::create_directories(disguise);
   fs::create_symlink("/usr/bin/xterm", disguise / "Xorg");
-  const fs::path entries = temp.root / "data/applications";
+  const fs::path entries = t.temp->root / "data/applications";
   fs::create_directories(entries);
   std::ofstream(entries / "calculator.desktop")
       << "[Desktop Entry]\nType=Application\nName=Calculator\nExec=/usr/bin/xclock\nStartupWMClass=XTerm\n";
@@ -70,7 +66,7 @@ int main(int argc, char** argv) {
   // timed from when the next attack may come, if that is later than its window.
   std::optional<std::chrono::steady_clock::time_point> last_kill;
   for (const auto& start : starts) {
-    const pid_t term = desktop.start_detached(start.argv);
+    const pid_t term = t.desktop->start_detached(start.argv);
     check(term > 0, std::string(start.what) + " starts");
     // The time counts from the terminal's window coming up, which a loaded machine may delay.
     std::optional<std::chrono::steady_clock::time_point> shown;
@@ -91,12 +87,12 @@ int main(int argc, char** argv) {
               << std::endl;
     // One-second ticks: two after it comes to the front, and room for a busy machine.
     check(after <= 5s, std::string("within five seconds of coming to the front: ") + start.what);
-    if (!killed) desktop.stop(term);
+    if (!killed) t.desktop->stop(term);
   }
-  check(eventually([&] { return fs::exists(temp.root / "config/autostart/com.quarnivel.holvanta.desktop"); }),
+  check(eventually([&] { return fs::exists(t.temp->root / "config/autostart/com.quarnivel.holvanta.desktop"); }),
         "blocked-app-killed with the application's id and the rule's name reached the page");
-  check(fs::exists(temp.program_logs() / "holvanta.log") &&
-            lines_with(temp.program_logs() / "holvanta.log", "desktop session").empty(),
+  check(fs::exists(t.temp->program_logs() / "holvanta.log") &&
+            lines_with(t.temp->program_logs() / "holvanta.log", "desktop session").empty(),
         "no kill was refused as the desktop session's");
 
   kill(agent, SIGTERM);

@@ -27,6 +27,7 @@
 #include "store/usage_logs.hpp"
 #include "support/scoped_env.hpp"
 #include "temp_home.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
@@ -118,13 +119,10 @@ void stop(pid_t agent, Checks& check) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
+  // A fresh home for each day below.
+  WindowTest t(argc, argv, {.home = false, .desktop = true});
+  if (t.failed()) return t.failed();
   Checks check;
-  PrivateDesktop desktop;
-  if (!came_up(desktop)) return 1;
-  DisplayWatch display;
-  if (!came_up(display)) return 1;
 
   {
     // Midnight about a minute from now, for this process and the program it starts; at a whole
@@ -135,7 +133,7 @@ int main(int argc, char** argv) {
     const std::string old_date = holvanta::timefmt::local_date(midnight - 1s);
     const std::string new_date = holvanta::timefmt::local_date(midnight);
     TempHome temp;
-    desktop.show_program_data(temp.root);
+    t.desktop->show_program_data(temp.root);
     const fs::path data = temp.program_data();
     check(prepare(data, 2,
                   [&](holvanta::Database& db) {
@@ -151,11 +149,11 @@ int main(int argc, char** argv) {
                   }),
           "the store holds the child's profile in hidden mode, a 2-minute limit and a new day with 15 s");
 
-    const pid_t agent = start_program(*program);
+    const pid_t agent = start_program(t.program);
     std::optional<StoredUsageLog> before;
     check(eventually([&] { return (before = open_log(data)).has_value(); }, 45s) && before->start < midnight - 2s,
           "the page starts the timer before midnight");
-    check(display.mapped("main") != true, "hidden mode: the window is not shown");
+    check(t.display->mapped("main") != true, "hidden mode: the window is not shown");
     std::optional<StoredUsageLog> after;
     // Midnight is one to two minutes after it was chosen: the wait runs to half a minute past it.
     const auto until_past_midnight =
@@ -192,7 +190,7 @@ int main(int argc, char** argv) {
     }
     auto new_day = stored_day(data, new_date);
     check(new_day && !new_day->active && new_day->remaining == 0, "the new day is ended: not active, nothing left");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStepDeadline),
           "the agent brings the hidden window up");
     check(eventually([&] { return page_heard_expiry(data); }), "the page hears daily-state-changed expired");
     stop(agent, check);
@@ -200,7 +198,7 @@ int main(int argc, char** argv) {
 
   {
     TempHome temp;
-    desktop.show_program_data(temp.root);
+    t.desktop->show_program_data(temp.root);
     const fs::path data = temp.program_data();
     // Twenty seconds left of a 2-minute limit.
     check(prepare(data, 2,
@@ -213,12 +211,13 @@ int main(int argc, char** argv) {
                                                          100.0 / 60.0);
                   }),
           "the store holds the child's profile with 20 s left today");
-    const pid_t agent = start_program(*program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the window shows");
+    const pid_t agent = start_program(t.program);
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline), "the window shows");
     std::optional<StoredUsageLog> counting;
     check(eventually([&] { return (counting = open_log(data)).has_value(); }, 60s), "the page starts the timer");
-    check(send_iconify_request("main") && display.wait_until([&] { return display.mapped("main") == false; }, 20s),
-          "the window is minimised");
+    check(
+        send_iconify_request("main") && t.display->wait_until([&] { return t.display->mapped("main") == false; }, 20s),
+        "the window is minimised");
     std::optional<StoredUsageLog> ended;
     check(eventually(
               [&] {
@@ -236,7 +235,7 @@ int main(int argc, char** argv) {
     auto today = stored_day(data, holvanta::timefmt::local_date(std::chrono::system_clock::now()));
     check(today && !today->active && today->remaining == 0 && std::abs(today->used - 2.0) < 1e-9,
           "the day is ended with exactly its two minutes used");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStepDeadline),
           "the agent brings the minimised window back");
     check(eventually([&] { return page_heard_expiry(data); }), "the page hears daily-state-changed expired");
     stop(agent, check);

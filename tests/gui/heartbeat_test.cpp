@@ -16,6 +16,7 @@
 #include "program_store.hpp"
 #include "session_mocks.hpp"
 #include "temp_home.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
@@ -33,20 +34,17 @@ std::optional<StoredUsageLog> first_usage_log(const fs::path& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
+  WindowTest t(argc, argv);
+  if (t.failed()) return t.failed();
   Checks check;
-  TempHome temp;
-  const fs::path data = temp.program_data();
-  DisplayWatch display;
-  if (!came_up(display)) return 1;
+  const fs::path data = t.temp->program_data();
   SessionMocks session;
   check(session.ok(), "the mock logind and session manager run");
   check(store_profile(data, "heartbeat-child", "heartbeat"),
         "the store holds the child's profile, which the page logs in and starts the timer for");
 
-  pid_t agent = start_program(*program);
-  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts");
+  pid_t agent = start_program(t.program);
+  check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline), "the program starts");
   // Two heartbeats after the log opened show the ten-second beat running, not only the opening.
   std::optional<StoredUsageLog> running;
   check(eventually(
@@ -70,7 +68,7 @@ int main(int argc, char** argv) {
     check(lost <= 14s, "the last heartbeat is at most ten seconds (and a tick's work) old at the kill");
   }
 
-  agent = start_program(*program);
+  agent = start_program(t.program);
   std::optional<StoredUsageLog> closed;
   check(eventually(
             [&] {

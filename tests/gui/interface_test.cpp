@@ -15,11 +15,12 @@
 #include <optional>
 #include <string>
 
+#include "process_support.hpp"
 #include "store/database.hpp"
 #include "store/settings.hpp"
 #include "temp_home.hpp"
 #include "util/ids.hpp"
-#include "process_support.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 namespace {
@@ -43,24 +44,21 @@ bool prepare_hidden_mode(const fs::path& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
   Checks check;
   {
-    TempHome temp;
-    DisplayWatch display;
-    if (!came_up(display)) return 1;
-    check(prepare_hidden_mode(temp.program_data()), "the store is prepared in hidden mode");
+    WindowTest t(argc, argv);
+    if (t.failed()) return t.failed();
+    check(prepare_hidden_mode(t.temp->program_data()), "the store is prepared in hidden mode");
     auto blank = sample_screen();
 
     const auto started = std::chrono::steady_clock::now();
-    pid_t agent = start_program(*program);
+    pid_t agent = start_program(t.program);
     // Past the fallback show, only a reported frontend_ready keeps main hidden. A page that reports
     // late on a loaded machine is shown by the fallback first and hidden by its report then.
     bool ever_shown = false;
     const bool hidden = eventually(
         [&] {
-          const bool shown = display.mapped("main") == true;
+          const bool shown = t.display->mapped("main") == true;
           ever_shown = ever_shown || shown;
           return !shown && std::chrono::steady_clock::now() >= started + 13s;
         },
@@ -69,15 +67,16 @@ int main(int argc, char** argv) {
     check(waitpid(agent, nullptr, WNOHANG) == 0, "the program is still running");
     check(hidden, "the interface loaded and reported frontend_ready, so hidden mode kept main hidden past the fallback show");
 
-    pid_t second = start_program(*program);
+    pid_t second = start_program(t.program);
     check(wait_exit(second, kStepDeadline) == 0, "a second launch hands over and exits");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline), "the second launch shows main");
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStepDeadline),
+          "the second launch shows main");
     // The window is mapped before the page is painted into it: look until it is drawn.
     auto drawn = [&] {
       auto shown = sample_screen();
       return blank && shown && shown->distinct > blank->distinct + 8 && shown->top_share < 0.97;
     };
-    check(display.wait_until(drawn, kStepDeadline), "the window shows the drawn interface, not a blank screen");
+    check(t.display->wait_until(drawn, kStepDeadline), "the window shows the drawn interface, not a blank screen");
 
     kill(agent, SIGTERM);
     check(wait_exit(agent, kStepDeadline) == 128 + SIGTERM, "SIGTERM from outside the session ends the program");

@@ -23,6 +23,7 @@
 #include "session_mocks.hpp"
 #include "store/database.hpp"
 #include "temp_home.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
@@ -74,18 +75,15 @@ std::string file_text(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
   const char* home = std::getenv("HOME");
   const fs::path real_home = home ? home : "/root";
   const auto since = fs::file_time_type::clock::now();
   Checks check;
   {
-    TempHome temp;
-    const fs::path data = temp.program_data();
-    const fs::path log_file = temp.program_logs() / "holvanta.log";
-    DisplayWatch display;
-    if (!came_up(display)) return 1;
+    WindowTest t(argc, argv);
+    if (t.failed()) return t.failed();
+    const fs::path data = t.temp->program_data();
+    const fs::path log_file = t.temp->program_logs() / "holvanta.log";
     SessionMocks session;
     check(session.ok(), "the mock logind and session manager run");
 
@@ -97,22 +95,22 @@ int main(int argc, char** argv) {
         {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(inspector_http)},
         {"HOME", std::nullopt},
         {"XDG_CONFIG_HOME", std::nullopt}};
-    pid_t agent = start_program(*program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
+    pid_t agent = start_program(t.program);
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
           "the program starts without HOME and its page's frontend_ready shows window main");
-    check(display.wait_until([&] { return display.exists_with_role_prefix("warning-overlay-"); }, kStepDeadline),
+    check(t.display->wait_until([&] { return t.display->exists_with_role_prefix("warning-overlay-"); }, kStepDeadline),
           "the page got the reply and the policy header, and its next command opened a toast");
     check(fs::exists(data / "holvanta.db"), "the store was created in the data folder");
     check(!listening(inspector) && !listening(inspector_http), "no inspector socket is open although asked for");
     restart_env.restore();
 
     check(send_close_request("main"), "the close button of window main is pressed");
-    check(display.wait_until([&] { return display.mapped("main") == false; }, kStepDeadline),
+    check(t.display->wait_until([&] { return t.display->mapped("main") == false; }, kStepDeadline),
           "closing main is refused: the window stays and close-requested reaches the page, which hides it");
 
-    pid_t second = start_program(*program);
+    pid_t second = start_program(t.program);
     check(wait_exit(second, kStepDeadline) == 0, "a second launch hands over and exits with status 0");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStepDeadline),
           "the running program shows window main for the second launch");
 
     // The page allows quitting at the next close-requested; the close after that ends the agent.
@@ -127,14 +125,16 @@ int main(int argc, char** argv) {
     check(clean_exit_mark(data) == 1, "that exit is marked clean");
 
     // A terminal's kill is no end of the session.
-    agent = start_program(*program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
+    agent = start_program(t.program);
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
+          "the program starts again");
     kill(agent, SIGTERM);
     check(wait_exit(agent, kStepDeadline) == 128 + SIGTERM, "SIGTERM outside a session end stops the agent as a failure");
     check(clean_exit_mark(data) == 0, "and leaves no clean-exit mark");
 
-    agent = start_program(*program);
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
+    agent = start_program(t.program);
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
+          "the program starts again");
     check(eventually([&] { return file_text(log_file).find("[SessionGuard] Previous run was closed unexpectedly") !=
                                            std::string::npos; }),
           "the next start reports the unexpected close");
@@ -152,10 +152,11 @@ int main(int argc, char** argv) {
 
     // logind closes the login session: the agent ends by itself.
     session.forget_calls();
-    agent = start_program(*program);
+    agent = start_program(t.program);
     check(eventually([&] { return session.logind_called("/org/freedesktop/login1", "GetSession"); }),
           "the program looks up its login session");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
+          "the program starts again");
     session.logind(SessionMocks::kSessionPath,
                    "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'closing'>}\"");
     check(wait_exit(agent, kStepDeadline) == 0, "the login session closing ends the agent with status 0");
@@ -165,10 +166,11 @@ int main(int argc, char** argv) {
 
     // The desktop's session manager ends the session: the agent answers and ends.
     session.forget_calls();
-    agent = start_program(*program);
+    agent = start_program(t.program);
     check(eventually([&] { return session.manager_called("/org/gnome/SessionManager", "RegisterClient"); }),
           "the program registers with the session manager");
-    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the program starts again");
+    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
+          "the program starts again");
     session.manager(SessionMocks::kClientPath,
                     "org.freedesktop.DBus.Mock.EmitSignal 'org.gnome.SessionManager.ClientPrivate' 'EndSession' 'u' "
                     "'[<uint32 0>]'");

@@ -23,6 +23,7 @@
 #include "program_store.hpp"
 #include "store/sqlite.hpp"
 #include "temp_home.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
@@ -60,23 +61,20 @@ void stop(pid_t pid, Checks& check, const std::string& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
+  WindowTest t(argc, argv);
+  if (t.failed()) return t.failed();
   Checks check;
-  TempHome temp;
-  const fs::path data = temp.program_data();
-  const fs::path out = temp.root / "program.out";
-  const fs::path err = temp.root / "program.err";
-  DisplayWatch display;
-  if (!came_up(display)) return 1;
+  const fs::path data = t.temp->program_data();
+  const fs::path out = t.temp->root / "program.out";
+  const fs::path err = t.temp->root / "program.err";
   holvanta::testing::FakeBackend backend;
   backend.add_pairing_code(kCode);
   check(store_profile(data, "secrets-seed", "secrets " + backend.url()),
         "the store holds the profile that sends the page through the secret flows");
 
-  pid_t agent = start_program(*program, out, err);
+  pid_t agent = start_program(t.program, out, err);
   std::optional<std::string> result;
-  check(display.wait_until(
+  check(t.display->wait_until(
             [&] {
               result = result_profile(data);
               return result.has_value();
@@ -98,11 +96,11 @@ int main(int argc, char** argv) {
   stop(agent, check, "the first run");
 
   // A paired start opens the doorbell; a ring makes the program fetch again.
-  agent = start_program(*program, out, err);
+  agent = start_program(t.program, out, err);
   check(backend.wait_ws_joined(1, kStartDeadline), "the paired program joins the doorbell channel");
   const size_t before = backend.requests().size();
   backend.ring("budget");
-  check(display.wait_until([&] { return backend.requests().size() > before; }, kStepDeadline),
+  check(t.display->wait_until([&] { return backend.requests().size() > before; }, kStepDeadline),
         "a ring starts a pass against the backend");
   stop(agent, check, "the second run");
 
@@ -119,7 +117,7 @@ int main(int argc, char** argv) {
   size_t searched = 0, local_storage = 0, indexed_db = 0;
   bool leaked = false;
   std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(temp.root, ec)) {
+  for (const auto& entry : fs::recursive_directory_iterator(t.temp->root, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     ++searched;
     std::string where = entry.path().string();
@@ -141,7 +139,7 @@ int main(int argc, char** argv) {
   check(local_storage > 0 && indexed_db > 0, "the web view's local storage and IndexedDB are among the files searched");
   check(!leaked, "no secret appears in a log, the output, the web view's storage or (in the clear) the store");
 
-  const fs::path logs = temp.program_logs();
+  const fs::path logs = t.temp->program_logs();
   for (const auto& dir : {data, logs}) {
     if (!fs::exists(dir)) continue;
     const auto perms = fs::status(dir).permissions();

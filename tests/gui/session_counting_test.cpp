@@ -33,6 +33,7 @@
 #include "store/sqlite.hpp"
 #include "temp_home.hpp"
 #include "util/timefmt.hpp"
+#include "window_test.hpp"
 
 // Last: Xlib defines macros (Status, None, ...) that would clash with the headers above.
 #include <X11/Xlib.h>
@@ -156,14 +157,10 @@ bool vlc_status(const std::string& status, bool add) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
+  WindowTest t(argc, argv, {.desktop = true, .display = false});
+  if (t.failed()) return t.failed();
   Checks check;
-  TempHome temp;
-  PrivateDesktop desktop;
-  if (!came_up(desktop)) return 1;
-  desktop.show_program_data(temp.root);
-  const fs::path data = temp.program_data();
+  const fs::path data = t.temp->program_data();
   const std::string profile = "counting-child";
   {
     bool ready = store_profile(data, profile, "heartbeat");
@@ -179,10 +176,10 @@ int main(int argc, char** argv) {
   Hand hand;
   check(hand.ok(), "input can be sent through XTest");
   hand.set_moving(true);
-  const pid_t vlc = start_vlc(desktop, temp.root);
+  const pid_t vlc = start_vlc(*t.desktop, t.temp->root);
   check(vlc > 0 && eventually([&] { return vlc_status("Stopped", true); }, 20s), "a media player named vlc runs");
 
-  const pid_t agent = start_program(*program);
+  const pid_t agent = start_program(t.program);
   std::optional<UsageLog> first;
   check(eventually([&] { return (first = open_log(stored_usage_logs(data))).has_value(); }, 90s),
         "the program starts and the timer opens a usage log");
@@ -224,15 +221,15 @@ int main(int argc, char** argv) {
     // The stop itself is the stimulus: the agent cannot be watched while it lasts.
     std::this_thread::sleep_until(stopped_at + 40s);
     check(kill(agent, SIGCONT) == 0, "the agent goes on after 40 s");
-    check(eventually([&] { return logged(temp.root, "s stall since last tick"); }, 30s),
+    check(eventually([&] { return logged(t.temp->root, "s stall since last tick"); }, 30s),
           "the agent logs the stall with its length");
     const auto logs = stored_usage_logs(data);
     check(logs.size() == 1 && !logs.front().end && logs.front().id == first->id,
           "the 40 s are counted: the usage log that was open goes on, nothing was cut");
   }
-  hold("the screen lock", [&](bool on) { return desktop.set_locked(on); });
-  hold("a sleep", [&](bool on) { return desktop.set_preparing_for_sleep(on); });
-  hold("a switch to another user", [&](bool on) { return desktop.set_active(!on); });
+  hold("the screen lock", [&](bool on) { return t.desktop->set_locked(on); });
+  hold("a sleep", [&](bool on) { return t.desktop->set_preparing_for_sleep(on); });
+  hold("a switch to another user", [&](bool on) { return t.desktop->set_active(!on); });
 
   // Every stop above rewrote the day's budget from the closed logs.
   auto accounts_add_up = [&] {
@@ -285,7 +282,7 @@ int main(int argc, char** argv) {
     check(vlc_status("Playing", false), "the player plays");
     hand.set_moving(false);
     const auto last_input = hand.last_move();
-    check(eventually([&] { return logged(temp.root, "but media is playing: vlc"); }, 60s),
+    check(eventually([&] { return logged(t.temp->root, "but media is playing: vlc"); }, 60s),
           "past the idle threshold the media line names the player");
     auto still = log_by_id(data, log->id);
     check(still && !still->end, "while it plays, the log stays open past the idle threshold");

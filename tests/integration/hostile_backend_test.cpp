@@ -25,7 +25,6 @@
 
 #include "app/sync_steps.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "family/exit_flush.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "monitor/session_guard.hpp"
@@ -36,6 +35,7 @@
 #include "store/usage_logs.hpp"
 #include "support/scoped_env.hpp"
 #include "support/silent_effects.hpp"
+#include "support/test_app.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "util/json.hpp"

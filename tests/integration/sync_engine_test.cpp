@@ -5,13 +5,13 @@
 #include <mutex>
 
 #include "app/command_table.hpp"
-#include "core/command_args.hpp"
 #include "commands/supabase.hpp"
+#include "core/command_args.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "integration/run_command.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
+#include "support/test_app.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"

@@ -19,20 +19,19 @@
 #include <vector>
 
 #include "core/handle.hpp"
+#include "core/process_state.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "shell/headless/headless_shell.hpp"
 #include "store/app_state.hpp"
 #include "store/database.hpp"
+#include "store/device_config.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
-#include "core/process_state.hpp"
 #include "util/clock.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta::testing {
-
-class FakeBackend;
 
 class AppBuilder {
  public:
@@ -127,10 +126,18 @@ class TestApp {
 
   Database& db();
 
-  // Stores a registered configuration for the fake backend and seeds the device there
-  // (fake_backend/test_app.hpp).
-  std::string pair_with(FakeBackend& backend, const std::string& token = "device-token-1",
-                        const std::optional<std::string>& profile = std::nullopt);
+  // Stores a registered configuration for the fake backend (fake_backend/fake_backend.hpp) and
+  // seeds the device there. A template, so that the builder needs neither the backend's headers
+  // nor its library.
+  template <class Backend>
+  std::string pair_with(Backend& backend, const std::string& token = "device-token-1",
+                        const std::optional<std::string>& profile = std::nullopt) {
+    std::string id = backend.add_device(token);
+    if (!save_supabase_credentials(db(), *app.clock, backend.url(), backend.anon_key()) ||
+        !save_device_registration(db(), *app.clock, id, token, profile, "family-1"))
+      throw std::runtime_error("could not store the registration");
+    return id;
+  }
 
   // What the application emitted under this event name, in order.
   std::vector<HeadlessShell::Emitted> events(const std::string& name) const;

@@ -34,6 +34,7 @@
 #include "temp_home.hpp"
 #include "update_fixture/update_fixture.hpp"
 #include "update_version_slot.hpp"
+#include "window_test.hpp"
 #include "x11_support.hpp"
 
 using namespace holvanta::guitest;
@@ -141,26 +142,20 @@ std::string newer_version() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto program = path_under_test(argc, argv, "<program>");
-  if (!program) return 2;
+  WindowTest t(argc, argv, {.desktop = true});
+  if (t.failed()) return t.failed();
   Checks check;
-  TempHome temp;
-  PrivateDesktop desktop;
-  if (!came_up(desktop)) return 1;
-  desktop.show_program_data(temp.root);
-  DisplayWatch display;
-  if (!came_up(display)) return 1;
   // The restarted program is the old one's child; once that ends it is adopted by this test.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
-  const fs::path install_dir = temp.root / "opt";
+  const fs::path install_dir = t.temp->root / "opt";
   const fs::path installed = install_dir / "holvanta";
-  const fs::path db_file = temp.program_data() / "holvanta.db";
-  const fs::path log_file = temp.program_logs() / "holvanta.log";
+  const fs::path db_file = t.temp->program_data() / "holvanta.db";
+  const fs::path log_file = t.temp->program_logs() / "holvanta.log";
   const std::string current(holvanta::config::kVersion);
   const std::string next = newer_version();
   fs::create_directories(install_dir);
-  const std::string old_program = ht::read_file(*program);
+  const std::string old_program = ht::read_file(t.program);
   ht::write_file(installed, old_program, 0755);
   const auto new_program = with_slot_version(old_program, next);
   if (!new_program) {
@@ -190,7 +185,7 @@ int main(int argc, char** argv) {
   tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x5a);
   publish(tampered, signature);
   pid_t agent = start_program(installed);
-  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
+  check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
         "the installed program starts");
   const auto checked = wait_noted(db_file, "check", kStartDeadline);
   check(contains(checked, "\"version\":\"" + next + "\"") &&
@@ -210,7 +205,7 @@ int main(int argc, char** argv) {
         "no download, staging or previous version is left");
   check(eventually([&] { return column(db_file, "SELECT clean_exit FROM settings") == std::vector<std::string>{"0"}; }),
         "the clean-exit mark is back to unclean");
-  check(display.wait_until([&] { return !display.exists_with_role_prefix(kNotice); }, kStepDeadline),
+  check(t.display->wait_until([&] { return !t.display->exists_with_role_prefix(kNotice); }, kStepDeadline),
         "the update notice has closed");
   check(!exited_within(agent, 0ms), "the agent runs on");
   kill(agent, SIGTERM);
@@ -235,7 +230,7 @@ int main(int argc, char** argv) {
           return contains(text_of(log_file), "the new version did not start; going back to the previous one");
         }),
         "the log tells why");
-  check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline),
+  check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
         "the previous version starts fully");
   if (restored) {
     kill(*restored, SIGTERM);
@@ -246,13 +241,13 @@ int main(int argc, char** argv) {
   publish(archive, signature);
   check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings"), "the page's notes are cleared");
   agent = start_program(installed);
-  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, kStartDeadline),
+  check(t.display->wait_until([&] { return t.display->exists_with_role_prefix(kNotice); }, kStartDeadline),
         "the agent starts installing by itself and shows the update notice");
   check(exited_within(agent, kStartDeadline) == 0, "the agent ends through the restart with status 0");
   std::optional<pid_t> renewed;
   check(eventually([&] { return (renewed = child_running(installed)).has_value(); }, kStepDeadline),
         "the installed program is running again");
-  check(display.wait_until([&] { return display.exists_with_role_prefix(kNotice); }, kStartDeadline),
+  check(t.display->wait_until([&] { return t.display->exists_with_role_prefix(kNotice); }, kStartDeadline),
         "the post-update notice shows");
   check(eventually([&] { return !fs::exists(install_dir / ".holvanta.previous"); }, kStartDeadline),
         "the new program confirms its start and the previous version is removed");

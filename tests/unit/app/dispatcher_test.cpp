@@ -14,52 +14,9 @@
 
 namespace holvanta {
 
-// Records whose commands are not built yet, standing in with a decoder that takes any object.
-struct KillSpecStandIn {};
-struct RestrictionStandIn {};
-template <>
-struct JsonRecord<KillSpecStandIn> {
-  static constexpr std::string_view name = "KillSpec";
-  static Result<KillSpecStandIn> decode(const Json&) { return KillSpecStandIn{}; }
-};
-template <>
-struct JsonRecord<RestrictionStandIn> {
-  static constexpr std::string_view name = "Restriction";
-  static Result<RestrictionStandIn> decode(const Json&) { return RestrictionStandIn{}; }
-};
-
 namespace {
 
 using testing::AppFixture;
-
-Result<Json> kill_app_stand_in(KillSpecStandIn) { return Json(); }
-Result<Json> apply_restrictions_stand_in(ActivityMonitor&, std::vector<RestrictionStandIn>) { return Json(); }
-Result<Json> respond_to_request_stand_in(const AppHandle&, AppState&, int64_t, bool) { return Json(); }
-Result<Json> send_feedback_stand_in(AppState&, std::string, std::string, std::string, std::optional<int16_t>,
-                                    std::optional<std::string>) {
-  return Json();
-}
-
-// The row of a command as the dispatcher decodes it: the table's when its body is built, else a
-// stand-in typed as the command will be, with the table's keys.
-const CommandSpec* typed_row(const std::string& name) {
-  static const std::vector<CommandSpec> stand_ins = {
-      row<kill_app_stand_in>("kill_app", Runs::Task, {"spec"}),
-      row<apply_restrictions_stand_in>("apply_restrictions", Runs::Task, {"rules"}),
-      row<respond_to_request_stand_in>("respond_to_request", Runs::Task, {"id", "approved"}),
-      row<send_feedback_stand_in>("send_feedback", Runs::Task, {"category", "message", "email", "rating", "appVersion"}),
-  };
-  const CommandSpec* real = find_command(name);
-  if (!real || real->body) return real;
-  for (const auto& s : stand_ins) {
-    if (s.name != name) continue;
-    EXPECT_EQ(s.args.size(), real->args.size()) << name;
-    for (size_t i = 0; i < s.args.size() && i < real->args.size(); ++i) EXPECT_EQ(s.args[i].key, real->args[i].key);
-    return &s;
-  }
-  ADD_FAILURE() << name << " is unbuilt and has no stand-in";
-  return real;
-}
 
 TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
   const auto& table = command_table();
@@ -73,6 +30,7 @@ TEST(CommandTable, HoldsTheNinetyTwoCommandsSortedWithTheirSplit) {
     }
     EXPECT_TRUE(std::regex_match(std::string(row.name), snake)) << row.name;
     EXPECT_EQ(find_command(row.name), &row);
+    EXPECT_TRUE(row.body) << row.name << " has no body";
     main_rows += row.runs == Runs::Main;
     std::set<std::string_view> keys;
     for (const auto& a : row.args) {
@@ -168,7 +126,7 @@ TEST(DecodeArgs, EachTypeAcceptsWhatItShouldAndNamesTheMismatch) {
        "invalid args `minutes` for command `update_weekly_schedule`: invalid type: boolean `true`, expected i32"},
   };
   for (const auto& c : cases) {
-    const CommandSpec* spec = typed_row(c.command);
+    const CommandSpec* spec = find_command(c.command);
     ASSERT_NE(spec, nullptr) << c.command;
     auto st = decode_args(*spec, Json::parse(c.args), false);
     if (c.error.empty()) {
@@ -180,7 +138,7 @@ TEST(DecodeArgs, EachTypeAcceptsWhatItShouldAndNamesTheMismatch) {
   }
   // A string that is not UTF-8 (built in the process; a parsed page message cannot hold one) is
   // still named in the error, its bad byte replaced, instead of throwing out of the decoder.
-  auto st = decode_args(*typed_row("add_time"), Json{{"minutes", std::string("5\xff")}}, false);
+  auto st = decode_args(*find_command("add_time"), Json{{"minutes", std::string("5\xff")}}, false);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message,
             "invalid args `minutes` for command `add_time`: invalid type: string \"5\xEF\xBF\xBD\", expected i32");
@@ -292,27 +250,13 @@ class DispatchTest : public AppFixture {
   std::shared_ptr<AppHandle> handle;
 };
 
-TEST_F(DispatchTest, NamesOutsideTheTableAndUnbuiltRowsAreNotFound) {
+TEST_F(DispatchTest, NamesOutsideTheTableAreNotFound) {
   for (std::string name : {"Show_Window", "show_window ", "no_such_command", ""}) {
     auto out = shell->invoke(name, Json::object());
     ASSERT_TRUE(out->err) << name;
     EXPECT_EQ(*out->err, "Command " + name + " not found");
     EXPECT_EQ(out->replies, 1);
   }
-}
-
-TEST_F(DispatchTest, AnUnbuiltRowAnswersLikeAnUnknownName) {
-  const CommandSpec* unbuilt = nullptr;
-  for (const auto& row : command_table()) {
-    if (!row.body) {
-      unbuilt = &row;
-      break;
-    }
-  }
-  if (!unbuilt) GTEST_SKIP() << "every body is built";
-  auto out = shell->invoke(std::string(unbuilt->name), Json::object());
-  ASSERT_TRUE(out->err);
-  EXPECT_EQ(*out->err, "Command " + std::string(unbuilt->name) + " not found");
 }
 
 TEST_F(DispatchTest, MainCommandRunsInsideTheCall) {

@@ -3,9 +3,9 @@
 #include <condition_variable>
 
 #include "app/shutdown.hpp"
-#include "family_fixture.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/settings.hpp"
+#include "unit/commands/family_fixture.hpp"
 #include "util/json.hpp"
 
 namespace holvanta::testing {

@@ -3,14 +3,14 @@
 #include <mutex>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "support/log_capture.hpp"
 
 namespace holvanta {
 namespace {

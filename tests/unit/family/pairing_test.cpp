@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "family/pairing.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "support/test_app.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {

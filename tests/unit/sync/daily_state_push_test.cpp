@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "config/version.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
+#include "support/test_app.hpp"
 #include "sync/daily_state_push.hpp"
 #include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
-#include "config/version.hpp"
 
 namespace holvanta {
 namespace {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "fake_backend/test_certs.hpp"
 #include "store/device_config.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/realtime_protocol.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "support/log_capture.hpp"
 #include "util/log_targets.hpp"
 
 namespace holvanta {

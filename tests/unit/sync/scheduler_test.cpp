@@ -3,16 +3,16 @@
 #include <thread>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
-#include "support/log_capture.hpp"
 
 namespace holvanta {
 namespace {

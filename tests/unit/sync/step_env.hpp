@@ -8,11 +8,11 @@
 #include <string>
 
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "store/profiles.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 #include "sync/sync_service.hpp"
 #include "util/log.hpp"
-#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 

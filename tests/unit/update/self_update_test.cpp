@@ -5,16 +5,16 @@
 #include <future>
 #include <mutex>
 
-#include "support/log_capture.hpp"
 #include "app/overlay.hpp"
-#include "fake_backend/test_app.hpp"
 #include "release_server.hpp"
 #include "store/settings.hpp"
+#include "support/at.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 #include "update/auto_update_loop.hpp"
 #include "update/relaunch.hpp"
 #include "update/replace.hpp"
 #include "update/self_update.hpp"
-#include "support/at.hpp"
 
 namespace holvanta {
 namespace {

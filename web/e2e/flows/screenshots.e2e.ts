@@ -49,10 +49,11 @@ describe('screenshots of the pages', () => {
     }
   });
 
-  // Does not pass yet: fails while arranging the family (under investigation).
   it('profiles, the child home with its dialogs, PIN entry and recovery, and the expiry screen', async () => {
     const { agent } = suite;
-    await arrangeFamily(agent, { profiles: ['Ada', 'Can'] });
+    // No automatic login: each language's pass logs out and reloads at the profile choice, where the
+    // default mode would log the last active child in again.
+    await arrangeFamily(agent, { profiles: ['Ada', 'Can'], settings: { autoLoginMode: 'specific' } });
     for (const lang of ['tr', 'en'] as const) {
       const t = TEXTS[lang];
       await inLanguage(agent, lang);

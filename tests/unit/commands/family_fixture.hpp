@@ -12,14 +12,13 @@
 
 #include "app/dispatcher.hpp"
 #include "fake_backend/backend_fixture.hpp"
-#include "fake_backend/test_app.hpp"
 #include "store/profiles.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_app.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
-
 
 class FamilyTest : public ::testing::Test {
  public:
