@@ -182,7 +182,9 @@ Result<budget::LimitChoice> limit_on_weekday(Database& db, std::string_view prof
   ProfileSettings settings;
   HV_ASSIGN(settings, load_profile_settings(db, profile_id));
   std::vector<WeeklyScheduleEntry> entries;
-  if (settings.use_weekly_schedule) HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
+  if (settings.use_weekly_schedule) {
+    HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
+  }
   return budget::effective_limit(settings.daily_limit_minutes, settings.use_weekly_schedule, entries, weekday);
 }
 

@@ -256,7 +256,9 @@ Result<ProfileSettings> load_profile_settings(Database& db, std::string_view pro
   int col = 0;
   HV_CHECK(for_each_field_until_error(kProfileSettingsFields, [&](const auto& f) -> Status {
     using T = std::remove_cvref_t<decltype(s.*f.member)>;
-    if (!f.read.empty()) HV_ASSIGN(s.*f.member, read_settings_column<T>(stmt, col++));
+    if (!f.read.empty()) {
+      HV_ASSIGN(s.*f.member, read_settings_column<T>(stmt, col++));
+    }
     return {};
   }));
   return s;
