@@ -10,7 +10,7 @@ bool optional_type(ArgType t) { return t == ArgType::OptText || t == ArgType::Op
 
 template <typename T>
 Status check_as(const Json& v) {
-  if (auto r = read_json<T>(v); !r) return std::unexpected(std::move(r).error());
+  HV_CHECK(read_json<T>(v));
   return {};
 }
 
@@ -35,7 +35,7 @@ Status check_value(const Json& v, const ArgSpec& a) {
     case ArgType::RecordList:
       if (!v.is_array()) return std::unexpected(json_type_error(v, "a sequence"));
       for (const auto& item : v) {
-        if (auto st = check_record(item, a); !st) return st;
+        HV_CHECK(check_record(item, a));
       }
       return {};
   }

@@ -125,8 +125,7 @@ struct Arg<double> : ArgBase<ArgType::Real> {
 
 template <typename R>
 Status record_check(const Json& object) {
-  auto decoded = JsonRecord<R>::decode(object);
-  if (!decoded) return std::unexpected(decoded.error());
+  HV_CHECK(JsonRecord<R>::decode(object));
   return {};
 }
 
