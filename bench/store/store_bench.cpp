@@ -31,14 +31,14 @@ struct Store : bench::ScratchStore {
     auto st = db->transaction([&](sql::Connection& c) -> Status {
       // Today so far: two closed logs.
       for (int i = 0; i < 2; ++i) {
-        auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) "
-                           "VALUES (?1, '2025-03-10', '2025-03-10T08:00:00+00:00', '2025-03-10T08:10:00+00:00', 10)",
-                           profile);
-        if (!r) return std::unexpected(r.error());
+        HV_CHECK(
+            c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) "
+                      "VALUES (?1, '2025-03-10', '2025-03-10T08:00:00+00:00', '2025-03-10T08:10:00+00:00', 10)",
+                      profile));
       }
       if (drop_indexes) {
         for (const char* idx : {"usage_logs_profile_date", "usage_logs_open", "usage_logs_unsynced"}) {
-          if (auto s = c.exec_script(std::string("DROP INDEX ") + idx); !s) return s;
+          HV_CHECK(c.exec_script(std::string("DROP INDEX ") + idx));
         }
       }
       return {};

@@ -47,10 +47,10 @@ inline void add_usage_history(Database& db, const std::string& profile, int64_t 
   auto st = db.transaction([&](sql::Connection& c) -> Status {
     for (int64_t i = 0; i < rows; ++i) {
       std::string date = timefmt::add_days("2025-03-09", -static_cast<int>(i / 8));
-      auto r = c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes, synced) "
-                         "VALUES (?1, ?2, ?3, ?3, 7.5, 1)",
-                         profile, date, date + "T10:00:00+00:00");
-      if (!r) return std::unexpected(r.error());
+      HV_CHECK(
+          c.execute("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes, synced) "
+                    "VALUES (?1, ?2, ?3, ?3, 7.5, 1)",
+                    profile, date, date + "T10:00:00+00:00"));
     }
     return {};
   });

@@ -25,7 +25,7 @@ void run_row(const CommandSpec& row, const AppHandle& app, const Json& args, boo
   // Nothing a page sends may end the thread that answers it, the decoding of its arguments included.
   Result<Json> result = [&]() -> Result<Json> {
     try {
-      if (auto st = decode_args(row, args, bytes); !st) return std::unexpected(st.error());
+      HV_CHECK(decode_args(row, args, bytes));
       return row.body(app, args, row);
     } catch (const std::exception& e) {
       return fail(e.what());

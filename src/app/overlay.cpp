@@ -91,16 +91,14 @@ Result<std::optional<std::string>> open_overlay_window(const AppHandle& app, con
     Shell& shell = *app.shell;
     if (shell.has_window(label)) return label;
     if (is_overlay_mode(app)) return std::nullopt;
-    if (auto st = shell.create_window(floating_spec(label, url, kOverlayWidth, kOverlayHeight)); !st) {
-      return std::unexpected(st.error());
-    }
+    HV_CHECK(shell.create_window(floating_spec(label, url, kOverlayWidth, kOverlayHeight)));
     if (auto monitor = shell.primary_monitor()) {
       auto [x, y] = overlay_position(*monitor);
       (void)shell.set_physical_position(label, x, y);
     }
     (void)shell.set_ignore_cursor_events(label, true);
     (void)shell.set_always_on_top(label, true);
-    if (auto st = shell.show_window(label); !st) return std::unexpected(st.error());
+    HV_CHECK(shell.show_window(label));
     return label;
   });
 }
@@ -113,9 +111,9 @@ Result<Json> show_overlay_notification(const AppHandle& app, const std::string& 
   std::string label = fmt::format("warning-overlay-{}", millis);
   std::string url = fmt::format("overlay-toast.html?title={}&body={}&lang={}", encode_query_value(title),
                                 encode_query_value(body), encode_query_value(lang.value_or("tr")));
-  auto shown = on_main(app, [&]() -> Status {
+  HV_CHECK(on_main(app, [&]() -> Status {
     Shell& shell = *app.shell;
-    if (auto st = shell.create_window(floating_spec(label, url, kToastWidth, kToastHeight)); !st) return st;
+    HV_CHECK(shell.create_window(floating_spec(label, url, kToastWidth, kToastHeight)));
     // Without a way to ask which monitor holds the new window, the main display stands for it.
     if (auto monitor = shell.primary_monitor()) {
       double scale = monitor->scale_factor > 0 ? monitor->scale_factor : 1.0;
@@ -124,8 +122,7 @@ Result<Json> show_overlay_notification(const AppHandle& app, const std::string& 
     }
     (void)shell.set_always_on_top(label, true);
     return shell.show_window(label);
-  });
-  if (!shown) return std::unexpected(shown.error());
+  }));
   // The wait runs on the blocking pool so that it never holds a command worker for 6.2 s.
   auto handle = app;
   app.runtime->spawn_blocking([handle, label] { close_overlay_toast_later(handle, label); });

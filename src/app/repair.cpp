@@ -17,15 +17,13 @@ namespace {
 
 Result<int> cleanup_duplicates_inner(Database& db) {
   auto hold = db.lock();
-  auto names = duplicated_profile_names(db);
-  if (!names) return std::unexpected(names.error());
+  HV_ASSIGN(auto names, duplicated_profile_names(db));
   int removed = 0;
-  for (const auto& name : *names) {
-    auto ids = profile_ids_oldest_first(db, name);
-    if (!ids) return std::unexpected(ids.error());
-    for (size_t i = 1; i < ids->size(); ++i) {
-      log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, (*ids)[i]);
-      if (auto st = delete_profile_and_usage(db, (*ids)[i]); !st) return std::unexpected(st.error());
+  for (const auto& name : names) {
+    HV_ASSIGN(auto ids, profile_ids_oldest_first(db, name));
+    for (size_t i = 1; i < ids.size(); ++i) {
+      log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, ids[i]);
+      HV_CHECK(delete_profile_and_usage(db, ids[i]));
       ++removed;
     }
   }
@@ -37,28 +35,24 @@ Result<int> cleanup_duplicates_inner(Database& db) {
 Status roll_up_day(Database& db, const Clock& clock, const std::string& profile, const std::string& date,
                    const std::string& today) {
   auto hold = db.lock();
-  auto day = load_daily_state(db, clock, profile, date);
-  if (!day) return std::unexpected(day.error());
-  if (!*day) return {};
-  DailyState d = **day;
-  auto used = used_minutes_for_day(db, clock, profile, date);
-  if (!used) return std::unexpected(used.error());
-  d.used_minutes = *used;
+  HV_ASSIGN(auto day, load_daily_state(db, clock, profile, date));
+  if (!day) return {};
+  DailyState d = *day;
+  HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile, date));
+  d.used_minutes = used;
   d.is_active = false;
   if (date == today) {
-    auto limit = effective_daily_limit(db, clock, profile);
-    if (!limit) return std::unexpected(limit.error());
-    d.remaining_minutes = budget::remaining_minutes(d, *limit);
+    HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
+    d.remaining_minutes = budget::remaining_minutes(d, limit);
   }
   return save_daily_state(db, profile, d);
 }
 
 Result<int> recover_usage_inner(Database& db, const Clock& clock) {
   std::string today = timefmt::local_date(clock.wall());
-  auto rows = open_usage_logs(db);
-  if (!rows) return std::unexpected(rows.error());
+  HV_ASSIGN(auto rows, open_usage_logs(db));
   int closed = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     auto start = timefmt::parse_rfc3339(row.start_time);
     if (!start) continue;
     WallTime close = *start;
@@ -72,24 +66,23 @@ Result<int> recover_usage_inner(Database& db, const Clock& clock) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(close - *start).count();
     double minutes = static_cast<double>(seconds) / 60.0;
     std::string end_text = timefmt::to_rfc3339(close, timefmt::rfc3339_offset_seconds(close_text));
-    if (auto st = end_usage_log(db, row.id, end_text, minutes); !st) return std::unexpected(st.error());
+    HV_CHECK(end_usage_log(db, row.id, end_text, minutes));
     ++closed;
     log::info(log_target::kCommandsTimer, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)", row.id,
               minutes);
     if (row.profile_id) {
-      if (auto st = roll_up_day(db, clock, *row.profile_id, row.date, today); !st) return std::unexpected(st.error());
+      HV_CHECK(roll_up_day(db, clock, *row.profile_id, row.date, today));
     }
   }
   return closed;
 }
 
 Result<int> recover_off_timer_inner(Database& db, const Clock& clock) {
-  auto rows = open_off_timer_logs(db);
-  if (!rows) return std::unexpected(rows.error());
+  HV_ASSIGN(auto rows, open_off_timer_logs(db));
   int closed = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     auto end = timefmt::parse_rfc3339(row.last_seen_at.value_or(row.start_time));
-    if (auto st = close_off_timer_log(db, row.id, end ? *end : clock.wall()); !st) return std::unexpected(st.error());
+    HV_CHECK(close_off_timer_log(db, row.id, end ? *end : clock.wall()));
     ++closed;
   }
   return closed;

@@ -81,8 +81,7 @@ Outcome watch(pid_t pid, const fs::path& previous, std::chrono::milliseconds dea
 }  // namespace
 
 Status start_detached(const std::vector<std::string>& argv) {
-  auto pid = spawn(argv, true);
-  if (!pid) return std::unexpected(pid.error());
+  HV_CHECK(spawn(argv, true));
   return {};
 }
 

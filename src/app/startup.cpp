@@ -121,7 +121,7 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   // 12. The activity monitor, the second managed state, and its thread.
   app.monitor = std::make_shared<ActivityMonitor>(app.clock);
   if (watchers) {
-    if (auto st = watchers->start_activity_monitor(app.monitor); !st) return st;
+    HV_CHECK(watchers->start_activity_monitor(app.monitor));
   }
 
   // 13. The sync scheduler, then the realtime doorbell; the scheduler and the sync commands run the
@@ -147,7 +147,7 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   if (watchers) watchers->start_site_visits();
 
   // 17. Tray.
-  if (auto st = build_tray(app); !st) return st;
+  HV_CHECK(build_tray(app));
 
   // 18. The fallback show.
   return start_fallback_show(app);

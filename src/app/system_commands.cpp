@@ -19,17 +19,12 @@
 namespace holvanta {
 namespace {
 
-Result<Json> null_or(const Status& st) {
-  if (!st) return std::unexpected(st.error());
-  return Json();
-}
-
 Result<Json> not_found() { return fail(kMainWindowNotFound); }
 
 }  // namespace
 
 Result<Json> quit_app(const AppHandle& app, AppState& state) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
   state.quit_allowed->set(true);
   on_app_exit(app);
   app.shell->request_exit(0);
@@ -37,28 +32,31 @@ Result<Json> quit_app(const AppHandle& app, AppState& state) {
 }
 
 Result<Json> allow_quit(const AppHandle& app, AppState& state) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
   state.quit_allowed->set(true);
   return Json();
 }
 
 Result<Json> mark_planned_exit(AppState& state, bool planned) {
-  return null_or(set_clean_exit(*state.db, planned ? 1 : 0));
+  HV_CHECK(set_clean_exit(*state.db, planned ? 1 : 0));
+  return Json();
 }
 
 Result<Json> hide_window(const AppHandle& app) {
   Shell& shell = *app.shell;
   if (!shell.has_window(kMainWindow)) return not_found();
-  return null_or(shell.hide_window(kMainWindow));
+  HV_CHECK(shell.hide_window(kMainWindow));
+  return Json();
 }
 
 Result<Json> show_window(const AppHandle& app) {
   show_main_window(app);
   Shell& shell = *app.shell;
   if (!shell.has_window(kMainWindow)) return not_found();
-  if (auto st = shell.unminimize_window(kMainWindow); !st) return std::unexpected(st.error());
-  if (auto st = shell.show_window(kMainWindow); !st) return std::unexpected(st.error());
-  return null_or(shell.focus_window(kMainWindow));
+  HV_CHECK(shell.unminimize_window(kMainWindow));
+  HV_CHECK(shell.show_window(kMainWindow));
+  HV_CHECK(shell.focus_window(kMainWindow));
+  return Json();
 }
 
 Result<Json> system_shutdown(const AppHandle& app) {
@@ -78,16 +76,15 @@ Result<Json> is_site_tracking_on(const AppHandle& app) {
 Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expired) {
   Shell& shell = *app.shell;
   state.frontend_is_ready->set(true);
-  auto settings = load_settings(*state.db);
-  if (!settings) return std::unexpected(settings.error());
+  HV_ASSIGN(auto settings, load_settings(*state.db));
   auto pin = has_pin_hash(*state.db);
-  bool hidden_start = settings->hidden_mode && settings->onboarding_completed && pin && *pin;
+  bool hidden_start = settings.hidden_mode && settings.onboarding_completed && pin && *pin;
   if (shell.has_window(kMainWindow)) {
     if (hidden_start && !is_expired) {
-      if (auto st = shell.hide_window(kMainWindow); !st) return std::unexpected(st.error());
+      HV_CHECK(shell.hide_window(kMainWindow));
     } else {
-      if (auto st = shell.show_window(kMainWindow); !st) return std::unexpected(st.error());
-      if (auto st = shell.focus_window(kMainWindow); !st) return std::unexpected(st.error());
+      HV_CHECK(shell.show_window(kMainWindow));
+      HV_CHECK(shell.focus_window(kMainWindow));
     }
   }
   notify_parent(app, "child_app_started", Json::object());
@@ -141,9 +138,10 @@ Result<Json> request_macos_accessibility_permission(const AppHandle& app) {
 
 Result<Json> set_supabase_credentials(const AppHandle& app, AppState& state, std::string_view url,
                                       std::string_view anon_key) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  if (auto st = check_backend_url(url); !st) return std::unexpected(st.error());
-  return null_or(save_supabase_credentials(*state.db, *app.clock, url, anon_key));
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_CHECK(check_backend_url(url));
+  HV_CHECK(save_supabase_credentials(*state.db, *app.clock, url, anon_key));
+  return Json();
 }
 
 }  // namespace holvanta

@@ -51,10 +51,9 @@ Result<std::vector<InstalledApp>> scan_installed_apps(Runtime& runtime, Platform
 }
 
 Result<Json> list_installed_apps(const AppHandle& app) {
-  auto apps = scan_installed_apps(*app.runtime, *app.platform);
-  if (!apps) return std::unexpected(apps.error());
+  HV_ASSIGN(auto apps, scan_installed_apps(*app.runtime, *app.platform));
   Json list = Json::array();
-  for (const auto& entry : *apps) list.push_back(installed_app_to_json(entry));
+  for (const auto& entry : apps) list.push_back(installed_app_to_json(entry));
   return Json(list);
 }
 

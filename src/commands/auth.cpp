@@ -17,37 +17,32 @@
 namespace holvanta {
 
 Result<Json> is_pin_set(AppState& state) {
-  auto has = has_pin_hash(*state.db);
-  if (!has) return std::unexpected(has.error());
-  return Json(*has);
+  HV_ASSIGN(auto has, has_pin_hash(*state.db));
+  return Json(has);
 }
 
 Result<Json> verify_pin_cmd(const AppHandle& app, AppState& state, std::string_view pin) {
-  auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/true);
-  if (!ok) return std::unexpected(ok.error());
-  return Json(*ok);
+  HV_ASSIGN(auto ok, verify_pin(state, *app.clock, pin, /*open_session=*/true));
+  return Json(ok);
 }
 
 Result<Json> get_secret_question(AppState& state) {
-  auto question = load_secret_question(*state.db);
-  if (!question) return std::unexpected(question.error());
-  if (!*question) return Json(nullptr);
-  return Json(**question);
+  HV_ASSIGN(auto question, load_secret_question(*state.db));
+  if (!question) return Json(nullptr);
+  return Json(*question);
 }
 
 Result<Json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer) {
-  if (auto st = check_pin_lockout(state, *app.clock); !st) return std::unexpected(st.error());
-  auto hash = load_secret_answer_hash(*state.db);
-  if (!hash) return std::unexpected(hash.error());
-  if (!*hash) {
+  HV_CHECK(check_pin_lockout(state, *app.clock));
+  HV_ASSIGN(auto hash, load_secret_answer_hash(*state.db));
+  if (!hash) {
     record_pin_attempt(state, *app.clock, false, true);
     return Json(false);
   }
-  auto matched = bcrypt_verify(pin_policy::normalise_secret_answer(answer), **hash);
-  if (!matched) return std::unexpected(matched.error());
-  record_pin_attempt(state, *app.clock, *matched, true);
-  if (*matched) state.parent_auth->with([&](ParentAuth& auth) { auth.recovery_answer = std::string(answer); });
-  return Json(*matched);
+  HV_ASSIGN(auto matched, bcrypt_verify(pin_policy::normalise_secret_answer(answer), *hash));
+  record_pin_attempt(state, *app.clock, matched, true);
+  if (matched) state.parent_auth->with([&](ParentAuth& auth) { auth.recovery_answer = std::string(answer); });
+  return Json(matched);
 }
 
 Result<Json> end_parent_session(AppState& state) {
@@ -60,22 +55,17 @@ Result<Json> end_parent_session(AppState& state) {
 
 Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin, std::string_view secret_question,
                        std::string_view secret_answer) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
   if (!pin_policy::is_valid_pin(pin)) return fail(kInvalidPinLengthText);
   // An empty answer would let anyone who leaves the field blank reset the PIN.
   if (pin_policy::normalise_secret_answer(secret_answer).empty()) return fail(kInvalidSecretAnswerText);
-  auto pin_hash = bcrypt_hash(pin, pin_policy::kBcryptCost);
-  if (!pin_hash) return std::unexpected(pin_hash.error());
-  auto answer_hash = hash_secret_answer(secret_answer);
-  if (!answer_hash) return std::unexpected(answer_hash.error());
-  if (auto st = save_pin_and_secret(*state.db, *pin_hash, secret_question, *answer_hash); !st) {
-    return std::unexpected(st.error());
-  }
+  HV_ASSIGN(auto pin_hash, bcrypt_hash(pin, pin_policy::kBcryptCost));
+  HV_ASSIGN(auto answer_hash, hash_secret_answer(secret_answer));
+  HV_CHECK(save_pin_and_secret(*state.db, pin_hash, secret_question, answer_hash));
   record_pin_attempt(state, *app.clock, true, /*open_session=*/true);
 
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config, app.process->transport_factory)) {
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  if (auto client = paired_client(config, app.process->transport_factory)) {
     auto sent = set_parent_pin_in_cloud(*client, pin, std::string(secret_question), std::string(secret_answer),
                                         PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
     if (!sent) log::warn(log_target::kCommandsAuth, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
@@ -84,17 +74,15 @@ Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view p
 }
 
 Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
   if (!pin_policy::is_valid_pin(new_pin)) return fail(kInvalidPinLengthText);
-  auto pin_hash = bcrypt_hash(new_pin, pin_policy::kBcryptCost);
-  if (!pin_hash) return std::unexpected(pin_hash.error());
-  if (auto st = save_pin_hash(*state.db, *pin_hash); !st) return std::unexpected(st.error());
+  HV_ASSIGN(auto pin_hash, bcrypt_hash(new_pin, pin_policy::kBcryptCost));
+  HV_CHECK(save_pin_hash(*state.db, pin_hash));
   std::optional<std::string> recovery =
       state.parent_auth->with([](ParentAuth& auth) { return std::exchange(auth.recovery_answer, std::nullopt); });
 
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config, app.process->transport_factory)) {
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  if (auto client = paired_client(config, app.process->transport_factory)) {
     std::optional<PinProof> proof;
     if (recovery) proof = PinProof{PinProof::Kind::RecoveryAnswer, *recovery};
     auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);

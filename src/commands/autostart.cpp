@@ -7,14 +7,13 @@
 namespace holvanta {
 
 Result<Json> set_autostart(const AppHandle& app, bool enable) {
-  if (auto st = app.shell->set_autostart(enable); !st) return std::unexpected(st.error());
+  HV_CHECK(app.shell->set_autostart(enable));
   return Json(nullptr);
 }
 
 Result<Json> is_autostart_enabled(const AppHandle& app) {
-  auto on = app.shell->autostart_enabled();
-  if (!on) return std::unexpected(on.error());
-  return Json(*on);
+  HV_ASSIGN(auto on, app.shell->autostart_enabled());
+  return Json(on);
 }
 
 }  // namespace holvanta

@@ -24,10 +24,9 @@ bool six_ascii_digits(std::string_view pin) {
 }  // namespace
 
 Result<Json> get_account_info(const AppHandle& app, AppState& state) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  const auto client = paired_client(*config, app.process->transport_factory);
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  const auto client = paired_client(config, app.process->transport_factory);
   if (!client) return fail("not_registered");
   auto reply = client->device_rpc("device_get_account", Json::object(), ReadRule::Plain);
   if (!reply) return fail(reply.error().display());
@@ -37,12 +36,11 @@ Result<Json> get_account_info(const AppHandle& app, AppState& state) {
 }
 
 Result<Json> push_cloud_parent_pin(const AppHandle& app, AppState& state, std::string_view pin) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
   if (!six_ascii_digits(pin)) return fail(kInvalidPinLengthText);
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (pairing_of(*config) == Pairing::NotRegistered) return fail(kDeviceNotRegisteredText);
-  const auto client = paired_client(*config, app.process->transport_factory);
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  if (pairing_of(config) == Pairing::NotRegistered) return fail(kDeviceNotRegisteredText);
+  const auto client = paired_client(config, app.process->transport_factory);
   if (!client) return fail("Missing device token");
   const PinProof same_pin{PinProof::Kind::CurrentPin, std::string(pin)};
   auto sent = set_parent_pin_in_cloud(*client, pin, std::nullopt, std::nullopt, same_pin);
@@ -51,11 +49,10 @@ Result<Json> push_cloud_parent_pin(const AppHandle& app, AppState& state, std::s
 }
 
 Result<Json> delete_cloud_profile(const AppHandle& app, AppState& state, std::string_view profile_id) {
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
-  const auto client = paired_client(*config, app.process->transport_factory);
-  if (!client || !config->profile_id) return fail(kMissingDeviceConfigText);
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  HV_CHECK(require_paired(config));
+  const auto client = paired_client(config, app.process->transport_factory);
+  if (!client || !config.profile_id) return fail(kMissingDeviceConfigText);
   auto deleted = delete_profile_in_cloud(*client, profile_id);
   if (!deleted) return fail(deleted.error().display());
   return Json(true);

@@ -9,15 +9,14 @@
 namespace holvanta {
 
 Result<Json> reset_database(AppState& state) {
-  if (auto st = reset_to_first_run(*state.db); !st) return std::unexpected(st.error());
+  HV_CHECK(reset_to_first_run(*state.db));
   return Json(nullptr);
 }
 
 Result<Json> clear_usage_history(const AppHandle& app, AppState& state) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  if (auto st = delete_usage_history(*state.db, *profile); !st) return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_CHECK(delete_usage_history(*state.db, profile));
   return Json(nullptr);
 }
 

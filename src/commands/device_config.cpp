@@ -25,15 +25,13 @@ constexpr std::array<std::string_view, 3> kUsageEvents = {"first_open", "onboard
 }  // namespace
 
 Result<Json> get_device_config(AppState& state) {
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  return Json(device_config_to_json(*config));
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  return Json(device_config_to_json(config));
 }
 
 Result<Json> is_device_registered(AppState& state) {
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  return Json(config->is_registered && config->device_id.has_value());
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  return Json(config.is_registered && config.device_id.has_value());
 }
 
 Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url,
@@ -62,13 +60,12 @@ Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_ur
 }
 
 Result<Json> pull_cloud_settings(const AppHandle& app, AppState& state) {
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
-  const auto paired = paired_service(*config, app.process->transport_factory);
-  if (!paired || !config->profile_id) return fail(kMissingDeviceConfigText);
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  HV_CHECK(require_paired(config));
+  const auto paired = paired_service(config, app.process->transport_factory);
+  if (!paired || !config.profile_id) return fail(kMissingDeviceConfigText);
   const SyncService& service = *paired;
-  const std::string profile = state.active_profile_id->get().value_or(*config->profile_id);
+  const std::string profile = state.active_profile_id->get().value_or(*config.profile_id);
   // Only the child logged in now is logged out; another removed profile has no login to end.
   auto end = [&app](const std::string& id) { end_login_if_active(app, id); };
   auto pulled = pull_settings(service, *state.db, profile, end);

@@ -35,10 +35,9 @@ Status check_feedback(std::string_view category, std::string_view message, std::
 Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
                            std::string_view email, std::optional<int16_t> rating,
                            const std::optional<std::string>& app_version) {
-  if (auto st = check_feedback(category, message, email, rating); !st) return std::unexpected(st.error());
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  const auto client = paired_client(*config, app.process->transport_factory);
+  HV_CHECK(check_feedback(category, message, email, rating));
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  const auto client = paired_client(config, app.process->transport_factory);
   if (!client) return fail("not_paired");
 
   Json params = {{"p_category", category},

@@ -32,28 +32,23 @@ Result<Json> get_screen_lock(AppState& state) {
     reply["lockedAt"] = nullptr;
     return Json(reply);
   }
-  auto lock = load_screen_lock(*state.db, *profile);
-  if (!lock) return std::unexpected(lock.error());
-  reply["locked"] = lock->locked;
-  reply["message"] = optional_text(lock->message);
-  reply["lockedAt"] = optional_text(lock->locked_at);
+  HV_ASSIGN(auto lock, load_screen_lock(*state.db, *profile));
+  reply["locked"] = lock.locked;
+  reply["message"] = optional_text(lock.message);
+  reply["lockedAt"] = optional_text(lock.locked_at);
   return Json(reply);
 }
 
 Result<Json> is_session_locked(const AppHandle& app) { return Json(app.process->session_flags.os_session_locked.load()); }
 
 Result<Json> unlock_screen_with_pin(const AppHandle& app, AppState& state, std::string_view pin) {
-  auto ok = verify_pin(state, *app.clock, pin, /*open_session=*/false);
-  if (!ok) return std::unexpected(ok.error());
-  if (!*ok) return Json(false);
+  HV_ASSIGN(auto ok, verify_pin(state, *app.clock, pin, /*open_session=*/false));
+  if (!ok) return Json(false);
   auto profile = peek_active_profile_id(state);
   if (!profile) return fail(kNoActiveProfileText);
-  if (auto st = mark_screen_unlocked(*state.db, *profile, timefmt::to_rfc3339_utc(app.clock->wall())); !st) {
-    return std::unexpected(st.error());
-  }
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto client = paired_client(*config, app.process->transport_factory)) {
+  HV_CHECK(mark_screen_unlocked(*state.db, *profile, timefmt::to_rfc3339_utc(app.clock->wall())));
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  if (auto client = paired_client(config, app.process->transport_factory)) {
     auto sent = clear_screen_lock_in_cloud(*client, *profile);
     if (!sent) log::warn(log_target::kCommandsLock, "[Lock] Cloud unlock deferred to next sync: {}", sent.error().display());
   }

@@ -27,72 +27,59 @@ struct MessagePollLock {
 }  // namespace
 
 Result<Json> get_messages(AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
-  auto messages = newest_messages(db, *profile, kMessagesShown);
-  if (!messages) return std::unexpected(messages.error());
-  auto unread = count_unread_parent_messages(db, *profile);
-  if (!unread) return std::unexpected(unread.error());
+  HV_ASSIGN(auto messages, newest_messages(db, profile, kMessagesShown));
+  HV_ASSIGN(auto unread, count_unread_parent_messages(db, profile));
   Json list = Json::array();
-  for (const auto& m : *messages) list.push_back(Json(local_message_to_json(m)));
-  return Json{{"messages", std::move(list)}, {"unread", *unread}};
+  for (const auto& m : messages) list.push_back(Json(local_message_to_json(m)));
+  return Json{{"messages", std::move(list)}, {"unread", unread}};
 }
 
 Result<Json> send_message(const AppHandle& app, AppState& state, std::string_view body) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   std::string text = trim_unicode_space(body);
   if (text.empty() || char_count(text) > kMessageMaxChars) return fail("invalid_body");
   Database& db = *state.db;
   const std::string client_id = new_uuid_v4();
-  if (auto st = insert_child_message(db, client_id, *profile, text, message_time_text(app.clock->wall())); !st)
-    return std::unexpected(st.error());
-  auto stored = load_message_by_client_id(db, client_id);
-  if (!stored) return std::unexpected(stored.error());
-  if (!*stored) return fail("message_not_saved");
-  return Json(local_message_to_json(**stored));
+  HV_CHECK(insert_child_message(db, client_id, profile, text, message_time_text(app.clock->wall())));
+  HV_ASSIGN(auto stored, load_message_by_client_id(db, client_id));
+  if (!stored) return fail("message_not_saved");
+  return Json(local_message_to_json(*stored));
 }
 
 Result<Json> retry_message(const AppHandle& app, AppState& state, std::string_view client_id) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto changed = reset_message_for_retry(*state.db, *profile, client_id, message_time_text(app.clock->wall()));
-  if (!changed) return std::unexpected(changed.error());
-  return Json(*changed > 0);
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_ASSIGN(auto changed, reset_message_for_retry(*state.db, profile, client_id, message_time_text(app.clock->wall())));
+  return Json(changed > 0);
 }
 
 Result<Json> mark_messages_read(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  if (auto st = mark_parent_messages_read(*state.db, *profile, message_time_text(app.clock->wall())); !st)
-    return std::unexpected(st.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_CHECK(mark_parent_messages_read(*state.db, profile, message_time_text(app.clock->wall())));
   return Json(nullptr);
 }
 
 Result<Json> poll_messages(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
-  auto config = load_device_config(db);
-  if (!config) return std::unexpected(config.error());
+  HV_ASSIGN(auto config, load_device_config(db));
 
   std::vector<CloudMessage> incoming;
-  if (auto client = paired_client(*config, app.process->transport_factory)) {
+  if (auto client = paired_client(config, app.process->transport_factory)) {
     std::lock_guard poll(app.process->part<MessagePollLock>().mu);
-    auto synced = sync_messages(*client, db, *app.clock, *profile);
+    auto synced = sync_messages(*client, db, *app.clock, profile);
     if (synced) {
       incoming = std::move(*synced);
     } else {
       log::warn(log_target::kCommandsMessages, "[Messages] Poll failed: {}", synced.error().display());
     }
   }
-  auto unread = count_unread_parent_messages(db, *profile);
-  if (!unread) return std::unexpected(unread.error());
+  HV_ASSIGN(auto unread, count_unread_parent_messages(db, profile));
   Json list = Json::array();
   for (const auto& m : incoming)
     list.push_back(Json{{"parentName", m.parent_name ? Json(*m.parent_name) : Json(nullptr)}, {"body", m.body}});
-  return Json{{"unread", *unread}, {"incoming", std::move(list)}};
+  return Json{{"unread", unread}, {"incoming", std::move(list)}};
 }
 
 }  // namespace holvanta

@@ -11,9 +11,8 @@
 namespace holvanta {
 
 Status require_parent_auth(AppState& state, const Clock& clock) {
-  auto has_pin = has_pin_hash(*state.db);
-  if (!has_pin) return std::unexpected(has_pin.error());
-  if (!*has_pin) return {};
+  HV_ASSIGN(auto has_pin, has_pin_hash(*state.db));
+  if (!has_pin) return {};
   const MonoTime now = clock.monotonic();
   const bool live = state.parent_auth->with([&](ParentAuth& auth) {
     if (auth.session_until && *auth.session_until > now) {
@@ -48,18 +47,16 @@ void record_pin_attempt(AppState& state, const Clock& clock, bool success, bool 
 }
 
 Result<bool> verify_pin(AppState& state, const Clock& clock, std::string_view pin, bool open_session) {
-  if (auto st = check_pin_lockout(state, clock); !st) return std::unexpected(st.error());
+  HV_CHECK(check_pin_lockout(state, clock));
   if (!pin_policy::is_valid_pin(pin)) return false;
-  auto hash = load_pin_hash(*state.db);
-  if (!hash) return std::unexpected(hash.error());
-  if (!*hash) {
+  HV_ASSIGN(auto hash, load_pin_hash(*state.db));
+  if (!hash) {
     record_pin_attempt(state, clock, false, open_session);
     return false;
   }
-  auto matched = bcrypt_verify(pin, **hash);
-  if (!matched) return std::unexpected(matched.error());
-  record_pin_attempt(state, clock, *matched, open_session);
-  return *matched;
+  HV_ASSIGN(auto matched, bcrypt_verify(pin, *hash));
+  record_pin_attempt(state, clock, matched, open_session);
+  return matched;
 }
 
 Result<std::string> hash_secret_answer(std::string_view answer) {

@@ -36,10 +36,10 @@ void emit(const AppHandle& app, const std::string& event, const Json& payload) {
 // The queue as rows: a row nested too deep still answers its id, so it can be recorded and
 // reported instead of being handed out again and again.
 SbResult<std::vector<JsonRow>> fetch_pending(const SyncService& service) {
-  auto reply = service.client.device_rpc_raw("device_get_pending_commands", Json{{"p_device_id", service.device_id}});
-  if (!reply) return std::unexpected(reply.error());
-  if (!is_2xx(reply->status)) return std::unexpected(SupabaseError::api(reply->body));
-  auto rows = parse_json_rows(reply->body);
+  HV_ASSIGN(auto reply,
+            service.client.device_rpc_raw("device_get_pending_commands", Json{{"p_device_id", service.device_id}}));
+  if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
+  auto rows = parse_json_rows(reply.body);
   if (!rows) {
     if (rows.error().kind == ErrorKind::Parse && rows.error().message.starts_with("invalid type"))
       return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
@@ -179,9 +179,8 @@ KillSpec kill_spec_from_payload(const Json& payload) {
 }
 
 SbResult<void> mark_command_executed(const SupabaseClient& client, std::string_view id, std::string_view status) {
-  auto reply = client.device_rpc("device_mark_command_executed", Json{{"p_command_id", id}, {"p_status", status}},
-                                 ReadRule::StatusOnly);
-  if (!reply) return std::unexpected(reply.error());
+  HV_CHECK(client.device_rpc("device_mark_command_executed", Json{{"p_command_id", id}, {"p_status", status}},
+                             ReadRule::StatusOnly));
   return {};
 }
 

@@ -45,43 +45,39 @@ std::optional<std::string> request_cooldown_until(const std::optional<ChildReque
 
 Result<Json> create_child_request(const AppHandle& app, AppState& state, const std::optional<std::string>& reason,
                                   int32_t requested_minutes) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   if (requested_minutes < 1) return fail(kInvalidMinutes);
   Database& db = *state.db;
   const Clock& clock = *app.clock;
 
-  auto open = find_open_request(db, clock, *profile);
-  if (!open) return std::unexpected(open.error());
-  if (*open) return fail(kAlreadyPending);
-  auto closed = last_closed_request(db, *profile);
-  if (!closed) return std::unexpected(closed.error());
-  if (request_cooldown_until(*closed, clock.wall())) return fail(kCooldown);
+  HV_ASSIGN(auto open, find_open_request(db, clock, profile));
+  if (open) return fail(kAlreadyPending);
+  HV_ASSIGN(auto closed, last_closed_request(db, profile));
+  if (request_cooldown_until(closed, clock.wall())) return fail(kCooldown);
 
-  auto id = insert_child_request(db, clock, *profile, reason, requested_minutes);
-  if (!id) return std::unexpected(id.error());
+  HV_ASSIGN(auto id, insert_child_request(db, clock, profile, reason, requested_minutes));
 
-  auto service = load_sync_service(state, new_transport(app.process->transport_factory));
-  if (!service) return std::unexpected(service.error());
+  HV_ASSIGN(auto service, load_sync_service(state, new_transport(app.process->transport_factory)));
   // The sync's retry may have taken the new row already: then it sends it, and this command not.
-  auto claim = app.process->part<RequestFlights>().try_claim(*id);
-  if (*service && claim) {
-    auto created = create_time_request(**service, *profile, requested_minutes, reason);
+  auto claim = app.process->part<RequestFlights>().try_claim(id);
+  if (service && claim) {
+    auto created = create_time_request(*service, profile, requested_minutes, reason);
     if (created) {
-      if (auto st = set_request_cloud_id(db, *id, created->id); !st)
-        log::error(log_target::kCommandsRequests, "[Requests] Failed to store Supabase id for request {}: {}", *id, st.error().message);
+      if (auto st = set_request_cloud_id(db, id, created->id); !st)
+        log::error(log_target::kCommandsRequests, "[Requests] Failed to store Supabase id for request {}: {}", id,
+                   st.error().message);
     } else {
       const std::string text = created.error().display();
       for (const char* refusal : {"time_request_pending", "time_request_cooldown"}) {
         if (text.find(refusal) == std::string::npos) continue;
-        (void)delete_child_request(db, *id);
+        (void)delete_child_request(db, id);
         return fail(refusal == std::string_view("time_request_pending") ? kAlreadyPending : kCooldown);
       }
-      log::warn(log_target::kCommandsRequests, "[Requests] Time request {} queued for retry: {}", *id, text);
+      log::warn(log_target::kCommandsRequests, "[Requests] Time request {} queued for retry: {}", id, text);
     }
   }
   nudge_sync(app.process->sync_signal);
-  return Json(*id);
+  return Json(id);
 }
 
 namespace {
@@ -89,10 +85,9 @@ namespace {
 // The conditional cloud change shared by update and cancel: answers whether the local change may
 // follow, or the error that ends the command.
 Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest& request, const Json& fields) {
-  auto service = load_sync_service(state, new_transport(app.process->transport_factory));
-  if (!service) return std::unexpected(service.error());
-  if (!*service || !request.supabase_id) return {};
-  auto patched = update_time_request_if_pending((*service)->client, *request.supabase_id, fields);
+  HV_ASSIGN(auto service, load_sync_service(state, new_transport(app.process->transport_factory)));
+  if (!service || !request.supabase_id) return {};
+  auto patched = update_time_request_if_pending(service->client, *request.supabase_id, fields);
   if (!patched) return fail(patched.error().display());
   if (!*patched) {
     nudge_sync(app.process->sync_signal);
@@ -105,55 +100,47 @@ Status patch_in_cloud(const AppHandle& app, AppState& state, const ChildRequest&
 
 Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t id, int32_t requested_minutes,
                                   const std::optional<std::string>& reason) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   if (requested_minutes < 1) return fail(kInvalidMinutes);
   auto claim = app.process->part<RequestFlights>().claim_within(id, kFlightWait);
   if (!claim) return fail(kInFlight);
-  auto request = load_child_request(*state.db, *profile, id);
-  if (!request) return std::unexpected(request.error());
+  HV_ASSIGN(auto request, load_child_request(*state.db, profile, id));
   const Json fields = {{"reason", reason ? Json(*reason) : Json(nullptr)}, {"requested_minutes", requested_minutes}};
-  if (auto st = patch_in_cloud(app, state, *request, fields); !st) return std::unexpected(st.error());
-  if (auto changed = update_pending_request(*state.db, id, requested_minutes, reason); !changed)
-    return std::unexpected(changed.error());
+  HV_CHECK(patch_in_cloud(app, state, request, fields));
+  HV_CHECK(update_pending_request(*state.db, id, requested_minutes, reason));
   return Json(nullptr);
 }
 
 Result<Json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   auto claim = app.process->part<RequestFlights>().claim_within(id, kFlightWait);
   if (!claim) return fail(kInFlight);
-  auto request = load_child_request(*state.db, *profile, id);
-  if (!request) return std::unexpected(request.error());
+  HV_ASSIGN(auto request, load_child_request(*state.db, profile, id));
   const Json fields = {{"responded_at", utc_now_text(app)}, {"status", "cancelled"}};
-  if (auto st = patch_in_cloud(app, state, *request, fields); !st) return std::unexpected(st.error());
-  if (auto changed = cancel_local_request(*state.db, *app.clock, id); !changed) return std::unexpected(changed.error());
+  HV_CHECK(patch_in_cloud(app, state, request, fields));
+  HV_CHECK(cancel_local_request(*state.db, *app.clock, id));
   return Json(nullptr);
 }
 
 Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
   auto claim = app.process->part<RequestFlights>().claim_within(id, kFlightWait);
   if (!claim) return fail(kInFlight);
-  auto today = list_pending_requests_today(db, *app.clock, *profile);
-  if (!today) return std::unexpected(today.error());
+  HV_ASSIGN(auto today, list_pending_requests_today(db, *app.clock, profile));
   int32_t minutes = 0;
   std::optional<std::string> cloud_id;
-  for (const auto& r : *today) {
+  for (const auto& r : today) {
     if (r.id != id) continue;
     minutes = r.requested_minutes;
     cloud_id = r.supabase_id;
   }
 
-  auto service = load_sync_service(state, new_transport(app.process->transport_factory));
-  if (!service) return std::unexpected(service.error());
-  if (*service && cloud_id) {
+  HV_ASSIGN(auto service, load_sync_service(state, new_transport(app.process->transport_factory)));
+  if (service && cloud_id) {
     const Json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
-    auto patched = update_time_request_if_pending((*service)->client, *cloud_id, fields);
+    auto patched = update_time_request_if_pending(service->client, *cloud_id, fields);
     if (!patched) {
       log::warn(log_target::kCommandsRequests, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
     } else if (!*patched) {
@@ -161,50 +148,42 @@ Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
       return fail(kAlreadyAnswered);
     }
   }
-  auto answered = answer_local_request(db, *app.clock, id, approved ? "approved" : "rejected", *profile, minutes);
-  if (!answered) return std::unexpected(answered.error());
+  HV_CHECK(answer_local_request(db, *app.clock, id, approved ? "approved" : "rejected", profile, minutes));
   nudge_sync(app.process->sync_signal);
   return Json(nullptr);
 }
 
 Result<Json> get_time_request_state(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto open = find_open_request(*state.db, *app.clock, *profile);
-  if (!open) return std::unexpected(open.error());
-  auto closed = last_closed_request(*state.db, *profile);
-  if (!closed) return std::unexpected(closed.error());
-  auto until = request_cooldown_until(*closed, app.clock->wall());
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_ASSIGN(auto open, find_open_request(*state.db, *app.clock, profile));
+  HV_ASSIGN(auto closed, last_closed_request(*state.db, profile));
+  auto until = request_cooldown_until(closed, app.clock->wall());
   Json out;
-  out["openRequest"] = request_json(*open);
-  out["lastClosed"] = request_json(*closed);
+  out["openRequest"] = request_json(open);
+  out["lastClosed"] = request_json(closed);
   out["cooldownUntil"] = until ? Json(*until) : Json(nullptr);
   return Json(out);
 }
 
 Result<Json> get_pending_requests(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto today = list_pending_requests_today(*state.db, *app.clock, *profile);
-  if (!today) return std::unexpected(today.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_ASSIGN(auto today, list_pending_requests_today(*state.db, *app.clock, profile));
   Json out = Json::array();
-  for (const auto& r : *today) out.push_back(Json(child_request_to_json(r)));
+  for (const auto& r : today) out.push_back(Json(child_request_to_json(r)));
   return out;
 }
 
 Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state) {
-  auto deleted = prune_old_child_requests(*state.db, *app.clock);
-  if (!deleted) return std::unexpected(deleted.error());
-  return Json(*deleted);
+  HV_ASSIGN(auto deleted, prune_old_child_requests(*state.db, *app.clock));
+  return Json(deleted);
 }
 
 Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
-  const auto service = paired_service(*config, app.process->transport_factory);
-  if (!service || !config->profile_id) return fail(kMissingDeviceConfigText);
-  const std::string child = state.active_profile_id->get().value_or(*config->profile_id);
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  HV_CHECK(require_paired(config));
+  const auto service = paired_service(config, app.process->transport_factory);
+  if (!service || !config.profile_id) return fail(kMissingDeviceConfigText);
+  const std::string child = state.active_profile_id->get().value_or(*config.profile_id);
   auto created = create_time_request(*service, child, minutes, reason);
   if (!created) return fail(created.error().display());
   return Json(true);

@@ -51,9 +51,7 @@ void end_login_if_active(const AppHandle& app, const std::string& profile_id) {
 }
 
 Result<std::string> random_uuid_v4() {
-  auto bytes = random_bytes(16);
-  if (!bytes) return std::unexpected(bytes.error());
-  auto& b = *bytes;
+  HV_ASSIGN(auto b, random_bytes(16));
   b[6] = static_cast<char>((static_cast<unsigned char>(b[6]) & 0x0F) | 0x40);
   b[8] = static_cast<char>((static_cast<unsigned char>(b[8]) & 0x3F) | 0x80);
   std::string out;
@@ -66,19 +64,17 @@ Result<std::string> random_uuid_v4() {
 }
 
 Result<Json> get_profiles(AppState& state) {
-  auto profiles = list_profiles(*state.db);
-  if (!profiles) return std::unexpected(profiles.error());
+  HV_ASSIGN(auto profiles, list_profiles(*state.db));
   Json out = Json::array();
-  for (const auto& p : *profiles) out.push_back(Json(local_profile_to_json(p)));
+  for (const auto& p : profiles) out.push_back(Json(local_profile_to_json(p)));
   return out;
 }
 
 Result<Json> get_active_profile(AppState& state) {
   return state.active_profile_id->with([&](std::optional<std::string>& id) -> Result<Json> {
     if (!id) return Json(nullptr);
-    auto profiles = list_profiles(*state.db);
-    if (!profiles) return std::unexpected(profiles.error());
-    for (const auto& p : *profiles) {
+    HV_ASSIGN(auto profiles, list_profiles(*state.db));
+    for (const auto& p : profiles) {
       if (p.id == *id) return Json(local_profile_to_json(p));
     }
     return Json(nullptr);
@@ -88,17 +84,15 @@ Result<Json> get_active_profile(AppState& state) {
 Result<Json> create_profile(AppState& state, std::string_view given_name, const std::optional<std::string>& avatar_url) {
   const std::string_view name = trim_space(given_name);
   if (name.empty()) return fail(kProfileNameBlankText);
-  auto id = random_uuid_v4();
-  if (!id) return std::unexpected(id.error());
+  HV_ASSIGN(auto id, random_uuid_v4());
   // Two profiles of one name would lose one of them, with its history, at the next start-up.
-  auto added = add_profile(*state.db, *id, name, avatar_url);
-  if (!added) return std::unexpected(added.error());
-  if (!*added) return fail(kProfileNameTakenText);
-  return Json(*id);
+  HV_ASSIGN(auto added, add_profile(*state.db, id, name, avatar_url));
+  if (!added) return fail(kProfileNameTakenText);
+  return Json(id);
 }
 
 Result<Json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id) {
-  if (auto st = delete_profile_data(*state.db, profile_id); !st) return std::unexpected(st.error());
+  HV_CHECK(delete_profile_data(*state.db, profile_id));
   const std::string id(profile_id);
   if (state.active_profile_id->get() == id) end_login(app, id, "failed to close deleted profile session");
 
@@ -130,14 +124,9 @@ Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonito
       (void)save_settings(db, *settings);
     }
   }
-  auto config = load_device_config(db);
-  if (!config) return std::unexpected(config.error());
-  if (pairing_of(*config) == Pairing::Paired && config->family_id) {
-    if (auto st = save_device_registration(db, *app.clock, *config->device_id, *config->device_token, id,
-                                           *config->family_id);
-        !st) {
-      return std::unexpected(st.error());
-    }
+  HV_ASSIGN(auto config, load_device_config(db));
+  if (pairing_of(config) == Pairing::Paired && config.family_id) {
+    HV_CHECK(save_device_registration(db, *app.clock, *config.device_id, *config.device_token, id, *config.family_id));
   }
   (void)today_daily_state(db, *app.clock, id);
   raise_budget_job(app.process->sync_signal);
@@ -159,13 +148,12 @@ Result<Json> logout_profile(const AppHandle& app, AppState& state, ActivityMonit
 }
 
 Result<Json> get_profile_settings(AppState& state, std::string_view profile_id) {
-  auto settings = load_profile_settings(*state.db, profile_id);
-  if (!settings) return std::unexpected(settings.error());
-  return Json(profile_settings_to_json(*settings));
+  HV_ASSIGN(auto settings, load_profile_settings(*state.db, profile_id));
+  return Json(profile_settings_to_json(settings));
 }
 
 Result<Json> update_profile_settings(AppState& state, const ProfileSettings& settings) {
-  if (auto st = save_profile_settings(*state.db, settings); !st) return std::unexpected(st.error());
+  HV_CHECK(save_profile_settings(*state.db, settings));
   return Json(nullptr);
 }
 

@@ -149,19 +149,17 @@ Result<SettingsUpdate> settings_update_from_json(const Json& j) {
 
 Result<std::optional<std::string>> settings_profile(AppState& state) {
   if (auto active = state.active_profile_id->get()) return active;
-  auto profiles = list_profiles(*state.db);
-  if (!profiles) return std::unexpected(profiles.error());
-  if (profiles->size() == 1) return std::optional<std::string>(profiles->front().id);
+  HV_ASSIGN(auto profiles, list_profiles(*state.db));
+  if (profiles.size() == 1) return std::optional<std::string>(profiles.front().id);
   return std::optional<std::string>();
 }
 
 Result<Json> get_settings(AppState& state) {
   Database& db = *state.db;
-  auto row = load_settings(db);
-  if (!row) return std::unexpected(row.error());
+  HV_ASSIGN(auto row, load_settings(db));
 
   ProfileSettings ps;  // the defaults of the reply table
-  std::optional<std::string> child_name = row->device_name;
+  std::optional<std::string> child_name = row.device_name;
   auto find_name = [&](const std::string& id) -> std::optional<std::string> {
     auto profiles = list_profiles(db);
     if (!profiles) return std::nullopt;
@@ -172,14 +170,10 @@ Result<Json> get_settings(AppState& state) {
   };
   // A settings row that cannot be read is reported, not shown as defaults the page would save back.
   if (auto active = state.active_profile_id->get()) {
-    auto s = load_profile_settings(db, *active);
-    if (!s) return std::unexpected(s.error());
-    ps = *s;
+    HV_ASSIGN(ps, load_profile_settings(db, *active));
     if (auto name = find_name(*active)) child_name = name;
   } else if (auto profiles = list_profiles(db); profiles && profiles->size() == 1) {
-    auto s = load_profile_settings(db, profiles->front().id);
-    if (!s) return std::unexpected(s.error());
-    ps = *s;
+    HV_ASSIGN(ps, load_profile_settings(db, profiles->front().id));
     child_name = profiles->front().name;
   }
 
@@ -190,7 +184,7 @@ Result<Json> get_settings(AppState& state) {
     auto& [key, value] = reply[static_cast<size_t>(f.reply_at)];
     key = f.key;
     if constexpr (kWritesTo<SettingsRow, Field>) {
-      value = json_or_null((*row).*f.target);
+      value = json_or_null(row.*f.target);
     } else if constexpr (kWritesTo<ProfileSettings, Field>) {
       value = json_or_null(ps.*f.target);
     } else if constexpr (kWritesTo<ToProfileName, Field>) {
@@ -207,17 +201,15 @@ namespace {
 // The submitted settings-row members, read and written back under one hold.
 Status save_row_members(Database& db, const SettingsUpdate& u) {
   auto hold = db.lock();
-  auto row = load_settings(db);
-  if (!row) return std::unexpected(row.error());
-  overlay_submitted(*row, u);
-  return save_settings(db, *row);
+  HV_ASSIGN(auto row, load_settings(db));
+  overlay_submitted(row, u);
+  return save_settings(db, row);
 }
 
 // Two profiles of one name would lose one of them, with its history, to the start-up clean-up.
 Status refuse_taken_name(Database& db, const std::string& profile, const std::string& name) {
-  auto taken = profile_name_taken(db, name, profile);
-  if (!taken) return std::unexpected(taken.error());
-  if (*taken) return fail(kProfileNameTakenText);
+  HV_ASSIGN(auto taken, profile_name_taken(db, name, profile));
+  if (taken) return fail(kProfileNameTakenText);
   return {};
 }
 
@@ -225,19 +217,16 @@ Status refuse_taken_name(Database& db, const std::string& profile, const std::st
 Status save_profile_members(Database& db, const std::string& profile, const SettingsUpdate& u) {
   {
     auto hold = db.lock();
-    auto ps = load_profile_settings(db, profile);
-    if (!ps) return std::unexpected(ps.error());
-    overlay_submitted(*ps, u);
-    if (auto st = save_profile_settings(db, *ps); !st) return st;
+    HV_ASSIGN(auto ps, load_profile_settings(db, profile));
+    overlay_submitted(ps, u);
+    HV_CHECK(save_profile_settings(db, ps));
 
     if (u.weekly_schedule) {
       for (const auto& e : *u.weekly_schedule) {
-        if (auto st = save_weekly_schedule_day(db, profile, e.day_of_week, e.limit_minutes, e.enabled ? 1 : 0); !st) {
-          return st;
-        }
+        HV_CHECK(save_weekly_schedule_day(db, profile, e.day_of_week, e.limit_minutes, e.enabled ? 1 : 0));
       }
     }
-    if (ps->use_weekly_schedule) {
+    if (ps.use_weekly_schedule) {
       // Only fill in around a schedule that could be read, so no stored weekday is overwritten.
       if (auto stored = load_weekly_schedule(db, profile)) {
         for (int32_t day = 0; day <= 6; ++day) {
@@ -250,7 +239,7 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
   }
   if (u.child_name) {
     auto hold = db.lock();
-    if (auto st = refuse_taken_name(db, profile, *u.child_name); !st) return st;
+    HV_CHECK(refuse_taken_name(db, profile, *u.child_name));
     (void)rename_profile(db, profile, *u.child_name);
   }
   return {};
@@ -285,19 +274,17 @@ Result<Json> update_settings(const AppHandle& app, AppState& state, const Settin
   if (u.child_name) {
     if (trim_space(*u.child_name).empty()) return fail(kProfileNameBlankText);
     // Refused before anything is written; the rename checks again under its own hold.
-    auto renamed = settings_profile(state);
-    if (!renamed) return std::unexpected(renamed.error());
-    if (*renamed) {
-      if (auto st = refuse_taken_name(db, **renamed, *u.child_name); !st) return std::unexpected(st.error());
+    HV_ASSIGN(auto renamed, settings_profile(state));
+    if (renamed) {
+      HV_CHECK(refuse_taken_name(db, *renamed, *u.child_name));
     }
   }
-  if (auto st = save_row_members(db, u); !st) return std::unexpected(st.error());
+  HV_CHECK(save_row_members(db, u));
   if (app.process->apply_dock_policy) app.process->apply_dock_policy(app);
 
-  auto profile = settings_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  if (!*profile) return Json(nullptr);
-  if (auto st = save_profile_members(db, **profile, u); !st) return std::unexpected(st.error());
+  HV_ASSIGN(auto profile, settings_profile(state));
+  if (!profile) return Json(nullptr);
+  HV_CHECK(save_profile_members(db, *profile, u));
 
   auto config = load_device_config(db);
   // A registration without its token still tries, and each push logs that it is not registered.
@@ -306,8 +293,8 @@ Result<Json> update_settings(const AppHandle& app, AppState& state, const Settin
     return Json(nullptr);
   }
   const SupabaseClient client = backend_client(*config, app.process->transport_factory);
-  if (u.weekly_schedule) push_schedule(client, db, **profile);
-  if (u.has_pushed_member()) push_settings(client, **profile, u);
+  if (u.weekly_schedule) push_schedule(client, db, *profile);
+  if (u.has_pushed_member()) push_settings(client, *profile, u);
   if (u.child_name) (void)push_profiles(client, db);
   return Json(nullptr);
 }

@@ -13,12 +13,10 @@
 namespace holvanta {
 
 Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto logs = usage_logs_between(*state.db, *profile, start_date, end_date);
-  if (!logs) return std::unexpected(logs.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_ASSIGN(auto logs, usage_logs_between(*state.db, profile, start_date, end_date));
   Json rows = Json::array();
-  for (const auto& log : *logs) rows.push_back(Json(usage_log_to_json(log)));
+  for (const auto& log : logs) rows.push_back(Json(usage_log_to_json(log)));
   return rows;
 }
 
@@ -38,13 +36,11 @@ Result<Json> usage_days_from_reply(const Json& reply) {
 }
 
 Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date, std::string_view end_date) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  auto client = paired_client(*config, app.process->transport_factory);
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  auto client = paired_client(config, app.process->transport_factory);
   if (!client) return fail("not_registered");
-  auto reply = get_child_usage_in_cloud(*client, *profile, start_date, end_date);
+  auto reply = get_child_usage_in_cloud(*client, profile, start_date, end_date);
   if (!reply) return fail(reply.error().display());
   return usage_days_from_reply(*reply);
 }

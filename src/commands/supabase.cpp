@@ -30,13 +30,12 @@ Result<Guarded> take_guards(const AppHandle& app, AppState& state) {
   bool expected = false;
   if (!state.sync_in_progress->compare_exchange_strong(expected, true)) return fail("Sync already in progress");
   std::shared_ptr<void> pass(nullptr, [&state](void*) { state.sync_in_progress->store(false); });
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto st = require_paired(*config); !st) return std::unexpected(st.error());
-  auto service = paired_service(*config, app.process->transport_factory);
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  HV_CHECK(require_paired(config));
+  auto service = paired_service(config, app.process->transport_factory);
   if (!service) return fail(kMissingDeviceConfigText);
   ProfileId profile = state.active_profile_id->get();
-  if (!profile) profile = config->profile_id;
+  if (!profile) profile = config.profile_id;
   return Guarded{std::move(*service), profile, std::move(pass)};
 }
 
@@ -49,21 +48,19 @@ std::shared_ptr<const SyncSteps> steps_of(const AppHandle& app) {
 }  // namespace
 
 Result<Json> periodic_sync(const AppHandle& app, AppState& state) {
-  auto guards = take_guards(app, state);
-  if (!guards) return std::unexpected(guards.error());
-  auto result = run_periodic_sync(*steps_of(app), guards->service, guards->profile, *state.db, *app.clock);
+  HV_ASSIGN(auto guards, take_guards(app, state));
+  auto result = run_periodic_sync(*steps_of(app), guards.service, guards.profile, *state.db, *app.clock);
   return Json(sync_result_to_json(result));
 }
 
 Result<Json> sync_with_cloud(const AppHandle& app, AppState& state) {
-  auto guards = take_guards(app, state);
-  if (!guards) return std::unexpected(guards.error());
-  auto result = run_full_sync(*steps_of(app), guards->service, guards->profile, *state.db, *app.clock);
+  HV_ASSIGN(auto guards, take_guards(app, state));
+  auto result = run_full_sync(*steps_of(app), guards.service, guards.profile, *state.db, *app.clock);
   const std::string text = result.error.value_or("");
   if (!result.success &&
       (text.find("Device not found") != std::string::npos || text.find("NotRegistered") != std::string::npos)) {
     // Only the pairing this pass spoke for: one made while it ran stays.
-    const auto& token = guards->service.client.device_token();
+    const auto& token = guards.service.client.device_token();
     auto cleared = token ? clear_device_registration_of(*state.db, *app.clock, *token) : Result<bool>(false);
     if (cleared && *cleared) {
       log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");

@@ -12,15 +12,13 @@ namespace holvanta {
 Result<Json> pair_device(const AppHandle& app, AppState& state, const PairingRequest& request) {
   if (auto ok = check_backend_url(request.supabase_url); !ok)
     return Json(pairing_result_to_json(PairingResult::failure(ok.error().message)));
-  auto result = pair_with_family(state, *app.clock, new_transport(app.process->transport_factory), request);
-  if (!result) return std::unexpected(result.error());
-  return Json(pairing_result_to_json(*result));
+  HV_ASSIGN(auto result, pair_with_family(state, *app.clock, new_transport(app.process->transport_factory), request));
+  return Json(pairing_result_to_json(result));
 }
 
 Result<Json> unpair_device(const AppHandle& app, AppState& state, ActivityMonitor& monitor) {
-  if (auto ok = require_parent_auth(state, *app.clock); !ok) return std::unexpected(ok.error());
-  if (auto st = unpair_from_family(state, monitor, *app.clock, new_transport(app.process->transport_factory)); !st)
-    return std::unexpected(st.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_CHECK(unpair_from_family(state, monitor, *app.clock, new_transport(app.process->transport_factory)));
   return Json(nullptr);
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 std::string today_of(const Clock& clock) { return timefmt::local_date(clock.wall()); }
 
-Status as_status(const Error& e) { return std::unexpected(e); }
-
 // A fresh day: remaining = the limit, everything else 0, not active.
 DailyState fresh_day(std::string_view profile_id, std::string_view date, int32_t limit) {
   DailyState d;
@@ -32,27 +30,22 @@ DailyState fresh_day(std::string_view profile_id, std::string_view date, int32_t
 // load_today_state for a given profile; the caller holds the database lock.
 Result<DailyState> load_today_locked(Database& db, const Clock& clock, const std::string& profile) {
   const std::string today = today_of(clock);
-  auto row = load_daily_state(db, clock, profile, today);
-  if (!row) return std::unexpected(row.error());
+  HV_ASSIGN(auto row, load_daily_state(db, clock, profile, today));
   DailyState day;
-  if (*row) {
-    day = std::move(**row);
+  if (row) {
+    day = std::move(*row);
   } else {
-    auto limit = effective_daily_limit(db, clock, profile);
-    if (!limit) return std::unexpected(limit.error());
-    day = fresh_day(profile, today, *limit);
-    auto off = day_off_timer_minutes(db, clock, profile, today);
-    if (!off) return std::unexpected(off.error());
-    day.off_timer_minutes = *off;
-    if (auto st = save_daily_state(db, profile, day); !st) return std::unexpected(st.error());
+    HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
+    day = fresh_day(profile, today, limit);
+    HV_ASSIGN(auto off, day_off_timer_minutes(db, clock, profile, today));
+    day.off_timer_minutes = off;
+    HV_CHECK(save_daily_state(db, profile, day));
   }
-  auto used = used_minutes_for_day(db, clock, profile, today);
-  if (!used) return std::unexpected(used.error());
-  day.used_minutes = *used;
-  auto limit = effective_daily_limit(db, clock, profile);
-  if (!limit) return std::unexpected(limit.error());
-  day.remaining_minutes = budget::remaining_minutes(day, *limit);
-  if (auto st = save_daily_state(db, profile, day); !st) return std::unexpected(st.error());
+  HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile, today));
+  day.used_minutes = used;
+  HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
+  day.remaining_minutes = budget::remaining_minutes(day, limit);
+  HV_CHECK(save_daily_state(db, profile, day));
   return day;
 }
 
@@ -61,16 +54,13 @@ Result<DailyState> load_today_locked(Database& db, const Clock& clock, const std
 Status start_counting(Database& db, const Clock& clock, bool session_locked, const std::string& profile,
                       const std::string& today, const std::string& now_text) {
   auto hold = db.lock();
-  auto day = load_today_locked(db, clock, profile);
-  if (!day) return as_status(day.error());
-  day->is_active = true;
-  if (auto st = save_daily_state(db, profile, *day); !st) return st;
+  HV_ASSIGN(auto day, load_today_locked(db, clock, profile));
+  day.is_active = true;
+  HV_CHECK(save_daily_state(db, profile, day));
   if (session_locked) return {};
-  auto open = open_usage_log_id(db);
-  if (!open) return as_status(open.error());
-  if (*open) return {};
-  auto inserted = insert_usage_log(db, profile, today, now_text);
-  if (!inserted) return as_status(inserted.error());
+  HV_ASSIGN(auto open, open_usage_log_id(db));
+  if (open) return {};
+  HV_CHECK(insert_usage_log(db, profile, today, now_text));
   return {};
 }
 
@@ -78,14 +68,12 @@ Status start_counting(Database& db, const Clock& clock, bool session_locked, con
 // recomputed.
 Status stop_counting(Database& db, const Clock& clock, const std::string& profile) {
   auto hold = db.lock();
-  if (auto st = close_active_session(db, clock, profile); !st) return st;
-  auto row = load_daily_state(db, clock, profile, today_of(clock));
-  if (!row) return as_status(row.error());
-  if (!*row) return {};
-  auto limit = effective_daily_limit(db, clock, profile);
-  if (!limit) return as_status(limit.error());
-  DailyState day = std::move(**row);
-  day.remaining_minutes = budget::remaining_minutes(day, *limit);
+  HV_CHECK(close_active_session(db, clock, profile));
+  HV_ASSIGN(auto row, load_daily_state(db, clock, profile, today_of(clock)));
+  if (!row) return {};
+  HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
+  DailyState day = std::move(*row);
+  day.remaining_minutes = budget::remaining_minutes(day, limit);
   return save_daily_state(db, profile, day);
 }
 
@@ -94,36 +82,25 @@ template <typename Change>
 Status change_today(AppState& state, const Clock& clock, const std::string& profile, Change&& change) {
   Database& db = *state.db;
   auto hold = db.lock();
-  auto day = load_today_locked(db, clock, profile);
-  if (!day) return as_status(day.error());
-  change(*day);
-  return save_daily_state(db, profile, *day);
-}
-
-Result<Json> null_or(const Status& st) {
-  if (!st) return std::unexpected(st.error());
-  return Json(nullptr);
+  HV_ASSIGN(auto day, load_today_locked(db, clock, profile));
+  change(day);
+  return save_daily_state(db, profile, day);
 }
 
 }  // namespace
 
 Result<DailyState> load_today_state(AppState& state, const Clock& clock) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   auto hold = state.db->lock();
-  return load_today_locked(*state.db, clock, *profile);
+  return load_today_locked(*state.db, clock, profile);
 }
 
 Status start_timer_core(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return as_status(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   const WallTime now = app.clock->wall();
   const bool locked = app.process->session_flags.os_session_locked.load();
-  if (auto st = start_counting(*state.db, *app.clock, locked, *profile, timefmt::local_date(now),
-                               timefmt::to_rfc3339_local(now));
-      !st) {
-    return st;
-  }
+  HV_CHECK(
+      start_counting(*state.db, *app.clock, locked, profile, timefmt::local_date(now), timefmt::to_rfc3339_local(now)));
   push_state_and_nudge(app);
   return {};
 }
@@ -131,7 +108,7 @@ Status start_timer_core(const AppHandle& app, AppState& state) {
 Status stop_timer_core(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return {};
-  if (auto st = stop_counting(*state.db, *app.clock, *profile); !st) return st;
+  HV_CHECK(stop_counting(*state.db, *app.clock, *profile));
   push_state_and_nudge(app);
   return {};
 }
@@ -148,155 +125,137 @@ Status close_expired_session(const AppHandle& app, AppState& state) {
 }
 
 Result<Json> get_daily_state(const AppHandle& app, AppState& state) {
-  auto day = load_today_state(state, *app.clock);
-  if (!day) return std::unexpected(day.error());
-  return Json(daily_state_to_json(*day));
+  HV_ASSIGN(auto day, load_today_state(state, *app.clock));
+  return Json(daily_state_to_json(day));
 }
 
-Result<Json> start_timer(const AppHandle& app, AppState& state) { return null_or(start_timer_core(app, state)); }
+Result<Json> start_timer(const AppHandle& app, AppState& state) {
+  HV_CHECK(start_timer_core(app, state));
+  return Json(nullptr);
+}
 
-Result<Json> stop_timer(const AppHandle& app, AppState& state) { return null_or(stop_timer_core(app, state)); }
+Result<Json> stop_timer(const AppHandle& app, AppState& state) {
+  HV_CHECK(stop_timer_core(app, state));
+  return Json(nullptr);
+}
 
 Result<Json> pause_timer(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return Json(nullptr);
   send_parent_notification(app, "time_paused", child_name_params(*state.db, *profile));
-  if (auto st = stop_counting(*state.db, *app.clock, *profile); !st) return std::unexpected(st.error());
+  HV_CHECK(stop_counting(*state.db, *app.clock, *profile));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
 
 Result<Json> resume_timer(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   const WallTime now = app.clock->wall();
-  send_parent_notification(app, "time_resumed", child_name_params(*state.db, *profile));
+  send_parent_notification(app, "time_resumed", child_name_params(*state.db, profile));
   const bool locked = app.process->session_flags.os_session_locked.load();
-  if (auto st = start_counting(*state.db, *app.clock, locked, *profile, timefmt::local_date(now),
-                               timefmt::to_rfc3339_local(now));
-      !st) {
-    return std::unexpected(st.error());
-  }
+  HV_CHECK(
+      start_counting(*state.db, *app.clock, locked, profile, timefmt::local_date(now), timefmt::to_rfc3339_local(now)));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
 
 Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto st = change_today(state, *app.clock, *profile, [&](DailyState& d) {
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_CHECK(change_today(state, *app.clock, profile, [&](DailyState& d) {
     d.extra_minutes += minutes;
     d.remaining_minutes += minutes;
-  });
-  if (!st) return std::unexpected(st.error());
+  }));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
 
 Result<Json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto st = change_today(state, *app.clock, *profile, [&](DailyState& d) {
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_CHECK(change_today(state, *app.clock, profile, [&](DailyState& d) {
     const auto r = budget::reduce(d.extra_minutes, d.remaining_minutes, minutes);
     d.extra_minutes = r.extra_minutes;
     d.remaining_minutes = r.remaining_minutes;
-  });
-  if (!st) return std::unexpected(st.error());
+  }));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
 
 Result<Json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
   Status st;
   {
     auto hold = db.lock();
-    auto limit = effective_daily_limit(db, *app.clock, *profile);
-    if (!limit) return std::unexpected(limit.error());
-    auto day = load_today_locked(db, *app.clock, *profile);
-    if (!day) return std::unexpected(day.error());
-    day->manual_minutes = budget::manual_minutes_for_target(*day, *limit, minutes);
-    day->manual_limit = static_cast<double>(*limit);
-    day->remaining_minutes = static_cast<double>(minutes);
-    st = save_daily_state(db, *profile, *day);
+    HV_ASSIGN(auto limit, effective_daily_limit(db, *app.clock, profile));
+    HV_ASSIGN(auto day, load_today_locked(db, *app.clock, profile));
+    day.manual_minutes = budget::manual_minutes_for_target(day, limit, minutes);
+    day.manual_limit = static_cast<double>(limit);
+    day.remaining_minutes = static_cast<double>(minutes);
+    st = save_daily_state(db, profile, day);
   }
-  if (!st) return std::unexpected(st.error());
+  HV_CHECK(st);
   push_state_and_nudge(app);
   return Json(nullptr);
 }
 
 Result<Json> reset_daily_state(const AppHandle& app, AppState& state) {
-  if (auto st = require_parent_auth(state, *app.clock); !st) return std::unexpected(st.error());
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_CHECK(require_parent_auth(state, *app.clock));
+  HV_ASSIGN(auto profile, require_active_profile(state));
   const std::string today = today_of(*app.clock);
   Database& db = *state.db;
   {
     auto hold = db.lock();
-    auto limit = effective_daily_limit(db, *app.clock, *profile);
-    if (!limit) return std::unexpected(limit.error());
+    HV_ASSIGN(auto limit, effective_daily_limit(db, *app.clock, profile));
     // The fresh day is not active: a running timer stops with it, or minutes would go on counting
     // while the page shows a stopped countdown.
-    if (auto st = close_active_session(db, *app.clock, *profile); !st) return std::unexpected(st.error());
-    if (auto st = save_daily_state(db, *profile, fresh_day(*profile, today, *limit)); !st) {
-      return std::unexpected(st.error());
-    }
+    HV_CHECK(close_active_session(db, *app.clock, profile));
+    HV_CHECK(save_daily_state(db, profile, fresh_day(profile, today, limit)));
   }
   push_state_and_nudge(app);
   return Json(nullptr);
 }
 
 Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes, double /*used_minutes*/) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
   const Clock& clock = *app.clock;
   const std::string today = today_of(clock);
   auto hold = db.lock();
-  auto used = used_minutes_for_day(db, clock, *profile, today);
-  if (!used) return std::unexpected(used.error());
-  auto row = load_daily_state(db, clock, *profile, today);
-  if (!row) return std::unexpected(row.error());
-  if (!*row || !(*row)->is_active) return Json(false);
-  auto open = open_usage_log_id(db);
-  if (!open) return std::unexpected(open.error());
-  if (!*open) return Json(true);
-  DailyState day = std::move(**row);
+  HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile, today));
+  HV_ASSIGN(auto row, load_daily_state(db, clock, profile, today));
+  if (!row || !row->is_active) return Json(false);
+  HV_ASSIGN(auto open, open_usage_log_id(db));
+  if (!open) return Json(true);
+  DailyState day = std::move(*row);
   day.remaining_minutes = remaining_minutes;
-  day.used_minutes = *used;
-  if (auto st = save_daily_state(db, *profile, day); !st) return std::unexpected(st.error());
+  day.used_minutes = used;
+  HV_CHECK(save_daily_state(db, profile, day));
   return Json(true);
 }
 
 Result<Json> get_today_limit_minutes(const AppHandle& app, AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto limit = effective_daily_limit(*state.db, *app.clock, *profile);
-  if (!limit) return std::unexpected(limit.error());
-  return Json(*limit);
+  HV_ASSIGN(auto profile, require_active_profile(state));
+  HV_ASSIGN(auto limit, effective_daily_limit(*state.db, *app.clock, profile));
+  return Json(limit);
 }
 
 Result<Json> get_current_session_start(AppState& state) {
-  auto profile = require_active_profile(state);
-  if (!profile) return std::unexpected(profile.error());
+  HV_CHECK(require_active_profile(state));
   Database& db = *state.db;
   auto hold = db.lock();
-  auto open = open_usage_log_id(db);
-  if (!open) return std::unexpected(open.error());
-  if (!*open) return Json(nullptr);
-  auto start = usage_log_start_time(db, **open);
-  if (!start) return std::unexpected(start.error());
-  if (!*start) return Json(nullptr);
-  return Json(**start);
+  HV_ASSIGN(auto open, open_usage_log_id(db));
+  if (!open) return Json(nullptr);
+  HV_ASSIGN(auto start, usage_log_start_time(db, *open));
+  if (!start) return Json(nullptr);
+  return Json(*start);
 }
 
 Result<Json> mark_time_expired(const AppHandle& app, AppState& state) {
-  return null_or(close_expired_session(app, state));
+  HV_CHECK(close_expired_session(app, state));
+  return Json(nullptr);
 }
 
 Result<Json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action) {
@@ -313,7 +272,8 @@ Result<Json> execute_time_expired_action(const AppHandle& app, AppState& state, 
       (void)app.shell->set_always_on_top(kMainWindow, true);
     }
   }
-  return null_or(closed);
+  HV_CHECK(closed);
+  return Json(nullptr);
 }
 
 }  // namespace holvanta

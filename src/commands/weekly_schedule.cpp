@@ -10,30 +10,24 @@ namespace holvanta {
 namespace {
 
 Result<std::string> schedule_profile(AppState& state) {
-  auto profile = settings_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  if (!*profile) return fail(kNoActiveProfileText);
-  return **profile;
+  HV_ASSIGN(auto profile, settings_profile(state));
+  if (!profile) return fail(kNoActiveProfileText);
+  return *profile;
 }
 
 }  // namespace
 
 Result<Json> get_weekly_schedule(AppState& state) {
-  auto profile = schedule_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  auto entries = load_weekly_schedule(*state.db, *profile);
-  if (!entries) return std::unexpected(entries.error());
+  HV_ASSIGN(auto profile, schedule_profile(state));
+  HV_ASSIGN(auto entries, load_weekly_schedule(*state.db, profile));
   Json out = Json::array();
-  for (const auto& e : *entries) out.push_back(Json(weekly_schedule_entry_to_json(e)));
+  for (const auto& e : entries) out.push_back(Json(weekly_schedule_entry_to_json(e)));
   return out;
 }
 
 Result<Json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled) {
-  auto profile = schedule_profile(state);
-  if (!profile) return std::unexpected(profile.error());
-  if (auto st = save_weekly_schedule_day(*state.db, *profile, day, minutes, enabled ? 1 : 0); !st) {
-    return std::unexpected(st.error());
-  }
+  HV_ASSIGN(auto profile, schedule_profile(state));
+  HV_CHECK(save_weekly_schedule_day(*state.db, profile, day, minutes, enabled ? 1 : 0));
   return Json(nullptr);
 }
 

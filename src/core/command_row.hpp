@@ -132,8 +132,7 @@ struct Arg<double> : Plain<double> {
 template <typename R>
 Status check_record(const Json& v) {
   if (!v.is_object()) return std::unexpected(json_type_error(v, fmt::format("struct {}", JsonRecord<R>::name)));
-  auto decoded = JsonRecord<R>::decode(v);
-  if (!decoded) return std::unexpected(decoded.error());
+  HV_CHECK(JsonRecord<R>::decode(v));
   return {};
 }
 
@@ -141,7 +140,7 @@ template <typename R>
 Status check_records(const Json& v) {
   if (!v.is_array()) return std::unexpected(json_type_error(v, "a sequence"));
   for (const auto& item : v) {
-    if (auto st = check_record<R>(item); !st) return st;
+    HV_CHECK(check_record<R>(item));
   }
   return {};
 }

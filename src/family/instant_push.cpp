@@ -28,26 +28,23 @@ Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limi
   if (!app.state || !app.clock) return fail("App state not available");
   AppState& state = *app.state;
 
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  if (auto st = require_paired(*config); !st) return st;
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  HV_CHECK(require_paired(config));
   auto profile = state.active_profile_id->get();
-  if (!profile) profile = config->profile_id;
+  if (!profile) profile = config.profile_id;
   if (!profile) return {};
 
-  auto day = today_daily_state(*state.db, *app.clock, *profile);
-  if (!day) return std::unexpected(day.error());
-  auto client = backend_client(*config, app.process->transport_factory);
+  HV_ASSIGN(auto day, today_daily_state(*state.db, *app.clock, *profile));
+  auto client = backend_client(config, app.process->transport_factory);
   client.set_deadline(deadline);
-  auto reply = push_daily_state(client, *day, *profile, app.process->session_flags);
+  auto reply = push_daily_state(client, day, *profile, app.process->session_flags);
   if (!reply) {
     const auto& e = reply.error();
     if (e.kind == SyncError::Kind::Supabase && e.supabase.timed_out) return fail(kTimedOut);
     return fail(reply.error().display());
   }
-  auto limit_minutes = effective_daily_limit(*state.db, *app.clock, *profile);
-  if (!limit_minutes) return std::unexpected(limit_minutes.error());
-  if (store_shared_budget(*state.db, *app.clock, *profile, day->date, *reply, static_cast<double>(*limit_minutes)))
+  HV_ASSIGN(auto limit_minutes, effective_daily_limit(*state.db, *app.clock, *profile));
+  if (store_shared_budget(*state.db, *app.clock, *profile, day.date, *reply, static_cast<double>(limit_minutes)))
     emit_cloud_changed(app, {"daily_state"}, std::nullopt);
   return {};
 }

@@ -134,10 +134,9 @@ std::optional<CloudMessage> parse_cloud_message(const Json& j) {
 
 SyncExpected<std::vector<CloudMessage>> sync_messages(const SupabaseClient& client, Database& db, const Clock& clock,
                                                       std::string_view profile_id) {
-  if (auto sent = send_unsent(client, db, clock, profile_id); !sent) return std::unexpected(sent.error());
-  auto incoming = fetch_new(client, db, profile_id);
-  if (!incoming) return incoming;
-  if (auto reported = report_reads(client, db, profile_id); !reported) return std::unexpected(reported.error());
+  HV_CHECK(send_unsent(client, db, clock, profile_id));
+  HV_ASSIGN(auto incoming, fetch_new(client, db, profile_id));
+  HV_CHECK(report_reads(client, db, profile_id));
   return incoming;
 }
 

@@ -121,23 +121,20 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
   result.child_name = lenient::text(r, "child_name");
   if (!result.device_id || !result.family_id) return PairingResult::failure("Registration failed: incomplete reply");
 
-  auto stored = db.transaction([&](sql::Connection&) -> Status {
-    if (auto st = save_supabase_credentials(db, clock, request.supabase_url, request.supabase_anon_key); !st) return st;
+  HV_CHECK(db.transaction([&](sql::Connection&) -> Status {
+    HV_CHECK(save_supabase_credentials(db, clock, request.supabase_url, request.supabase_anon_key));
     return save_device_registration(db, clock, *result.device_id, token, result.profile_id, *result.family_id);
-  });
-  if (!stored) return std::unexpected(stored.error());
+  }));
 
   if (result.child_name) {
     auto hold = db.lock();
-    auto settings = load_settings(db);
-    if (!settings) return std::unexpected(settings.error());
-    settings->device_name = result.child_name;
-    settings->onboarding_completed = true;
-    if (auto st = save_settings(db, *settings); !st) return std::unexpected(st.error());
+    HV_ASSIGN(auto settings, load_settings(db));
+    settings.device_name = result.child_name;
+    settings.onboarding_completed = true;
+    HV_CHECK(save_settings(db, settings));
   }
   if (result.profile_id) {
-    if (auto st = upsert_profile(db, *result.profile_id, result.child_name.value_or("Child"), std::nullopt); !st)
-      return std::unexpected(st.error());
+    HV_CHECK(upsert_profile(db, *result.profile_id, result.child_name.value_or("Child"), std::nullopt));
   }
   return result;
 }
@@ -145,9 +142,8 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
 Status unpair_from_family(AppState& state, ActivityMonitor& monitor, const Clock& clock,
                           std::shared_ptr<Transport> http) {
   Database& db = *state.db;
-  auto config = load_device_config(db);
-  if (!config) return std::unexpected(config.error());
-  if (auto service = service_from(*config, std::move(http))) {
+  HV_ASSIGN(auto config, load_device_config(db));
+  if (auto service = service_from(config, std::move(http))) {
     (void)service->client.device_rpc("device_unregister", Json::object(), ReadRule::StatusOnly);
   }
   state.active_profile_id->set(std::nullopt);

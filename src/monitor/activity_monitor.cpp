@@ -13,7 +13,7 @@ Result<Restriction> restriction_from_json(const Json& j) {
       .required("display_name", r.display_name)
       .required("mode", r.mode)
       .optional("app_match", r.app_match);
-  if (auto st = read.status(); !st) return std::unexpected(st.error());
+  HV_CHECK(read.status());
   return r;
 }
 
@@ -22,9 +22,8 @@ Result<std::vector<Restriction>> restrictions_from_json(const Json& j) {
   std::vector<Restriction> rules;
   rules.reserve(j.size());
   for (const auto& element : j) {
-    auto rule = restriction_from_json(element);
-    if (!rule) return std::unexpected(rule.error());
-    rules.push_back(std::move(*rule));
+    HV_ASSIGN(auto rule, restriction_from_json(element));
+    rules.push_back(std::move(rule));
   }
   return rules;
 }

@@ -43,8 +43,7 @@ Result<std::optional<UsageLog>> newest_open_log(Database& db) {
 // Today's limit as `effective_daily_limit` chooses it, without its log line (read every time the
 // store changes).
 Result<int32_t> quiet_limit(Database& db, std::string_view profile_id, WallTime now) {
-  budget::LimitChoice limit;
-  HV_ASSIGN(limit, limit_on_weekday(db, profile_id, timefmt::local_weekday(now)));
+  HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, timefmt::local_weekday(now)));
   return limit.minutes;
 }
 
@@ -52,8 +51,7 @@ Result<int32_t> quiet_limit(Database& db, std::string_view profile_id, WallTime 
 // counts as nothing left).
 Result<double> minutes_left(Database& db, const Clock& at, std::string_view profile_id, const DailyState& day,
                             double used) {
-  int32_t limit = 0;
-  HV_ASSIGN(limit, quiet_limit(db, profile_id, at.wall()));
+  HV_ASSIGN(int32_t limit, quiet_limit(db, profile_id, at.wall()));
   const double left = budget::granted_minutes(day, limit) - used;
   return std::isnan(left) ? 0.0 : left;
 }
@@ -64,19 +62,14 @@ Result<std::optional<WallTime>> allowance_ends_at(Database& db, const Clock& clo
                                                   WallTime now) {
   auto hold = db.lock();  // one consistent read of the figures
   const std::string today = timefmt::local_date(now);
-  std::optional<UsageLog> open;
-  HV_ASSIGN(open, newest_open_log(db));
+  HV_ASSIGN(std::optional<UsageLog> open, newest_open_log(db));
   if (!open || open->profile_id != profile_id || open->date != today) return std::optional<WallTime>{};
-  WallTime start;
-  HV_ASSIGN(start, timefmt::parse_rfc3339(open->start_time));
+  HV_ASSIGN(WallTime start, timefmt::parse_rfc3339(open->start_time));
   const WallAt at(clock, now);
-  std::optional<DailyState> day;
-  HV_ASSIGN(day, load_daily_state(db, at, profile_id, today));
+  HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, at, profile_id, today));
   if (!day) return std::optional<WallTime>{};
-  double used = 0;
-  HV_ASSIGN(used, used_minutes_for_day(db, at, profile_id, today));
-  double left = 0;
-  HV_ASSIGN(left, minutes_left(db, at, profile_id, *day, used));
+  HV_ASSIGN(double used, used_minutes_for_day(db, at, profile_id, today));
+  HV_ASSIGN(double left, minutes_left(db, at, profile_id, *day, used));
   // The open log counts whole seconds from its start: find the first whole second of it at which
   // the used minutes, summed the way the store sums them, reach the granted minutes.
   const int64_t counted = std::max<int64_t>(whole_seconds(start, now), 0);
@@ -91,13 +84,10 @@ Result<bool> day_still_expired(Database& db, const Clock& clock, std::string_vie
   auto hold = db.lock();
   const std::string today = timefmt::local_date(now);
   const WallAt at(clock, now);
-  std::optional<DailyState> day;
-  HV_ASSIGN(day, load_daily_state(db, at, profile_id, today));
+  HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, at, profile_id, today));
   if (!day || day->is_active) return false;
-  double used = 0;
-  HV_ASSIGN(used, used_minutes_for_day(db, at, profile_id, today));
-  double left = 0;
-  HV_ASSIGN(left, minutes_left(db, at, profile_id, *day, used));
+  HV_ASSIGN(double used, used_minutes_for_day(db, at, profile_id, today));
+  HV_ASSIGN(double left, minutes_left(db, at, profile_id, *day, used));
   return left <= 0;
 }
 
@@ -108,34 +98,29 @@ Result<DayRollOver> roll_over_day(Database& db, const Clock& clock, std::string_
     const std::string today = timefmt::local_date(now);
     const WallTime today_start = timefmt::start_of_local_day(now);
 
-    std::optional<UsageLog> open;
-    HV_ASSIGN(open, newest_open_log(db));
+    HV_ASSIGN(std::optional<UsageLog> open, newest_open_log(db));
     std::optional<WallTime> cut_at;
     if (open && open->profile_id == profile_id && open->date < today) {
-      WallTime start;
-      HV_ASSIGN(start, timefmt::parse_rfc3339(open->start_time));
+      HV_ASSIGN(WallTime start, timefmt::parse_rfc3339(open->start_time));
       cut_at = std::max(start, today_start);
       HV_CHECK(close_open_usage_log(db, *cut_at));
       out.log_cut = true;
     }
 
-    std::vector<std::string> earlier;
-    HV_ASSIGN(earlier, conn.query_all<std::string>(
-                           "SELECT date FROM daily_state_new WHERE profile_id = ?1 AND is_active = 1 AND date < ?2 "
-                           "ORDER BY date",
-                           sql::first_text, profile_id, today));
+    HV_ASSIGN(std::vector<std::string> earlier,
+              conn.query_all<std::string>(
+                  "SELECT date FROM daily_state_new WHERE profile_id = ?1 AND is_active = 1 AND date < ?2 "
+                  "ORDER BY date",
+                  sql::first_text, profile_id, today));
     bool carry = false;
     for (const auto& date : earlier) {
       // The day as of its own last instant: its limit is that weekday's.
-      WallTime next_start;
-      HV_ASSIGN(next_start, timefmt::start_of_local_day(timefmt::add_days(date, 1)));
+      HV_ASSIGN(WallTime next_start, timefmt::start_of_local_day(timefmt::add_days(date, 1)));
       const WallAt at(clock, next_start - std::chrono::seconds(1));
-      std::optional<DailyState> day;
-      HV_ASSIGN(day, load_daily_state(db, at, profile_id, date));
+      HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, at, profile_id, date));
       if (!day) continue;
       HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, at, profile_id, date));
-      int32_t limit = 0;
-      HV_ASSIGN(limit, quiet_limit(db, profile_id, at.wall()));
+      HV_ASSIGN(int32_t limit, quiet_limit(db, profile_id, at.wall()));
       day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
       day->is_active = false;
       HV_CHECK(save_daily_state(db, profile_id, *day));
@@ -145,8 +130,7 @@ Result<DayRollOver> roll_over_day(Database& db, const Clock& clock, std::string_
     if (!carry) return out;
 
     const WallAt at(clock, now);
-    DailyState day;
-    HV_ASSIGN(day, today_daily_state(db, at, profile_id));
+    HV_ASSIGN(DailyState day, today_daily_state(db, at, profile_id));
     day.is_active = true;
     HV_CHECK(save_daily_state(db, profile_id, day));
     if (cut_at) HV_CHECK(insert_usage_log(db, profile_id, today, timefmt::to_rfc3339_local(*cut_at)));

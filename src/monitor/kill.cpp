@@ -15,7 +15,7 @@ Result<KillSpec> kill_spec_from_json(const Json& j) {
   KillSpec spec;
   JsonObjectReader read(j, "KillSpec");
   read.optional("pid", spec.pid).optional("app_id", spec.app_id).optional("process_name", spec.process_name);
-  if (auto st = read.status(); !st) return std::unexpected(st.error());
+  HV_CHECK(read.status());
   return spec;
 }
 

@@ -11,20 +11,16 @@ namespace holvanta {
 
 Status suspend_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime end) {
   return db.transaction([&](sql::Connection&) -> Status {
-    auto closed = close_open_usage_log(db, end);
-    if (!closed) return std::unexpected(closed.error());
-    if (!*closed) return {};
+    HV_ASSIGN(auto closed, close_open_usage_log(db, end));
+    if (!closed) return {};
     const std::string today = timefmt::local_date(clock.wall());
-    auto row = load_daily_state(db, clock, profile_id, today);
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
-    DailyState day = std::move(**row);
-    auto used = used_minutes_for_day(db, clock, profile_id, today);
-    if (!used) return std::unexpected(used.error());
-    day.used_minutes = *used;
-    auto limit = effective_daily_limit(db, clock, profile_id);
-    if (!limit) return std::unexpected(limit.error());
-    day.remaining_minutes = budget::remaining_minutes(day, static_cast<double>(*limit));
+    HV_ASSIGN(auto row, load_daily_state(db, clock, profile_id, today));
+    if (!row) return {};
+    DailyState day = std::move(*row);
+    HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile_id, today));
+    day.used_minutes = used;
+    HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile_id));
+    day.remaining_minutes = budget::remaining_minutes(day, static_cast<double>(limit));
     return save_daily_state(db, profile_id, day);
   });
 }
@@ -32,16 +28,13 @@ Status suspend_usage_timer(Database& db, const Clock& clock, std::string_view pr
 Result<bool> resume_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime start) {
   return db.transaction([&](sql::Connection&) -> Result<bool> {
     const std::string today = timefmt::local_date(clock.wall());
-    auto row = load_daily_state(db, clock, profile_id, today);
-    if (!row) return std::unexpected(row.error());
-    if (!*row || !(*row)->is_active) return false;
-    auto open = open_usage_log_id(db);
-    if (!open) return std::unexpected(open.error());
-    if (*open) return false;
+    HV_ASSIGN(auto row, load_daily_state(db, clock, profile_id, today));
+    if (!row || !row->is_active) return false;
+    HV_ASSIGN(auto open, open_usage_log_id(db));
+    if (open) return false;
     // A resume owed from before midnight counts from the start of today, which owns the log.
     start = std::max(start, timefmt::start_of_local_day(clock.wall()));
-    auto inserted = insert_usage_log(db, profile_id, timefmt::local_date(start), timefmt::to_rfc3339_local(start));
-    if (!inserted) return std::unexpected(inserted.error());
+    HV_CHECK(insert_usage_log(db, profile_id, timefmt::local_date(start), timefmt::to_rfc3339_local(start)));
     return true;
   });
 }

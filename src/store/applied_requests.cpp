@@ -9,9 +9,8 @@ namespace holvanta {
 
 Result<bool> is_request_applied(Database& db, std::string_view supabase_id) {
   auto hold = db.lock();
-  std::optional<int64_t> row;
-  HV_ASSIGN(row, hold->query_optional<int64_t>("SELECT 1 FROM applied_requests WHERE id = ?1", sql::first_int64,
-                                               supabase_id));
+  HV_ASSIGN(std::optional<int64_t> row, hold->query_optional<int64_t>("SELECT 1 FROM applied_requests WHERE id = ?1",
+                                                                      sql::first_int64, supabase_id));
   return row.has_value();
 }
 
@@ -19,12 +18,10 @@ Result<bool> apply_approved_request(Database& db, const Clock& clock, std::strin
                                     std::string_view profile_id, const std::function<Status(DailyState&)>& change) {
   WallTime now = clock.wall();
   return db.transaction([&](sql::Connection& c) -> Result<bool> {
-    int64_t inserted = 0;
-    HV_ASSIGN(inserted, c.execute("INSERT OR IGNORE INTO applied_requests (id, applied_at) VALUES (?1, ?2)",
-                                  supabase_id, timefmt::to_rfc3339_local(now)));
+    HV_ASSIGN(int64_t inserted, c.execute("INSERT OR IGNORE INTO applied_requests (id, applied_at) VALUES (?1, ?2)",
+                                          supabase_id, timefmt::to_rfc3339_local(now)));
     if (inserted == 0) return false;  // applied before
-    DailyState day;
-    HV_ASSIGN(day, today_daily_state(db, clock, profile_id));
+    HV_ASSIGN(DailyState day, today_daily_state(db, clock, profile_id));
     HV_CHECK(change(day));
     // applied_at is local RFC 3339 text; compare instants, not text, so a change of offset (travel,
     // daylight saving) does not keep or drop records early.

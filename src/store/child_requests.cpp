@@ -17,8 +17,7 @@ std::string now_text(const Clock& clock) { return timefmt::to_rfc3339_local(cloc
 
 // The engine's UTC text of the first instant of a local day, comparable with datetime(created_at).
 Result<std::string> day_start_utc(std::string_view local_date) {
-  WallTime start;
-  HV_ASSIGN(start, timefmt::start_of_local_day(local_date));
+  HV_ASSIGN(WallTime start, timefmt::start_of_local_day(local_date));
   return timefmt::to_sqlite_utc(start);
 }
 
@@ -107,8 +106,7 @@ Result<std::vector<ChildRequest>> list_pending_requests_today(Database& db, cons
 }
 
 Result<ChildRequest> load_child_request(Database& db, std::string_view profile_id, int64_t id) {
-  std::optional<ChildRequest> row;
-  HV_ASSIGN(row, one(db, "WHERE id = ?1", id));
+  HV_ASSIGN(std::optional<ChildRequest> row, one(db, "WHERE id = ?1", id));
   if (!row || row->profile_id != std::optional<std::string>(std::string(profile_id)) || row->status != "pending") {
     return fail(kRequestNotPendingText);
   }
@@ -161,8 +159,7 @@ Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, 
     if (minutes <= 0) return false;
     // The answer stands even when the day cannot be written; only the minutes are lost then.
     auto added = db.transaction([&](sql::Connection&) -> Status {
-      DailyState day;
-      HV_ASSIGN(day, today_daily_state(db, clock, profile_id));
+      HV_ASSIGN(DailyState day, today_daily_state(db, clock, profile_id));
       day.remaining_minutes += minutes;
       day.extra_minutes += minutes;
       return save_daily_state(db, profile_id, day);
@@ -177,8 +174,7 @@ Result<int64_t> delete_child_request(Database& db, int64_t id) {
 }
 
 Result<int64_t> prune_old_child_requests(Database& db, const Clock& clock) {
-  std::string from;
-  HV_ASSIGN(from, day_start_utc(timefmt::local_date(clock.wall())));
+  HV_ASSIGN(std::string from, day_start_utc(timefmt::local_date(clock.wall())));
   auto hold = db.lock();
   return hold->execute("DELETE FROM child_requests WHERE datetime(created_at) < ?1", from);
 }

@@ -53,8 +53,7 @@ Result<DailyState> read_day_row(const sql::Statement& s) {
   DailyState d;
   HV_ASSIGN(d.date, s.text(0));
   HV_ASSIGN(d.remaining_minutes, s.real(1));
-  std::optional<double> v;
-  HV_ASSIGN(v, s.opt_real(2));
+  HV_ASSIGN(std::optional<double> v, s.opt_real(2));
   d.extra_minutes = v.value_or(0.0);
   HV_ASSIGN(v, s.opt_real(3));
   d.used_minutes = v.value_or(0.0);
@@ -91,20 +90,19 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
                                                    std::string_view date) {
   auto hold = db.lock();  // held across the read and the limit-change rewrite
   WallTime now = clock.wall();
-  std::optional<DailyState> day;
-  HV_ASSIGN(day, hold->query_optional<DailyState>(
-                     "SELECT d.date, d.remaining_minutes, d.extra_minutes, d.used_minutes, d.manual_minutes, "
-                     "d.is_active, d.manual_limit, COALESCE(s.others_used, 0), COALESCE(s.others_bonus, 0), "
-                     "COALESCE(s.day_adjust, 0) FROM daily_state_new d LEFT JOIN shared_budget s "
-                     "ON s.profile_id = d.profile_id AND s.date = d.date WHERE d.profile_id = ?1 AND d.date = ?2",
-                     read_day_row, profile_id, date));
+  HV_ASSIGN(std::optional<DailyState> day,
+            hold->query_optional<DailyState>(
+                "SELECT d.date, d.remaining_minutes, d.extra_minutes, d.used_minutes, d.manual_minutes, "
+                "d.is_active, d.manual_limit, COALESCE(s.others_used, 0), COALESCE(s.others_bonus, 0), "
+                "COALESCE(s.day_adjust, 0) FROM daily_state_new d LEFT JOIN shared_budget s "
+                "ON s.profile_id = d.profile_id AND s.date = d.date WHERE d.profile_id = ?1 AND d.date = ?2",
+                read_day_row, profile_id, date));
   if (!day) return day;
   day->profile_id = std::string(profile_id);
   HV_ASSIGN(day->off_timer_minutes, off_timer_minutes_for_day(hold.conn(), profile_id, date, now));
 
   if (day->date == timefmt::local_date(now) && day->manual_limit) {
-    int32_t limit = 0;
-    HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+    HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
     if (!budget::manual_adjustment_holds(day->manual_limit, limit)) {
       log::info(log_target::kStorageDatabase, "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
                 *day->manual_limit, limit, day->manual_minutes);
@@ -119,22 +117,21 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
 
 Status save_daily_state(Database& db, std::string_view profile_id, const DailyState& d) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
+  HV_CHECK(hold->execute(
       "INSERT OR REPLACE INTO daily_state_new (profile_id, date, remaining_minutes, extra_minutes, used_minutes, "
       "manual_minutes, is_active, manual_limit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
       profile_id, d.date, d.remaining_minutes, d.extra_minutes, d.used_minutes, d.manual_minutes, d.is_active,
       d.manual_limit));
+  return {};
 }
 
 Result<DailyState> today_daily_state(Database& db, const Clock& clock, std::string_view profile_id) {
   auto hold = db.lock();
   std::string today = timefmt::local_date(clock.wall());
-  std::optional<DailyState> day;
-  HV_ASSIGN(day, load_daily_state(db, clock, profile_id, today));
+  HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, today));
   if (day) return std::move(*day);
 
-  int32_t limit = 0;
-  HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+  HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
   DailyState fresh;
   fresh.profile_id = std::string(profile_id);
   fresh.date = today;
@@ -147,10 +144,9 @@ Result<DailyState> today_daily_state(Database& db, const Clock& clock, std::stri
 Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::string_view profile_id,
                                     std::string_view date) {
   auto hold = db.lock();
-  double closed = 0;
-  HV_ASSIGN(closed, hold->query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM usage_logs "
-                                            "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
-                                            sql::first_real, profile_id, date));
+  HV_ASSIGN(double closed, hold->query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM usage_logs "
+                                                   "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
+                                                   sql::first_real, profile_id, date));
   std::optional<std::string> open_start;
   HV_ASSIGN(open_start,
             hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE profile_id = ?1 AND date = ?2 "
@@ -170,8 +166,7 @@ Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::strin
 
 Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id) {
   int weekday = timefmt::local_weekday(clock.wall());
-  budget::LimitChoice limit;
-  HV_ASSIGN(limit, limit_on_weekday(db, profile_id, weekday));
+  HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, weekday));
   log::print("[DB] Effective limit for profile {} (day={}): {}m ({})", profile_id, weekday, limit.minutes,
              limit.from_schedule ? "Weekly" : "Daily fallback");
   return limit.minutes;
@@ -179,10 +174,11 @@ Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::str
 
 Result<budget::LimitChoice> limit_on_weekday(Database& db, std::string_view profile_id, int weekday) {
   auto hold = db.lock();
-  ProfileSettings settings;
-  HV_ASSIGN(settings, load_profile_settings(db, profile_id));
+  HV_ASSIGN(ProfileSettings settings, load_profile_settings(db, profile_id));
   std::vector<WeeklyScheduleEntry> entries;
-  if (settings.use_weekly_schedule) HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
+  if (settings.use_weekly_schedule) {
+    HV_ASSIGN(entries, load_weekly_schedule(db, profile_id));
+  }
   return budget::effective_limit(settings.daily_limit_minutes, settings.use_weekly_schedule, entries, weekday);
 }
 
@@ -194,11 +190,9 @@ Result<double> day_off_timer_minutes(Database& db, const Clock& clock, std::stri
 
 Result<bool> close_open_usage_log(Database& db, WallTime end) {
   auto hold = db.lock();
-  std::optional<int64_t> id;
-  HV_ASSIGN(id, open_usage_log_id(db));
+  HV_ASSIGN(std::optional<int64_t> id, open_usage_log_id(db));
   if (!id) return false;
-  std::optional<std::string> start_text;
-  HV_ASSIGN(start_text, usage_log_start_time(db, *id));
+  HV_ASSIGN(std::optional<std::string> start_text, usage_log_start_time(db, *id));
   if (!start_text) return true;
   auto start = timefmt::parse_rfc3339(*start_text);
   if (!start) return fail(fmt::format("Failed to parse start time: {}", start.error().message), ErrorKind::Parse);

@@ -8,8 +8,7 @@ Status reset_to_first_run(Database& db) {
   return db.transaction([](sql::Connection& c) -> Status {
     HV_CHECK(c.execute("DELETE FROM usage_logs"));
     HV_CHECK(c.execute("DELETE FROM child_requests"));
-    bool legacy = false;
-    HV_ASSIGN(legacy, schema::legacy_daily_state_exists(c));
+    HV_ASSIGN(bool legacy, schema::legacy_daily_state_exists(c));
     if (legacy) {
       HV_CHECK(c.execute("DELETE FROM daily_state"));
     }

@@ -49,27 +49,25 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
   namespace fs = std::filesystem;
   fs::permissions(data_dir, fs::perms::owner_all, ec);
 
-  auto conn = sql::Connection::open(data_dir / kDatabaseFileName);
-  if (!conn) return std::unexpected(conn.error());
+  HV_ASSIGN(auto conn, sql::Connection::open(data_dir / kDatabaseFileName));
   fs::permissions(data_dir / kDatabaseFileName, fs::perms::owner_read | fs::perms::owner_write, ec);
-  if (auto st = conn->set_busy_timeout(5000); !st) return std::unexpected(st.error());
+  HV_CHECK(conn.set_busy_timeout(5000));
   // A write-ahead log synced at every commit: a commit appends its changed pages and syncs once,
   // instead of creating, syncing and deleting a rollback journal and syncing the file as well, and
   // a kill or a power cut still loses nothing committed and leaves the file whole. A file system
   // that cannot hold one keeps the rollback journal.
-  auto mode = conn->query_one<std::string>("PRAGMA journal_mode = WAL",
-                                           [](const sql::Statement& s) { return s.text(0); });
+  auto mode =
+      conn.query_one<std::string>("PRAGMA journal_mode = WAL", [](const sql::Statement& s) { return s.text(0); });
   if (!mode || *mode != "wal") {
     log::warn(log_target::kStorageDatabase, "[DB] No write-ahead log here ({}), the rollback journal stays",
               mode ? *mode : mode.error().message);
   }
-  if (auto st = conn->exec_script("PRAGMA synchronous = FULL"); !st) return std::unexpected(st.error());
+  HV_CHECK(conn.exec_script("PRAGMA synchronous = FULL"));
 
-  auto db = std::make_shared<Database>(std::move(*conn));
+  auto db = std::make_shared<Database>(std::move(conn));
   // One transaction: a first start creates the whole schema with one journal and one sync, and a
   // fatal step leaves the file as it found it.
-  auto st = db->transaction([](sql::Connection& c) { return schema::run_schema_steps(c); });
-  if (!st) return std::unexpected(st.error());
+  HV_CHECK(db->transaction([](sql::Connection& c) { return schema::run_schema_steps(c); }));
   return db;
 }
 

@@ -57,7 +57,7 @@ class Database {
   auto transaction(F&& f) -> std::invoke_result_t<F, sql::Connection&> {
     using R = std::invoke_result_t<F, sql::Connection&>;
     Hold hold(*this);
-    if (auto st = begin(); !st) return R(std::unexpected(st.error()));
+    HV_CHECK(begin());
     R result = [&]() -> R {
       try {
         return f(conn_);

@@ -85,25 +85,28 @@ Result<DeviceConfig> load_device_config(Database& db) {
 
 Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key) {
   auto hold = db.lock();
-  return detail::to_status(
+  HV_CHECK(
       hold->execute("UPDATE device_config SET supabase_url = ?1, supabase_anon_key = ?2, updated_at = ?3 WHERE id = 1",
                     url, anon_key, timefmt::to_rfc3339_local(clock.wall())));
+  return {};
 }
 
 Status save_device_registration(Database& db, const Clock& clock, std::string_view device_id,
                                 std::string_view device_token, const std::optional<std::string>& profile_id,
                                 std::string_view family_id) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
-      "UPDATE device_config SET device_id = ?1, device_token = ?2, profile_id = ?3, family_id = ?4, "
-      "is_registered = 1, updated_at = ?5 WHERE id = 1",
-      device_id, device_token, profile_id, family_id, timefmt::to_rfc3339_local(clock.wall())));
+  HV_CHECK(
+      hold->execute("UPDATE device_config SET device_id = ?1, device_token = ?2, profile_id = ?3, family_id = ?4, "
+                    "is_registered = 1, updated_at = ?5 WHERE id = 1",
+                    device_id, device_token, profile_id, family_id, timefmt::to_rfc3339_local(clock.wall())));
+  return {};
 }
 
 Status set_last_sync_at(Database& db, const Clock& clock) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute("UPDATE device_config SET last_sync_at = ?1, updated_at = ?1 WHERE id = 1",
-                                         timefmt::to_rfc3339_local(clock.wall())));
+  HV_CHECK(hold->execute("UPDATE device_config SET last_sync_at = ?1, updated_at = ?1 WHERE id = 1",
+                         timefmt::to_rfc3339_local(clock.wall())));
+  return {};
 }
 
 namespace {
@@ -130,8 +133,7 @@ Result<bool> clear_registration(Database& db, const Clock& clock, const std::opt
 }  // namespace
 
 Status clear_device_registration(Database& db, const Clock& clock) {
-  auto r = clear_registration(db, clock, std::nullopt);
-  if (!r) return std::unexpected(r.error());
+  HV_CHECK(clear_registration(db, clock, std::nullopt));
   return {};
 }
 

@@ -31,16 +31,17 @@ Result<int64_t> count_unread_parent_messages(Database& db, std::string_view prof
 
 Status set_message_error(Database& db, std::string_view client_id, std::string_view error) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute("UPDATE messages SET error = ?1 WHERE client_id = ?2", error, client_id));
+  HV_CHECK(hold->execute("UPDATE messages SET error = ?1 WHERE client_id = ?2", error, client_id));
+  return {};
 }
 
 Result<bool> merge_cloud_message(Database& db, std::string_view profile_id, const CloudMessage& m) {
   auto hold = db.lock();
   if (m.client_id) {
-    int64_t changed = 0;
-    HV_ASSIGN(changed, hold->execute("UPDATE messages SET cloud_id = ?1, created_at = ?2, "
-                                     "read_at = COALESCE(read_at, ?3), synced = 1, error = NULL WHERE client_id = ?4",
-                                     m.id, m.created_at, m.read_at, *m.client_id));
+    HV_ASSIGN(int64_t changed,
+              hold->execute("UPDATE messages SET cloud_id = ?1, created_at = ?2, "
+                            "read_at = COALESCE(read_at, ?3), synced = 1, error = NULL WHERE client_id = ?4",
+                            m.id, m.created_at, m.read_at, *m.client_id));
     if (changed > 0) return false;
   }
   std::optional<int64_t> existing;
@@ -67,11 +68,11 @@ Result<int64_t> mark_child_messages_read_until(Database& db, std::string_view pr
 
 Result<std::optional<std::string>> latest_unsynced_parent_read(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
-  std::optional<std::string> latest;
-  HV_ASSIGN(latest, hold->query_one<std::optional<std::string>>(
-                        "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND sender = 'parent' "
-                        "AND read_synced = 0",
-                        sql::first_opt_text, profile_id));
+  HV_ASSIGN(std::optional<std::string> latest,
+            hold->query_one<std::optional<std::string>>(
+                "SELECT MAX(created_at) FROM messages WHERE profile_id = ?1 AND sender = 'parent' "
+                "AND read_synced = 0",
+                sql::first_opt_text, profile_id));
   return latest;
 }
 
@@ -110,21 +111,23 @@ Result<std::optional<LocalMessage>> load_message_by_client_id(Database& db, std:
 
 Result<std::vector<LocalMessage>> newest_messages(Database& db, std::string_view profile_id, int64_t limit) {
   auto hold = db.lock();
-  sql::Statement query;
-  HV_ASSIGN(query, hold->prepare_bound(
-                       fmt::format("SELECT {0} FROM (SELECT {0} FROM messages WHERE profile_id = ?1 "
-                                   "ORDER BY created_at DESC, id DESC LIMIT ?2) ORDER BY created_at ASC, id ASC",
-                                   kMessageColumns),
-                       profile_id, limit));
+  HV_ASSIGN(
+      sql::Statement query,
+      hold->prepare_bound(fmt::format("SELECT {0} FROM (SELECT {0} FROM messages WHERE profile_id = ?1 "
+                                      "ORDER BY created_at DESC, id DESC LIMIT ?2) ORDER BY created_at ASC, id ASC",
+                                      kMessageColumns),
+                          profile_id, limit));
   return collect_message_rows(query);
 }
 
 Status insert_child_message(Database& db, std::string_view client_id, std::string_view profile_id,
                             std::string_view body, std::string_view created_at) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
-      "INSERT INTO messages (client_id, profile_id, sender, body, created_at, synced) VALUES (?1, ?2, 'child', ?3, ?4, 0)",
-      client_id, profile_id, body, created_at));
+  HV_CHECK(
+      hold->execute("INSERT INTO messages (client_id, profile_id, sender, body, created_at, synced) VALUES (?1, ?2, "
+                    "'child', ?3, ?4, 0)",
+                    client_id, profile_id, body, created_at));
+  return {};
 }
 
 Result<int64_t> reset_message_for_retry(Database& db, std::string_view profile_id, std::string_view client_id,
@@ -144,11 +147,11 @@ Result<int64_t> mark_parent_messages_read(Database& db, std::string_view profile
 
 Result<std::vector<LocalMessage>> unsent_messages(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
-  sql::Statement query;
-  HV_ASSIGN(query, hold->prepare_bound(fmt::format("SELECT {} FROM messages WHERE profile_id = ?1 AND synced = 0 "
-                                                   "AND error IS NULL ORDER BY id ASC",
-                                                   kMessageColumns),
-                                       profile_id));
+  HV_ASSIGN(sql::Statement query,
+            hold->prepare_bound(fmt::format("SELECT {} FROM messages WHERE profile_id = ?1 AND synced = 0 "
+                                            "AND error IS NULL ORDER BY id ASC",
+                                            kMessageColumns),
+                                profile_id));
   return collect_message_rows(query);
 }
 

@@ -180,9 +180,8 @@ Status upsert_profile(Database& db, std::string_view id, std::string_view name,
 Result<bool> add_profile(Database& db, std::string_view id, std::string_view name,
                          const std::optional<std::string>& avatar_url) {
   auto hold = db.lock();
-  std::optional<int64_t> taken;
-  HV_ASSIGN(taken, hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", sql::first_int64,
-                                                 name));
+  HV_ASSIGN(std::optional<int64_t> taken,
+            hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 LIMIT 1", sql::first_int64, name));
   if (taken) return false;
   HV_CHECK(hold->execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3)", id, name, avatar_url));
   HV_CHECK(hold->execute("INSERT INTO profile_settings (profile_id) VALUES (?1)", id));
@@ -191,15 +190,15 @@ Result<bool> add_profile(Database& db, std::string_view id, std::string_view nam
 
 Result<bool> profile_name_taken(Database& db, std::string_view name, std::string_view except_id) {
   auto hold = db.lock();
-  auto found = hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 AND id != ?2 LIMIT 1",
-                                             sql::first_int64, name, except_id);
-  if (!found) return std::unexpected(found.error());
-  return found->has_value();
+  HV_ASSIGN(auto found, hold->query_optional<int64_t>("SELECT 1 FROM profiles WHERE name = ?1 AND id != ?2 LIMIT 1",
+                                                      sql::first_int64, name, except_id));
+  return found.has_value();
 }
 
 Status rename_profile(Database& db, std::string_view id, std::string_view name) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute("UPDATE profiles SET name = ?2 WHERE id = ?1", id, name));
+  HV_CHECK(hold->execute("UPDATE profiles SET name = ?2 WHERE id = ?1", id, name));
+  return {};
 }
 
 Status delete_profile_data(Database& db, std::string_view profile_id) {
@@ -215,8 +214,7 @@ Status delete_profile_data(Database& db, std::string_view profile_id) {
 
 Status delete_profile_and_usage(Database& db, std::string_view profile_id) {
   return db.transaction([&](sql::Connection& c) -> Status {
-    bool legacy = false;
-    HV_ASSIGN(legacy, schema::legacy_daily_state_exists(c));
+    HV_ASSIGN(bool legacy, schema::legacy_daily_state_exists(c));
     std::vector<std::string_view> tables = {"profile_settings"};
     if (legacy) tables.push_back("daily_state");
     for (auto t : {"daily_state_new", "usage_logs", "child_requests", "profile_weekly_schedule"}) tables.push_back(t);
@@ -242,21 +240,21 @@ Result<std::vector<std::string>> profile_ids_oldest_first(Database& db, std::str
 
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
-  sql::Statement stmt;
-  HV_ASSIGN(stmt, hold->prepare(select_profile_settings_sql()));
+  HV_ASSIGN(sql::Statement stmt, hold->prepare(select_profile_settings_sql()));
   // A profile without a settings row behaves as one with the default settings. A row that is there
   // but cannot be read is an error: defaults in its place would be saved back by the next update or
   // grant a full budget.
   HV_CHECK(stmt.bind_all(profile_id));
-  bool row = false;
-  HV_ASSIGN(row, stmt.step());
+  HV_ASSIGN(bool row, stmt.step());
   ProfileSettings s;
   s.profile_id = std::string(profile_id);
   if (!row) return s;
   int col = 0;
   HV_CHECK(for_each_field_until_error(kProfileSettingsFields, [&](const auto& f) -> Status {
     using T = std::remove_cvref_t<decltype(s.*f.member)>;
-    if (!f.read.empty()) HV_ASSIGN(s.*f.member, read_settings_column<T>(stmt, col++));
+    if (!f.read.empty()) {
+      HV_ASSIGN(s.*f.member, read_settings_column<T>(stmt, col++));
+    }
     return {};
   }));
   return s;
@@ -265,26 +263,27 @@ Result<ProfileSettings> load_profile_settings(Database& db, std::string_view pro
 Status save_profile_settings(Database& db, const ProfileSettings& s) {
   auto hold = db.lock();
   return std::apply(
-      [&](const auto&... f) {
-        return detail::to_status(hold->execute(replace_profile_settings_sql(), s.*f.member...));
+      [&](const auto&... f) -> Status {
+        HV_CHECK(hold->execute(replace_profile_settings_sql(), s.*f.member...));
+        return {};
       },
       kProfileSettingsFields);
 }
 
 Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
-  std::vector<WeeklyScheduleEntry> out;
-  HV_ASSIGN(out, hold->query_all<WeeklyScheduleEntry>(
-                     "SELECT day_of_week, limit_minutes, enabled FROM profile_weekly_schedule "
-                     "WHERE profile_id = ?1 ORDER BY day_of_week",
-                     [](const sql::Statement& s) -> Result<WeeklyScheduleEntry> {
-                       WeeklyScheduleEntry e;
-                       HV_ASSIGN(e.day_of_week, s.int32(0));
-                       HV_ASSIGN(e.limit_minutes, s.int32(1));
-                       HV_ASSIGN(e.enabled, detail::flag_is_one(s, 2));
-                       return e;
-                     },
-                     profile_id));
+  HV_ASSIGN(std::vector<WeeklyScheduleEntry> out,
+            hold->query_all<WeeklyScheduleEntry>(
+                "SELECT day_of_week, limit_minutes, enabled FROM profile_weekly_schedule "
+                "WHERE profile_id = ?1 ORDER BY day_of_week",
+                [](const sql::Statement& s) -> Result<WeeklyScheduleEntry> {
+                  WeeklyScheduleEntry e;
+                  HV_ASSIGN(e.day_of_week, s.int32(0));
+                  HV_ASSIGN(e.limit_minutes, s.int32(1));
+                  HV_ASSIGN(e.enabled, detail::flag_is_one(s, 2));
+                  return e;
+                },
+                profile_id));
   if (out.empty()) {
     for (int32_t day = 0; day < 7; ++day) out.push_back(WeeklyScheduleEntry{day, 120, true});
   }
@@ -294,10 +293,11 @@ Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std:
 Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week,
                                 int32_t limit_minutes, int32_t enabled) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
-      "INSERT OR REPLACE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "
-      "VALUES (?1, ?2, ?3, ?4)",
-      profile_id, day_of_week, limit_minutes, enabled));
+  HV_CHECK(
+      hold->execute("INSERT OR REPLACE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "
+                    "VALUES (?1, ?2, ?3, ?4)",
+                    profile_id, day_of_week, limit_minutes, enabled));
+  return {};
 }
 
 }  // namespace holvanta

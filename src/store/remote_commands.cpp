@@ -6,21 +6,20 @@ namespace holvanta {
 
 Result<TakenCommand> take_remote_command(Database& db, const Clock& clock, std::string_view id) {
   return db.transaction([&](sql::Connection& conn) -> Result<TakenCommand> {
-    auto inserted = conn.execute("INSERT OR IGNORE INTO executed_remote_commands (id, status, taken_at) VALUES (?1, NULL, ?2)",
-                                 id, timefmt::to_sqlite_utc(clock.wall()));
-    if (!inserted) return std::unexpected(inserted.error());
-    if (*inserted == 1) return TakenCommand{true, std::nullopt};
-    auto status = conn.query_one<std::optional<std::string>>(
-        "SELECT status FROM executed_remote_commands WHERE id = ?1", sql::first_opt_text, id);
-    if (!status) return std::unexpected(status.error());
-    return TakenCommand{false, *status};
+    HV_ASSIGN(
+        auto inserted,
+        conn.execute("INSERT OR IGNORE INTO executed_remote_commands (id, status, taken_at) VALUES (?1, NULL, ?2)", id,
+                     timefmt::to_sqlite_utc(clock.wall())));
+    if (inserted == 1) return TakenCommand{true, std::nullopt};
+    HV_ASSIGN(auto status, conn.query_one<std::optional<std::string>>(
+                               "SELECT status FROM executed_remote_commands WHERE id = ?1", sql::first_opt_text, id));
+    return TakenCommand{false, status};
   });
 }
 
 Status record_remote_command_status(Database& db, std::string_view id, std::string_view status) {
   auto hold = db.lock();
-  auto r = hold->execute("UPDATE executed_remote_commands SET status = ?1 WHERE id = ?2", status, id);
-  if (!r) return std::unexpected(r.error());
+  HV_CHECK(hold->execute("UPDATE executed_remote_commands SET status = ?1 WHERE id = ?2", status, id));
   return {};
 }
 

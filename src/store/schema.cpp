@@ -223,8 +223,7 @@ constexpr std::string_view kExtraIndexes[] = {
 };
 
 Status fatal(sql::Connection& conn, std::string_view sql) {
-  auto r = conn.execute(sql);
-  if (!r) return std::unexpected(r.error());
+  HV_CHECK(conn.execute(sql));
   return {};
 }
 
@@ -246,24 +245,20 @@ bool migrate(sql::Connection& conn, std::string_view what, F&& body) {
 
 // Step 8. Answers whether a profile was created.
 Result<bool> legacy_profile_migration(sql::Connection& conn) {
-  auto count = count_profiles(conn);
-  if (!count) return std::unexpected(count.error());
-  if (*count != 0) return false;
+  HV_ASSIGN(auto count, count_profiles(conn));
+  if (count != 0) return false;
 
   auto legacy = load_legacy_child_name(conn);
   std::string name = (legacy && legacy->has_value()) ? **legacy : std::string("Child");
   std::string id = new_uuid_v4();
 
   bool committed = migrate(conn, "Moving the settings to a first profile", [&]() -> Status {
-    if (auto r = conn.execute("INSERT INTO profiles (id, name) VALUES (?1, ?2)", id, name); !r) {
-      return std::unexpected(r.error());
-    }
-    auto copied = conn.execute(
+    HV_CHECK(conn.execute("INSERT INTO profiles (id, name) VALUES (?1, ?2)", id, name));
+    HV_CHECK(conn.execute(
         "INSERT INTO profile_settings (profile_id, daily_limit_minutes, warning_minutes, time_expired_action, "
         "use_weekly_schedule) SELECT ?1, daily_limit_minutes, warning_minutes, time_expired_action, "
         "use_weekly_schedule FROM settings WHERE id = 1",
-        id);
-    if (!copied) return std::unexpected(copied.error());
+        id));
     return {};
   });
   if (committed) log::print("Migrated existing settings to new profile: {} ({})", name, id);
@@ -277,11 +272,10 @@ void legacy_weekly_schedule_copy(sql::Connection& conn) {
   auto exists = legacy_weekly_schedule_exists(conn);
   if (!exists || !*exists) return;
   migrate(conn, "Copying the weekly schedule to the first profile", [&]() -> Status {
-    auto r = conn.execute(
-        "INSERT OR IGNORE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "
-        "SELECT ?1, day_of_week, limit_minutes, enabled FROM weekly_schedule",
-        *id);
-    if (!r) return std::unexpected(r.error());
+    HV_CHECK(
+        conn.execute("INSERT OR IGNORE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "
+                     "SELECT ?1, day_of_week, limit_minutes, enabled FROM weekly_schedule",
+                     *id));
     return {};
   });
 }
@@ -305,62 +299,58 @@ Result<bool> legacy_weekly_schedule_exists(sql::Connection& conn) {
   return conn.query_one<bool>(
       "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'weekly_schedule')",
       [](const sql::Statement& s) -> Result<bool> {
-        auto v = s.int64(0);
-        if (!v) return std::unexpected(v.error());
-        return *v == 1;
+        HV_ASSIGN(auto v, s.int64(0));
+        return v == 1;
       });
 }
 
 Result<bool> legacy_daily_state_exists(sql::Connection& conn) {
-  auto found = conn.query_optional<int64_t>(
-      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'", sql::first_int64);
-  if (!found) return std::unexpected(found.error());
-  return found->has_value();
+  HV_ASSIGN(auto found,
+            conn.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
+                                         sql::first_int64));
+  return found.has_value();
 }
 
 Status run_schema_steps(sql::Connection& conn) {
-  if (auto st = fatal(conn, kCreateProfiles); !st) return st;                       // 1
-  ignored(conn, "ALTER TABLE profiles ADD COLUMN updated_at TEXT");                 // 2
-  if (auto st = fatal(conn, kCreateProfileSettings); !st) return st;                // 3
-  if (auto st = fatal(conn, kCreateSettings); !st) return st;                       // 4
-  if (auto st = fatal(conn, "INSERT OR IGNORE INTO settings (id) VALUES (1)"); !st) return st;  // 5
-  for (auto sql : kSettingsAlters) ignored(conn, sql);                              // 6
-  for (auto sql : kProfileSettingsAlters) ignored(conn, sql);                       // 7
-  auto migrated = legacy_profile_migration(conn);                                   // 8
-  if (!migrated) return std::unexpected(migrated.error());
+  HV_CHECK(fatal(conn, kCreateProfiles));                                              // 1
+  ignored(conn, "ALTER TABLE profiles ADD COLUMN updated_at TEXT");                    // 2
+  HV_CHECK(fatal(conn, kCreateProfileSettings));                                       // 3
+  HV_CHECK(fatal(conn, kCreateSettings));                                              // 4
+  HV_CHECK(fatal(conn, "INSERT OR IGNORE INTO settings (id) VALUES (1)"));             // 5
+  for (auto sql : kSettingsAlters) ignored(conn, sql);                                 // 6
+  for (auto sql : kProfileSettingsAlters) ignored(conn, sql);                          // 7
+  HV_ASSIGN(const bool migrated, legacy_profile_migration(conn));                      // 8
   ignored(conn, "ALTER TABLE daily_state ADD COLUMN used_minutes INTEGER DEFAULT 0");  // 9
   ignored(conn, "ALTER TABLE daily_state ADD COLUMN profile_id TEXT");
-  if (auto st = fatal(conn, kCreateDailyStateNew); !st) return st;                  // 10
+  HV_CHECK(fatal(conn, kCreateDailyStateNew));                                            // 10
   ignored(conn, "ALTER TABLE daily_state_new ADD COLUMN manual_minutes REAL DEFAULT 0");  // 11
   ignored(conn, "ALTER TABLE daily_state_new ADD COLUMN manual_limit REAL");
-  if (auto st = fatal(conn, kCreateAppliedRequests); !st) return st;                // 12
-  if (auto st = fatal(conn, kCreateSharedBudget); !st) return st;                   // 13
+  HV_CHECK(fatal(conn, kCreateAppliedRequests));                                             // 12
+  HV_CHECK(fatal(conn, kCreateSharedBudget));                                                // 13
   ignored(conn, "ALTER TABLE shared_budget ADD COLUMN day_adjust REAL NOT NULL DEFAULT 0");  // 14
-  if (auto st = fatal(conn, kCreateUsageLogs); !st) return st;                      // 15
-  ignored(conn, "ALTER TABLE usage_logs ADD COLUMN synced INTEGER DEFAULT 0");      // 16
+  HV_CHECK(fatal(conn, kCreateUsageLogs));                                                   // 15
+  ignored(conn, "ALTER TABLE usage_logs ADD COLUMN synced INTEGER DEFAULT 0");               // 16
   ignored(conn, "ALTER TABLE usage_logs ADD COLUMN profile_id TEXT");
   ignored(conn, "ALTER TABLE usage_logs ADD COLUMN last_seen_at TEXT");
-  if (auto st = fatal(conn, kCreateOffTimerLogs); !st) return st;                   // 17
-  if (auto st = fatal(conn, "CREATE INDEX IF NOT EXISTS off_timer_logs_profile_date ON off_timer_logs "
-                            "(profile_id, date)");
-      !st)
-    return st;                                                                      // 18
-  if (auto st = fatal(conn, kCreateMessages); !st) return st;                       // 19
-  if (auto st = fatal(conn, "CREATE INDEX IF NOT EXISTS messages_profile_created ON messages "
-                            "(profile_id, created_at)");
-      !st)
-    return st;                                                                      // 20
-  if (auto st = fatal(conn, kCreateChildRequests); !st) return st;                  // 21
-  ignored(conn, "ALTER TABLE child_requests ADD COLUMN supabase_id TEXT");          // 22
-  if (auto st = fatal(conn, kCreateProfileScreenLock); !st) return st;              // 23
-  ignored(conn, "ALTER TABLE child_requests ADD COLUMN profile_id TEXT");           // 24
-  if (auto st = fatal(conn, kCreateProfileWeeklySchedule); !st) return st;          // 25
-  if (*migrated) legacy_weekly_schedule_copy(conn);                                 // 26
-  if (auto st = fatal(conn, kCreateDeviceConfig); !st) return st;                   // 27
-  if (auto st = fatal(conn, "INSERT OR IGNORE INTO device_config (id) VALUES (1)"); !st) return st;  // 28
-  if (auto st = fatal(conn, kCreateExecutedRemoteCommands); !st) return st;
+  HV_CHECK(fatal(conn, kCreateOffTimerLogs));  // 17
+  HV_CHECK(fatal(conn,
+                 "CREATE INDEX IF NOT EXISTS off_timer_logs_profile_date ON off_timer_logs "
+                 "(profile_id, date)"));   // 18
+  HV_CHECK(fatal(conn, kCreateMessages));  // 19
+  HV_CHECK(fatal(conn,
+                 "CREATE INDEX IF NOT EXISTS messages_profile_created ON messages "
+                 "(profile_id, created_at)"));                                   // 20
+  HV_CHECK(fatal(conn, kCreateChildRequests));                                   // 21
+  ignored(conn, "ALTER TABLE child_requests ADD COLUMN supabase_id TEXT");       // 22
+  HV_CHECK(fatal(conn, kCreateProfileScreenLock));                               // 23
+  ignored(conn, "ALTER TABLE child_requests ADD COLUMN profile_id TEXT");        // 24
+  HV_CHECK(fatal(conn, kCreateProfileWeeklySchedule));                           // 25
+  if (migrated) legacy_weekly_schedule_copy(conn);                               // 26
+  HV_CHECK(fatal(conn, kCreateDeviceConfig));                                    // 27
+  HV_CHECK(fatal(conn, "INSERT OR IGNORE INTO device_config (id) VALUES (1)"));  // 28
+  HV_CHECK(fatal(conn, kCreateExecutedRemoteCommands));
   for (auto sql : kExtraIndexes) {
-    if (auto st = fatal(conn, sql); !st) return st;
+    HV_CHECK(fatal(conn, sql));
   }
   return {};
 }

@@ -8,8 +8,7 @@ namespace holvanta {
 Result<ScreenLock> load_screen_lock(Database& db, std::string_view profile_id) {
   auto read_row = [](const sql::Statement& s) -> Result<ScreenLock> {
     ScreenLock l;
-    int64_t locked = 0;
-    HV_ASSIGN(locked, s.int64(0));
+    HV_ASSIGN(int64_t locked, s.int64(0));
     l.locked = locked != 0;
     HV_ASSIGN(l.message, s.opt_text(1));
     HV_ASSIGN(l.locked_at, s.opt_text(2));
@@ -17,18 +16,17 @@ Result<ScreenLock> load_screen_lock(Database& db, std::string_view profile_id) {
     return l;
   };
   auto hold = db.lock();
-  std::optional<ScreenLock> row;
-  HV_ASSIGN(row, hold->query_optional<ScreenLock>(
-                     "SELECT locked, message, locked_at, cleared_at FROM profile_screen_lock WHERE profile_id = ?1",
-                     read_row, profile_id));
+  HV_ASSIGN(std::optional<ScreenLock> row,
+            hold->query_optional<ScreenLock>(
+                "SELECT locked, message, locked_at, cleared_at FROM profile_screen_lock WHERE profile_id = ?1",
+                read_row, profile_id));
   return row.value_or(ScreenLock{});
 }
 
 Result<bool> save_screen_lock(Database& db, std::string_view profile_id, bool locked,
                               const std::optional<std::string>& message, const std::optional<std::string>& locked_at) {
   auto hold = db.lock();  // one hold: an unlock on the device cannot fall between read and write
-  ScreenLock stored;
-  HV_ASSIGN(stored, load_screen_lock(db, profile_id));
+  HV_ASSIGN(ScreenLock stored, load_screen_lock(db, profile_id));
 
   bool newer_unlock = false;
   if (stored.cleared_at) {
@@ -48,10 +46,11 @@ Result<bool> save_screen_lock(Database& db, std::string_view profile_id, bool lo
 
 Status mark_screen_unlocked(Database& db, std::string_view profile_id, std::string_view cleared_at) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
-      "INSERT INTO profile_screen_lock (profile_id, locked, cleared_at) VALUES (?1, 0, ?2) "
-      "ON CONFLICT(profile_id) DO UPDATE SET locked = 0, cleared_at = excluded.cleared_at",
-      profile_id, cleared_at));
+  HV_CHECK(
+      hold->execute("INSERT INTO profile_screen_lock (profile_id, locked, cleared_at) VALUES (?1, 0, ?2) "
+                    "ON CONFLICT(profile_id) DO UPDATE SET locked = 0, cleared_at = excluded.cleared_at",
+                    profile_id, cleared_at));
+  return {};
 }
 
 }  // namespace holvanta

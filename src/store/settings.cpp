@@ -8,8 +8,6 @@ namespace {
 
 using detail::flag_is_one;
 
-Status done(const Result<int64_t>& r) { return detail::to_status(r); }
-
 Result<std::optional<std::string>> optional_column(Database& db, const char* sql) {
   auto hold = db.lock();
   return hold->query_one<std::optional<std::string>>(sql, sql::first_opt_text);
@@ -47,7 +45,7 @@ Result<SettingsRow> load_settings(Database& db) {
 
 Status save_settings(Database& db, const SettingsRow& r) {
   auto hold = db.lock();
-  return done(hold->execute(
+  HV_CHECK(hold->execute(
       "UPDATE settings SET hidden_mode = ?1, language = ?2, onboarding_completed = ?3, auto_start = ?4, "
       "pause_requires_pin = ?5, auto_start_timer = ?6, device_name = ?7, last_active_profile_id = ?8, "
       "auto_login_mode = ?9, auto_login_profile_id = ?10, auto_update = ?11, uninstall_protection_enabled = ?12 "
@@ -55,41 +53,46 @@ Status save_settings(Database& db, const SettingsRow& r) {
       r.hidden_mode, r.language, r.onboarding_completed, r.auto_start, r.pause_requires_pin, r.auto_start_timer,
       r.device_name, r.last_active_profile_id, r.auto_login_mode, r.auto_login_profile_id, r.auto_update,
       r.uninstall_protection_enabled));
+  return {};
 }
 
 Result<bool> has_pin_hash(Database& db) {
-  auto v = load_pin_hash(db);
-  if (!v) return std::unexpected(v.error());
-  return v->has_value();
+  HV_ASSIGN(auto v, load_pin_hash(db));
+  return v.has_value();
 }
 
 Status save_pin_hash(Database& db, std::string_view pin_hash) {
   auto hold = db.lock();
-  return done(hold->execute("UPDATE settings SET pin_hash = ?1 WHERE id = 1", pin_hash));
+  HV_CHECK(hold->execute("UPDATE settings SET pin_hash = ?1 WHERE id = 1", pin_hash));
+  return {};
 }
 
 Status save_secret_question(Database& db, std::string_view question, std::string_view answer_hash) {
   auto hold = db.lock();
-  return done(hold->execute("UPDATE settings SET secret_question = ?1, secret_answer_hash = ?2 WHERE id = 1",
-                            question, answer_hash));
+  HV_CHECK(hold->execute("UPDATE settings SET secret_question = ?1, secret_answer_hash = ?2 WHERE id = 1", question,
+                         answer_hash));
+  return {};
 }
 
 Status save_pin_and_secret(Database& db, std::string_view pin_hash, std::string_view question,
                            std::string_view answer_hash) {
   auto hold = db.lock();
-  return done(hold->execute(
-      "UPDATE settings SET pin_hash = ?1, secret_question = ?2, secret_answer_hash = ?3 WHERE id = 1", pin_hash,
-      question, answer_hash));
+  HV_CHECK(
+      hold->execute("UPDATE settings SET pin_hash = ?1, secret_question = ?2, secret_answer_hash = ?3 WHERE id = 1",
+                    pin_hash, question, answer_hash));
+  return {};
 }
 
 Status set_clean_exit(Database& db, int32_t clean) {
   auto hold = db.lock();
-  return done(hold->execute("UPDATE settings SET clean_exit = ?1 WHERE id = 1", clean));
+  HV_CHECK(hold->execute("UPDATE settings SET clean_exit = ?1 WHERE id = 1", clean));
+  return {};
 }
 
 Status update_heartbeat(Database& db, std::string_view time_text) {
   auto hold = db.lock();
-  return done(hold->execute("UPDATE settings SET app_heartbeat_at = ?1 WHERE id = 1", time_text));
+  HV_CHECK(hold->execute("UPDATE settings SET app_heartbeat_at = ?1 WHERE id = 1", time_text));
+  return {};
 }
 
 Result<RunMarks> load_run_marks(Database& db) {
@@ -131,7 +134,8 @@ Result<std::optional<std::string>> load_last_installed_apps_push_at(Database& db
 
 Status save_last_installed_apps_push_at(Database& db, std::string_view time_text) {
   auto hold = db.lock();
-  return done(hold->execute("UPDATE settings SET last_installed_apps_push_at = ?1 WHERE id = 1", time_text));
+  HV_CHECK(hold->execute("UPDATE settings SET last_installed_apps_push_at = ?1 WHERE id = 1", time_text));
+  return {};
 }
 
 Result<std::optional<std::string>> load_last_time_requests_cleanup_date(Database& db) {
@@ -140,7 +144,8 @@ Result<std::optional<std::string>> load_last_time_requests_cleanup_date(Database
 
 Status save_last_time_requests_cleanup_date(Database& db, std::string_view date) {
   auto hold = db.lock();
-  return done(hold->execute("UPDATE settings SET last_time_requests_cleanup_date = ?1 WHERE id = 1", date));
+  HV_CHECK(hold->execute("UPDATE settings SET last_time_requests_cleanup_date = ?1 WHERE id = 1", date));
+  return {};
 }
 
 }  // namespace holvanta

@@ -78,9 +78,8 @@ Result<bool> Statement::step() {
 
 Status Statement::run() {
   for (;;) {
-    auto r = step();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) return {};
+    HV_ASSIGN(auto r, step());
+    if (!r) return {};
   }
 }
 
@@ -113,13 +112,12 @@ Result<int64_t> Statement::int64(int col) const {
 }
 
 Result<int32_t> Statement::int32(int col) const {
-  auto v = int64(col);
-  if (!v) return std::unexpected(v.error());
-  if (*v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max()) {
-    return fail(fmt::format("Integer {} out of range at index: {}, name: {}", *v, col, column_name(col)),
+  HV_ASSIGN(auto v, int64(col));
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    return fail(fmt::format("Integer {} out of range at index: {}, name: {}", v, col, column_name(col)),
                 ErrorKind::InvalidType);
   }
-  return static_cast<int32_t>(*v);
+  return static_cast<int32_t>(v);
 }
 
 Result<double> Statement::real(int col) const {
@@ -138,30 +136,26 @@ Result<std::string> Statement::text(int col) const {
 
 Result<std::optional<int64_t>> Statement::opt_int64(int col) const {
   if (is_null(col)) return std::optional<int64_t>{};
-  auto v = int64(col);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<int64_t>(*v);
+  HV_ASSIGN(auto v, int64(col));
+  return std::optional<int64_t>(v);
 }
 
 Result<std::optional<int32_t>> Statement::opt_int32(int col) const {
   if (is_null(col)) return std::optional<int32_t>{};
-  auto v = int32(col);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<int32_t>(*v);
+  HV_ASSIGN(auto v, int32(col));
+  return std::optional<int32_t>(v);
 }
 
 Result<std::optional<double>> Statement::opt_real(int col) const {
   if (is_null(col)) return std::optional<double>{};
-  auto v = real(col);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<double>(*v);
+  HV_ASSIGN(auto v, real(col));
+  return std::optional<double>(v);
 }
 
 Result<std::optional<std::string>> Statement::opt_text(int col) const {
   if (is_null(col)) return std::optional<std::string>{};
-  auto v = text(col);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<std::string>(std::move(*v));
+  HV_ASSIGN(auto v, text(col));
+  return std::optional<std::string>(std::move(v));
 }
 
 // ---- Connection ----
@@ -178,7 +172,7 @@ Result<Connection> Connection::open(const std::filesystem::path& file) {
   }
   Connection conn(db);
   sqlite3_extended_result_codes(db, 1);
-  if (auto st = conn.exec_script("PRAGMA foreign_keys = ON"); !st) return std::unexpected(st.error());
+  HV_CHECK(conn.exec_script("PRAGMA foreign_keys = ON"));
   return conn;
 }
 

@@ -72,12 +72,10 @@ class Statement {
   Result<std::vector<T>> collect(Read&& read) {
     std::vector<T> rows;
     for (;;) {
-      auto has = step();
-      if (!has) return std::unexpected(has.error());
-      if (!*has) return rows;
-      Result<T> row = read(static_cast<const Statement&>(*this));
-      if (!row) return std::unexpected(row.error());
-      rows.push_back(std::move(*row));
+      HV_ASSIGN(auto has, step());
+      if (!has) return rows;
+      HV_ASSIGN(T row, read(static_cast<const Statement&>(*this)));
+      rows.push_back(std::move(row));
     }
   }
 
@@ -153,18 +151,16 @@ class Connection {
 
   template <typename... Args>
   Result<Statement> prepare_bound(std::string_view sql, Args&&... args) {
-    auto stmt = prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto st = stmt->bind_all(std::forward<Args>(args)...); !st) return std::unexpected(st.error());
+    HV_ASSIGN(auto stmt, prepare(sql));
+    HV_CHECK(stmt.bind_all(std::forward<Args>(args)...));
     return stmt;
   }
 
   // Prepares, binds, runs to completion; answers the number of rows changed.
   template <typename... Args>
   Result<int64_t> execute(std::string_view sql, Args&&... args) {
-    auto stmt = prepare_bound(sql, std::forward<Args>(args)...);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto st = stmt->run(); !st) return std::unexpected(st.error());
+    HV_ASSIGN(auto stmt, prepare_bound(sql, std::forward<Args>(args)...));
+    HV_CHECK(stmt.run());
     return changes();
   }
 
@@ -175,31 +171,26 @@ class Connection {
   // NoRows error.
   template <typename T, typename Read, typename... Args>
   Result<T> query_one(std::string_view sql, Read&& read, Args&&... args) {
-    auto row = query_optional<T>(sql, std::forward<Read>(read), std::forward<Args>(args)...);
-    if (!row) return std::unexpected(row.error());
-    if (!row->has_value()) return fail(kNoRowsText, ErrorKind::NoRows);
-    return std::move(**row);
+    HV_ASSIGN(auto row, query_optional<T>(sql, std::forward<Read>(read), std::forward<Args>(args)...));
+    if (!row.has_value()) return fail(kNoRowsText, ErrorKind::NoRows);
+    return std::move(*row);
   }
 
   // As query_one, but no row is an empty optional.
   template <typename T, typename Read, typename... Args>
   Result<std::optional<T>> query_optional(std::string_view sql, Read&& read, Args&&... args) {
-    auto stmt = prepare_bound(sql, std::forward<Args>(args)...);
-    if (!stmt) return std::unexpected(stmt.error());
-    auto has = stmt->step();
-    if (!has) return std::unexpected(has.error());
-    if (!*has) return std::optional<T>{};
-    Result<T> value = read(static_cast<const Statement&>(*stmt));
-    if (!value) return std::unexpected(value.error());
-    return std::optional<T>(std::move(*value));
+    HV_ASSIGN(auto stmt, prepare_bound(sql, std::forward<Args>(args)...));
+    HV_ASSIGN(auto has, stmt.step());
+    if (!has) return std::optional<T>{};
+    HV_ASSIGN(T value, read(static_cast<const Statement&>(stmt)));
+    return std::optional<T>(std::move(value));
   }
 
   // Every row, mapped as `Statement::collect` does.
   template <typename T, typename Read, typename... Args>
   Result<std::vector<T>> query_all(std::string_view sql, Read&& read, Args&&... args) {
-    auto stmt = prepare_bound(sql, std::forward<Args>(args)...);
-    if (!stmt) return std::unexpected(stmt.error());
-    return stmt->template collect<T>(std::forward<Read>(read));
+    HV_ASSIGN(auto stmt, prepare_bound(sql, std::forward<Args>(args)...));
+    return stmt.template collect<T>(std::forward<Read>(read));
   }
 
   int64_t last_insert_rowid() const;

@@ -55,14 +55,16 @@ Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std:
 
 Status end_usage_log(Database& db, int64_t id, std::string_view end_time, double duration_minutes) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute(
-      "UPDATE usage_logs SET end_time = ?1, duration_minutes = ?2, was_force_stopped = ?3 WHERE id = ?4", end_time,
-      duration_minutes, false, id));
+  HV_CHECK(
+      hold->execute("UPDATE usage_logs SET end_time = ?1, duration_minutes = ?2, was_force_stopped = ?3 WHERE id = ?4",
+                    end_time, duration_minutes, false, id));
+  return {};
 }
 
 Status touch_open_usage_logs(Database& db, std::string_view time_text) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute("UPDATE usage_logs SET last_seen_at = ?1 WHERE end_time IS NULL", time_text));
+  HV_CHECK(hold->execute("UPDATE usage_logs SET last_seen_at = ?1 WHERE end_time IS NULL", time_text));
+  return {};
 }
 
 Result<UsageLog> read_usage_log_row(const sql::Statement& s) {
@@ -73,8 +75,7 @@ Result<UsageLog> read_usage_log_row(const sql::Statement& s) {
   HV_ASSIGN(log.start_time, s.text(3));
   HV_ASSIGN(log.end_time, s.opt_text(4));
   HV_ASSIGN(log.duration_minutes, s.opt_real(5));
-  int64_t forced = 0;
-  HV_ASSIGN(forced, s.int64(6));
+  HV_ASSIGN(int64_t forced, s.int64(6));
   log.was_force_stopped = forced != 0;
   return log;
 }
@@ -113,12 +114,14 @@ Result<std::vector<UsageLog>> unsynced_usage_logs(Database& db, std::string_view
 
 Status mark_usage_log_synced(Database& db, int64_t id) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute("UPDATE usage_logs SET synced = 1 WHERE id = ?1", id));
+  HV_CHECK(hold->execute("UPDATE usage_logs SET synced = 1 WHERE id = ?1", id));
+  return {};
 }
 
 Status set_usage_log_aside(Database& db, int64_t id) {
   auto hold = db.lock();
-  return detail::to_status(hold->execute("UPDATE usage_logs SET synced = -1 WHERE id = ?1", id));
+  HV_CHECK(hold->execute("UPDATE usage_logs SET synced = -1 WHERE id = ?1", id));
+  return {};
 }
 
 Result<std::optional<OffTimerLog>> open_off_timer_log(Database& db) {
@@ -164,28 +167,28 @@ Status close_off_timer_log(Database& db, int64_t id, WallTime at) {
             hold->query_one<std::string>("SELECT start_time FROM off_timer_logs WHERE id = ?1", sql::first_text, id));
   auto parsed = timefmt::parse_rfc3339(start);
   double minutes = parsed ? minutes_between_ms(*parsed, at) : 0.0;
-  return detail::to_status(hold->execute(
-      "UPDATE off_timer_logs SET end_time = ?1, duration_minutes = ?2, last_seen_at = ?1 WHERE id = ?3",
-      timefmt::to_rfc3339_local(at), minutes, id));
+  HV_CHECK(
+      hold->execute("UPDATE off_timer_logs SET end_time = ?1, duration_minutes = ?2, last_seen_at = ?1 WHERE id = ?3",
+                    timefmt::to_rfc3339_local(at), minutes, id));
+  return {};
 }
 
 Status touch_open_off_timer_logs(Database& db, std::string_view time_text) {
   auto hold = db.lock();
-  return detail::to_status(
-      hold->execute("UPDATE off_timer_logs SET last_seen_at = ?1 WHERE end_time IS NULL", time_text));
+  HV_CHECK(hold->execute("UPDATE off_timer_logs SET last_seen_at = ?1 WHERE end_time IS NULL", time_text));
+  return {};
 }
 
 Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view profile_id, std::string_view date,
                                          WallTime now) {
-  double closed = 0;
-  HV_ASSIGN(closed, conn.query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM off_timer_logs "
-                                           "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
-                                           sql::first_real, profile_id, date));
-  std::optional<std::string> open_start;
-  HV_ASSIGN(open_start, conn.query_optional<std::string>(
-                            "SELECT start_time FROM off_timer_logs WHERE profile_id = ?1 AND date = ?2 "
-                            "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
-                            sql::first_text, profile_id, date));
+  HV_ASSIGN(double closed, conn.query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM off_timer_logs "
+                                                  "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
+                                                  sql::first_real, profile_id, date));
+  HV_ASSIGN(
+      std::optional<std::string> open_start,
+      conn.query_optional<std::string>("SELECT start_time FROM off_timer_logs WHERE profile_id = ?1 AND date = ?2 "
+                                       "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
+                                       sql::first_text, profile_id, date));
   double open = 0;
   if (open_start) {
     if (auto start = timefmt::parse_rfc3339(*open_start)) open = minutes_between_ms(*start, now);
@@ -201,13 +204,11 @@ Status close_active_session(Database& db, const Clock& clock, std::string_view p
     std::string today = timefmt::local_date(now);
     HV_CHECK(close_open_usage_log(db, now));
 
-    std::optional<DailyState> day;
-    HV_ASSIGN(day, load_daily_state(db, clock, profile_id, today));
+    HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, today));
     if (!day) return {};
     day->is_active = false;
     HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, today));
-    int32_t limit = 0;
-    HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+    HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
     day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
     return save_daily_state(db, profile_id, *day);
   });

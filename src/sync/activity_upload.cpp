@@ -39,11 +39,10 @@ Json serialize_activity_events(const std::vector<ActivitySegment>& segments) {
 }
 
 SbResult<int64_t> insert_activity_events(const SyncService& service, const Json& events) {
-  auto reply = service.client.device_rpc_raw("device_insert_activity_events",
-                                             Json{{"p_device_id", service.device_id}, {"p_events", events}});
-  if (!reply) return std::unexpected(reply.error());
-  if (!is_2xx(reply->status)) return std::unexpected(SupabaseError::api(reply->body));
-  return accepted_count(reply->body);
+  HV_ASSIGN(auto reply, service.client.device_rpc_raw("device_insert_activity_events",
+                                                      Json{{"p_device_id", service.device_id}, {"p_events", events}}));
+  if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
+  return accepted_count(reply.body);
 }
 
 void flush_activity_events(const SyncService& service, ActivityMonitor& monitor) {
@@ -77,8 +76,7 @@ SbResult<void> insert_site_visits(const SyncService& service, const Json& visits
   Json params = {{"p_device_id", service.device_id},
                  {"p_visits", visits},
                  {"p_status", accessibility_trusted ? "ok" : "needs_permission"}};
-  auto reply = service.client.device_rpc("device_insert_site_visits", std::move(params), ReadRule::StatusOnly);
-  if (!reply) return std::unexpected(reply.error());
+  HV_CHECK(service.client.device_rpc("device_insert_site_visits", std::move(params), ReadRule::StatusOnly));
   return {};
 }
 

@@ -12,8 +12,8 @@ namespace holvanta {
 namespace {
 
 SbResult<Json> read_plain(const SbResult<HttpResponse>& reply) {
-  if (!reply) return std::unexpected(reply.error());
-  return read_reply(*reply, ReadRule::Plain);
+  HV_ASSIGN(const HttpResponse& response, reply);
+  return read_reply(response, ReadRule::Plain);
 }
 
 }  // namespace
@@ -35,10 +35,9 @@ SbResult<Json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string
   }
   auto reply = client.device_rpc_raw("device_set_parent_pin", body);
   if (reply && reply->status == 404 && proof) reply = client.device_rpc_raw("device_set_parent_pin", short_body);
-  auto value = read_plain(reply);
-  if (!value) return value;
+  HV_ASSIGN(auto value, read_plain(reply));
   // Only an explicit refusal fails: the older backend answers without "success".
-  if (lenient::boolean(*value, "success") == false) return success_reply(std::move(*value), "unknown");
+  if (lenient::boolean(value, "success") == false) return success_reply(std::move(value), "unknown");
   return value;
 }
 
@@ -59,8 +58,7 @@ SbResult<Json> get_child_usage_in_cloud(const SupabaseClient& client, std::strin
 SbResult<void> enqueue_notification(const SupabaseClient& client, std::string_view kind, const Json& params,
                                     std::string_view click_url) {
   Json body = {{"p_type", kind}, {"p_params", params}, {"p_click_url", click_url}};
-  auto r = client.device_rpc("device_enqueue_notification", std::move(body), ReadRule::StatusOnly);
-  if (!r) return std::unexpected(r.error());
+  HV_CHECK(client.device_rpc("device_enqueue_notification", std::move(body), ReadRule::StatusOnly));
   return {};
 }
 

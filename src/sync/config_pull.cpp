@@ -221,9 +221,8 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
   // The family's profiles first: settings may name a child this device learns of in this reply.
   AppliedConfig out{true, std::nullopt};
   if (reply.contains("profiles") && reply["profiles"].is_array()) {
-    auto replacement = mirror_profiles(service, db, reply["profiles"], active_profile, end_login);
-    if (!replacement) return std::unexpected(replacement.error());
-    out.new_active_profile_id = *replacement;
+    HV_ASSIGN(auto replacement, mirror_profiles(service, db, reply["profiles"], active_profile, end_login));
+    out.new_active_profile_id = replacement;
   }
 
   const Json* settings = nullptr;
@@ -235,8 +234,7 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
   }
   if (settings) {
     const Json& s = settings->is_object() ? *settings : Json::object();
-    auto flags = apply_device_flags(db, reply, s);
-    if (!flags) return std::unexpected(flags.error());
+    HV_ASSIGN(auto flags, apply_device_flags(db, reply, s));
     std::string child = lenient::text(reply, "child_id").value_or("");
     log::print("[Sync] pull_settings: child_id from RPC: '{}'", child);
     if (child.empty()) {
@@ -245,13 +243,13 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
       // Its settings cannot be stored before the profile exists; a later pull that lists it brings them.
       log::print("[Sync] Profile {} is not on this device, its settings wait for a later pull", child);
     } else {
-      auto ps = apply_profile_settings(db, child, s);
-      if (!ps) return std::unexpected(ps.error());
+      HV_ASSIGN(auto ps, apply_profile_settings(db, child, s));
       apply_screen_lock(service.client, db, child, s);
-      log::print("[Sync] Updated settings for profile {}: limit={}, warning={}, action={}, weekly={}, hidden={}, "
-                 "auto_start={}, pause_pin={}, auto_start_timer={}",
-                 child, ps->daily_limit_minutes, ps->warning_minutes, ps->time_expired_action, ps->use_weekly_schedule,
-                 flags->hidden_mode, flags->auto_start, flags->pause_requires_pin, flags->auto_start_timer);
+      log::print(
+          "[Sync] Updated settings for profile {}: limit={}, warning={}, action={}, weekly={}, hidden={}, "
+          "auto_start={}, pause_pin={}, auto_start_timer={}",
+          child, ps.daily_limit_minutes, ps.warning_minutes, ps.time_expired_action, ps.use_weekly_schedule,
+          flags.hidden_mode, flags.auto_start, flags.pause_requires_pin, flags.auto_start_timer);
     }
   }
   return out;
@@ -273,18 +271,17 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
     out.device_not_found = reply_error(*reply).value_or("").find("Device not found") != std::string::npos;
     return out;
   }
-  auto applied = apply_device_config(service, db, *reply, active_profile, end_login);
-  if (!applied) return std::unexpected(applied.error());
+  HV_ASSIGN(auto applied, apply_device_config(service, db, *reply, active_profile, end_login));
   SyncExpected<std::vector<WeeklyScheduleEntry>> schedule = std::vector<WeeklyScheduleEntry>{};
-  if (applied->new_active_profile_id) {
-    schedule = pull_weekly_schedule(service, db, *applied->new_active_profile_id, std::nullopt);
+  if (applied.new_active_profile_id) {
+    schedule = pull_weekly_schedule(service, db, *applied.new_active_profile_id, std::nullopt);
   } else if (active_profile) {
     schedule = pull_weekly_schedule(service, db, *active_profile, *reply);
   }
   out.schedule_entries = schedule ? static_cast<uint32_t>(schedule->size()) : 0;
   out.fingerprint = config_fingerprint(*reply);
   out.applied = true;
-  out.new_active_profile_id = applied->new_active_profile_id;
+  out.new_active_profile_id = applied.new_active_profile_id;
   return out;
 }
 

@@ -84,9 +84,8 @@ SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, co
     day.remaining_minutes = budget::remaining_minutes(day, limit);
     (void)save_daily_state(db, profile_id, day);
   }
-  auto reply = push_daily_state(service.client, day, std::string(profile_id), flags);
-  if (!reply) return std::unexpected(reply.error());
-  return store_shared_budget(db, clock, profile_id, day.date, *reply, limit);
+  HV_ASSIGN(auto reply, push_daily_state(service.client, day, std::string(profile_id), flags));
+  return store_shared_budget(db, clock, profile_id, day.date, reply, limit);
 }
 
 SbResult<Json> send_heartbeat(const SupabaseClient& client) {

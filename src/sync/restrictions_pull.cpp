@@ -9,10 +9,10 @@ namespace holvanta {
 
 SbResult<std::vector<Json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id) {
   Json params = {{"p_device_id", service.device_id}, {"p_child_id", std::string(child_id)}};
-  auto reply = service.client.device_rpc("device_fetch_app_restrictions", std::move(params), ReadRule::Plain);
-  if (!reply) return std::unexpected(reply.error());
-  if (!reply->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
-  return std::vector<Json>(reply->begin(), reply->end());
+  HV_ASSIGN(auto reply, service.client.device_rpc("device_fetch_app_restrictions", std::move(params), ReadRule::Plain));
+  if (!reply.is_array())
+    return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  return std::vector<Json>(reply.begin(), reply.end());
 }
 
 std::optional<Restriction> parse_restriction_row(const Json& row) {

@@ -127,9 +127,8 @@ SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const Json
 }
 
 SbResult<Json> SupabaseClient::rpc(std::string_view name, const Json& body, ReadRule rule) const {
-  auto reply = rpc_raw(name, body);
-  if (!reply) return std::unexpected(reply.error());
-  return read_reply(*reply, rule);
+  HV_ASSIGN(auto reply, rpc_raw(name, body));
+  return read_reply(reply, rule);
 }
 
 SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, Json params) const {
@@ -140,9 +139,8 @@ SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, Jso
 }
 
 SbResult<Json> SupabaseClient::device_rpc(std::string_view name, Json params, ReadRule rule) const {
-  auto reply = device_rpc_raw(name, std::move(params));
-  if (!reply) return std::unexpected(reply.error());
-  return read_reply(*reply, rule);
+  HV_ASSIGN(auto reply, device_rpc_raw(name, std::move(params)));
+  return read_reply(reply, rule);
 }
 
 SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
@@ -150,9 +148,8 @@ SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view ta
   std::string url = url_ + "/rest/v1/" + std::string(table);
   if (!query.empty()) url += "?" + std::string(query);
   bool prefer = method == "POST" || method == "PATCH";
-  auto reply = send(std::string(method), std::move(url), body ? wire_text(*body) : std::string(), prefer);
-  if (!reply) return std::unexpected(reply.error());
-  return read_reply(*reply, rule);
+  HV_ASSIGN(auto reply, send(std::string(method), std::move(url), body ? wire_text(*body) : std::string(), prefer));
+  return read_reply(reply, rule);
 }
 
 bool reply_succeeded(const Json& reply) { return lenient::boolean(reply, "success") == true; }
@@ -211,16 +208,14 @@ SbResult<Json> call_rpc_with_child_id(const SupabaseClient& client, std::string_
                                       const std::optional<std::string>& child_id) {
   if (!body.is_object()) body = Json::object();
   if (child_id) body["p_child_id"] = *child_id;
-  auto first = client.device_rpc_raw(name, body);
-  if (!first) return std::unexpected(first.error());
-  if (is_2xx(first->status)) return read_reply(*first, ReadRule::Plain);
-  const std::string& text = first->body;
+  HV_ASSIGN(auto first, client.device_rpc_raw(name, body));
+  if (is_2xx(first.status)) return read_reply(first, ReadRule::Plain);
+  const std::string& text = first.body;
   if (child_id && (text.find("PGRST202") != std::string::npos || text.find("p_child_id") != std::string::npos)) {
     log::warn(log_target::kSupabaseClient, "[Supabase] {} has no p_child_id yet (migration 077), retrying legacy call", name);
     body.erase("p_child_id");
-    auto second = client.device_rpc_raw(name, body);
-    if (!second) return std::unexpected(second.error());
-    return read_reply(*second, ReadRule::Plain);
+    HV_ASSIGN(auto second, client.device_rpc_raw(name, body));
+    return read_reply(second, ReadRule::Plain);
   }
   return std::unexpected(SupabaseError::api(text));
 }

@@ -43,9 +43,8 @@ std::optional<SyncService> service_from(const DeviceConfig& config, std::shared_
 }
 
 Result<std::optional<SyncService>> load_sync_service(AppState& state, std::shared_ptr<Transport> http) {
-  auto config = load_device_config(*state.db);
-  if (!config) return std::unexpected(config.error());
-  return service_from(*config, std::move(http));
+  HV_ASSIGN(auto config, load_device_config(*state.db));
+  return service_from(config, std::move(http));
 }
 
 std::optional<SyncService> sync_service_from_config(Database& db, std::shared_ptr<Transport> http) {

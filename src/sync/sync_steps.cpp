@@ -61,9 +61,8 @@ SyncSteps make_sync_steps(SyncStepDeps deps) {
   };
   s.push_profiles = [d, &db](const SyncService& svc) { return push_profiles(svc.client, db); };
   s.pull_weekly_schedule = [d, &db](const SyncService& svc, const std::string& profile) -> SyncExpected<uint32_t> {
-    auto entries = pull_weekly_schedule(svc, db, profile, std::nullopt);
-    if (!entries) return std::unexpected(entries.error());
-    return static_cast<uint32_t>(entries->size());
+    HV_ASSIGN(auto entries, pull_weekly_schedule(svc, db, profile, std::nullopt));
+    return static_cast<uint32_t>(entries.size());
   };
 
   s.retry_unsynced_time_requests = [d, &db, &clock](const SyncService& svc, const std::string& child) {

@@ -52,11 +52,10 @@ Status approve_into(Database& db, const Clock& clock, std::string_view child_id,
     day.extra_minutes += static_cast<double>(minutes);
     return {};
   }
-  auto settings = load_profile_settings(db, child_id);
-  if (!settings) return std::unexpected(settings.error());
+  HV_ASSIGN(auto settings, load_profile_settings(db, child_id));
   const double m = minutes < 0 ? 0.0 : static_cast<double>(minutes);
   auto effective = effective_daily_limit(db, clock, child_id);
-  const double limit = static_cast<double>(effective ? *effective : settings->daily_limit_minutes);
+  const double limit = static_cast<double>(effective ? *effective : settings.daily_limit_minutes);
   const double total = ((day.day_adjust + limit) + day.manual_minutes) + day.others_bonus - day.others_used;
   day.manual_minutes = (day.used_minutes + m) + (day.manual_minutes - total);
   day.extra_minutes = 0;

@@ -58,21 +58,21 @@ SyncExpected<TimeRequest> create_time_request(const SyncService& service, std::s
 
 SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id, const Json& fields) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
-  auto rows = client.rest("PATCH", "time_requests", "id=eq." + postgrest_value(id) + "&status=eq.pending", &fields,
-                          ReadRule::Plain);
-  if (!rows) return std::unexpected(rows.error());
-  if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
-  return !rows->empty();
+  HV_ASSIGN(auto rows, client.rest("PATCH", "time_requests", "id=eq." + postgrest_value(id) + "&status=eq.pending",
+                                   &fields, ReadRule::Plain));
+  if (!rows.is_array())
+    return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  return !rows.empty();
 }
 
 SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& client,
                                                        const std::vector<std::string>& ids) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
-  auto rows = client.rest("GET", "time_requests", "id=in." + postgrest_list(ids), nullptr, ReadRule::Plain);
-  if (!rows) return std::unexpected(rows.error());
-  if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  HV_ASSIGN(auto rows, client.rest("GET", "time_requests", "id=in." + postgrest_list(ids), nullptr, ReadRule::Plain));
+  if (!rows.is_array())
+    return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
   std::vector<TimeRequest> out;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     if (auto r = parse_time_request(row)) {
       out.push_back(std::move(*r));
     } else {
@@ -88,10 +88,10 @@ SbResult<std::optional<TimeRequest>> find_pending_time_request(const SyncService
   if (!service.client.device_token()) return std::unexpected(SupabaseError::not_registered());
   const std::string query = "device_id=eq." + postgrest_value(service.device_id) + "&child_id=eq." +
                             postgrest_value(child_id) + "&status=eq.pending&order=created_at.desc&limit=1";
-  auto rows = service.client.rest("GET", "time_requests", query, nullptr, ReadRule::Plain);
-  if (!rows) return std::unexpected(rows.error());
-  if (!rows->is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
-  for (const auto& row : *rows)
+  HV_ASSIGN(auto rows, service.client.rest("GET", "time_requests", query, nullptr, ReadRule::Plain));
+  if (!rows.is_array())
+    return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+  for (const auto& row : rows)
     if (auto r = parse_time_request(row); r && r->status == "pending") return r;
   return std::optional<TimeRequest>();
 }

@@ -64,18 +64,15 @@ SyncExpected<WallTime> read_time(std::string_view text, sys_days date, const cha
 
 SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
                                                 std::string_view child_id) {
-  auto date = read_date(log.date);
-  if (!date) return std::unexpected(date.error());
-  auto start = read_time(log.start_time, *date, "Start");
-  if (!start) return std::unexpected(start.error());
+  HV_ASSIGN(auto date, read_date(log.date));
+  HV_ASSIGN(auto start, read_time(log.start_time, date, "Start"));
   Json row;
   row["device_id"] = std::string(device_id);
   row["date"] = log.date.size() >= 10 ? log.date.substr(0, 10) : log.date;
-  row["start_time"] = timefmt::to_rfc3339_z(*start);
+  row["start_time"] = timefmt::to_rfc3339_z(start);
   if (log.end_time) {
-    auto end = read_time(*log.end_time, *date, "End");
-    if (!end) return std::unexpected(end.error());
-    row["end_time"] = timefmt::to_rfc3339_z(*end);
+    HV_ASSIGN(auto end, read_time(*log.end_time, date, "End"));
+    row["end_time"] = timefmt::to_rfc3339_z(end);
   } else {
     row["end_time"] = nullptr;
   }
@@ -86,9 +83,8 @@ SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view de
 }
 
 SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log, std::string_view child_id) {
-  auto row = usage_log_upload_row(log, service.device_id, child_id);
-  if (!row) return std::unexpected(row.error());
-  auto reply = service.client.rest("POST", "usage_logs", "", &*row, ReadRule::SingleRow);
+  HV_ASSIGN(auto row, usage_log_upload_row(log, service.device_id, child_id));
+  auto reply = service.client.rest("POST", "usage_logs", "", &row, ReadRule::SingleRow);
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   return std::move(*reply);
 }

@@ -44,7 +44,7 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
         log::warn(log_target::kSupabaseSync, "[Sync] Skipping weekly schedule entry for day {}: not a weekday", e.day_of_week);
         continue;
       }
-      if (auto st = write(e); !st) return std::unexpected(st.error());
+      HV_CHECK(write(e));
       seen[static_cast<size_t>(e.day_of_week)] = true;
     }
   }
@@ -53,7 +53,7 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
   if (settings && lenient::boolean(*settings, "use_weekly_schedule") == true) {
     for (int32_t day = 0; day < 7; ++day) {
       if (seen[static_cast<size_t>(day)]) continue;
-      if (auto st = write({day, 120, true}); !st) return std::unexpected(st.error());
+      HV_CHECK(write({day, 120, true}));
     }
   }
   return written;

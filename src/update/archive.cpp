@@ -99,9 +99,9 @@ Status extract_archive(const fs::path& archive_path, const fs::path& dest, Extra
       }
       total += static_cast<uint64_t>(n);
       if (total > limits.max_total_bytes) return fail("the archive expands beyond the size limit", ErrorKind::Parse);
-      if (auto st = file->write(std::string_view(buf.data(), static_cast<size_t>(n))); !st) return st;
+      HV_CHECK(file->write(std::string_view(buf.data(), static_cast<size_t>(n))));
     }
-    if (auto st = file->finish(); !st) return st;
+    HV_CHECK(file->finish());
   }
   return {};
 }

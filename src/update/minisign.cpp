@@ -137,8 +137,8 @@ std::optional<std::string> signed_version(const MinisignSignature& sig) {
 
 Status verify_signed_version(const MinisignKey& key, const MinisignSignature& sig, std::string_view version) {
   if (!sodium_ready()) return fail("the signature library could not start");
-  if (auto st = check_key_id(key, sig); !st) return st;
-  if (auto st = check_global(key, sig); !st) return st;
+  HV_CHECK(check_key_id(key, sig));
+  HV_CHECK(check_global(key, sig));
   const auto named = signed_version(sig);
   if (!named) return fail("the signature names no version", ErrorKind::Parse);
   if (*named != version)
@@ -148,14 +148,14 @@ Status verify_signed_version(const MinisignKey& key, const MinisignSignature& si
 
 Status verify_bytes(const MinisignKey& key, const MinisignSignature& sig, std::string_view message) {
   if (!sodium_ready()) return fail("the signature library could not start");
-  if (auto st = check_key_id(key, sig); !st) return st;
+  HV_CHECK(check_key_id(key, sig));
   const auto* msg = reinterpret_cast<const unsigned char*>(message.data());
   if (sig.prehashed) {
     std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash(digest.data(), digest.size(), msg, message.size(), nullptr, 0);
-    if (auto st = check_detached(key, sig, digest.data(), digest.size()); !st) return st;
-  } else if (auto st = check_detached(key, sig, msg, message.size()); !st) {
-    return st;
+    HV_CHECK(check_detached(key, sig, digest.data(), digest.size()));
+  } else {
+    HV_CHECK(check_detached(key, sig, msg, message.size()));
   }
   return check_global(key, sig);
 }
@@ -163,7 +163,7 @@ Status verify_bytes(const MinisignKey& key, const MinisignSignature& sig, std::s
 Status verify_file(const MinisignKey& key, const MinisignSignature& sig, const std::filesystem::path& file,
                    uint64_t max_plain_bytes) {
   if (!sodium_ready()) return fail("the signature library could not start");
-  if (auto st = check_key_id(key, sig); !st) return st;
+  HV_CHECK(check_key_id(key, sig));
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail("cannot read the downloaded archive", ErrorKind::Io);
   if (!sig.prehashed) {
@@ -186,7 +186,7 @@ Status verify_file(const MinisignKey& key, const MinisignSignature& sig, const s
   if (in.bad()) return fail("cannot read the downloaded archive", ErrorKind::Io);
   std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
   crypto_generichash_final(&state, digest.data(), digest.size());
-  if (auto st = check_detached(key, sig, digest.data(), digest.size()); !st) return st;
+  HV_CHECK(check_detached(key, sig, digest.data(), digest.size()));
   return check_global(key, sig);
 }
 

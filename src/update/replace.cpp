@@ -19,16 +19,14 @@ std::unexpected<Error> fs_error(std::string_view what, const std::error_code& ec
 Status copy_synced(const fs::path& from, const fs::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return fail("cannot read " + from.string(), ErrorKind::Io);
-  auto out = durable::FileWriter::create(to, 0700);
-  if (!out) return std::unexpected(out.error());
+  HV_ASSIGN(auto out, durable::FileWriter::create(to, 0700));
   std::vector<char> buf(1 << 16);
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (in.gcount() > 0)
-      if (auto st = out->write(std::string_view(buf.data(), static_cast<size_t>(in.gcount()))); !st) return st;
+    if (in.gcount() > 0) HV_CHECK(out.write(std::string_view(buf.data(), static_cast<size_t>(in.gcount()))));
   }
   if (in.bad()) return fail("cannot read " + from.string(), ErrorKind::Io);
-  return out->finish();
+  return out.finish();
 }
 
 }  // namespace
@@ -65,7 +63,7 @@ Status install_executable(const fs::path& new_file, const fs::path& exe) {
                                                      fs::perms::others_read | fs::perms::others_exec),
                   ec);
   if (ec) return fs_error("cannot set the new program's permissions", ec);
-  if (auto st = durable::sync_file(new_file); !st) return st;
+  HV_CHECK(durable::sync_file(new_file));
 
   const fs::path previous = previous_path(exe);
   fs::remove(previous, ec);

@@ -21,21 +21,17 @@ Json update_record_json(const update::UpdateRecord& release) {
 }
 
 Result<Json> check_for_update(const AppHandle& app) {
-  auto su = flow(app);
-  if (!su) return std::unexpected(su.error());
-  auto found = (*su)->check_update();
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return Json(nullptr);
-  return update_record_json(**found);
+  HV_ASSIGN(auto su, flow(app));
+  HV_ASSIGN(auto found, su->check_update());
+  if (!found) return Json(nullptr);
+  return update_record_json(*found);
 }
 
 Result<Json> install_update(const AppHandle& app) {
-  auto su = flow(app);
-  if (!su) return std::unexpected(su.error());
-  auto found = (*su)->check_update();
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return Json(false);
-  if (auto st = (*su)->install_available_update(app, **found); !st) return std::unexpected(st.error());
+  HV_ASSIGN(auto su, flow(app));
+  HV_ASSIGN(auto found, su->check_update());
+  if (!found) return Json(false);
+  HV_CHECK(su->install_available_update(app, *found));
   return Json(true);
 }
 

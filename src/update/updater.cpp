@@ -28,11 +28,9 @@ struct RemoveOnExit {
 // installed (and installed again at every pass).
 Status check_release_signature(const std::string& public_key, const std::string& signature, const std::string& version) {
   if (signature.empty()) return fail("the release has no signature");
-  auto key = parse_minisign_key(public_key);
-  if (!key) return std::unexpected(key.error());
-  auto sig = parse_minisign_signature(signature);
-  if (!sig) return std::unexpected(sig.error());
-  return verify_signed_version(*key, *sig, version);
+  HV_ASSIGN(auto key, parse_minisign_key(public_key));
+  HV_ASSIGN(auto sig, parse_minisign_signature(signature));
+  return verify_signed_version(key, sig, version);
 }
 
 }  // namespace
@@ -75,18 +73,16 @@ Result<std::optional<UpdateRecord>> Updater::check_endpoint(const std::string& e
   if (!res) return fail(fmt::format("update feed unreachable: {}", res.error().message), ErrorKind::Network, res.error().code);
   if (res->status < 200 || res->status > 299)
     return fail(fmt::format("update feed answered HTTP {}", res->status), ErrorKind::Network, static_cast<int>(res->status));
-  auto feed = parse_feed(res->body, settings_.target);
-  if (!feed) return std::unexpected(feed.error());
-  if (!is_strictly_newer(feed->version, running_version_)) return std::optional<UpdateRecord>();
-  if (auto st = check_release_signature(settings_.public_key, feed->signature, feed->version); !st)
-    return std::unexpected(st.error());
+  HV_ASSIGN(auto feed, parse_feed(res->body, settings_.target));
+  if (!is_strictly_newer(feed.version, running_version_)) return std::optional<UpdateRecord>();
+  HV_CHECK(check_release_signature(settings_.public_key, feed.signature, feed.version));
   UpdateRecord rec;
-  rec.version = feed->version;
+  rec.version = feed.version;
   rec.current_version = running_version_;
-  rec.body = feed->notes;
-  rec.date = feed->date;
-  rec.archive_url = feed->archive_url;
-  rec.signature = feed->signature;
+  rec.body = feed.notes;
+  rec.date = feed.date;
+  rec.archive_url = feed.archive_url;
+  rec.signature = feed.signature;
   return std::optional<UpdateRecord>(std::move(rec));
 }
 
@@ -95,19 +91,17 @@ Status Updater::download_and_install(const UpdateRecord& release, const Download
   if (!is_strictly_newer(release.version, running_version_))
     return fail(fmt::format("version {} is not newer than the running {}", release.version, running_version_));
   if (!is_https(release.archive_url)) return fail("the archive URL is not https");
-  if (auto st = check_release_signature(settings_.public_key, release.signature, release.version); !st) return st;
+  HV_CHECK(check_release_signature(settings_.public_key, release.signature, release.version));
 
-  auto staging = make_staging_dir(executable_);
-  if (!staging) return std::unexpected(staging.error());
-  RemoveOnExit cleanup{*staging};
-  return install_from(*staging, release, callbacks);
+  HV_ASSIGN(auto staging, make_staging_dir(executable_));
+  RemoveOnExit cleanup{staging};
+  return install_from(staging, release, callbacks);
 }
 
 Status Updater::install_from(const fs::path& staging, const UpdateRecord& release,
                              const DownloadCallbacks& callbacks) const {
   const fs::path archive = staging / "archive";
-  auto file = durable::FileWriter::create(archive);
-  if (!file) return std::unexpected(file.error());
+  HV_ASSIGN(auto file, durable::FileWriter::create(archive));
 
   Status write_status;
   HttpRequest req;
@@ -116,29 +110,29 @@ Status Updater::install_from(const fs::path& staging, const UpdateRecord& releas
   req.max_body_bytes = settings_.max_archive_bytes;
   req.cancel = abandoned_;
   req.on_body = [&](std::string_view piece, std::optional<uint64_t> announced) {
-    write_status = file->write(piece);
+    write_status = file.write(piece);
     if (!write_status) return false;
     if (callbacks.on_chunk) callbacks.on_chunk(piece.size(), announced);
     return true;
   };
   auto res = transport_->send(req);
-  if (!write_status) return std::unexpected(write_status.error());
+  HV_CHECK(write_status);
   if (!res) return fail(fmt::format("download failed: {}", res.error().message),
                         ErrorKind::Network, res.error().code);
   if (res->status < 200 || res->status > 299)
     return fail(fmt::format("download failed: HTTP {}", res->status), ErrorKind::Network, static_cast<int>(res->status));
-  if (auto st = file->finish(); !st) return st;
+  HV_CHECK(file.finish());
   if (callbacks.on_finished) callbacks.on_finished();
 
   auto key = parse_minisign_key(settings_.public_key);
   auto sig = parse_minisign_signature(release.signature);
-  if (auto st = verify_file(*key, *sig, archive, settings_.max_archive_bytes); !st) return st;
+  HV_CHECK(verify_file(*key, *sig, archive, settings_.max_archive_bytes));
 
   const fs::path content = staging / "content";
   std::error_code ec;
   fs::create_directory(content, ec);
   if (ec) return fail(fmt::format("cannot create the update folder: {}", ec.message()), ErrorKind::Io);
-  if (auto st = extract_archive(archive, content, {settings_.max_extracted_bytes, 10'000}); !st) return st;
+  HV_CHECK(extract_archive(archive, content, {settings_.max_extracted_bytes, 10'000}));
 
   const fs::path program = content / executable_.filename();
   if (!fs::is_regular_file(fs::symlink_status(program, ec)))

@@ -55,28 +55,31 @@ class [[nodiscard]] Result : public std::expected<T, Error> {
 };
 using Status = Result<void>;
 
-// Propagation. Both work with any std::expected whose error converts to the enclosing function's.
+// Propagation: the one way a function hands a callee's error on unchanged. Both work with any
+// std::expected whose error converts to the enclosing function's.
 //
 // HV_CHECK(expr): on error, returns the error from the enclosing function.
-// HV_ASSIGN(lhs, expr): on error, returns the error; otherwise moves the value into `lhs`.
+// HV_ASSIGN(lhs, expr): on error, returns the error; otherwise moves the value into `lhs` (copies it
+// when `expr` names a result that lives on, which is left as it was). `lhs` is
+// either a declaration (`HV_ASSIGN(auto profile, ...)`) or a place that exists (`HV_ASSIGN(day.used,
+// ...)`). It expands to plain statements so that a declared name lives on after it; its first
+// statement is a declaration, so as the unbraced body of an if, else or loop it does not compile.
 // Each expansion names its temporary apart, so a check inside a lambda inside another check's
-// argument hides nothing.
-#define HV_CHECK(expr) HV_CHECK_IMPL_(HV_CONCAT_(hv_result_, __COUNTER__), expr)
-#define HV_ASSIGN(lhs, expr) HV_ASSIGN_IMPL_(HV_CONCAT_(hv_result_, __COUNTER__), lhs, expr)
+// argument hides nothing. `expr` may hold unbracketed commas (template arguments).
+#define HV_CHECK(...) HV_CHECK_IMPL_(HV_CONCAT_(hv_result_, __COUNTER__), __VA_ARGS__)
+#define HV_ASSIGN(lhs, ...) HV_ASSIGN_IMPL_(HV_CONCAT_(hv_result_, __COUNTER__), lhs, __VA_ARGS__)
 
 #define HV_CONCAT_INNER_(a, b) a##b
 #define HV_CONCAT_(a, b) HV_CONCAT_INNER_(a, b)
-#define HV_CHECK_IMPL_(tmp, expr)                                 \
-  do {                                                            \
-    auto tmp = (expr);                                            \
-    if (!tmp) return std::unexpected(std::move(tmp).error());     \
+#define HV_CHECK_IMPL_(tmp, ...)                                                \
+  do {                                                                          \
+    auto&& tmp = (__VA_ARGS__);                                                 \
+    if (!tmp) return std::unexpected(std::forward<decltype(tmp)>(tmp).error()); \
   } while (0)
-#define HV_ASSIGN_IMPL_(tmp, lhs, expr)                           \
-  do {                                                            \
-    auto tmp = (expr);                                            \
-    if (!tmp) return std::unexpected(std::move(tmp).error());     \
-    lhs = std::move(*tmp);                                        \
-  } while (0)
+#define HV_ASSIGN_IMPL_(tmp, lhs, ...)                                        \
+  auto&& tmp = (__VA_ARGS__);                                                 \
+  if (!tmp) return std::unexpected(std::forward<decltype(tmp)>(tmp).error()); \
+  lhs = *std::forward<decltype(tmp)>(tmp)
 
 inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::Generic, int code = 0) {
   return std::unexpected(Error(std::move(message), kind, code));

@@ -54,11 +54,10 @@ Result<std::string> random_bytes(size_t n) {
 
 Result<std::string> bcrypt_hash(std::string_view secret, int cost) {
   if (cost < 4 || cost > 31) return fail(fmt::format("Invalid cost: {}", cost));
-  auto salt = random_bytes(16);
-  if (!salt) return std::unexpected(salt.error());
+  HV_ASSIGN(auto salt, random_bytes(16));
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-  if (!crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), salt->data(), static_cast<int>(salt->size()),
-                        setting, sizeof setting)) {
+  if (!crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), salt.data(), static_cast<int>(salt.size()), setting,
+                        sizeof setting)) {
     return fail(fmt::format("bcrypt salt failed: {}", std::strerror(errno)));
   }
   // bcrypt reads at most 72 bytes and stops at a NUL, as every implementation does.

@@ -168,12 +168,11 @@ Result<Json> parse_json(std::string_view text) {
 
 Result<std::vector<JsonRow>> parse_json_rows(std::string_view text) {
   DepthLimitedBuilder builder(kJsonMaxDepth, true);
-  auto value = build(text, builder);
-  if (!value) return std::unexpected(value.error());
-  if (!value->is_array()) return std::unexpected(json_type_error(*value, "a sequence"));
+  HV_ASSIGN(auto value, build(text, builder));
+  if (!value.is_array()) return std::unexpected(json_type_error(value, "a sequence"));
   std::vector<JsonRow> rows;
-  rows.reserve(value->size());
-  for (auto& row : *value) rows.push_back(JsonRow{std::move(row), false});
+  rows.reserve(value.size());
+  for (auto& row : value) rows.push_back(JsonRow{std::move(row), false});
   for (size_t i : builder.cut_rows())
     if (i < rows.size()) rows[i].too_deep = true;
   return rows;

@@ -97,7 +97,7 @@ std::string_view json_wanted<double>();
 //
 //   JsonObjectReader r(j, "WeeklyScheduleEntry");
 //   r.required("dayOfWeek", e.day_of_week).required("enabled", e.enabled);
-//   if (auto st = r.status(); !st) return std::unexpected(st.error());
+//   HV_CHECK(r.status());
 class JsonObjectReader {
  public:
   // A value that is not an object fails at once with "invalid type: {held}, expected struct {record}".

@@ -18,9 +18,8 @@ std::optional<std::filesystem::path> absolute_var(const EnvLookup& env, const ch
 
 Result<std::filesystem::path> base(const EnvLookup& env, const char* var, const char* fallback) {
   if (auto p = absolute_var(env, var)) return *p;
-  auto home = home_dir(env);
-  if (!home) return std::unexpected(home.error());
-  return *home / fallback;
+  HV_ASSIGN(auto home, home_dir(env));
+  return home / fallback;
 }
 
 }  // namespace
@@ -59,15 +58,13 @@ Result<std::filesystem::path> home_dir(const EnvLookup& env) {
 }
 
 Result<std::filesystem::path> data_dir(const EnvLookup& env) {
-  auto b = base(env, "XDG_DATA_HOME", ".local/share");
-  if (!b) return b;
-  return *b / kBundleId;
+  HV_ASSIGN(auto b, base(env, "XDG_DATA_HOME", ".local/share"));
+  return b / kBundleId;
 }
 
 Result<std::filesystem::path> log_dir(const EnvLookup& env) {
-  auto b = base(env, "XDG_STATE_HOME", ".local/state");
-  if (!b) return b;
-  return *b / kBundleId / "logs";
+  HV_ASSIGN(auto b, base(env, "XDG_STATE_HOME", ".local/state"));
+  return b / kBundleId / "logs";
 }
 
 }  // namespace holvanta::paths

@@ -188,14 +188,13 @@ Result<Ymd> parse_date(std::string_view s) {
 }
 
 Result<WallTime> start_of_local_day(std::string_view date) {
-  auto ymd = parse_date(date);
-  if (!ymd) return std::unexpected(ymd.error());
+  HV_ASSIGN(auto ymd, parse_date(date));
   // Try each hour from midnight on: the first one that exists locally on that date is the start.
   for (int hour = 0; hour < 24; ++hour) {
     std::tm tm{};
-    tm.tm_year = ymd->year - 1900;
-    tm.tm_mon = static_cast<int>(ymd->month) - 1;
-    tm.tm_mday = static_cast<int>(ymd->day);
+    tm.tm_year = ymd.year - 1900;
+    tm.tm_mon = static_cast<int>(ymd.month) - 1;
+    tm.tm_mday = static_cast<int>(ymd.day);
     tm.tm_hour = hour;
     tm.tm_isdst = -1;
     std::time_t tt = mktime(&tm);

@@ -55,8 +55,7 @@ std::optional<Day> stored_day(const fs::path& data, const std::string& date) {
       "date = ?2",
       [](const holvanta::sql::Statement& s) -> holvanta::Result<Day> {
         Day d;
-        int64_t active = 0;
-        HV_ASSIGN(active, s.int64(0));
+        HV_ASSIGN(int64_t active, s.int64(0));
         d.active = active == 1;
         HV_ASSIGN(d.used, s.real(1));
         HV_ASSIGN(d.remaining, s.real(2));

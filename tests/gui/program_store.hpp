@@ -35,9 +35,8 @@ inline std::vector<StoredUsageLog> stored_usage_logs(const std::filesystem::path
   (void)conn->set_busy_timeout(2000);
   auto time = [](const std::optional<std::string>& text) -> Result<std::optional<WallTime>> {
     if (!text) return std::optional<WallTime>{};
-    auto t = timefmt::parse_rfc3339(*text);
-    if (!t) return std::unexpected(t.error());
-    return std::optional<WallTime>(*t);
+    HV_ASSIGN(auto t, timefmt::parse_rfc3339(*text));
+    return std::optional<WallTime>(t);
   };
   auto logs = conn->query_all<StoredUsageLog>(
       "SELECT id, start_time, last_seen_at, end_time, COALESCE(duration_minutes, 0) FROM usage_logs ORDER BY id",

@@ -13,7 +13,7 @@ namespace holvanta::testing {
 inline Result<Json> run_command(const AppHandle& app, const char* name, const Json& args = Json::object()) {
   const CommandSpec* spec = find_command(name);
   if (!spec || !spec->body) return fail(std::string("Command ") + name + " not found");
-  if (auto st = decode_args(*spec, args, false); !st) return std::unexpected(st.error());
+  HV_CHECK(decode_args(*spec, args, false));
   return spec->body(app, args, *spec);
 }
 

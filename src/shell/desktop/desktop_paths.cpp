@@ -11,30 +11,26 @@ std::optional<std::filesystem::path> absolute_var(const paths::EnvLookup& env, c
 
 Result<std::filesystem::path> base(const paths::EnvLookup& env, const char* var, const char* fallback) {
   if (auto p = absolute_var(env, var)) return *p;
-  auto home = paths::home_dir(env);
-  if (!home) return std::unexpected(home.error());
-  return *home / fallback;
+  HV_ASSIGN(auto home, paths::home_dir(env));
+  return home / fallback;
 }
 
 }  // namespace
 
 Result<std::filesystem::path> autostart_entry_path(const paths::EnvLookup& env) {
-  auto b = base(env, "XDG_CONFIG_HOME", ".config");
-  if (!b) return b;
-  return *b / "autostart" / (std::string(paths::kBundleId) + ".desktop");
+  HV_ASSIGN(auto b, base(env, "XDG_CONFIG_HOME", ".config"));
+  return b / "autostart" / (std::string(paths::kBundleId) + ".desktop");
 }
 
 Result<std::filesystem::path> cache_dir(const paths::EnvLookup& env) {
-  auto b = base(env, "XDG_CACHE_HOME", ".cache");
-  if (!b) return b;
-  return *b / paths::kBundleId;
+  HV_ASSIGN(auto b, base(env, "XDG_CACHE_HOME", ".cache"));
+  return b / paths::kBundleId;
 }
 
 Result<std::filesystem::path> runtime_dir(const paths::EnvLookup& env) {
   if (auto p = absolute_var(env, "XDG_RUNTIME_DIR")) return *p / paths::kBundleId;
-  auto c = cache_dir(env);
-  if (!c) return c;
-  return *c / "run";
+  HV_ASSIGN(auto c, cache_dir(env));
+  return c / "run";
 }
 
 }  // namespace holvanta::desktop

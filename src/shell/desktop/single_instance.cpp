@@ -40,13 +40,12 @@ int remaining_ms(Clock::time_point deadline) {
 // The second launch: tell the holder and wait for its "ok". The holder may still be between taking
 // the lock and listening, so a refused or missing socket is tried again until the deadline.
 Status hand_over(const std::filesystem::path& socket_path, std::chrono::milliseconds wait) {
-  auto addr = socket_address(socket_path);
-  if (!addr) return std::unexpected(addr.error());
+  HV_ASSIGN(auto addr, socket_address(socket_path));
   const auto deadline = Clock::now() + wait;
   for (;;) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return errno_fail("socket");
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) == 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) {
       char buf[8] = {};
       size_t got = 0;
       while (got < 3) {

@@ -282,7 +282,7 @@ void GtkShell::spawn_replacement() {
 }
 
 Status GtkShell::set_activation_policy(ActivationPolicy policy) {
-  if (auto s = require_main_thread(); !s) return s;
+  HV_CHECK(require_main_thread());
   policy_ = policy;
   if (auto it = windows_.find("main"); it != windows_.end()) apply_skip_taskbar(it->second.get());
   return {};
@@ -315,18 +315,14 @@ Result<GtkShellOptions> default_gtk_shell_options(const paths::EnvLookup& env) {
   }
   o.initial_windows = {config.main_window};
 
-  auto data = paths::data_dir(env);
-  if (!data) return std::unexpected(data.error());
-  auto cache = desktop::cache_dir(env);
-  if (!cache) return std::unexpected(cache.error());
-  auto runtime = desktop::runtime_dir(env);
-  if (!runtime) return std::unexpected(runtime.error());
-  auto autostart = desktop::autostart_entry_path(env);
-  if (!autostart) return std::unexpected(autostart.error());
-  o.web_data_dir = *data / "webview";
-  o.web_cache_dir = *cache / "webview";
-  o.runtime_dir = *runtime;
-  o.autostart_entry = *autostart;
+  HV_ASSIGN(auto data, paths::data_dir(env));
+  HV_ASSIGN(auto cache, desktop::cache_dir(env));
+  HV_ASSIGN(auto runtime, desktop::runtime_dir(env));
+  HV_ASSIGN(auto autostart, desktop::autostart_entry_path(env));
+  o.web_data_dir = data / "webview";
+  o.web_cache_dir = cache / "webview";
+  o.runtime_dir = runtime;
+  o.autostart_entry = autostart;
   return o;
 }
 

@@ -50,13 +50,12 @@ void GtkShell::tray_item_chosen(const std::string& id) {
 }
 
 Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem>& items) {
-  if (auto s = require_main_thread(); !s) return s;
+  HV_CHECK(require_main_thread());
   if (!indicator_) {
     const std::string icon_name = options_.app_id + "-tray";
-    auto icon = desktop::write_tray_icon(options_.runtime_dir, icon_name, options_.icon_png);
-    if (!icon) return std::unexpected(icon.error());
+    HV_ASSIGN(auto icon, desktop::write_tray_icon(options_.runtime_dir, icon_name, options_.icon_png));
     indicator_ = app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
-                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon->parent_path().c_str());
+                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon.parent_path().c_str());
     if (!indicator_) return fail("the tray icon cannot be created");
     // Said once: without a host the icon silently never appears.
     if (!tray_host_present())

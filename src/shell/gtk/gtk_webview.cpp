@@ -347,9 +347,8 @@ bool GtkShell::decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, 
 }
 
 Status GtkShell::eval_script(const std::string& label, const std::string& script) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  webkit_web_view_evaluate_javascript((*w)->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+  HV_ASSIGN(auto w, find(label));
+  webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   return {};
 }

@@ -85,14 +85,14 @@ MonitorInfo monitor_info(GdkMonitor* m, int index) {
 }  // namespace
 
 Result<GtkShellWindow*> GtkShell::find(const std::string& label) const {
-  if (auto s = require_main_thread(); !s) return std::unexpected(s.error());
+  HV_CHECK(require_main_thread());
   auto it = windows_.find(label);
   if (it == windows_.end()) return fail(fmt::format("window `{}` not found", label));
   return it->second.get();
 }
 
 Status GtkShell::create_window(const WindowSpec& spec) {
-  if (auto s = require_main_thread(); !s) return s;
+  HV_CHECK(require_main_thread());
   if (!web_context_) return fail("the shell is not running");
   if (windows_.contains(spec.label)) return fail(fmt::format("a window with label `{}` already exists", spec.label));
 
@@ -282,58 +282,50 @@ std::vector<std::string> GtkShell::window_labels() const {
 }
 
 Status GtkShell::show_window(const std::string& label) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  gtk_widget_show(GTK_WIDGET((*w)->window));
+  HV_ASSIGN(auto w, find(label));
+  gtk_widget_show(GTK_WIDGET(w->window));
   return {};
 }
 
 Status GtkShell::hide_window(const std::string& label) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  gtk_widget_hide(GTK_WIDGET((*w)->window));
+  HV_ASSIGN(auto w, find(label));
+  gtk_widget_hide(GTK_WIDGET(w->window));
   return {};
 }
 
 Status GtkShell::focus_window(const std::string& label) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  present(*w);
+  HV_ASSIGN(auto w, find(label));
+  present(w);
   return {};
 }
 
 Status GtkShell::unminimize_window(const std::string& label) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  gtk_window_deiconify((*w)->window);
+  HV_ASSIGN(auto w, find(label));
+  gtk_window_deiconify(w->window);
   return {};
 }
 
 Status GtkShell::close_window(const std::string& label) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  gtk_widget_destroy(GTK_WIDGET((*w)->window));
+  HV_ASSIGN(auto w, find(label));
+  gtk_widget_destroy(GTK_WIDGET(w->window));
   return {};
 }
 
 Result<bool> GtkShell::is_window_visible(const std::string& label) const {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
+  HV_ASSIGN(auto w, find(label));
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w->window)));
 }
 
 Status GtkShell::set_always_on_top(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  (*w)->spec.always_on_top = on;
-  gtk_window_set_keep_above((*w)->window, on);
+  HV_ASSIGN(auto w, find(label));
+  w->spec.always_on_top = on;
+  gtk_window_set_keep_above(w->window, on);
   return {};
 }
 
 Status GtkShell::set_fullscreen(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  GtkShellWindow& win = **w;
+  HV_ASSIGN(auto w, find(label));
+  GtkShellWindow& win = *w;
   if (on && !win.spec.fullscreen) {
     GtkShellWindow::Geometry g;
     gtk_window_get_position(win.window, &g.x, &g.y);
@@ -358,66 +350,60 @@ Status GtkShell::set_fullscreen(const std::string& label, bool on) {
 }
 
 Status GtkShell::set_resizable(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  (*w)->spec.resizable = on;
+  HV_ASSIGN(auto w, find(label));
+  w->spec.resizable = on;
   if (!on) {
     // A window held while full screen keeps its own size, not the screen's, for when it leaves.
     int width = 0, height = 0;
-    if ((*w)->before_fullscreen) {
-      width = (*w)->before_fullscreen->width;
-      height = (*w)->before_fullscreen->height;
+    if (w->before_fullscreen) {
+      width = w->before_fullscreen->width;
+      height = w->before_fullscreen->height;
     } else {
-      gtk_window_get_size((*w)->window, &width, &height);
+      gtk_window_get_size(w->window, &width, &height);
     }
-    gtk_widget_set_size_request(GTK_WIDGET((*w)->view), width, height);
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), width, height);
   } else {
-    gtk_widget_set_size_request(GTK_WIDGET((*w)->view), -1, -1);
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), -1, -1);
   }
-  gtk_window_set_resizable((*w)->window, on);
-  apply_window_functions(*w);
+  gtk_window_set_resizable(w->window, on);
+  apply_window_functions(w);
   return {};
 }
 
 Status GtkShell::set_closable(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  (*w)->spec.closable = on;
-  gtk_window_set_deletable((*w)->window, on);
-  apply_window_functions(*w);
+  HV_ASSIGN(auto w, find(label));
+  w->spec.closable = on;
+  gtk_window_set_deletable(w->window, on);
+  apply_window_functions(w);
   return {};
 }
 
 Status GtkShell::set_minimizable(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  (*w)->spec.minimizable = on;
-  apply_window_functions(*w);
+  HV_ASSIGN(auto w, find(label));
+  w->spec.minimizable = on;
+  apply_window_functions(w);
   return {};
 }
 
 Status GtkShell::set_skip_taskbar(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  (*w)->skip_taskbar = on;
-  apply_skip_taskbar(*w);
+  HV_ASSIGN(auto w, find(label));
+  w->skip_taskbar = on;
+  apply_skip_taskbar(w);
   return {};
 }
 
 Status GtkShell::set_ignore_cursor_events(const std::string& label, bool on) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  (*w)->ignore_cursor = on;
-  apply_input_shape(*w);  // again on realize when the window is not realized yet
+  HV_ASSIGN(auto w, find(label));
+  w->ignore_cursor = on;
+  apply_input_shape(w);  // again on realize when the window is not realized yet
   return {};
 }
 
 Status GtkShell::set_physical_position(const std::string& label, int32_t x, int32_t y) {
-  auto w = find(label);
-  if (!w) return std::unexpected(w.error());
-  int scale = gtk_widget_get_scale_factor(GTK_WIDGET((*w)->window));
+  HV_ASSIGN(auto w, find(label));
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w->window));
   if (scale < 1) scale = 1;
-  gtk_window_move((*w)->window, x / scale, y / scale);
+  gtk_window_move(w->window, x / scale, y / scale);
   return {};
 }
 

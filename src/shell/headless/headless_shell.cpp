@@ -60,7 +60,7 @@ Status HeadlessShell::check(const std::string& op, const std::string& label) con
 Status HeadlessShell::create_window(const WindowSpec& spec) {
   std::lock_guard lock(mu_);
   calls_.push_back("create " + spec.label + " " + spec.url);
-  if (auto st = check("create", spec.label); !st) return st;
+  HV_CHECK(check("create", spec.label));
   if (windows_.contains(spec.label)) {
     return fail(fmt::format("a window with label `{}` already exists", spec.label));
   }
@@ -94,7 +94,7 @@ Status HeadlessShell::window_op(const std::string& op, const std::string& label,
                                 const std::function<void(Window&)>& apply) {
   std::lock_guard lock(mu_);
   calls_.push_back(op + " " + label);
-  if (auto st = check(op, label); !st) return st;
+  HV_CHECK(check(op, label));
   auto it = windows_.find(label);
   if (it == windows_.end()) return fail(fmt::format("window `{}` not found", label));
   apply(it->second);
@@ -119,13 +119,13 @@ Status HeadlessShell::unminimize_window(const std::string& label) {
 Status HeadlessShell::close_window(const std::string& label) {
   std::lock_guard lock(mu_);
   calls_.push_back("close " + label);
-  if (auto st = check("close", label); !st) return st;
+  HV_CHECK(check("close", label));
   if (windows_.erase(label) == 0) return fail(fmt::format("window `{}` not found", label));
   return {};
 }
 Result<bool> HeadlessShell::is_window_visible(const std::string& label) const {
   std::lock_guard lock(mu_);
-  if (auto st = check("visible", label); !st) return std::unexpected(st.error());
+  HV_CHECK(check("visible", label));
   auto it = windows_.find(label);
   if (it == windows_.end()) return fail(fmt::format("window `{}` not found", label));
   return it->second.visible;
@@ -169,7 +169,7 @@ std::optional<MonitorInfo> HeadlessShell::primary_monitor() const {
 Status HeadlessShell::eval_script(const std::string& label, const std::string& script) {
   std::lock_guard lock(mu_);
   calls_.push_back("eval " + label + " " + script);
-  if (auto st = check("eval", label); !st) return st;
+  HV_CHECK(check("eval", label));
   if (!windows_.contains(label)) return fail(fmt::format("window `{}` not found", label));
   scripts_.emplace_back(label, script);
   return {};
@@ -189,7 +189,7 @@ void HeadlessShell::emit_to(const std::string& label, const std::string& event, 
 Status HeadlessShell::set_tray(const std::string& tooltip, const std::vector<TrayItem>& items) {
   std::lock_guard lock(mu_);
   calls_.push_back("tray");
-  if (auto st = check("tray", ""); !st) return st;
+  HV_CHECK(check("tray", ""));
   tray_tooltip_ = tooltip;
   tray_items_ = items;
   return {};
@@ -198,7 +198,7 @@ Status HeadlessShell::set_tray(const std::string& tooltip, const std::vector<Tra
 Status HeadlessShell::set_activation_policy(ActivationPolicy policy) {
   std::lock_guard lock(mu_);
   calls_.push_back(policy == ActivationPolicy::Regular ? "policy regular" : "policy accessory");
-  if (auto st = check("activation_policy", ""); !st) return st;
+  HV_CHECK(check("activation_policy", ""));
   policies_.push_back(policy);
   return {};
 }
@@ -206,13 +206,13 @@ Status HeadlessShell::set_activation_policy(ActivationPolicy policy) {
 Status HeadlessShell::set_autostart(bool enabled) {
   std::lock_guard lock(mu_);
   calls_.push_back(enabled ? "autostart on" : "autostart off");
-  if (auto st = check("autostart", ""); !st) return st;
+  HV_CHECK(check("autostart", ""));
   autostart_ = enabled;
   return {};
 }
 Result<bool> HeadlessShell::autostart_enabled() const {
   std::lock_guard lock(mu_);
-  if (auto st = check("autostart", ""); !st) return std::unexpected(st.error());
+  HV_CHECK(check("autostart", ""));
   return autostart_;
 }
 

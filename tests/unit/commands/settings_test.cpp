@@ -16,9 +16,8 @@ namespace {
 class SettingsTest : public CommandsTest {
  public:
   Result<Json> update(const Json& j) {
-    auto u = settings_update_from_json(j);
-    if (!u) return std::unexpected(u.error());
-    return update_settings(app_, *state_, *u);
+    HV_ASSIGN(auto u, settings_update_from_json(j));
+    return update_settings(app_, *state_, u);
   }
   SettingsRow row() { return load_settings(db()).value(); }
   ProfileSettings ps() { return load_profile_settings(db(), child_).value(); }

@@ -210,8 +210,8 @@ int run_until_cut(const std::filesystem::path& dir, std::string* journal_mode = 
   int committed = 0;
   for (int i = 1; i <= kTransactions; ++i) {
     auto st = (*db)->transaction([&](sql::Connection& c) -> Status {
-      if (auto r = c.execute("INSERT INTO cut_rows (v, pad) VALUES (?1, zeroblob(3000))", i); !r) return std::unexpected(r.error());
-      if (auto r = c.execute("UPDATE cut_total SET total = total + ?1", i); !r) return std::unexpected(r.error());
+      HV_CHECK(c.execute("INSERT INTO cut_rows (v, pad) VALUES (?1, zeroblob(3000))", i));
+      HV_CHECK(c.execute("UPDATE cut_total SET total = total + ?1", i));
       return {};
     });
     if (!st) break;
