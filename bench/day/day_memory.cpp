@@ -133,7 +133,8 @@ int main() {
     for (int s = 0; s < 60; ++s) second();
     const long after_start = resident_kb();
     long peak = after_start;
-    std::fprintf(out, "Resident memory over a simulated day (fake clock; 3 watcher ticks a second, sync passes as planned)\n");
+    std::fprintf(
+        out, "Resident memory over a simulated day (fake clock; 3 watcher ticks a second, sync passes as planned)\n");
     std::fprintf(out, "  after start-up           %8.1f MiB\n", mib(after_start));
     for (int hour = 1; hour <= 24; ++hour) {
       for (int s = 0; s < 3600; ++s) second();
@@ -143,9 +144,11 @@ int main() {
     }
     const long after_day = resident_kb();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(out, "  growth over the day      %+8.1f MiB (%+.1f%%), peak %.1f MiB; %ld sync passes, %.0f s of real time\n",
-                mib(after_day - after_start), 100.0 * static_cast<double>(after_day - after_start) / static_cast<double>(after_start),
-                mib(peak), passes, wall);
+    std::fprintf(
+        out, "  growth over the day      %+8.1f MiB (%+.1f%%), peak %.1f MiB; %ld sync passes, %.0f s of real time\n",
+        mib(after_day - after_start),
+        100.0 * static_cast<double>(after_day - after_start) / static_cast<double>(after_start), mib(peak), passes,
+        wall);
     std::fflush(out);
     status = 0;
   } catch (const std::exception& e) {

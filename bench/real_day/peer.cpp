@@ -22,7 +22,8 @@ constexpr const char* kDaemonHome = "/usr/lib/python3/dist-packages/timekpr";
 
 // Starts argv with the system bus at `bus` (when given) and, in `cwd` (when given); its output
 // goes nowhere. "{fd}" in argv becomes the write end of a pipe whose first line is returned.
-pid_t spawn_peer(std::vector<std::string> argv, const std::string& bus, const char* cwd, std::optional<std::string>* line) {
+pid_t spawn_peer(std::vector<std::string> argv, const std::string& bus, const char* cwd,
+                 std::optional<std::string>* line) {
   int fds[2] = {-1, -1};
   if (line && pipe(fds) != 0) return -1;
   for (auto& a : argv)
@@ -57,7 +58,7 @@ pid_t spawn_peer(std::vector<std::string> argv, const std::string& bus, const ch
 }
 
 bool peer_call(const std::string& address, const char* dest, const char* path, const char* iface, const char* method,
-          const std::string& args_text, bool* answer = nullptr) {
+               const std::string& args_text, bool* answer = nullptr) {
   auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
   GDBusConnection* c = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
@@ -79,7 +80,7 @@ bool peer_call(const std::string& address, const char* dest, const char* path, c
 bool peer_owned(const std::string& address, const char* name) {
   bool answer = false;
   return peer_call(address, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-              std::string("('") + name + "',)", &answer) &&
+                   std::string("('") + name + "',)", &answer) &&
          answer;
 }
 
@@ -109,14 +110,16 @@ PeerWorld::PeerWorld() {
   }
   const uid_t uid = account->pw_uid;
   std::optional<std::string> address;
-  children_.push_back(spawn_peer({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, "", nullptr, &address));
+  children_.push_back(
+      spawn_peer({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"}, "", nullptr, &address));
   if (!address) {
     error_ = "its bus did not start";
     return;
   }
   bus_ = *address;
   // Debian's python, where python3-dbusmock lives, whatever python comes first on PATH.
-  children_.push_back(spawn_peer({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, bus_, nullptr, nullptr));
+  children_.push_back(
+      spawn_peer({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}, bus_, nullptr, nullptr));
   if (!peer_within(std::chrono::seconds(60), [&] { return peer_owned(bus_, kPeerLogind); })) {
     error_ = "its logind mock did not come up";
     return;
@@ -125,7 +128,7 @@ PeerWorld::PeerWorld() {
   if (!peer_call(bus_, kPeerLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSeat", "('seat0',)") ||
       !peer_call(bus_, kPeerLogind, "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession", session) ||
       !peer_call(bus_, kPeerLogind, "/org/freedesktop/login1/session/c2", "org.freedesktop.DBus.Properties", "Set",
-            "('org.freedesktop.login1.Session', 'Type', <'x11'>)")) {
+                 "('org.freedesktop.login1.Session', 'Type', <'x11'>)")) {
     error_ = "its logind mock refused the session";
     return;
   }
@@ -136,14 +139,15 @@ PeerWorld::PeerWorld() {
     error_ = "timekprd did not come up";
     return;
   }
-  pid_t admin = spawn_peer({"/usr/bin/timekpra", "--settimelimits", kAccount, "7200;7200;7200;7200;7200;7200;7200"}, bus_,
-                      nullptr, nullptr);
+  pid_t admin = spawn_peer({"/usr/bin/timekpra", "--settimelimits", kAccount, "7200;7200;7200;7200;7200;7200;7200"},
+                           bus_, nullptr, nullptr);
   int status = 0;
   if (admin < 0 || waitpid(admin, &status, 0) != admin || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error_ = "timekpra could not give the account a limit";
     return;
   }
-  if (!peer_within(std::chrono::seconds(60), [&] { return tracking(); })) error_ = "timekprd does not count the session";
+  if (!peer_within(std::chrono::seconds(60), [&] { return tracking(); }))
+    error_ = "timekprd does not count the session";
 }
 
 PeerWorld::~PeerWorld() {

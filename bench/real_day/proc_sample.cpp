@@ -61,8 +61,8 @@ std::optional<ProcSample> sample_process(pid_t pid) {
   const auto stat = stat_fields(pid);
   if (stat.size() < 13) return std::nullopt;
   // utime and stime are fields 14 and 15.
-  out.cpu_seconds = static_cast<double>(std::stoull(stat[11]) + std::stoull(stat[12])) /
-                    static_cast<double>(sysconf(_SC_CLK_TCK));
+  out.cpu_seconds =
+      static_cast<double>(std::stoull(stat[11]) + std::stoull(stat[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::error_code ec;
   for (const auto& task : fs::directory_iterator(dir / "task", ec)) {
     auto status = slurp(task.path() / "status");

@@ -106,9 +106,10 @@ bool make_returning_child(const fs::path& data) {
   auto pin = holvanta::bcrypt_hash("246810", 10);
   if (!profile || !*profile || !pin) return false;
   return conn
-      ->execute("UPDATE settings SET onboarding_completed = 1, pin_hash = ?1, last_active_profile_id = ?2, "
-                "auto_login_mode = 'last_active', auto_start_timer = 1 WHERE id = 1",
-                *pin, **profile)
+      ->execute(
+          "UPDATE settings SET onboarding_completed = 1, pin_hash = ?1, last_active_profile_id = ?2, "
+          "auto_login_mode = 'last_active', auto_start_timer = 1 WHERE id = 1",
+          *pin, **profile)
       .has_value();
 }
 
@@ -174,9 +175,12 @@ std::vector<Watched> agent_processes(pid_t agent) {
   Watched web{"web process", {}}, network{"network process", {}}, other{"other helpers", {}};
   for (pid_t p : descendants(agent)) {
     const std::string name = process_name(p);
-    if (name.starts_with("WebKitWebProces")) web.pids.push_back(p);
-    else if (name.starts_with("WebKitNetworkPr")) network.pids.push_back(p);
-    else other.pids.push_back(p);
+    if (name.starts_with("WebKitWebProces"))
+      web.pids.push_back(p);
+    else if (name.starts_with("WebKitNetworkPr"))
+      network.pids.push_back(p);
+    else
+      other.pids.push_back(p);
   }
   std::vector<Watched> out{{"agent", {agent}}, web, network};
   if (!other.pids.empty()) out.push_back(other);

@@ -43,7 +43,8 @@ bool send_to_root(Display* d, Window w, const char* message, long l0, long l1) {
   ev.xclient.format = 32;
   ev.xclient.data.l[0] = l0;
   ev.xclient.data.l[1] = l1;
-  const Status sent = XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  const Status sent =
+      XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   XFlush(d);
   return sent != 0;
 }
@@ -126,8 +127,8 @@ void FrameCounter::run(void* display, unsigned long damage_id) {
 
 size_t FrameCounter::frames_between(SteadyTime from, SteadyTime to) const {
   std::lock_guard lock(mu_);
-  return static_cast<size_t>(std::count_if(frames_.begin(), frames_.end(),
-                                           [&](SteadyTime t) { return t >= from && t < to; }));
+  return static_cast<size_t>(
+      std::count_if(frames_.begin(), frames_.end(), [&](SteadyTime t) { return t >= from && t < to; }));
 }
 
 }  // namespace holvanta::bench

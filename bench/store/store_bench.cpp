@@ -3,17 +3,16 @@
 // the indexes that keep these queries off full scans, to show what they buy.
 #include <benchmark/benchmark.h>
 
-
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
-#include "support/scratch_store.hpp"
 #include "store/daily_state.hpp"
 #include "store/database.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "support/scratch_store.hpp"
 #include "util/budget.hpp"
 #include "util/clock.hpp"
 #include "util/timefmt.hpp"

@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/scratch_store.hpp"
-#include "support/silent_effects.hpp"
 #include "core/session_flags.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/activity_tick.hpp"
@@ -24,6 +22,8 @@
 #include "store/daily_state.hpp"
 #include "store/database.hpp"
 #include "store/usage_logs.hpp"
+#include "support/scratch_store.hpp"
+#include "support/silent_effects.hpp"
 #include "util/clock.hpp"
 #include "util/timefmt.hpp"
 
@@ -59,7 +59,8 @@ struct TickWorld {
     if (!day) throw std::runtime_error(day.error().message);
     day->is_active = true;
     if (auto saved = save_daily_state(db, profile, *day); !saved) throw std::runtime_error(saved.error().message);
-    auto opened = insert_usage_log(db, profile, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall()));
+    auto opened =
+        insert_usage_log(db, profile, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall()));
     if (!opened) throw std::runtime_error(opened.error().message);
     platform.set([](FakePlatform::Answers& a) {
       a.frontmost = FrontmostApp{"org.mozilla.firefox", "Firefox", "/usr/lib/firefox/firefox", 5000};

@@ -23,9 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void quiet() {
-  log::set_hook(nullptr);
-}
+void quiet() { log::set_hook(nullptr); }
 
 // The value below which `share` of the samples fall (nearest rank).
 double percentile(std::vector<double> samples, double share) {

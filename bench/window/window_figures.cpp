@@ -145,10 +145,16 @@ class DriverSession {
     base_ = "http://127.0.0.1:" + std::to_string(port);
     const std::string port_arg = "--port=" + std::to_string(port);
     driver_ = start_quietly(driver, {port_arg});
-    if (!eventually([&] { auto r = http("GET", base_ + "/status", std::nullopt, 2s); return r && r->status == 200; }, 20s))
+    if (!eventually(
+            [&] {
+              auto r = http("GET", base_ + "/status", std::nullopt, 2s);
+              return r && r->status == 200;
+            },
+            20s))
       throw std::runtime_error("WebKitWebDriver did not answer");
-    json caps = {{"capabilities",
-                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", program}, {"args", {"--automation"}}}}}}}}};
+    json caps = {
+        {"capabilities",
+         {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", program}, {"args", {"--automation"}}}}}}}}};
     auto created = http("POST", base_ + "/session", caps, 90s);
     if (!created || created->status != 200) throw std::runtime_error("WebDriver could not start the program");
     id_ = created->body["value"].value("sessionId", "");
@@ -256,10 +262,11 @@ int main() {
     if (auto all = invoke_round_trips(WEBKIT_WEBDRIVER, HOLVANTA_E2E_PROGRAM)) {
       for (size_t i = 0; i < all->size(); ++i) {
         const auto& trips = (*all)[i];
-        std::printf("Invoke round trip page -> native -> page, %s, %d invokes: p50 %.0f ms, p99 %.0f ms, max %.0f ms "
-                    "(the page's clock counts whole ms), mean %.3f ms\n",
-                    kReadCommands[i], kInvokes, percentile(trips.times, 0.50), percentile(trips.times, 0.99),
-                    percentile(trips.times, 1.0), trips.mean);
+        std::printf(
+            "Invoke round trip page -> native -> page, %s, %d invokes: p50 %.0f ms, p99 %.0f ms, max %.0f ms "
+            "(the page's clock counts whole ms), mean %.3f ms\n",
+            kReadCommands[i], kInvokes, percentile(trips.times, 0.50), percentile(trips.times, 0.99),
+            percentile(trips.times, 1.0), trips.mean);
       }
     } else {
       std::printf("Invoke round trip: the page did not load or the timing script failed\n");

@@ -27,12 +27,12 @@
 #include "commands/lock.hpp"
 #include "commands/messages.hpp"
 #include "commands/requests.hpp"
-#include "commands/weekly_schedule.hpp"
 #include "commands/session.hpp"
 #include "commands/settings.hpp"
 #include "commands/stats.hpp"
 #include "commands/supabase.hpp"
 #include "commands/timer.hpp"
+#include "commands/weekly_schedule.hpp"
 #include "core/command_row.hpp"
 #include "update/update_commands.hpp"
 

@@ -86,7 +86,7 @@ std::pair<int32_t, int32_t> toast_position(const MonitorInfo& m, double s) {
 }
 
 Result<std::optional<std::string>> open_overlay_window(const AppHandle& app, const std::string& label,
-                                                      const std::string& url) {
+                                                       const std::string& url) {
   return on_main(app, [&]() -> Result<std::optional<std::string>> {
     Shell& shell = *app.shell;
     if (shell.has_window(label)) return label;

@@ -44,7 +44,7 @@ std::pair<int32_t, int32_t> overlay_position(const MonitorInfo& monitor);
 std::pair<int32_t, int32_t> toast_position(const MonitorInfo& monitor, double scale_factor);
 
 Result<std::optional<std::string>> open_overlay_window(const AppHandle& app, const std::string& label,
-                                                      const std::string& url);
+                                                       const std::string& url);
 
 Result<Json> show_overlay_notification(const AppHandle& app, const std::string& title, const std::string& body,
                                        const std::optional<std::string>& lang);

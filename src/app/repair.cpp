@@ -9,8 +9,8 @@
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
@@ -68,8 +68,8 @@ Result<int> recover_usage_inner(Database& db, const Clock& clock) {
     std::string end_text = timefmt::to_rfc3339(close, timefmt::rfc3339_offset_seconds(close_text));
     HV_CHECK(end_usage_log(db, row.id, end_text, minutes));
     ++closed;
-    log::info(log_target::kCommandsTimer, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)", row.id,
-              minutes);
+    log::info(log_target::kCommandsTimer, "[Timer] Closed interrupted usage log {} at its last heartbeat ({:.1f} min)",
+              row.id, minutes);
     if (row.profile_id) {
       HV_CHECK(roll_up_day(db, clock, *row.profile_id, row.date, today));
     }

@@ -110,7 +110,8 @@ void start_program_anew(const fs::path& exe, std::chrono::milliseconds deadline)
     return;
   }
   if (auto again = spawn({exe.string()}, false); !again)
-    log::error(log_target::kAutoUpdate, "[AutoUpdate] the previous version could not be started: {}", again.error().message);
+    log::error(log_target::kAutoUpdate, "[AutoUpdate] the previous version could not be started: {}",
+               again.error().message);
 }
 
 void hand_over(ProcessState* process, const std::function<void()>& start_new) {

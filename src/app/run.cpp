@@ -6,8 +6,8 @@
 
 #include "app/restart.hpp"
 #include "app/startup.hpp"
-#include "core/process_state.hpp"
 #include "config/app_config.hpp"
+#include "core/process_state.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/session_end.hpp"
 #include "shell/gtk/gtk_shell.hpp"

@@ -18,17 +18,12 @@ bool exit_request_allowed(bool allowed, std::optional<int> exit_code) {
 
 void on_run_event(const AppHandle& app, RunEvent& event) {
   switch (event.kind) {
-    case RunEventKind::Exit:
-      on_app_exit(app);
-      break;
+    case RunEventKind::Exit: on_app_exit(app); break;
     case RunEventKind::ExitRequested:
       if (!exit_request_allowed(quit_allowed(app), event.exit_code) && event.prevent_exit) *event.prevent_exit = true;
       break;
-    case RunEventKind::Reopen:
-      show_main_window(app);
-      break;
-    case RunEventKind::Ready:
-      break;
+    case RunEventKind::Reopen: show_main_window(app); break;
+    case RunEventKind::Ready: break;
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include "app/process_state.hpp"
 #include "app/startup.hpp"
+#include "core/handle.hpp"
 #include "family/exit_flush.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/off_timer.hpp"
-#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
@@ -35,7 +35,8 @@ void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
     }
   });
 
-  if (!run_bounded_exit_flush(app, limits)) log::warn(log_target::kCommandsSupabase, "[Shutdown] exit flush ran out of time");
+  if (!run_bounded_exit_flush(app, limits))
+    log::warn(log_target::kCommandsSupabase, "[Shutdown] exit flush ran out of time");
 }
 
 }  // namespace holvanta

@@ -6,7 +6,6 @@
 #include "app/dispatcher.hpp"
 #include "app/dock.hpp"
 #include "app/process_state.hpp"
-#include "core/main_thread.hpp"
 #include "app/repair.hpp"
 #include "app/run_events.hpp"
 #include "app/self_update_setup.hpp"
@@ -14,6 +13,7 @@
 #include "app/tray.hpp"
 #include "app/watchers.hpp"
 #include "config/update_source.hpp"
+#include "core/main_thread.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
@@ -135,9 +135,8 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   if (options.make_self_update) self_update = options.make_self_update();
   if (self_update) (void)self_update->confirm_started();
   if (record_run_version(**db, options.running_version) && self_update) {
-    app.runtime->spawn_blocking([app, self_update, version = options.running_version] {
-      self_update->show_post_update_notice(app, version);
-    });
+    app.runtime->spawn_blocking(
+        [app, self_update, version = options.running_version] { self_update->show_post_update_notice(app, version); });
   }
 
   // 15. The automatic-update loop.

@@ -1,19 +1,19 @@
 #include "app/system_commands.hpp"
 
-#include "sync/backend_url.hpp"
-#include "core/handle.hpp"
 #include "app/dock.hpp"
 #include "app/os_user_admin.hpp"
-#include "monitor/sites.hpp"
 #include "app/shutdown.hpp"
 #include "commands/parent_auth.hpp"
+#include "core/handle.hpp"
 #include "family/notifications.hpp"
+#include "monitor/sites.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "sync/backend_url.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {
@@ -69,9 +69,7 @@ Result<Json> system_logout(const AppHandle& app) {
   return Json();
 }
 
-Result<Json> is_site_tracking_on(const AppHandle& app) {
-  return app.state && is_site_tracking_enabled(*app.state);
-}
+Result<Json> is_site_tracking_on(const AppHandle& app) { return app.state && is_site_tracking_enabled(*app.state); }
 
 Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expired) {
   Shell& shell = *app.shell;

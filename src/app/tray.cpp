@@ -12,9 +12,11 @@ namespace holvanta {
 
 TrayTexts tray_texts(const std::string& lang) {
   if (lang == "en") {
-    return {"Holvanta - Parental Control", {{"show", "Show", true}, {"parent", "Parent Panel", true}, {"quit", "Quit", true}}};
+    return {"Holvanta - Parental Control",
+            {{"show", "Show", true}, {"parent", "Parent Panel", true}, {"quit", "Quit", true}}};
   }
-  return {"Holvanta - Ebeveyn Kontrol", {{"show", "Göster", true}, {"parent", "Ebeveyn Paneli", true}, {"quit", "Çıkış", true}}};
+  return {"Holvanta - Ebeveyn Kontrol",
+          {{"show", "Göster", true}, {"parent", "Ebeveyn Paneli", true}, {"quit", "Çıkış", true}}};
 }
 
 Status build_tray(const AppHandle& app) {
@@ -27,7 +29,8 @@ Result<Json> update_settings_and_tray(const AppHandle& app, AppState& state, con
   if (result && update.language) {
     to_main(app, [app] {
       if (auto st = build_tray(app); !st)
-        log::warn(log_target::kShell, "[Tray] the menu could not be rebuilt in the new language: {}", st.error().message);
+        log::warn(log_target::kShell, "[Tray] the menu could not be rebuilt in the new language: {}",
+                  st.error().message);
     });
   }
   return result;

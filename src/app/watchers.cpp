@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/main_thread.hpp"
 #include "app/dock.hpp"
 #include "app/overlay.hpp"
 #include "commands/effects.hpp"
 #include "commands/timer.hpp"
+#include "core/main_thread.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "monitor/activity_tick.hpp"
 #include "monitor/session_guard.hpp"
@@ -17,9 +17,9 @@
 #include "store/daily_state.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/runtime.hpp"
 #include "util/tick_thread.hpp"
-#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
@@ -160,7 +160,8 @@ Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor
 
 void Watchers::start_site_visits() {
   if (!app_.monitor) return;
-  sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock, app_.process->session_flags);
+  sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock,
+                                         app_.process->session_flags);
   auto thread = TickThread::start_paced({"site-visits", std::chrono::seconds(2), log_target::kSites, "[Sites]"},
                                         [sites = sites_.get()] {
                                           sites->tick();

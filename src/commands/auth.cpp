@@ -1,18 +1,18 @@
 #include "commands/auth.hpp"
 
-#include "core/handle.hpp"
-#include "sync/cloud_calls.hpp"
-#include "sync/transport.hpp"
 #include "commands/parent_auth.hpp"
 #include "commands/pin_policy.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
+#include "sync/cloud_calls.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -68,7 +68,9 @@ Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view p
   if (auto client = paired_client(config, app.process->transport_factory)) {
     auto sent = set_parent_pin_in_cloud(*client, pin, std::string(secret_question), std::string(secret_answer),
                                         PinProof{PinProof::Kind::CurrentPin, std::string(pin)});
-    if (!sent) log::warn(log_target::kCommandsAuth, "[Auth] Failed to push PIN + secret Q&A to cloud: {}", sent.error().display());
+    if (!sent)
+      log::warn(log_target::kCommandsAuth, "[Auth] Failed to push PIN + secret Q&A to cloud: {}",
+                sent.error().display());
   }
   return Json(nullptr);
 }
@@ -86,7 +88,8 @@ Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view n
     std::optional<PinProof> proof;
     if (recovery) proof = PinProof{PinProof::Kind::RecoveryAnswer, *recovery};
     auto sent = set_parent_pin_in_cloud(*client, new_pin, std::nullopt, std::nullopt, proof);
-    if (!sent) log::warn(log_target::kCommandsAuth, "[Auth] Failed to push new PIN to cloud: {}", sent.error().display());
+    if (!sent)
+      log::warn(log_target::kCommandsAuth, "[Auth] Failed to push new PIN to cloud: {}", sent.error().display());
   }
   return Json(nullptr);
 }

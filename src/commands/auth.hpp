@@ -29,7 +29,7 @@ Result<Json> get_secret_question(AppState& state);
 Result<Json> verify_secret_answer(const AppHandle& app, AppState& state, std::string_view answer);
 Result<Json> end_parent_session(AppState& state);
 Result<Json> reset_pin(const AppHandle& app, AppState& state, std::string_view new_pin);
-Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin,
-                                 std::string_view secret_question, std::string_view secret_answer);
+Result<Json> setup_pin(const AppHandle& app, AppState& state, std::string_view pin, std::string_view secret_question,
+                       std::string_view secret_answer);
 
 }  // namespace holvanta

@@ -1,14 +1,14 @@
 #include "commands/cloud_account.hpp"
 
-#include "core/handle.hpp"
 #include "commands/parent_auth.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/cloud_calls.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
 #include "util/json.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 

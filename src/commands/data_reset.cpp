@@ -1,7 +1,7 @@
 #include "commands/data_reset.hpp"
 
-#include "core/handle.hpp"
 #include "commands/parent_auth.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/data_reset.hpp"
 #include "util/json.hpp"

@@ -10,12 +10,12 @@
 #include "sync/backend_url.hpp"
 #include "sync/config_pull.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
 #include "sync/weekly_schedule_pull.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 
@@ -34,9 +34,8 @@ Result<Json> is_device_registered(AppState& state) {
   return Json(config.is_registered && config.device_id.has_value());
 }
 
-Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url,
-                              std::string_view supabase_anon_key, std::string_view install_id,
-                              std::string_view event) {
+Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url, std::string_view supabase_anon_key,
+                              std::string_view install_id, std::string_view event) {
   bool known = false;
   for (auto e : kUsageEvents) known = known || e == event;
   if (!known || supabase_url.empty() || supabase_anon_key.empty()) return Json(nullptr);

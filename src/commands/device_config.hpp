@@ -28,9 +28,8 @@ class AppState;
 
 Result<Json> get_device_config(AppState& state);
 Result<Json> is_device_registered(AppState& state);
-Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url,
-                                        std::string_view supabase_anon_key, std::string_view install_id,
-                                        std::string_view event);
+Result<Json> record_app_event(const AppHandle& app, std::string_view supabase_url, std::string_view supabase_anon_key,
+                              std::string_view install_id, std::string_view event);
 Result<Json> pull_cloud_settings(const AppHandle& app, AppState& state);
 
 }  // namespace holvanta

@@ -1,10 +1,10 @@
 #include "commands/effects.hpp"
 
 #include "core/handle.hpp"
+#include "core/sync_signal.hpp"
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
 #include "store/profiles.hpp"
-#include "core/sync_signal.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {

@@ -7,11 +7,11 @@
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 

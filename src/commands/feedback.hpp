@@ -31,7 +31,7 @@ Status check_feedback(std::string_view category, std::string_view message, std::
                       std::optional<int16_t> rating);
 
 Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_view category, std::string_view message,
-                                     std::string_view email, std::optional<int16_t> rating,
-                                     const std::optional<std::string>& app_version);
+                           std::string_view email, std::optional<int16_t> rating,
+                           const std::optional<std::string>& app_version);
 
 }  // namespace holvanta

@@ -2,18 +2,18 @@
 
 #include <mutex>
 
-#include "core/handle.hpp"
-#include "sync/transport.hpp"
 #include "commands/form_text.hpp"
+#include "core/handle.hpp"
 #include "family/message_sync.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/messages.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 namespace {

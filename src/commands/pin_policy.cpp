@@ -83,8 +83,10 @@ std::string normalise_secret_answer(std::string_view answer) {
   std::string out;
   out.reserve(answer.size());
   for (size_t i = begin; i < end; ++i) {
-    if (lowered[i].raw) out += static_cast<char>(lowered[i].cp);
-    else append_utf8(out, lowered[i].cp);
+    if (lowered[i].raw)
+      out += static_cast<char>(lowered[i].cp);
+    else
+      append_utf8(out, lowered[i].cp);
   }
   return out;
 }

@@ -79,7 +79,8 @@ std::string run_timer(const AppHandle& app, const std::string& name, bool start)
 std::string run_kill(const AppHandle& app, const RemoteCommand& c) {
   const KillSpec spec = kill_spec_from_payload(c.payload);
   log::debug(log_target::kCommandsSupabase, "[Remote Command] kill_process raw payload: {}", c.payload.dump(2));
-  log::debug(log_target::kCommandsSupabase, "[Remote Command] kill_process parsed spec: KillSpec {{ pid: {}, app_id: {}, process_name: {} }}",
+  log::debug(log_target::kCommandsSupabase,
+             "[Remote Command] kill_process parsed spec: KillSpec {{ pid: {}, app_id: {}, process_name: {} }}",
              spec.pid ? fmt::format("Some({})", *spec.pid) : "None",
              spec.app_id ? fmt::format("Some(\"{}\")", *spec.app_id) : "None",
              spec.process_name ? fmt::format("Some(\"{}\")", *spec.process_name) : "None");
@@ -109,12 +110,14 @@ std::string run_refresh_installed(const SyncService& service, const AppHandle& a
     if (auto scanned = scan_installed_apps(*app.runtime, *app.platform)) apps = std::move(*scanned);
   }
   if (apps.empty()) {
-    log::error(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps: enumerate returned 0 rows — marking failed");
+    log::error(log_target::kCommandsSupabase,
+               "[Remote Command] refresh_installed_apps: enumerate returned 0 rows — marking failed");
     return kFailed;
   }
   auto upserted = upsert_installed_apps(service, serialize_installed_app(apps));
   if (!upserted) {
-    log::error(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps failed: {}", upserted.error().display());
+    log::error(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps failed: {}",
+               upserted.error().display());
     return kFailed;
   }
   log::info(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps: upserted {} row(s)", *upserted);
@@ -200,8 +203,8 @@ void run_remote_commands(const SyncService& service, const AppHandle& app) {
     log::print("[Remote Command] Executing: {}", c.command);
     auto taken = take_remote_command(db, *app.clock, c.id);
     if (!taken) {
-      log::error(log_target::kCommandsSupabase, "[Remote Command] {} not carried out, its id cannot be recorded: {}", c.command,
-                 taken.error().message);
+      log::error(log_target::kCommandsSupabase, "[Remote Command] {} not carried out, its id cannot be recorded: {}",
+                 c.command, taken.error().message);
       continue;
     }
     if (!taken->first_time) {

@@ -41,7 +41,7 @@ inline constexpr std::chrono::milliseconds kSessionReportLimit{3000};
 struct RemoteCommand {
   std::string id;
   std::string command;
-  Json payload;  // null when missing
+  Json payload;             // null when missing
   bool unreadable = false;  // the row nests too deep to be read: recorded and reported "failed", never run
 };
 

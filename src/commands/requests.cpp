@@ -2,17 +2,17 @@
 
 #include "commands/parent_auth.hpp"
 #include "core/handle.hpp"
-#include "sync/transport.hpp"
+#include "core/sync_signal.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/sync_service.hpp"
-#include "core/sync_signal.hpp"
 #include "sync/time_request_sync.hpp"
 #include "sync/time_requests_cloud.hpp"
+#include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 
@@ -25,9 +25,7 @@ constexpr const char* kInFlight = "Time request is being sent, try again";
 // Longer than one request can take (connect and total limits), so a wait ends with the flight.
 constexpr std::chrono::milliseconds kFlightWait{45'000};
 
-Json request_json(const std::optional<ChildRequest>& r) {
-  return r ? Json(child_request_to_json(*r)) : Json(nullptr);
-}
+Json request_json(const std::optional<ChildRequest>& r) { return r ? Json(child_request_to_json(*r)) : Json(nullptr); }
 
 std::string utc_now_text(const AppHandle& app) { return timefmt::to_rfc3339_utc(app.clock->wall()); }
 
@@ -142,7 +140,8 @@ Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t i
     const Json fields = {{"responded_at", utc_now_text(app)}, {"status", approved ? "applied" : "rejected"}};
     auto patched = update_time_request_if_pending(service->client, *cloud_id, fields);
     if (!patched) {
-      log::warn(log_target::kCommandsRequests, "[Requests] Offline, answering request {} locally only: {}", id, patched.error().display());
+      log::warn(log_target::kCommandsRequests, "[Requests] Offline, answering request {} locally only: {}", id,
+                patched.error().display());
     } else if (!*patched) {
       nudge_sync(app.process->sync_signal);
       return fail(kAlreadyAnswered);
@@ -178,7 +177,8 @@ Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state) {
   return Json(deleted);
 }
 
-Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes, const std::optional<std::string>& reason) {
+Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes,
+                                       const std::optional<std::string>& reason) {
   HV_ASSIGN(auto config, load_device_config(*state.db));
   HV_CHECK(require_paired(config));
   const auto service = paired_service(config, app.process->transport_factory);

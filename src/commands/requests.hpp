@@ -48,16 +48,16 @@ inline constexpr std::chrono::seconds kRequestCooldown{600};
 // reads), written in the answer time's offset, when `now` is before it.
 std::optional<std::string> request_cooldown_until(const std::optional<ChildRequest>& last_closed, WallTime now);
 
-Result<Json> create_child_request(const AppHandle& app, AppState& state,
-                                            const std::optional<std::string>& reason, int32_t requested_minutes);
-Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t id,
-                                            int32_t requested_minutes, const std::optional<std::string>& reason);
+Result<Json> create_child_request(const AppHandle& app, AppState& state, const std::optional<std::string>& reason,
+                                  int32_t requested_minutes);
+Result<Json> update_child_request(const AppHandle& app, AppState& state, int64_t id, int32_t requested_minutes,
+                                  const std::optional<std::string>& reason);
 Result<Json> cancel_child_request(const AppHandle& app, AppState& state, int64_t id);
 Result<Json> respond_to_request(const AppHandle& app, AppState& state, int64_t id, bool approved);
 Result<Json> get_time_request_state(const AppHandle& app, AppState& state);
 Result<Json> get_pending_requests(const AppHandle& app, AppState& state);
 Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state);
 Result<Json> create_cloud_time_request(const AppHandle& app, AppState& state, int32_t minutes,
-                                                 const std::optional<std::string>& reason);
+                                       const std::optional<std::string>& reason);
 
 }  // namespace holvanta

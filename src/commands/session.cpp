@@ -2,10 +2,8 @@
 
 #include <fmt/core.h>
 
-#include "core/handle.hpp"
-#include "sync/cloud_calls.hpp"
-#include "sync/transport.hpp"
 #include "commands/effects.hpp"
+#include "core/handle.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
@@ -13,10 +11,12 @@
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
+#include "sync/cloud_calls.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "sync/sync_service.hpp"
 #include "util/text.hpp"
 
 namespace holvanta {
@@ -81,7 +81,8 @@ Result<Json> get_active_profile(AppState& state) {
   });
 }
 
-Result<Json> create_profile(AppState& state, std::string_view given_name, const std::optional<std::string>& avatar_url) {
+Result<Json> create_profile(AppState& state, std::string_view given_name,
+                            const std::optional<std::string>& avatar_url) {
   const std::string_view name = trim_space(given_name);
   if (name.empty()) return fail(kProfileNameBlankText);
   HV_ASSIGN(auto id, random_uuid_v4());

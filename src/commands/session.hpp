@@ -35,12 +35,11 @@ inline constexpr const char* kProfileNameBlankText = "profile_name_blank";
 
 Result<Json> get_profiles(AppState& state);
 Result<Json> get_active_profile(AppState& state);
-Result<Json> create_profile(AppState& state, std::string_view name,
-                                      const std::optional<std::string>& avatar_url);
+Result<Json> create_profile(AppState& state, std::string_view name, const std::optional<std::string>& avatar_url);
 Result<Json> delete_profile(const AppHandle& app, AppState& state, std::string_view profile_id);
 // `pin` is accepted and never read: a profile has no PIN of its own.
-Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor,
-                                     std::string_view profile_id, const std::optional<std::string>& pin);
+Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonitor& monitor, std::string_view profile_id,
+                           const std::optional<std::string>& pin);
 // Ends the login of `profile_id` when it is the active profile, as deleting it does: its usage is
 // closed, no profile is active and activity is no longer attributed to it. No notification.
 void end_login_if_active(const AppHandle& app, const std::string& profile_id);

@@ -7,19 +7,19 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/handle.hpp"
 #include "commands/session.hpp"
-#include "sync/cloud_calls.hpp"
+#include "core/handle.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
+#include "sync/cloud_calls.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
 #include "util/field_table.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
 #include "util/text.hpp"
 
 namespace holvanta {
@@ -248,10 +248,12 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
 void push_schedule(const SupabaseClient& client, Database& db, const std::string& profile) {
   auto schedule = load_weekly_schedule(db, profile);
   if (!schedule) return;
-  auto sent = call_rpc_with_child_id(client, "device_update_weekly_schedule", Json{{"p_schedule", schedule_json(*schedule)}},
-                                     profile);
-  if (sent) log::info(log_target::kCommandsSettings, "[Settings] Weekly schedule pushed");
-  else log::warn(log_target::kCommandsSettings, "[Settings] Weekly schedule push failed: {}", sent.error().display());
+  auto sent = call_rpc_with_child_id(client, "device_update_weekly_schedule",
+                                     Json{{"p_schedule", schedule_json(*schedule)}}, profile);
+  if (sent)
+    log::info(log_target::kCommandsSettings, "[Settings] Weekly schedule pushed");
+  else
+    log::warn(log_target::kCommandsSettings, "[Settings] Weekly schedule push failed: {}", sent.error().display());
 }
 
 void push_settings(const SupabaseClient& client, const std::string& profile, const SettingsUpdate& u) {
@@ -263,8 +265,10 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
     }
   });
   auto sent = call_rpc_with_child_id(client, "device_update_settings", std::move(params), profile);
-  if (sent) log::info(log_target::kCommandsSettings, "[Settings] Settings pushed");
-  else log::warn(log_target::kCommandsSettings, "[Settings] Settings push failed: {}", sent.error().display());
+  if (sent)
+    log::info(log_target::kCommandsSettings, "[Settings] Settings pushed");
+  else
+    log::warn(log_target::kCommandsSettings, "[Settings] Settings push failed: {}", sent.error().display());
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "commands/stats.hpp"
 
 #include "core/handle.hpp"
-#include "sync/cloud_calls.hpp"
-#include "sync/transport.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/usage_logs.hpp"
-#include "util/json.hpp"
+#include "sync/cloud_calls.hpp"
 #include "sync/lenient_read.hpp"
 #include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 
@@ -35,7 +35,8 @@ Result<Json> usage_days_from_reply(const Json& reply) {
   return days;
 }
 
-Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date, std::string_view end_date) {
+Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date,
+                               std::string_view end_date) {
   HV_ASSIGN(auto profile, require_active_profile(state));
   HV_ASSIGN(auto config, load_device_config(*state.db));
   auto client = paired_client(config, app.process->transport_factory);

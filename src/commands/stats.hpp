@@ -22,7 +22,7 @@ class AppState;
 
 Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date);
 Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date,
-                                         std::string_view end_date);
+                               std::string_view end_date);
 
 // The list of {"date","minutes"} of a successful reply of device_get_child_usage, or the failure.
 Result<Json> usage_days_from_reply(const Json& reply);

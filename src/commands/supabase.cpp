@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "core/handle.hpp"
+#include "core/process_state.hpp"
+#include "core/sync_signal.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
-#include "core/process_state.hpp"
 #include "sync/sync_drivers.hpp"
-#include "sync/sync_steps.hpp"
 #include "sync/sync_events.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/sync_steps.hpp"
 #include "sync/transport.hpp"
-#include "core/sync_signal.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 

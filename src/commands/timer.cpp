@@ -1,8 +1,8 @@
 #include "commands/timer.hpp"
 
-#include "core/handle.hpp"
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
+#include "core/handle.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
@@ -218,7 +218,8 @@ Result<Json> reset_daily_state(const AppHandle& app, AppState& state) {
   return Json(nullptr);
 }
 
-Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes, double /*used_minutes*/) {
+Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes,
+                                   double /*used_minutes*/) {
   HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
   const Clock& clock = *app.clock;

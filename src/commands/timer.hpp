@@ -46,7 +46,7 @@ Result<Json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes)
 Result<Json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes);
 Result<Json> reset_daily_state(const AppHandle& app, AppState& state);
 Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double remaining_minutes,
-                                             double used_minutes);
+                                   double used_minutes);
 Result<Json> get_today_limit_minutes(const AppHandle& app, AppState& state);
 Result<Json> get_current_session_start(AppState& state);
 Result<Json> mark_time_expired(const AppHandle& app, AppState& state);

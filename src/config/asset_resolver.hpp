@@ -25,9 +25,9 @@ namespace holvanta {
 inline constexpr const char* kAssetNotFound = "asset not found";
 
 struct ServedAsset {
-  std::string key;   // the table key that answered, e.g. "/index.html"
+  std::string key;  // the table key that answered, e.g. "/index.html"
   std::string mime;
-  std::string body;  // the plain bytes
+  std::string body;                // the plain bytes
   std::optional<std::string> csp;  // the Content-Security-Policy header value, HTML pages only
 };
 

@@ -12,10 +12,10 @@
 namespace holvanta {
 
 struct EmbeddedAsset {
-  std::string_view key;         // the path with a leading "/", e.g. "/index.html"
-  std::string_view mime;        // the content type decided at build time
-  std::string_view brotli;      // the compressed bytes
-  std::size_t plain_size = 0;   // the size once decompressed
+  std::string_view key;        // the path with a leading "/", e.g. "/index.html"
+  std::string_view mime;       // the content type decided at build time
+  std::string_view brotli;     // the compressed bytes
+  std::size_t plain_size = 0;  // the size once decompressed
   // For an HTML page: the CSP sources ("'sha256-…'") of its inline script elements.
   std::span<const std::string_view> inline_script_hashes;
 };

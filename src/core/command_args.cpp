@@ -10,8 +10,8 @@ Status decode_args(const CommandSpec& spec, const Json& args, bool bytes_payload
   const Json& obj = args.is_object() ? args : kEmpty;
   for (const auto& a : spec.args) {
     if (bytes_payload) {
-      return fail(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                              spec.name, a.key));
+      return fail(fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", spec.name,
+                              a.key));
     }
     auto it = obj.find(a.key);
     bool absent = it == obj.end();

@@ -68,7 +68,8 @@ class ProcessState {
   template <typename T>
   void own(std::string name, std::unique_ptr<T> service) {
     std::shared_ptr<T> held(std::move(service));
-    add_service(std::move(name), [held] { held->stop(); }, held);
+    add_service(
+        std::move(name), [held] { held->stop(); }, held);
   }
   void stop_services();
   void stop_service(std::string_view name);

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "core/handle.hpp"
-#include "sync/transport.hpp"
 #include "family/notifications.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
@@ -15,10 +14,11 @@
 #include "store/profiles.hpp"
 #include "sync/activity_upload.hpp"
 #include "sync/daily_state_push.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 

@@ -8,11 +8,11 @@
 #include "store/device_config.hpp"
 #include "sync/daily_state_push.hpp"
 #include "sync/sync_events.hpp"
+#include "sync/sync_service.hpp"
 #include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/runtime.hpp"
-#include "sync/sync_service.hpp"
 
 namespace holvanta {
 namespace {
@@ -51,8 +51,10 @@ Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limi
 
 void instant_daily_state_push(const AppHandle& app) {
   auto r = push_daily_state_now(app);
-  if (r) log::print("[InstantSync] Daily state pushed successfully");
-  else log::print("[InstantSync] Daily state push failed: {}", r.error().message);
+  if (r)
+    log::print("[InstantSync] Daily state pushed successfully");
+  else
+    log::print("[InstantSync] Daily state push failed: {}", r.error().message);
 }
 
 void spawn_instant_daily_state_push(const AppHandle& app) {

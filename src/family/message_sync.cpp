@@ -5,17 +5,16 @@
 #include <chrono>
 
 #include "store/database.hpp"
+#include "sync/lenient_read.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "sync/lenient_read.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 
 namespace {
 SyncError db_error(const Error& e) { return SyncError::db(e.message); }
-
 
 // Sends the child's unsent messages; a failed call ends the run.
 SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const Clock& clock,
@@ -32,7 +31,8 @@ SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const
       continue;
     }
     if (auto created = timefmt::parse_rfc3339(m.created_at); created && *created < cutoff) {
-      if (auto st = set_message_error(db, m.client_id, kMessageExpired); !st) return std::unexpected(db_error(st.error()));
+      if (auto st = set_message_error(db, m.client_id, kMessageExpired); !st)
+        return std::unexpected(db_error(st.error()));
       continue;
     }
     auto reply = call_rpc_with_child_id(client, "device_send_message",
@@ -66,9 +66,9 @@ SyncExpected<std::vector<CloudMessage>> fetch_new(const SupabaseClient& client, 
   if (*newest) {
     if (auto t = timefmt::parse_rfc3339(**newest)) after = message_time_text(*t - std::chrono::seconds(10));
   }
-  auto reply = call_rpc_with_child_id(client, "device_get_messages",
-                                      Json{{"p_after", after}, {"p_limit", kMessageFetchLimit}},
-                                      std::optional<std::string>(std::string{profile_id}));
+  auto reply =
+      call_rpc_with_child_id(client, "device_get_messages", Json{{"p_after", after}, {"p_limit", kMessageFetchLimit}},
+                             std::optional<std::string>(std::string{profile_id}));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   if (auto read = success_reply(*reply); !read) return std::unexpected(SyncError::from(read.error()));
 

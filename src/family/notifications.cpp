@@ -37,8 +37,10 @@ void enqueue_parent_notification(const SyncService& service, std::string_view ki
   if (params.is_object())
     for (const auto& [k, v] : params.items()) merged[k] = v;
   auto r = enqueue_notification(service.client, kind, merged, click_url);
-  if (r) log::print("[Notification] Enqueued: {}", kind);
-  else log::eprint("[Notification] Failed to enqueue '{}': {}", kind, r.error().display());
+  if (r)
+    log::print("[Notification] Enqueued: {}", kind);
+  else
+    log::eprint("[Notification] Failed to enqueue '{}': {}", kind, r.error().display());
 }
 
 }  // namespace holvanta

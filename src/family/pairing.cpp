@@ -14,8 +14,8 @@
 #include "store/settings.hpp"
 #include "sync/lenient_read.hpp"
 #include "sync/supabase_client.hpp"
-#include "util/ids.hpp"
 #include "sync/sync_service.hpp"
+#include "util/ids.hpp"
 
 namespace holvanta {
 
@@ -111,7 +111,8 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
     return PairingResult::failure("Registration failed: " + text);
   }
   const Json& r = *reply;
-  if (!reply_succeeded(r)) return PairingResult::failure("Registration failed: " + reply_error(r).value_or("Unknown error"));
+  if (!reply_succeeded(r))
+    return PairingResult::failure("Registration failed: " + reply_error(r).value_or("Unknown error"));
 
   PairingResult result;
   result.success = true;

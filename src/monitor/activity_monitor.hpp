@@ -115,8 +115,8 @@ class ActivityMonitor {
   BoundedQueue<SiteVisit> site_visits_;
 
   mutable std::mutex restrictions_mu_;
-  std::map<std::string, Restriction> blocked_;           // guarded by restrictions_mu_
-  std::map<std::string, MonoTime> last_kill_attempt_;    // guarded by restrictions_mu_
+  std::map<std::string, Restriction> blocked_;         // guarded by restrictions_mu_
+  std::map<std::string, MonoTime> last_kill_attempt_;  // guarded by restrictions_mu_
 };
 
 // Ends the running segment now under the old profile, then attributes later segments to

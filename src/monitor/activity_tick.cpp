@@ -27,7 +27,8 @@ void ActivityTicker::tick() {
   if (last_tick_) {
     const TickStep step = step_between(*last_tick_, reading);
     if (step.sleep) {
-      log::info(log_target::kActivity, "[Activity] {}s gap since last tick (sleep or suspend), closing session at last tick",
+      log::info(log_target::kActivity,
+                "[Activity] {}s gap since last tick (sleep or suspend), closing session at last tick",
                 step.awake_elapsed);
     } else if (step.clock_change) {
       log::info(log_target::kActivity, "[Activity] Clock changed ({}s on the wall clock), closing session at last tick",
@@ -38,8 +39,8 @@ void ActivityTicker::tick() {
   last_tick_ = reading;
 
   const auto current = monitor_.current_foreground_app();
-  const bool same = (current ? std::optional(current->app_id) : std::nullopt) ==
-                    (app ? std::optional(app->app_id) : std::nullopt);
+  const bool same =
+      (current ? std::optional(current->app_id) : std::nullopt) == (app ? std::optional(app->app_id) : std::nullopt);
   if (!same) {
     auto old = monitor_.swap_front(app, now);
     if (old.app && old.segment_start) monitor_.flush_segment(*old.app, *old.segment_start, now);

@@ -1,5 +1,5 @@
-// The activity monitor's tick (on the watchers' thread, src/app/watchers.hpp): follows the application in front, cuts activity segments
-// and enforces the blocking rules.
+// The activity monitor's tick (on the watchers' thread, src/app/watchers.hpp): follows the application in front, cuts
+// activity segments and enforces the blocking rules.
 //
 // Each tick:
 // 1. reads the application in front (a lock-screen id counts as none) and the time;

@@ -74,7 +74,8 @@ Result<std::optional<WallTime>> allowance_ends_at(Database& db, const Clock& clo
   // the used minutes, summed the way the store sums them, reach the granted minutes.
   const int64_t counted = std::max<int64_t>(whole_seconds(start, now), 0);
   const double granted = used + left;
-  int64_t more = left <= 0 ? 0 : static_cast<int64_t>(std::min(std::ceil(left * 60.0), static_cast<double>(kFarSeconds)));
+  int64_t more =
+      left <= 0 ? 0 : static_cast<int64_t>(std::min(std::ceil(left * 60.0), static_cast<double>(kFarSeconds)));
   while (more > 0 && used + static_cast<double>(more - 1) / 60.0 >= granted) --more;
   while (more < kFarSeconds && used + static_cast<double>(more) / 60.0 < granted) ++more;
   return std::optional<WallTime>(start + std::chrono::seconds(counted + more));

@@ -8,9 +8,9 @@
 namespace holvanta {
 
 bool is_lock_screen_id(std::string_view app_id) {
-  static constexpr std::array<std::string_view, 4> kLockScreenIds = {
-      "win:exe:lockapp.exe", "win:exe:logonui.exe", "mac:bundle:com.apple.ScreenSaver.Engine",
-      "mac:bundle:com.apple.loginwindow"};
+  static constexpr std::array<std::string_view, 4> kLockScreenIds = {"win:exe:lockapp.exe", "win:exe:logonui.exe",
+                                                                     "mac:bundle:com.apple.ScreenSaver.Engine",
+                                                                     "mac:bundle:com.apple.loginwindow"};
   return std::find(kLockScreenIds.begin(), kLockScreenIds.end(), app_id) != kLockScreenIds.end();
 }
 

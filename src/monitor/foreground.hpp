@@ -26,8 +26,8 @@ struct ForegroundApp {
   std::string app_id;
   std::string display_name;  // the localised name; the application id's bundle part when it has none
   std::optional<std::string> path;
-  std::optional<int32_t> pid;  // present only when above 0
-  uint64_t start_time = 0;     // of the process `pid` names, so a kill reaches no later one; 0 unknown
+  std::optional<int32_t> pid;        // present only when above 0
+  uint64_t start_time = 0;           // of the process `pid` names, so a kill reaches no later one; 0 unknown
   std::vector<std::string> aliases;  // other ids of the same application, "mac:bundle:{}" too
 
   bool operator==(const ForegroundApp&) const = default;

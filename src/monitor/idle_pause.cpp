@@ -4,17 +4,17 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/session_flags.hpp"
 #include "monitor/media_owner.hpp"
 #include "monitor/monitor_effects.hpp"
-#include "core/session_flags.hpp"
 #include "monitor/usage_timer.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
@@ -127,7 +127,8 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
     log::error(log_target::kSessionGuard, "[SessionGuard] Failed to pause the idle timer: {}", st.error().message);
     return;
   }
-  log::info(log_target::kSessionGuard, "[SessionGuard] No input for {}s, timer paused from {}", idle_for, clock_time(idle_start));
+  log::info(log_target::kSessionGuard, "[SessionGuard] No input for {}s, timer paused from {}", idle_for,
+            clock_time(idle_start));
   set_idle_paused(c.flags, c.effects, true);
 }
 

@@ -9,9 +9,7 @@
 namespace holvanta {
 namespace {
 
-Json optional_text(const std::optional<std::string>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
+Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
 }  // namespace
 
@@ -27,7 +25,8 @@ std::vector<InstalledApp> enumerate_installed_apps(Platform& platform) {
     if (!entry.path.empty() && is_valid_utf8(entry.path)) app.exe_path = entry.path;  // icons are not URLs here
     apps.push_back(std::move(app));
   }
-  std::stable_sort(apps.begin(), apps.end(), [](const InstalledApp& a, const InstalledApp& b) { return a.app_id < b.app_id; });
+  std::stable_sort(apps.begin(), apps.end(),
+                   [](const InstalledApp& a, const InstalledApp& b) { return a.app_id < b.app_id; });
   apps.erase(std::unique(apps.begin(), apps.end(),
                          [](const InstalledApp& a, const InstalledApp& b) { return a.app_id == b.app_id; }),
              apps.end());

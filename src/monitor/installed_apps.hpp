@@ -3,8 +3,8 @@
 // `enumerate_installed_apps` takes the platform's scan (in its order of preference: the bundle
 // folders, then this platform's desktop entries) and makes the list: `app_id` "mac:bundle:{id}", the
 // display name the source's name rule chose, `publisher`, `platform` "macos", `exe_path` (null when
-// empty or not valid UTF-8), `icon_url` and `category` null; sorted by `app_id` in byte order, each id once (the first found
-// wins). Blocking (it reads the file system): run it on the runtime's blocking pool. Thread-safe.
+// empty or not valid UTF-8), `icon_url` and `category` null; sorted by `app_id` in byte order, each id once (the first
+// found wins). Blocking (it reads the file system): run it on the runtime's blocking pool. Thread-safe.
 #pragma once
 
 #include <vector>

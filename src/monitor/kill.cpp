@@ -6,8 +6,8 @@
 #include "monitor/foreground.hpp"
 #include "platform/platform.hpp"
 #include "util/log.hpp"
-#include "util/text.hpp"
 #include "util/log_targets.hpp"
+#include "util/text.hpp"
 
 namespace holvanta {
 
@@ -56,8 +56,8 @@ KillResult kill_matching_processes(Platform& platform, const KillSpec& spec) {
   if (wanted && wanted->empty()) wanted.reset();
 
   for (const auto& process : platform.processes()) {
-    const bool by_pid = spec.pid && *spec.pid == process.pid &&
-                        (!spec.pid_start_time || *spec.pid_start_time == process.start_time);
+    const bool by_pid =
+        spec.pid && *spec.pid == process.pid && (!spec.pid_start_time || *spec.pid_start_time == process.start_time);
     const bool by_name = wanted && is_valid_utf8(process.name) && utf8_lower(process.name) == *wanted;
     if (!(by_pid || by_name) || !signallable(process.pid)) continue;
     record(process, platform.kill_process(process));

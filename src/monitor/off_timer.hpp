@@ -36,8 +36,8 @@ struct OffTimerPlanInput {
   bool is_break = false;
   WallTime now;
   WallTime previous;
-  std::string today;      // local date of `now`
-  WallTime today_start;   // first instant of `today`
+  std::string today;     // local date of `now`
+  WallTime today_start;  // first instant of `today`
 };
 
 struct OffTimerAction {

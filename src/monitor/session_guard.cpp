@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/session_flags.hpp"
 #include "monitor/day_budget.hpp"
 #include "monitor/eye_break.hpp"
 #include "monitor/foreground.hpp"
 #include "monitor/idle_pause.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "monitor/off_timer.hpp"
-#include "core/session_flags.hpp"
 #include "monitor/usage_timer.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
@@ -19,8 +19,8 @@
 #include "store/usage_logs.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
@@ -107,8 +107,8 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
 
   // 8. Eye break.
   EyeBreakInput eye;
-  eye.counting = profile && log_open && s_.eye_break_reminder && !locked && !overlay &&
-                 !c_.flags.idle_paused.load() && !is_break;
+  eye.counting =
+      profile && log_open && s_.eye_break_reminder && !locked && !overlay && !c_.flags.idle_paused.load() && !is_break;
   eye.elapsed = step.awake_elapsed;
   if (eye_break_step(s_.eye_active_seconds, s_.eye_idle_seconds, eye)) c_.effects.show_eye_break();
 
@@ -123,14 +123,17 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
 
   // 10. Break log.
   if (step.sleep) {
-    log::info(log_target::kSessionGuard, "[SessionGuard] {}s gap since last tick (sleep), cut the timer at the last tick", step.awake_elapsed);
+    log::info(log_target::kSessionGuard,
+              "[SessionGuard] {}s gap since last tick (sleep), cut the timer at the last tick", step.awake_elapsed);
   } else if (step.clock_change) {
-    log::info(log_target::kSessionGuard, "[SessionGuard] Clock changed ({}s on the wall clock in {}s), cut the timer at the last tick",
+    log::info(log_target::kSessionGuard,
+              "[SessionGuard] Clock changed ({}s on the wall clock in {}s), cut the timer at the last tick",
               step.elapsed, step.awake_elapsed);
   } else if (step.stall) {
-    log::warn(log_target::kSessionGuard,
-              "[SessionGuard] {}s stall since last tick: the agent did not run while the machine was awake, counted as use",
-              step.awake_elapsed);
+    log::warn(
+        log_target::kSessionGuard,
+        "[SessionGuard] {}s stall since last tick: the agent did not run while the machine was awake, counted as use",
+        step.awake_elapsed);
   }
 
   // 11. Lock change.
@@ -146,8 +149,8 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
   heartbeat(reading);
 }
 
-void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_locked, bool is_break,
-                              WallTime now, WallTime previous) {
+void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_locked, bool is_break, WallTime now,
+                              WallTime previous) {
   Database& db = *c_.state.db;
   if (locked && !s_.lock_since) s_.lock_since = now;
 
@@ -212,7 +215,8 @@ void SessionGuard::watch_allowance(const std::string& profile, WallTime now, nan
   if (!s_.allowance || s_.allowance->profile != profile || s_.allowance->changes != changes) {
     auto ends = allowance_ends_at(db, c_.clock, profile, now);
     if (!ends) {
-      log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}", ends.error().message);
+      log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}",
+                 ends.error().message);
       s_.allowance.reset();
       return;
     }
@@ -245,9 +249,8 @@ void SessionGuard::end_expired_day(const std::string& profile, WallTime now, nan
   c_.effects.emit("daily-state-changed", Json("expired"));
   c_.effects.day_expired(action);
   if (waits_for_countdown(action)) {
-    const int32_t minutes = settings && settings->time_expired_countdown_minutes > 0
-                                ? settings->time_expired_countdown_minutes
-                                : 5;
+    const int32_t minutes =
+        settings && settings->time_expired_countdown_minutes > 0 ? settings->time_expired_countdown_minutes : 5;
     s_.due_action = SessionGuardState::DueAction{profile, timefmt::local_date(now), action,
                                                  now_boot + std::chrono::minutes(minutes)};
   }
@@ -260,13 +263,14 @@ void SessionGuard::run_due_action(const std::optional<std::string>& profile, Wal
   if (profile != due.profile || timefmt::local_date(now) != due.date) return;
   const ParentAuth auth = c_.state.parent_auth->get();
   if (auth.session_until && *auth.session_until > c_.clock.monotonic()) {
-    log::info(log_target::kSessionGuard, "[SessionGuard] The expired day's {} is not carried out: a parent session is open",
-              due.action);
+    log::info(log_target::kSessionGuard,
+              "[SessionGuard] The expired day's {} is not carried out: a parent session is open", due.action);
     return;
   }
   auto expired = day_still_expired(*c_.state.db, c_.clock, due.profile, now);
   if (!expired) {
-    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}", expired.error().message);
+    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}",
+               expired.error().message);
     return;
   }
   if (!*expired) return;
@@ -290,8 +294,8 @@ void SessionGuard::refresh_settings(const std::string& profile, nanoseconds now_
     log::info(log_target::kSessionGuard, "[SessionGuard] Eye break reminder {}", on_off(eye));
     s_.eye_break_reminder = eye;
   }
-  const bool same = s_.settings_profile_id == profile && s_.idle_threshold_seconds == threshold &&
-                    s_.pause_on_idle == pause;
+  const bool same =
+      s_.settings_profile_id == profile && s_.idle_threshold_seconds == threshold && s_.pause_on_idle == pause;
   if (!same) log::info(log_target::kSessionGuard, "[SessionGuard] Idle pause {} ({}s)", on_off(pause), threshold);
   s_.settings_profile_id = profile;
   s_.idle_threshold_seconds = threshold;

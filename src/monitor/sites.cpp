@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
-#include "monitor/activity_monitor.hpp"
 #include "core/session_flags.hpp"
+#include "monitor/activity_monitor.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
 #include "util/log.hpp"
-#include "util/text.hpp"
 #include "util/log_targets.hpp"
+#include "util/text.hpp"
 
 namespace holvanta {
 namespace {
@@ -24,29 +24,68 @@ constexpr int64_t kMinVisitSeconds = 3;
 // ids the same browsers have here (Debian's and the vendors' packages by desktop entry and program
 // name, Flatpak ids, Snap entries). The list is compared with ids, never sent anywhere.
 constexpr std::string_view kBrowsers[] = {
-    "win:exe:chrome.exe",      "win:exe:msedge.exe",     "win:exe:firefox.exe",
-    "win:exe:opera.exe",       "win:exe:opera_gx.exe",   "win:exe:brave.exe",
-    "win:exe:vivaldi.exe",     "win:exe:browser.exe",    "win:exe:chromium.exe",
-    "win:exe:arc.exe",         "win:exe:zen.exe",        "win:exe:librewolf.exe",
-    "win:exe:waterfox.exe",    "win:exe:duckduckgo.exe", "mac:bundle:com.google.Chrome",
-    "mac:bundle:com.google.Chrome.beta", "mac:bundle:org.chromium.Chromium", "mac:bundle:com.apple.Safari",
-    "mac:bundle:com.microsoft.edgemac",  "mac:bundle:org.mozilla.firefox",   "mac:bundle:com.operasoftware.Opera",
-    "mac:bundle:com.operasoftware.OperaGX", "mac:bundle:com.brave.Browser",  "mac:bundle:com.vivaldi.Vivaldi",
-    "mac:bundle:ru.yandex.desktop.yandex-browser", "mac:bundle:company.thebrowser.Browser",
-    "mac:bundle:app.zen-browser.zen", "mac:bundle:io.gitlab.librewolf-community",
+    "win:exe:chrome.exe",
+    "win:exe:msedge.exe",
+    "win:exe:firefox.exe",
+    "win:exe:opera.exe",
+    "win:exe:opera_gx.exe",
+    "win:exe:brave.exe",
+    "win:exe:vivaldi.exe",
+    "win:exe:browser.exe",
+    "win:exe:chromium.exe",
+    "win:exe:arc.exe",
+    "win:exe:zen.exe",
+    "win:exe:librewolf.exe",
+    "win:exe:waterfox.exe",
+    "win:exe:duckduckgo.exe",
+    "mac:bundle:com.google.Chrome",
+    "mac:bundle:com.google.Chrome.beta",
+    "mac:bundle:org.chromium.Chromium",
+    "mac:bundle:com.apple.Safari",
+    "mac:bundle:com.microsoft.edgemac",
+    "mac:bundle:org.mozilla.firefox",
+    "mac:bundle:com.operasoftware.Opera",
+    "mac:bundle:com.operasoftware.OperaGX",
+    "mac:bundle:com.brave.Browser",
+    "mac:bundle:com.vivaldi.Vivaldi",
+    "mac:bundle:ru.yandex.desktop.yandex-browser",
+    "mac:bundle:company.thebrowser.Browser",
+    "mac:bundle:app.zen-browser.zen",
+    "mac:bundle:io.gitlab.librewolf-community",
     "mac:bundle:com.duckduckgo.macos.browser",
     // Packages: desktop entries, then the programs' own names.
-    "mac:bundle:firefox-esr", "mac:bundle:firefox", "mac:bundle:chromium", "mac:bundle:google-chrome",
-    "mac:bundle:google-chrome-beta", "mac:bundle:google-chrome-unstable", "mac:bundle:microsoft-edge",
-    "mac:bundle:microsoft-edge-beta", "mac:bundle:microsoft-edge-dev", "mac:bundle:brave-browser",
-    "mac:bundle:brave-browser-beta", "mac:bundle:vivaldi-stable", "mac:bundle:opera", "mac:bundle:yandex-browser",
-    "mac:bundle:librewolf", "mac:bundle:waterfox", "mac:bundle:firefox-bin", "mac:bundle:chrome",
-    "mac:bundle:msedge", "mac:bundle:brave", "mac:bundle:vivaldi-bin", "mac:bundle:yandex_browser",
+    "mac:bundle:firefox-esr",
+    "mac:bundle:firefox",
+    "mac:bundle:chromium",
+    "mac:bundle:google-chrome",
+    "mac:bundle:google-chrome-beta",
+    "mac:bundle:google-chrome-unstable",
+    "mac:bundle:microsoft-edge",
+    "mac:bundle:microsoft-edge-beta",
+    "mac:bundle:microsoft-edge-dev",
+    "mac:bundle:brave-browser",
+    "mac:bundle:brave-browser-beta",
+    "mac:bundle:vivaldi-stable",
+    "mac:bundle:opera",
+    "mac:bundle:yandex-browser",
+    "mac:bundle:librewolf",
+    "mac:bundle:waterfox",
+    "mac:bundle:firefox-bin",
+    "mac:bundle:chrome",
+    "mac:bundle:msedge",
+    "mac:bundle:brave",
+    "mac:bundle:vivaldi-bin",
+    "mac:bundle:yandex_browser",
     // Flatpak (those the other platforms share are above).
-    "mac:bundle:com.microsoft.Edge", "mac:bundle:com.opera.Opera", "mac:bundle:app.zen_browser.zen",
+    "mac:bundle:com.microsoft.Edge",
+    "mac:bundle:com.opera.Opera",
+    "mac:bundle:app.zen_browser.zen",
     "mac:bundle:net.waterfox.waterfox",
     // Snap.
-    "mac:bundle:firefox_firefox", "mac:bundle:chromium_chromium", "mac:bundle:brave_brave", "mac:bundle:opera_opera",
+    "mac:bundle:firefox_firefox",
+    "mac:bundle:chromium_chromium",
+    "mac:bundle:brave_brave",
+    "mac:bundle:opera_opera",
     "mac:bundle:vivaldi_vivaldi-stable",
 };
 
@@ -60,7 +99,8 @@ bool valid_host(std::string_view host) {
   size_t start = 0;
   for (;;) {
     const size_t dot = host.find('.', start);
-    const std::string_view label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view label =
+        host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label) {
       if (!ascii_alpha(c) && !ascii_digit(c) && c != '-') return false;
@@ -132,8 +172,7 @@ std::optional<SiteTracker::Visit> SiteTracker::observe_domain() {
   const AddressFieldRead read = platform_.browser_address_field(*app->pid);
   Visit seen{*profile, app->app_id, {}, {}};
   switch (read.outcome) {
-    case AddressFieldRead::Outcome::NoAccess:
-      return std::nullopt;
+    case AddressFieldRead::Outcome::NoAccess: return std::nullopt;
     case AddressFieldRead::Outcome::Unreadable:
       // The visit goes on while the field cannot be read, as while a new address is typed.
       if (current_ && current_->profile_id == seen.profile_id && current_->browser == seen.browser) {

@@ -4,11 +4,11 @@
 // The "site-visits" thread ticks a `SiteTracker` every two seconds. A pass reads the tracking switch
 // (at most every 10 s; "[Sites] tracking {on|off} ({ok|needs_permission})" when it changes), then,
 // unless tracking is off or the session is locked, observes the address field of the browser in
-// front (one of the browser ids, `is_browser_id`, by its id or an alias) through the platform. A stretch of one site (host, `host_of`)
-// in one browser for one profile is one visit: it ends when another site, browser or profile, no
-// site or a locked session is seen (queued when it lasted 3 s or more), is cut every 300 s, and
-// after a break (sleep or clock change, tick_time.hpp) ends at the previous pass. While the field
-// cannot be read (it has the keyboard focus while an address is typed) the visit goes on.
+// front (one of the browser ids, `is_browser_id`, by its id or an alias) through the platform. A stretch of one site
+// (host, `host_of`) in one browser for one profile is one visit: it ends when another site, browser or profile, no site
+// or a locked session is seen (queued when it lasted 3 s or more), is cut every 300 s, and after a break (sleep or
+// clock change, tick_time.hpp) ends at the previous pass. While the field cannot be read (it has the keyboard focus
+// while an address is typed) the visit goes on.
 //
 // Finished visits wait in the activity monitor's site-visit queue for the sync engine
 // (`take_site_visits`, activity_monitor.hpp), at most 2000, the oldest going first. Memory only.
@@ -46,8 +46,7 @@ bool is_site_tracking_enabled(AppState& state);
 
 class SiteTracker {
  public:
-  SiteTracker(AppState& state, ActivityMonitor& monitor, Platform& platform, const Clock& clock,
-              SessionFlags& flags);
+  SiteTracker(AppState& state, ActivityMonitor& monitor, Platform& platform, const Clock& clock, SessionFlags& flags);
 
   void tick();
   // The wait before the next pass: two seconds, or while tracking is off (and no visit is left to
@@ -73,7 +72,7 @@ class SiteTracker {
 
   std::optional<bool> tracking_;
   std::optional<std::chrono::nanoseconds> switch_read_at_;  // since-boot
-  std::optional<TickReading> previous_;  // the last pass
+  std::optional<TickReading> previous_;                     // the last pass
   std::optional<Visit> current_;
 };
 

@@ -43,10 +43,10 @@ namespace holvanta {
 
 // The application in front of the user.
 struct FrontmostApp {
-  std::string bundle_id;  // empty when the application has none
-  std::string name;       // localised display name; may be empty
-  std::string path;       // the application's bundle or executable path; may be empty
-  int32_t pid = 0;        // 0 when no process can be vouched for
+  std::string bundle_id;             // empty when the application has none
+  std::string name;                  // localised display name; may be empty
+  std::string path;                  // the application's bundle or executable path; may be empty
+  int32_t pid = 0;                   // 0 when no process can be vouched for
   uint64_t start_time = 0;           // the process's start time with `pid` (see `ProcessEntry`); 0 when unknown
   std::vector<std::string> aliases;  // the other ids the same application goes by
 };

@@ -75,7 +75,7 @@ struct MonitorInfo {
 enum class ActivationPolicy { Regular, Accessory };
 
 struct TrayItem {
-  std::string id;    // empty for a separator
+  std::string id;  // empty for a separator
   std::string text;
   bool enabled = true;
 };
@@ -90,7 +90,7 @@ struct InvokeReply {
 struct InvokeRequest {
   std::string window_label;
   std::string command;
-  Json* args = nullptr;  // the call's argument object (owned by the shell for the duration of the call)
+  Json* args = nullptr;         // the call's argument object (owned by the shell for the duration of the call)
   bool args_are_bytes = false;  // the page sent a binary payload instead of a JSON object; `args`
                                 // then holds its bytes as an array of numbers
 };
@@ -107,8 +107,8 @@ enum class RunEventKind { Ready, ExitRequested, Exit, Reopen };
 
 struct RunEvent {
   RunEventKind kind;
-  std::optional<int> exit_code;    // ExitRequested only
-  bool* prevent_exit = nullptr;    // ExitRequested only
+  std::optional<int> exit_code;  // ExitRequested only
+  bool* prevent_exit = nullptr;  // ExitRequested only
 };
 
 class Shell {

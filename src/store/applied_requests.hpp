@@ -25,7 +25,6 @@ Result<bool> is_request_applied(Database& db, std::string_view supabase_id);
 // the day and answers true. An error of `change` or of any statement rolls everything back.
 // `change` runs under the database lock: it may call storage functions but nothing slow.
 Result<bool> apply_approved_request(Database& db, const Clock& clock, std::string_view supabase_id,
-                                    std::string_view profile_id,
-                                    const std::function<Status(DailyState&)>& change);
+                                    std::string_view profile_id, const std::function<Status(DailyState&)>& change);
 
 }  // namespace holvanta

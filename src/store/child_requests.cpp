@@ -72,9 +72,10 @@ std::string string_or_default(const Result<std::string>& value, std::string fall
 Result<int64_t> insert_child_request(Database& db, const Clock& clock, std::string_view profile_id,
                                      const std::optional<std::string>& reason, int32_t requested_minutes) {
   auto hold = db.lock();
-  HV_CHECK(hold->execute("INSERT INTO child_requests (profile_id, created_at, reason, requested_minutes, status) "
-                         "VALUES (?1, ?2, ?3, ?4, 'pending')",
-                         profile_id, now_text(clock), reason, requested_minutes));
+  HV_CHECK(
+      hold->execute("INSERT INTO child_requests (profile_id, created_at, reason, requested_minutes, status) "
+                    "VALUES (?1, ?2, ?3, ?4, 'pending')",
+                    profile_id, now_text(clock), reason, requested_minutes));
   return hold->last_insert_rowid();
 }
 
@@ -152,10 +153,10 @@ Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, 
     if (!was_pending || status != "approved") return false;
     // An approval the backend did not hear of (offline) may come back from there later: recorded as
     // applied, it then adds nothing.
-    HV_CHECK(conn.execute(
-        "INSERT OR IGNORE INTO applied_requests (id, applied_at) "
-        "SELECT supabase_id, ?2 FROM child_requests WHERE id = ?1 AND supabase_id IS NOT NULL",
-        id, now_text(clock)));
+    HV_CHECK(
+        conn.execute("INSERT OR IGNORE INTO applied_requests (id, applied_at) "
+                     "SELECT supabase_id, ?2 FROM child_requests WHERE id = ?1 AND supabase_id IS NOT NULL",
+                     id, now_text(clock)));
     if (minutes <= 0) return false;
     // The answer stands even when the day cannot be written; only the minutes are lost then.
     auto added = db.transaction([&](sql::Connection&) -> Status {

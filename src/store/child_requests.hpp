@@ -39,8 +39,7 @@ inline constexpr const char* kRequestNotPendingText = "request_not_pending";
 Result<int64_t> insert_child_request(Database& db, const Clock& clock, std::string_view profile_id,
                                      const std::optional<std::string>& reason, int32_t requested_minutes);
 // The newest pending request of the profile created within the last 12 hours.
-Result<std::optional<ChildRequest>> find_open_request(Database& db, const Clock& clock,
-                                                      std::string_view profile_id);
+Result<std::optional<ChildRequest>> find_open_request(Database& db, const Clock& clock, std::string_view profile_id);
 // The most recently answered request (status not pending, responded_at set).
 Result<std::optional<ChildRequest>> last_closed_request(Database& db, std::string_view profile_id);
 // Pending requests created today (local day), newest first.

@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cmath>
 
-#include "store/row_read.hpp"
 #include "store/profiles.hpp"
+#include "store/row_read.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 
@@ -104,7 +104,8 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
   if (day->date == timefmt::local_date(now) && day->manual_limit) {
     HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
     if (!budget::manual_adjustment_holds(day->manual_limit, limit)) {
-      log::info(log_target::kStorageDatabase, "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
+      log::info(log_target::kStorageDatabase,
+                "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
                 *day->manual_limit, limit, day->manual_minutes);
       day->manual_minutes = 0;
       day->manual_limit.reset();
@@ -228,11 +229,12 @@ bool store_shared_budget(Database& db, const Clock& clock, std::string_view prof
   }
 
   auto written = db.transaction([&](sql::Connection& c) -> Status {
-    HV_CHECK(c.execute("INSERT INTO shared_budget (profile_id, date, others_used, others_bonus, day_adjust) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(profile_id, date) DO UPDATE SET "
-                       "others_used = excluded.others_used, others_bonus = excluded.others_bonus, "
-                       "day_adjust = excluded.day_adjust",
-                       profile_id, date, figures->used, figures->bonus, figures->adjust));
+    HV_CHECK(
+        c.execute("INSERT INTO shared_budget (profile_id, date, others_used, others_bonus, day_adjust) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(profile_id, date) DO UPDATE SET "
+                  "others_used = excluded.others_used, others_bonus = excluded.others_bonus, "
+                  "day_adjust = excluded.day_adjust",
+                  profile_id, date, figures->used, figures->bonus, figures->adjust));
     HV_CHECK(c.execute("DELETE FROM shared_budget WHERE date < ?1", date));
     return {};
   });
@@ -240,7 +242,8 @@ bool store_shared_budget(Database& db, const Clock& clock, std::string_view prof
     log::warn(log_target::kSupabaseSync, "[Sync] could not store shared budget: {}", written.error().message);
     return false;
   }
-  log::info(log_target::kSupabaseSync, "[Sync] child's other devices today: used {:.1f} min, bonus {:.1f} min; borrowed {:+.1f} min",
+  log::info(log_target::kSupabaseSync,
+            "[Sync] child's other devices today: used {:.1f} min, bonus {:.1f} min; borrowed {:+.1f} min",
             figures->used, figures->bonus, figures->adjust);
 
   if (auto day = load_daily_state(db, clock, profile_id, date); day && *day) {

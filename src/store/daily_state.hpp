@@ -41,8 +41,8 @@ struct DailyState {
 // when absent).
 Json daily_state_to_json(const DailyState& day);
 
-Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock,
-                                                   std::string_view profile_id, std::string_view date);
+Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock, std::string_view profile_id,
+                                                   std::string_view date);
 // Insert or replace of the stored columns; `profile_id` is the argument, not the record's.
 Status save_daily_state(Database& db, std::string_view profile_id, const DailyState& day);
 // Today's day, created from the effective limit when missing.

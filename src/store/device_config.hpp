@@ -37,11 +37,9 @@ struct DeviceConfig {
 Json device_config_to_json(const DeviceConfig& c);
 
 Result<DeviceConfig> load_device_config(Database& db);
-Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url,
-                                 std::string_view anon_key);
+Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key);
 Status save_device_registration(Database& db, const Clock& clock, std::string_view device_id,
-                                std::string_view device_token,
-                                const std::optional<std::string>& profile_id,
+                                std::string_view device_token, const std::optional<std::string>& profile_id,
                                 std::string_view family_id);
 Status set_last_sync_at(Database& db, const Clock& clock);
 // Clears ids, token, last sync and registered (keeping URL and key), and the settings row's last

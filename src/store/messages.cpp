@@ -141,7 +141,8 @@ Result<int64_t> reset_message_for_retry(Database& db, std::string_view profile_i
 Result<int64_t> mark_parent_messages_read(Database& db, std::string_view profile_id, std::string_view now) {
   auto hold = db.lock();
   return hold->execute(
-      "UPDATE messages SET read_at = ?1, read_synced = 0 WHERE profile_id = ?2 AND sender = 'parent' AND read_at IS NULL",
+      "UPDATE messages SET read_at = ?1, read_synced = 0 WHERE profile_id = ?2 AND sender = 'parent' AND read_at IS "
+      "NULL",
       now, profile_id);
 }
 

@@ -52,12 +52,10 @@ Status set_message_error(Database& db, std::string_view client_id, std::string_v
 // True when a new row was inserted, false when an existing row was updated.
 Result<bool> merge_cloud_message(Database& db, std::string_view profile_id, const CloudMessage& m);
 // Rows changed.
-Result<int64_t> mark_child_messages_read_until(Database& db, std::string_view profile_id,
-                                               std::string_view read_until);
+Result<int64_t> mark_child_messages_read_until(Database& db, std::string_view profile_id, std::string_view read_until);
 Result<std::optional<std::string>> latest_unsynced_parent_read(Database& db, std::string_view profile_id);
 // Rows changed.
-Result<int64_t> mark_parent_reads_synced(Database& db, std::string_view profile_id,
-                                         std::string_view up_to);
+Result<int64_t> mark_parent_reads_synced(Database& db, std::string_view profile_id, std::string_view up_to);
 Result<LocalMessage> read_message_row(const sql::Statement& row);
 // Steps a prepared, bound query over kMessageColumns; the first bad row fails the call.
 Result<std::vector<LocalMessage>> collect_message_rows(sql::Statement& query);

@@ -169,9 +169,10 @@ Result<std::vector<LocalProfile>> list_profiles(Database& db) {
 Status upsert_profile(Database& db, std::string_view id, std::string_view name,
                       const std::optional<std::string>& avatar_url) {
   return db.transaction([&](sql::Connection& c) -> Status {
-    HV_CHECK(c.execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3) "
-                       "ON CONFLICT(id) DO UPDATE SET name = ?2, avatar_url = ?3",
-                       id, name, avatar_url));
+    HV_CHECK(
+        c.execute("INSERT INTO profiles (id, name, avatar_url) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT(id) DO UPDATE SET name = ?2, avatar_url = ?3",
+                  id, name, avatar_url));
     HV_CHECK(c.execute("INSERT OR IGNORE INTO profile_settings (profile_id) VALUES (?1)", id));
     return {};
   });
@@ -290,8 +291,8 @@ Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std:
   return out;
 }
 
-Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week,
-                                int32_t limit_minutes, int32_t enabled) {
+Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week, int32_t limit_minutes,
+                                int32_t enabled) {
   auto hold = db.lock();
   HV_CHECK(
       hold->execute("INSERT OR REPLACE INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) "

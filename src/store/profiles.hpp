@@ -101,7 +101,7 @@ Result<ProfileSettings> load_profile_settings(Database& db, std::string_view pro
 Status save_profile_settings(Database& db, const ProfileSettings& s);
 // Ordered by weekday; a profile without rows reads as seven unstored entries of 120, enabled.
 Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id);
-Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week,
-                                int32_t limit_minutes, int32_t enabled);
+Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week, int32_t limit_minutes,
+                                int32_t enabled);
 
 }  // namespace holvanta

@@ -239,7 +239,9 @@ bool migrate(sql::Connection& conn, std::string_view what, F&& body) {
     if (st) st = conn.exec_script("RELEASE migration");
     if (!st) (void)conn.exec_script("ROLLBACK TO migration; RELEASE migration");
   }
-  if (!st) log::error(log_target::kStorageDatabase, "[DB] {} failed, the old rows stay where they were: {}", what, st.error().message);
+  if (!st)
+    log::error(log_target::kStorageDatabase, "[DB] {} failed, the old rows stay where they were: {}", what,
+               st.error().message);
   return st.has_value();
 }
 

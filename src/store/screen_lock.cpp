@@ -36,11 +36,12 @@ Result<bool> save_screen_lock(Database& db, std::string_view profile_id, bool lo
     }
   }
   std::optional<std::string> cleared_at = locked ? stored.cleared_at : std::nullopt;
-  HV_CHECK(hold->execute(
-      "INSERT INTO profile_screen_lock (profile_id, locked, message, locked_at, cleared_at) VALUES (?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT(profile_id) DO UPDATE SET locked = excluded.locked, message = excluded.message, "
-      "locked_at = excluded.locked_at, cleared_at = excluded.cleared_at",
-      profile_id, locked && !newer_unlock, message, locked_at, cleared_at));
+  HV_CHECK(
+      hold->execute("INSERT INTO profile_screen_lock (profile_id, locked, message, locked_at, cleared_at) VALUES (?1, "
+                    "?2, ?3, ?4, ?5) "
+                    "ON CONFLICT(profile_id) DO UPDATE SET locked = excluded.locked, message = excluded.message, "
+                    "locked_at = excluded.locked_at, cleared_at = excluded.cleared_at",
+                    profile_id, locked && !newer_unlock, message, locked_at, cleared_at));
   return locked && newer_unlock;
 }
 

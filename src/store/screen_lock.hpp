@@ -26,8 +26,7 @@ Result<ScreenLock> load_screen_lock(Database& db, std::string_view profile_id);
 // Stores the lock state pulled from the backend. True when an incoming lock was refused because
 // the device was unlocked at or after its locked-at time (the caller then clears it remotely).
 Result<bool> save_screen_lock(Database& db, std::string_view profile_id, bool locked,
-                              const std::optional<std::string>& message,
-                              const std::optional<std::string>& locked_at);
+                              const std::optional<std::string>& message, const std::optional<std::string>& locked_at);
 // Records an unlock with the PIN: locked 0, cleared_at set, message and locked_at kept.
 Status mark_screen_unlocked(Database& db, std::string_view profile_id, std::string_view cleared_at);
 

@@ -101,8 +101,8 @@ std::string Statement::column_name(int col) const {
 }
 
 Error Statement::type_error(int col) const {
-  return Error(fmt::format("Invalid column type {} at index: {}, name: {}", column_type_name(column_type(col)),
-                           col, column_name(col)),
+  return Error(fmt::format("Invalid column type {} at index: {}, name: {}", column_type_name(column_type(col)), col,
+                           column_name(col)),
                ErrorKind::InvalidType);
 }
 

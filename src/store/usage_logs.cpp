@@ -48,8 +48,8 @@ Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id
 Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
                                  std::string_view start_time) {
   auto hold = db.lock();
-  HV_CHECK(hold->execute("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, ?2, ?3)", profile_id,
-                         date, start_time));
+  HV_CHECK(hold->execute("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, ?2, ?3)", profile_id, date,
+                         start_time));
   return hold->last_insert_rowid();
 }
 
@@ -80,8 +80,8 @@ Result<UsageLog> read_usage_log_row(const sql::Statement& s) {
   return log;
 }
 
-Result<std::vector<UsageLog>> usage_logs_between(Database& db, std::string_view profile_id,
-                                                 std::string_view start_date, std::string_view end_date) {
+Result<std::vector<UsageLog>> usage_logs_between(Database& db, std::string_view profile_id, std::string_view start_date,
+                                                 std::string_view end_date) {
   auto hold = db.lock();
   return hold->query_all<UsageLog>(fmt::format("SELECT {} FROM usage_logs WHERE profile_id = ?1 AND date >= ?2 "
                                                "AND date <= ?3 ORDER BY start_time DESC",
@@ -154,9 +154,9 @@ Result<std::vector<OpenOffTimerLog>> open_off_timer_logs(Database& db) {
 Result<int64_t> insert_off_timer_log(Database& db, std::string_view profile_id, std::string_view date,
                                      std::string_view start_time) {
   auto hold = db.lock();
-  HV_CHECK(hold->execute(
-      "INSERT INTO off_timer_logs (profile_id, date, start_time, last_seen_at) VALUES (?1, ?2, ?3, ?3)", profile_id,
-      date, start_time));
+  HV_CHECK(
+      hold->execute("INSERT INTO off_timer_logs (profile_id, date, start_time, last_seen_at) VALUES (?1, ?2, ?3, ?3)",
+                    profile_id, date, start_time));
   return hold->last_insert_rowid();
 }
 

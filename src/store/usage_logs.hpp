@@ -24,9 +24,9 @@ struct UsageLog {
   std::optional<std::string> profile_id;
   std::string date;
   std::string start_time;
-  std::optional<std::string> end_time;         // absent while open
-  std::optional<double> duration_minutes;      // NULL reads as absent
-  bool was_force_stopped = false;              // true when the column is not 0
+  std::optional<std::string> end_time;     // absent while open
+  std::optional<double> duration_minutes;  // NULL reads as absent
+  bool was_force_stopped = false;          // true when the column is not 0
 
   bool operator==(const UsageLog&) const = default;
 };
@@ -60,8 +60,8 @@ inline constexpr const char* kUsageLogColumns =
     "id, profile_id, date, start_time, end_time, duration_minutes, was_force_stopped";
 
 // The profile's logs dated from `start_date` to `end_date` (both included), newest start first.
-Result<std::vector<UsageLog>> usage_logs_between(Database& db, std::string_view profile_id,
-                                                 std::string_view start_date, std::string_view end_date);
+Result<std::vector<UsageLog>> usage_logs_between(Database& db, std::string_view profile_id, std::string_view start_date,
+                                                 std::string_view end_date);
 
 // An open usage log as the start-up repair closes it.
 struct OpenUsageLog {
@@ -98,8 +98,8 @@ Status close_off_timer_log(Database& db, int64_t id, WallTime at);
 Status touch_open_off_timer_logs(Database& db, std::string_view time_text);
 // Closed minutes of the day plus the open segment's minutes up to `now`; on the caller's held
 // connection. A failed statement is an error; an unparsable start time counts as 0.
-Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view profile_id,
-                                         std::string_view date, WallTime now);
+Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view profile_id, std::string_view date,
+                                         WallTime now);
 
 // Closes the open usage log (of any profile) now and rewrites the profile's today as not active,
 // with used and remaining minutes recomputed. No row for today: nothing more is written.

@@ -6,9 +6,9 @@
 #include "platform/platform.hpp"
 #include "sync/usage_log_upload.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/text.hpp"
 #include "util/timefmt.hpp"
-#include "util/log_targets.hpp"
 
 namespace holvanta {
 

@@ -49,8 +49,8 @@ SbResult<Json> delete_profile_in_cloud(const SupabaseClient& client, std::string
   return client.device_rpc("device_delete_profile", Json{{"p_id", std::string(profile_id)}}, ReadRule::Plain);
 }
 
-SbResult<Json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id,
-                                        std::string_view from, std::string_view to) {
+SbResult<Json> get_child_usage_in_cloud(const SupabaseClient& client, std::string_view child_id, std::string_view from,
+                                        std::string_view to) {
   Json params = {{"p_child_id", std::string(child_id)}, {"p_from", std::string(from)}, {"p_to", std::string(to)}};
   return client.device_rpc("device_get_child_usage", std::move(params), ReadRule::Plain);
 }
@@ -72,13 +72,14 @@ SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
   const std::string& family = *config->family_id;
 
   std::set<std::string> cloud_ids;
-  auto rows = client.rest("GET", "profiles", "family_id=eq." + postgrest_value(family) + "&role=eq.child", nullptr, ReadRule::Plain);
+  auto rows = client.rest("GET", "profiles", "family_id=eq." + postgrest_value(family) + "&role=eq.child", nullptr,
+                          ReadRule::Plain);
   bool fetched = rows && rows->is_array();
   if (fetched) {
     for (const auto& row : *rows) {
       auto id = lenient::text(row, "id");
-      const bool complete = id && lenient::member(row, "name") && lenient::member(row, "role") &&
-                            lenient::member(row, "created_at");
+      const bool complete =
+          id && lenient::member(row, "name") && lenient::member(row, "role") && lenient::member(row, "created_at");
       if (!complete) {
         fetched = false;
         break;

@@ -21,10 +21,20 @@ namespace {
 uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 void sip_round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
-  v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-  v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-  v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-  v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+  v0 += v1;
+  v1 = rotl(v1, 13);
+  v1 ^= v0;
+  v0 = rotl(v0, 32);
+  v2 += v3;
+  v3 = rotl(v3, 16);
+  v3 ^= v2;
+  v0 += v3;
+  v3 = rotl(v3, 21);
+  v3 ^= v0;
+  v2 += v1;
+  v1 = rotl(v1, 17);
+  v1 ^= v2;
+  v2 = rotl(v2, 32);
 }
 
 uint64_t siphash13(const std::string& data) {
@@ -62,8 +72,9 @@ SyncExpected<SettingsRow> apply_device_flags(Database& db, const Json& reply, co
   row->pause_requires_pin = lenient::boolean(settings, "pause_requires_pin").value_or(false);
   row->auto_start_timer = lenient::boolean(settings, "auto_start_timer").value_or(false);
   row->auto_update = lenient::boolean(settings, "auto_update").value_or(false);
-  row->uninstall_protection_enabled = lenient::boolean(reply, "uninstall_protection_enabled")
-                                          .value_or(lenient::boolean(settings, "uninstall_protection_enabled").value_or(true));
+  row->uninstall_protection_enabled =
+      lenient::boolean(reply, "uninstall_protection_enabled")
+          .value_or(lenient::boolean(settings, "uninstall_protection_enabled").value_or(true));
   row->onboarding_completed = true;
   if (auto st = save_settings(db, *row); !st) return std::unexpected(SyncError::db(st.error().message));
   return *row;
@@ -85,8 +96,10 @@ SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::st
   if (auto v = lenient::boolean(settings, "track_sites")) s.track_sites = *v;
   if (auto v = lenient::boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
   std::optional<int64_t> idle;
-  if (auto secs = lenient::int32_low(settings, "idle_pause_seconds")) idle = *secs;
-  else if (auto mins = lenient::int32_low(settings, "idle_pause_minutes")) idle = static_cast<int64_t>(*mins) * 60;
+  if (auto secs = lenient::int32_low(settings, "idle_pause_seconds"))
+    idle = *secs;
+  else if (auto mins = lenient::int32_low(settings, "idle_pause_minutes"))
+    idle = static_cast<int64_t>(*mins) * 60;
   if (idle) s.idle_pause_seconds = static_cast<int32_t>(std::clamp<int64_t>(*idle, 10, 3600));
   if (auto st = save_profile_settings(db, s); !st) return std::unexpected(SyncError::db(st.error().message));
   return s;
@@ -208,14 +221,18 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     return AppliedConfig{};
   }
   if (auto pin = lenient::text(reply, "parent_pin_hash"); pin && !pin->empty()) {
-    if (auto st = save_pin_hash(db, *pin)) log::print("[Sync] Successfully synced parent_pin_hash from cloud.");
-    else log::print("[Sync] Failed to update parent pin hash from cloud: {}", st.error().message);
+    if (auto st = save_pin_hash(db, *pin))
+      log::print("[Sync] Successfully synced parent_pin_hash from cloud.");
+    else
+      log::print("[Sync] Failed to update parent pin hash from cloud: {}", st.error().message);
   }
   auto question = lenient::text(reply, "secret_question");
   auto answer = lenient::text(reply, "secret_answer_hash");
   if (question && answer && !question->empty() && !answer->empty()) {
-    if (auto st = save_secret_question(db, *question, *answer)) log::print("[Sync] Successfully synced secret Q&A from cloud.");
-    else log::print("[Sync] Failed to sync secret Q&A from cloud: {}", st.error().message);
+    if (auto st = save_secret_question(db, *question, *answer))
+      log::print("[Sync] Successfully synced secret Q&A from cloud.");
+    else
+      log::print("[Sync] Failed to sync secret Q&A from cloud: {}", st.error().message);
   }
 
   // The family's profiles first: settings may name a child this device learns of in this reply.

@@ -14,7 +14,8 @@ namespace holvanta {
 
 namespace {
 
-constexpr const char* kNewerParams[] = {"p_off_timer_minutes", "p_manual_limit_minutes", "p_is_counting", "p_app_version"};
+constexpr const char* kNewerParams[] = {"p_off_timer_minutes", "p_manual_limit_minutes", "p_is_counting",
+                                        "p_app_version"};
 
 SyncExpected<Json> read_push_reply(const HttpResponse& reply) {
   auto r = read_reply(reply, ReadRule::Success);
@@ -58,8 +59,9 @@ SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailySta
   for (const char* p : kNewerParams) older = older || text.find(p) != std::string::npos;
   if (!older) return std::unexpected(SyncError::from(SupabaseError::api(text)));
 
-  log::warn(log_target::kSupabaseClient,
-            "[Supabase] device_upsert_daily_state lacks newer parameters (migrations 087/110/112), retrying without them");
+  log::warn(
+      log_target::kSupabaseClient,
+      "[Supabase] device_upsert_daily_state lacks newer parameters (migrations 087/110/112), retrying without them");
   for (const char* p : kNewerParams) body.erase(p);
   auto second = client.device_rpc_raw("device_upsert_daily_state", body);
   if (!second) return std::unexpected(SyncError::from(second.error()));

@@ -27,13 +27,12 @@ class Clock;
 class Database;
 struct DailyState;
 
-Json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id,
-                                     bool is_counting);
+Json daily_state_push_body(const DailyState& day, const std::optional<std::string>& child_id, bool is_counting);
 // Whether the day counts: active, the session not locked and no idle pause in force.
 bool timer_is_counting(const DailyState& day, const SessionFlags& flags);
 
 SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailyState& day,
-                                              const std::optional<std::string>& child_id, const SessionFlags& flags);
+                                    const std::optional<std::string>& child_id, const SessionFlags& flags);
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
                                     std::string_view profile_id, const SessionFlags& flags);
 SbResult<Json> send_heartbeat(const SupabaseClient& client);

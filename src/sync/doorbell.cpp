@@ -19,11 +19,11 @@
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/realtime_protocol.hpp"
+#include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/url.hpp"
 #include "util/log_targets.hpp"
-#include "sync/sync_service.hpp"
+#include "util/url.hpp"
 
 namespace holvanta {
 
@@ -114,7 +114,7 @@ struct RealtimeDoorbell::Impl {
   asio::io_context ioc;
   std::thread thread;
   mutable std::mutex mu;
-  std::deque<milliseconds> waits;             // guarded by mu; the latest kKeptWaits
+  std::deque<milliseconds> waits;               // guarded by mu; the latest kKeptWaits
   std::function<void(uint32_t)> ring_observer;  // guarded by mu
 
   Impl(AppHandle a, SyncSignal& s, DoorbellOptions o) : app(std::move(a)), signal(s), options(std::move(o)) {}
@@ -165,9 +165,12 @@ struct RealtimeDoorbell::Impl {
     if (url->tls) {
       asio::ssl::context ctx(asio::ssl::context::tls_client);
       ctx.set_verify_mode(asio::ssl::verify_peer);
-      if (options.ca_file.empty()) ctx.set_default_verify_paths();
-      else ctx.load_verify_file(options.ca_file);
-      auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(co_await asio::this_coro::executor, ctx);
+      if (options.ca_file.empty())
+        ctx.set_default_verify_paths();
+      else
+        ctx.load_verify_file(options.ca_file);
+      auto ws = std::make_shared<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(
+          co_await asio::this_coro::executor, ctx);
       co_return co_await connection(ws, *url, creds);
     }
     auto ws = std::make_shared<websocket::stream<beast::tcp_stream>>(co_await asio::this_coro::executor);
@@ -219,7 +222,8 @@ struct RealtimeDoorbell::Impl {
       // SSL_set_tlsext_host_name spelled out: the macro's C cast would be our warning.
       if (!SSL_ctrl(tls.native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                     const_cast<char*>(url.host.c_str())))
-        co_return connect_failed(beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
+        co_return connect_failed(
+            beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
       tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
       auto [hec] = co_await tls.async_handshake(asio::ssl::stream_base::client, kTuple);
       if (hec) co_return connect_failed(hec);

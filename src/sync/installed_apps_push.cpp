@@ -8,7 +8,6 @@
 
 namespace holvanta {
 
-
 Json serialize_installed_app(const std::vector<InstalledApp>& apps) {
   Json rows = Json::array();
   for (const auto& a : apps) {

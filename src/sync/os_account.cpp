@@ -19,8 +19,8 @@ void report_os_account(const SyncService& service, Database& db, const Clock& cl
     if (!admin) {
       reported.store(true);
     } else {
-      auto sent = service.client.device_rpc("device_report_os_account", Json{{"p_is_admin", *admin}},
-                                            ReadRule::StatusOnly);
+      auto sent =
+          service.client.device_rpc("device_report_os_account", Json{{"p_is_admin", *admin}}, ReadRule::StatusOnly);
       if (sent) {
         reported.store(true);
         log::info(log_target::kSupabaseSync, "[Sync] Reported OS account (admin={})", *admin);

@@ -9,7 +9,6 @@
 
 namespace holvanta {
 
-
 std::string realtime_socket_url(std::string_view url, std::string_view anon_key) {
   // The same reading of the URL as the backend URL check's, so "HTTPS://" is https here too.
   std::string u(url);
@@ -23,16 +22,21 @@ std::string realtime_socket_url(std::string_view url, std::string_view anon_key)
 std::string device_topic(std::string_view token) { return "device:" + sha256_hex(token); }
 
 std::string join_frame(std::string_view topic) {
-  Json frame = {{"event", "phx_join"},
-                {"join_ref", "1"},
-                {"payload", {{"config", {{"broadcast", {{"ack", false}, {"self", false}}}, {"presence", {{"key", ""}}}, {"private", false}}}}},
-                {"ref", "1"},
-                {"topic", "realtime:" + std::string(topic)}};
+  Json frame = {
+      {"event", "phx_join"},
+      {"join_ref", "1"},
+      {"payload",
+       {{"config",
+         {{"broadcast", {{"ack", false}, {"self", false}}}, {"presence", {{"key", ""}}}, {"private", false}}}}},
+      {"ref", "1"},
+      {"topic", "realtime:" + std::string(topic)}};
   return frame.dump();  // std::map keys: ascending byte order at every level
 }
 
 std::string heartbeat_frame(uint64_t counter) {
-  return Json{{"event", "heartbeat"}, {"payload", Json::object()}, {"ref", std::to_string(counter)}, {"topic", "phoenix"}}.dump();
+  return Json{
+      {"event", "heartbeat"}, {"payload", Json::object()}, {"ref", std::to_string(counter)}, {"topic", "phoenix"}}
+      .dump();
 }
 
 std::string realtime_status_json(bool connected) { return Json{{"connected", connected}}.dump(); }

@@ -6,7 +6,6 @@
 
 namespace holvanta {
 
-
 SbResult<std::vector<Json>> fetch_app_restrictions(const SyncService& service, std::string_view child_id) {
   Json params = {{"p_device_id", service.device_id}, {"p_child_id", std::string(child_id)}};
   HV_ASSIGN(auto reply, service.client.device_rpc("device_fetch_app_restrictions", std::move(params), ReadRule::Plain));

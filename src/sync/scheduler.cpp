@@ -111,7 +111,9 @@ SyncScheduler::Tick SyncScheduler::tick() {
     auto open = open_usage_log_id(*app_.state->db);
     timer_running = open && open->has_value();
   }
-  PollColumn column = joined ? PollColumn::Joined : timer_running ? PollColumn::NotJoinedTimerRunning : PollColumn::NotJoinedIdle;
+  PollColumn column = joined          ? PollColumn::Joined
+                      : timer_running ? PollColumn::NotJoinedTimerRunning
+                                      : PollColumn::NotJoinedIdle;
   DuePlan plan = plan_due(last_, now, column);
   uint32_t bits = plan.bits | signal_.take();
   if (!bits) {
@@ -163,7 +165,8 @@ void SyncScheduler::run_pass(uint32_t started) {
         log::warn(log_target::kSyncScheduler, "[Scheduler] Device no longer exists in the cloud, unpairing");
         emit_device_unpaired(app_);
       } else {
-        log::warn(log_target::kSyncScheduler, "[Scheduler] Device not found, but the device was paired again meanwhile");
+        log::warn(log_target::kSyncScheduler,
+                  "[Scheduler] Device not found, but the device was paired again meanwhile");
       }
       return;
     } else if (outcome->applied) {
@@ -222,7 +225,8 @@ void SyncScheduler::run_pass(uint32_t started) {
 
   if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
   if (!domains.empty() || adopted) {
-    log::info(log_target::kSyncScheduler, "[Scheduler] ran {}, changed {}", format_job_bits(bits), domain_list(domains));
+    log::info(log_target::kSyncScheduler, "[Scheduler] ran {}, changed {}", format_job_bits(bits),
+              domain_list(domains));
     if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && steps_.apply_dock_policy)
       guarded("Dock policy", [&] { steps_.apply_dock_policy(); });
     emit_cloud_changed(app_, domains, adopted);

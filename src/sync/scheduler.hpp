@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "core/handle.hpp"
-#include "sync/config_pull.hpp"
-#include "sync/sync_steps.hpp"
-#include "sync/supabase_client.hpp"
 #include "core/sync_signal.hpp"
+#include "sync/config_pull.hpp"
+#include "sync/supabase_client.hpp"
+#include "sync/sync_steps.hpp"
 #include "util/clock.hpp"
 
 namespace holvanta {
@@ -79,8 +79,8 @@ class SyncScheduler {
   SyncScheduler& operator=(const SyncScheduler&) = delete;
 
   struct Tick {
-    uint32_t bits = 0;           // the bits of the pass that ran (0: none)
-    bool busy = false;           // a sync command held the flag; retry after 2 s
+    uint32_t bits = 0;                 // the bits of the pass that ran (0: none)
+    bool busy = false;                 // a sync command held the flag; retry after 2 s
     std::chrono::nanoseconds wait{0};  // how long the loop may wait before the next tick
   };
   Tick tick();
@@ -88,9 +88,9 @@ class SyncScheduler {
   // Called at the start of each pass with its bits (benchmarks and tests observe passes here).
   void set_pass_observer(std::function<void(uint32_t)> observer) { observer_ = std::move(observer); }
 
-  void run();   // the loop; returns after stop()
-  void start(); // run() on a thread of its own
-  void stop();  // ends the loop and joins the thread; idempotent
+  void run();    // the loop; returns after stop()
+  void start();  // run() on a thread of its own
+  void stop();   // ends the loop and joins the thread; idempotent
 
   const LastRuns& last_runs() const { return last_; }
 

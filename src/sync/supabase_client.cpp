@@ -73,8 +73,8 @@ Json sorted_keys(const Json& v) {
 }
 
 bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-         c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 std::string percent_encoded(std::string_view text) {
@@ -95,7 +95,9 @@ std::string percent_encoded(std::string_view text) {
 
 }  // namespace
 
-std::string wire_text(const Json& body) { return sorted_keys(body).dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string wire_text(const Json& body) {
+  return sorted_keys(body).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string postgrest_value(std::string_view value) { return percent_encoded(value); }
 
@@ -162,7 +164,8 @@ SbResult<Json> success_reply(Json reply, std::string_view fallback) {
 }
 
 SupabaseError decode_error(const Error& parse) {
-  if (parse.message == kJsonTooDeepText) return SupabaseError::request(std::string("error decoding response body: ") + kJsonTooDeepText);
+  if (parse.message == kJsonTooDeepText)
+    return SupabaseError::request(std::string("error decoding response body: ") + kJsonTooDeepText);
   return SupabaseError::request("error decoding response body");
 }
 
@@ -174,12 +177,11 @@ SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule) {
   Json value = std::move(*parsed);
   switch (rule) {
     case ReadRule::Plain:
-    case ReadRule::StatusOnly:
-      return value;
-    case ReadRule::Success:
-      return success_reply(std::move(value));
+    case ReadRule::StatusOnly: return value;
+    case ReadRule::Success: return success_reply(std::move(value));
     case ReadRule::SingleRow:
-      if (!value.is_array()) return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
+      if (!value.is_array())
+        return std::unexpected(SupabaseError::request("error decoding response body: expected an array"));
       if (value.empty()) return std::unexpected(SupabaseError::api("No data returned"));
       return value.front();
   }
@@ -212,7 +214,8 @@ SbResult<Json> call_rpc_with_child_id(const SupabaseClient& client, std::string_
   if (is_2xx(first.status)) return read_reply(first, ReadRule::Plain);
   const std::string& text = first.body;
   if (child_id && (text.find("PGRST202") != std::string::npos || text.find("p_child_id") != std::string::npos)) {
-    log::warn(log_target::kSupabaseClient, "[Supabase] {} has no p_child_id yet (migration 077), retrying legacy call", name);
+    log::warn(log_target::kSupabaseClient, "[Supabase] {} has no p_child_id yet (migration 077), retrying legacy call",
+              name);
     body.erase("p_child_id");
     HV_ASSIGN(auto second, client.device_rpc_raw(name, body));
     return read_reply(second, ReadRule::Plain);

@@ -21,7 +21,7 @@ struct SupabaseError {
     SerializationError,  // "Serialization error: {}": kept for completeness, never raised
   };
   Kind kind = Kind::RequestError;
-  std::string detail;  // the payload text of RequestError, ApiError and SerializationError
+  std::string detail;      // the payload text of RequestError, ApiError and SerializationError
   bool timed_out = false;  // RequestError: the request ran out of time
 
   static SupabaseError request(std::string d) { return {Kind::RequestError, std::move(d)}; }

@@ -86,7 +86,8 @@ SyncResult run_full_sync(const SyncSteps& steps, const SyncService& service, Pro
     }
   }
   if (steps.push_profiles) {
-    if (auto pushed = steps.push_profiles(service); !pushed) log::print("Error pushing profiles: {}", pushed.error().display());
+    if (auto pushed = steps.push_profiles(service); !pushed)
+      log::print("Error pushing profiles: {}", pushed.error().display());
   }
   if (profile) {
     const std::string& id = *profile;

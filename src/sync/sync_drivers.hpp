@@ -8,10 +8,10 @@
 //   Every step failure is swallowed: the result is a success.
 // - `run_full_sync`: the settings pull (a failure stops), the profile push; with a profile the
 //   weekly schedule, the three time-request steps and the daily state (each failure stops, but a
-//   daily state the store cannot give is only skipped), then the usage logs; a heartbeat, the installed applications and the daily clean-up; when nothing
-//   stopped: the last-sync time, remote commands, restrictions, the activity flush and the active
-//   application. A stop answers success false with the step's error text (the caller decides
-//   whether it means the device is gone).
+//   daily state the store cannot give is only skipped), then the usage logs; a heartbeat, the installed applications
+//   and the daily clean-up; when nothing stopped: the last-sync time, remote commands, restrictions, the activity flush
+//   and the active application. A stop answers success false with the step's error text (the caller decides whether it
+//   means the device is gone).
 // `SyncResult` is the commands' reply.
 #pragma once
 

@@ -12,8 +12,8 @@
 #include "sync/usage_log_upload.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 
@@ -78,7 +78,8 @@ SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Data
                r.requested_minutes);
     auto created = create_time_request(service, child_id, r.requested_minutes, r.reason);
     if (created) {
-      if (auto st = set_request_cloud_id(db, r.id, created->id); !st) return std::unexpected(SyncError::db(st.error().message));
+      if (auto st = set_request_cloud_id(db, r.id, created->id); !st)
+        return std::unexpected(SyncError::db(st.error().message));
       log::print("[Sync] Time request local_id={} synced as {}", r.id, created->id);
       continue;
     }
@@ -88,7 +89,8 @@ SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Data
       // backend holds open becomes this row's, instead of leaving it live there and cancelled here.
       auto open = find_pending_time_request(service, child_id);
       if (open && *open) {
-        if (auto st = set_request_cloud_id(db, r.id, (*open)->id); !st) return std::unexpected(SyncError::db(st.error().message));
+        if (auto st = set_request_cloud_id(db, r.id, (*open)->id); !st)
+          return std::unexpected(SyncError::db(st.error().message));
         log::print("[Sync] Time request local_id={} linked to the pending request {}", r.id, (*open)->id);
         continue;
       }
@@ -97,7 +99,8 @@ SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Data
         continue;
       }
     }
-    if (text.find("time_request_pending") != std::string::npos || text.find("time_request_cooldown") != std::string::npos)
+    if (text.find("time_request_pending") != std::string::npos ||
+        text.find("time_request_cooldown") != std::string::npos)
       (void)cancel_local_request(db, clock, r.id);
     log::print("[Sync] Time request local_id={} retry failed: {}", r.id, text);
   }

@@ -5,8 +5,8 @@
 #include "sync/lenient_read.hpp"
 #include "sync/usage_log_upload.hpp"
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 

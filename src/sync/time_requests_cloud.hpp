@@ -46,13 +46,12 @@ std::optional<TimeRequest> parse_time_request(const Json& row);
 
 SyncExpected<TimeRequest> create_time_request(const SyncService& service, std::string_view child_id, int32_t minutes,
                                               const std::optional<std::string>& reason);
-SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id,
-                                              const Json& fields);
+SbResult<bool> update_time_request_if_pending(const SupabaseClient& client, std::string_view id, const Json& fields);
 SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& client,
                                                        const std::vector<std::string>& ids);
 SbResult<std::optional<TimeRequest>> find_pending_time_request(const SyncService& service, std::string_view child_id);
 SbResult<Json> get_approved_requests(const SupabaseClient& client, std::string_view child_id,
-                                               const std::optional<std::string>& day_start);
+                                     const std::optional<std::string>& day_start);
 SbResult<Json> mark_request_applied(const SupabaseClient& client, std::string_view id);
 
 }  // namespace holvanta

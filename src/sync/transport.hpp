@@ -2,7 +2,8 @@
 //
 // `Transport::send` performs one request and returns the status and body, or an `Error` of kind
 // Network whose message is the transport's own text (connection refused, TLS failure, time-out,
-// cancelled; a time-out carries the code kTransportTimedOut). A status outside 200..299 is not an error here: the client's reading rules decide.
+// cancelled; a time-out carries the code kTransportTimedOut). A status outside 200..299 is not an error here: the
+// client's reading rules decide.
 //
 // `CurlTransport` is the product's transport: TLS certificates and host names are checked, redirects
 // are never followed (a redirect would carry the device token to another host), only http and https
@@ -69,7 +70,7 @@ struct TransportOptions {
   size_t max_body_bytes = 16u << 20;  // a larger reply is cut off as an error
   // A transfer that moves no byte for this long fails; zero: only the total limit applies.
   std::chrono::milliseconds stall_timeout{0};
-  std::string ca_file;                // tests only: trust this CA instead of the system's roots
+  std::string ca_file;  // tests only: trust this CA instead of the system's roots
 };
 
 class CurlTransport final : public Transport {

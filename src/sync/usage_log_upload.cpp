@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "util/log.hpp"
-#include "util/timefmt.hpp"
 #include "util/log_targets.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 
@@ -62,8 +62,7 @@ SyncExpected<WallTime> read_time(std::string_view text, sys_days date, const cha
 
 }  // namespace
 
-SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
-                                                std::string_view child_id) {
+SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id, std::string_view child_id) {
   HV_ASSIGN(auto date, read_date(log.date));
   HV_ASSIGN(auto start, read_time(log.start_time, date, "Start"));
   Json row;
@@ -111,7 +110,8 @@ SyncExpected<size_t> push_usage_logs(const SyncService& service, Database& db, s
       if (auto st = set_usage_log_aside(db, log.id); !st) return std::unexpected(SyncError::db(st.error().message));
       continue;
     }
-    log::warn(log_target::kSupabaseSync, "[Sync] usage log push failed, retrying next round: {}", stored.error().display());
+    log::warn(log_target::kSupabaseSync, "[Sync] usage log push failed, retrying next round: {}",
+              stored.error().display());
     return std::unexpected(stored.error());
   }
   return sent;

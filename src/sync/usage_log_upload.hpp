@@ -25,10 +25,8 @@ namespace holvanta {
 class Database;
 
 inline constexpr int kUsageLogsPerRun = 25;
-SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id,
-                                                          std::string_view child_id);
-SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log,
-                                                   std::string_view child_id);
+SyncExpected<Json> usage_log_upload_row(const UsageLog& log, std::string_view device_id, std::string_view child_id);
+SyncExpected<Json> insert_usage_log_rows(const SyncService& service, const UsageLog& log, std::string_view child_id);
 SyncExpected<size_t> push_usage_logs(const SyncService& service, Database& db, std::string_view child_id);
 
 }  // namespace holvanta

@@ -13,8 +13,8 @@
 namespace holvanta {
 
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
-                                                                     std::string_view profile_id,
-                                                                     const std::optional<Json>& prefetched) {
+                                                                    std::string_view profile_id,
+                                                                    const std::optional<Json>& prefetched) {
   Json reply;
   if (prefetched) {
     reply = *prefetched;
@@ -41,7 +41,8 @@ SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncSe
       e.limit_minutes = lenient::int32_low(element, "limit_minutes").value_or(120);
       e.enabled = lenient::boolean(element, "enabled").value_or(true);
       if (e.day_of_week < 0 || e.day_of_week > 6) {
-        log::warn(log_target::kSupabaseSync, "[Sync] Skipping weekly schedule entry for day {}: not a weekday", e.day_of_week);
+        log::warn(log_target::kSupabaseSync, "[Sync] Skipping weekly schedule entry for day {}: not a weekday",
+                  e.day_of_week);
         continue;
       }
       HV_CHECK(write(e));

@@ -22,7 +22,7 @@ namespace holvanta {
 class Database;
 
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
-                                                                     std::string_view profile_id,
-                                                                     const std::optional<Json>& reply);
+                                                                    std::string_view profile_id,
+                                                                    const std::optional<Json>& reply);
 
 }  // namespace holvanta

@@ -31,7 +31,8 @@ std::optional<fs::path> inside_name(std::string_view name) {
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = name.find('/', start);
-    std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part == "..") return std::nullopt;
     if (!part.empty() && part != ".") out /= std::string(part);
     if (slash == std::string_view::npos) break;
@@ -49,7 +50,8 @@ Status extract_archive(const fs::path& archive_path, const fs::path& dest, Extra
   archive_read_support_filter_all(reader.get());
   archive_read_support_format_all(reader.get());
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
-    return fail(fmt::format("cannot open the archive: {}", archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "unknown format"),
+    return fail(fmt::format("cannot open the archive: {}",
+                            archive_error_string(reader.get()) ? archive_error_string(reader.get()) : "unknown format"),
                 ErrorKind::Parse);
 
   uint64_t entries = 0;
@@ -86,8 +88,10 @@ Status extract_archive(const fs::path& archive_path, const fs::path& dest, Extra
     // Owner bits decide; group and others only read (and execute when the owner may).
     auto mode = static_cast<unsigned>(archive_entry_perm(entry));
     unsigned perms = (mode & 0700) | 0600;
-    if (mode & 0100) perms |= 0055;
-    else perms |= 0044;
+    if (mode & 0100)
+      perms |= 0055;
+    else
+      perms |= 0044;
     auto file = durable::FileWriter::create(target, perms);
     if (!file) return refused(name, file.error().message);
     for (;;) {

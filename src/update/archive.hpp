@@ -20,6 +20,7 @@ struct ExtractLimits {
   uint64_t max_entries = 10'000;
 };
 
-Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& dest, ExtractLimits limits = {});
+Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& dest,
+                       ExtractLimits limits = {});
 
 }  // namespace holvanta::update

@@ -22,8 +22,10 @@ bool sodium_ready() {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
   return s;
 }
 
@@ -64,8 +66,9 @@ Result<MinisignKey> key_from_line(std::string_view line) {
 Status check_global(const MinisignKey& key, const MinisignSignature& sig) {
   std::string signed_part(reinterpret_cast<const char*>(sig.signature.data()), sig.signature.size());
   signed_part += sig.trusted_comment;
-  if (crypto_sign_verify_detached(sig.global_signature.data(), reinterpret_cast<const unsigned char*>(signed_part.data()),
-                                  signed_part.size(), key.public_key.data()) != 0)
+  if (crypto_sign_verify_detached(sig.global_signature.data(),
+                                  reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size(),
+                                  key.public_key.data()) != 0)
     return fail("the signature's trusted comment does not verify", ErrorKind::Parse);
   return {};
 }
@@ -94,7 +97,8 @@ Result<MinisignKey> parse_minisign_key(std::string_view text) {
     return parse_minisign_key(std::string_view(reinterpret_cast<const char*>(decoded->data()), decoded->size()));
   }
   auto ls = lines(text);
-  if (ls.size() != 2 || ls[0].rfind("untrusted comment:", 0) != 0) return fail("invalid update public key", ErrorKind::Parse);
+  if (ls.size() != 2 || ls[0].rfind("untrusted comment:", 0) != 0)
+    return fail("invalid update public key", ErrorKind::Parse);
   return key_from_line(ls[1]);
 }
 
@@ -104,7 +108,8 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
     return fail("invalid signature", ErrorKind::Parse);
   auto raw = base64(trim(ls[1]));
   auto global = base64(trim(ls[3]));
-  if (!raw || raw->size() != kSigBytes || !global || global->size() != 64) return fail("invalid signature", ErrorKind::Parse);
+  if (!raw || raw->size() != kSigBytes || !global || global->size() != 64)
+    return fail("invalid signature", ErrorKind::Parse);
   MinisignSignature sig;
   if ((*raw)[0] == 'E' && (*raw)[1] == 'd') {
     sig.prehashed = false;
@@ -142,7 +147,8 @@ Status verify_signed_version(const MinisignKey& key, const MinisignSignature& si
   const auto named = signed_version(sig);
   if (!named) return fail("the signature names no version", ErrorKind::Parse);
   if (*named != version)
-    return fail(fmt::format("the signature is for version {}, not the announced {}", *named, version), ErrorKind::Parse);
+    return fail(fmt::format("the signature is for version {}, not the announced {}", *named, version),
+                ErrorKind::Parse);
   return {};
 }
 
@@ -171,7 +177,8 @@ Status verify_file(const MinisignKey& key, const MinisignSignature& sig, const s
     auto size = std::filesystem::file_size(file, ec);
     if (ec || size > max_plain_bytes) return fail("the archive is too large for its signature form", ErrorKind::Io);
     std::string all(static_cast<size_t>(size), '\0');
-    if (!in.read(all.data(), static_cast<std::streamsize>(all.size()))) return fail("cannot read the downloaded archive", ErrorKind::Io);
+    if (!in.read(all.data(), static_cast<std::streamsize>(all.size())))
+      return fail("cannot read the downloaded archive", ErrorKind::Io);
     return verify_bytes(key, sig, all);
   }
   crypto_generichash_state state;
@@ -181,7 +188,8 @@ Status verify_file(const MinisignKey& key, const MinisignSignature& sig, const s
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
     auto got = in.gcount();
     if (got > 0)
-      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buf.data()), static_cast<unsigned long long>(got));
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buf.data()),
+                                static_cast<unsigned long long>(got));
   }
   if (in.bad()) return fail("cannot read the downloaded archive", ErrorKind::Io);
   std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};

@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> find_app_bundle(const std::filesystem::path
 
 std::vector<std::string> relaunch_helper_args(int pid, const std::filesystem::path& executable,
                                               const std::filesystem::path& bundle) {
-  return {"/bin/sh", "-c", kRelaunchScript, "holvanta-relaunch", std::to_string(pid), executable.string(),
+  return {"/bin/sh",       "-c", kRelaunchScript, "holvanta-relaunch", std::to_string(pid), executable.string(),
           bundle.string(), "15"};
 }
 

@@ -59,8 +59,9 @@ Status install_executable(const fs::path& new_file, const fs::path& exe) {
   if (ec || !fs::is_regular_file(status)) return fail("the new program is not a regular file", ErrorKind::Io);
   auto current = fs::status(exe, ec);
   if (ec) return fs_error("cannot read the installed program", ec);
-  fs::permissions(new_file, current.permissions() & (fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                     fs::perms::others_read | fs::perms::others_exec),
+  fs::permissions(new_file,
+                  current.permissions() & (fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec),
                   ec);
   if (ec) return fs_error("cannot set the new program's permissions", ec);
   HV_CHECK(durable::sync_file(new_file));

@@ -11,8 +11,8 @@
 #include "update/update_pacing.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/runtime.hpp"
 #include "util/log_targets.hpp"
+#include "util/runtime.hpp"
 
 namespace holvanta {
 namespace {
@@ -43,7 +43,8 @@ Status SelfUpdate::install_available_update(const AppHandle& app, const update::
     log::info(log_target::kAutoUpdate, "[AutoUpdate] Install already running");
     return {};
   }
-  log::info(log_target::kAutoUpdate, "[AutoUpdate] Installing {} (current {})", release.version, release.current_version);
+  log::info(log_target::kAutoUpdate, "[AutoUpdate] Installing {} (current {})", release.version,
+            release.current_version);
   app.shell->emit("update-installing", release.version);
   show_update_notice(app, "updating", release.version);
   set_clean_exit_mark(app, 1);
@@ -93,8 +94,8 @@ void SelfUpdate::show_update_notice(const AppHandle& app, const std::string& sta
   if (!hooks_.open_overlay) return;
   const std::string lang = hooks_.overlay_lang ? hooks_.overlay_lang(app) : "tr";
   // The version is a semantic version (letters, digits, ".", "-", "+"), safe in the query as it is.
-  auto opened = hooks_.open_overlay(app, kUpdateNoticeLabel,
-                                    fmt::format("update-indicator.html?lang={}&state={}&version={}", lang, state, version));
+  auto opened = hooks_.open_overlay(
+      app, kUpdateNoticeLabel, fmt::format("update-indicator.html?lang={}&state={}&version={}", lang, state, version));
   if (!opened) log::warn(log_target::kAutoUpdate, "[AutoUpdate] could not show the notice: {}", opened.error().message);
 }
 

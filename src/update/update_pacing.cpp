@@ -15,8 +15,7 @@ std::optional<ProgressReport> ProgressThrottle::on_chunk(uint64_t length, std::o
   if (now - last_report_ < kInterval) return std::nullopt;
   last_report_ = now;
   ProgressReport r{downloaded_, total, std::nullopt};
-  if (total && *total > 0)
-    r.fraction = std::min(static_cast<double>(downloaded_) / static_cast<double>(*total), 1.0);
+  if (total && *total > 0) r.fraction = std::min(static_cast<double>(downloaded_) / static_cast<double>(*total), 1.0);
   return r;
 }
 

@@ -23,8 +23,8 @@ namespace holvanta::update {
 
 class UpdateBackoff {
  public:
-  static constexpr std::array<std::chrono::seconds, 4> kErrorWaits{std::chrono::seconds(20), std::chrono::seconds(60),
-                                                                   std::chrono::seconds(180), std::chrono::seconds(300)};
+  static constexpr std::array<std::chrono::seconds, 4> kErrorWaits{
+      std::chrono::seconds(20), std::chrono::seconds(60), std::chrono::seconds(180), std::chrono::seconds(300)};
   static constexpr std::chrono::seconds kPassWait{900};
 
   std::chrono::seconds after_pass(bool failed);

@@ -26,7 +26,8 @@ struct RemoveOnExit {
 // The signature must be the configured key's and name the announced version in its trusted
 // comment: the feed is not signed, and an older signed build announced as newer would otherwise be
 // installed (and installed again at every pass).
-Status check_release_signature(const std::string& public_key, const std::string& signature, const std::string& version) {
+Status check_release_signature(const std::string& public_key, const std::string& signature,
+                               const std::string& version) {
   if (signature.empty()) return fail("the release has no signature");
   HV_ASSIGN(auto key, parse_minisign_key(public_key));
   HV_ASSIGN(auto sig, parse_minisign_signature(signature));
@@ -70,9 +71,11 @@ Result<std::optional<UpdateRecord>> Updater::check_endpoint(const std::string& e
   req.max_body_bytes = settings_.max_feed_bytes;
   req.cancel = abandoned_;
   auto res = transport_->send(req);
-  if (!res) return fail(fmt::format("update feed unreachable: {}", res.error().message), ErrorKind::Network, res.error().code);
+  if (!res)
+    return fail(fmt::format("update feed unreachable: {}", res.error().message), ErrorKind::Network, res.error().code);
   if (res->status < 200 || res->status > 299)
-    return fail(fmt::format("update feed answered HTTP {}", res->status), ErrorKind::Network, static_cast<int>(res->status));
+    return fail(fmt::format("update feed answered HTTP {}", res->status), ErrorKind::Network,
+                static_cast<int>(res->status));
   HV_ASSIGN(auto feed, parse_feed(res->body, settings_.target));
   if (!is_strictly_newer(feed.version, running_version_)) return std::optional<UpdateRecord>();
   HV_CHECK(check_release_signature(settings_.public_key, feed.signature, feed.version));
@@ -117,10 +120,10 @@ Status Updater::install_from(const fs::path& staging, const UpdateRecord& releas
   };
   auto res = transport_->send(req);
   HV_CHECK(write_status);
-  if (!res) return fail(fmt::format("download failed: {}", res.error().message),
-                        ErrorKind::Network, res.error().code);
+  if (!res) return fail(fmt::format("download failed: {}", res.error().message), ErrorKind::Network, res.error().code);
   if (res->status < 200 || res->status > 299)
-    return fail(fmt::format("download failed: HTTP {}", res->status), ErrorKind::Network, static_cast<int>(res->status));
+    return fail(fmt::format("download failed: HTTP {}", res->status), ErrorKind::Network,
+                static_cast<int>(res->status));
   HV_CHECK(file.finish());
   if (callbacks.on_finished) callbacks.on_finished();
 

@@ -59,9 +59,9 @@ class FakeClock final : public Clock {
 
  private:
   mutable std::mutex mu_;
-  WallTime wall_;       // guarded by mu_
-  MonoTime mono_;       // guarded by mu_
-  WallTime boot_;       // guarded by mu_
+  WallTime wall_;                        // guarded by mu_
+  MonoTime mono_;                        // guarded by mu_
+  WallTime boot_;                        // guarded by mu_
   std::chrono::nanoseconds since_boot_;  // guarded by mu_
 };
 

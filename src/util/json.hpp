@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -92,7 +92,9 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-char32_t lower_code_point(char32_t c) { return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8_locale())); }
+char32_t lower_code_point(char32_t c) {
+  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8_locale()));
+}
 
 bool is_letter(char32_t c) { return iswalpha_l(static_cast<wint_t>(c), utf8_locale()) != 0; }
 

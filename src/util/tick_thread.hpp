@@ -35,7 +35,8 @@ class TickThread {
   };
 
   static Result<std::unique_ptr<TickThread>> start(Options options, std::function<void()> pass);
-  static Result<std::unique_ptr<TickThread>> start_paced(Options options, std::function<std::chrono::nanoseconds()> pass);
+  static Result<std::unique_ptr<TickThread>> start_paced(Options options,
+                                                         std::function<std::chrono::nanoseconds()> pass);
 
   ~TickThread();
   TickThread(const TickThread&) = delete;
@@ -53,8 +54,8 @@ class TickThread {
   std::function<std::chrono::nanoseconds()> pass_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
-  bool stopping_ = false;   // guarded by mu_
-  uint64_t passes_ = 0;     // guarded by mu_
+  bool stopping_ = false;  // guarded by mu_
+  uint64_t passes_ = 0;    // guarded by mu_
   std::thread thread_;
 };
 

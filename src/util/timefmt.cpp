@@ -52,8 +52,8 @@ std::string to_rfc3339(WallTime t, int offset_seconds) {
   std::time_t shifted = static_cast<std::time_t>(secs.time_since_epoch().count()) + offset_seconds;
   std::tm tm{};
   gmtime_r(&shifted, &tm);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
-                                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                                tm.tm_hour, tm.tm_min, tm.tm_sec);
   if (nanos != 0) {
     if (nanos % 1000000 == 0) {
       out += fmt::format(".{:03}", nanos / 1000000);
@@ -93,8 +93,8 @@ Result<WallTime> parse_rfc3339(std::string_view s) {
   auto bad = [&] { return fail(fmt::format("invalid RFC 3339 date-time: {}", s), ErrorKind::Parse); };
   int Y, M, D, h, m, sec;
   if (s.size() < 20 || !digits(s, 0, 4, Y) || s[4] != '-' || !digits(s, 5, 2, M) || s[7] != '-' ||
-      !digits(s, 8, 2, D) || !(s[10] == 'T' || s[10] == 't' || s[10] == ' ') || !digits(s, 11, 2, h) ||
-      s[13] != ':' || !digits(s, 14, 2, m) || s[16] != ':' || !digits(s, 17, 2, sec)) {
+      !digits(s, 8, 2, D) || !(s[10] == 'T' || s[10] == 't' || s[10] == ' ') || !digits(s, 11, 2, h) || s[13] != ':' ||
+      !digits(s, 14, 2, m) || s[16] != ':' || !digits(s, 17, 2, sec)) {
     return bad();
   }
   if (!valid_ymd(Y, M, D) || h > 23 || m > 59 || sec > 60) return bad();
@@ -131,7 +131,8 @@ Result<WallTime> parse_rfc3339(std::string_view s) {
   }
   if (pos != s.size()) return bad();
   if (sec == 60) sec = 59;  // a leap second reads as the second before it
-  long long total = days_from_civil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400LL + h * 3600LL + m * 60LL + sec - offset;
+  long long total = days_from_civil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400LL + h * 3600LL +
+                    m * 60LL + sec - offset;
   return WallTime{} + seconds(total) + duration_cast<WallTime::duration>(nanoseconds(nanos));
 }
 
@@ -142,14 +143,15 @@ Result<WallTime> parse_sqlite_utc(std::string_view s) {
       s[16] != ':' || !digits(s, 17, 2, sec) || !valid_ymd(Y, M, D) || h > 23 || m > 59 || sec > 59) {
     return fail(fmt::format("invalid date-time: {}", s), ErrorKind::Parse);
   }
-  long long total = days_from_civil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400LL + h * 3600LL + m * 60LL + sec;
+  long long total =
+      days_from_civil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400LL + h * 3600LL + m * 60LL + sec;
   return WallTime{} + seconds(total);
 }
 
 std::string to_sqlite_utc(WallTime t) {
   std::tm tm = utc_tm(t);
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                     tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min, tm.tm_sec);
 }
 
 std::tm local_tm(WallTime t) {

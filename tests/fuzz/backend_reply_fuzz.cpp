@@ -2,9 +2,9 @@
 // no crash, no exception past the step, and nothing queued is lost while the backend accepts
 // nothing (no 2xx reply): queued usage logs and unsent messages stay queued.
 //
-// Input: one byte picks the step (a slot of the product's step set, or a cloud call of a command); then each request the step makes takes the next reply from the
-// input (a status byte, a two-byte length, that many body bytes); past the end every request fails
-// as a dropped connection would.
+// Input: one byte picks the step (a slot of the product's step set, or a cloud call of a command); then each request
+// the step makes takes the next reply from the input (a status byte, a two-byte length, that many body bytes); past the
+// end every request fails as a dropped connection would.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -158,9 +158,12 @@ void run_step(World& w, uint8_t which, const SyncService& service) {
       break;
     }
     default: {
-      Json events = Json::array({Json{{"app_display_name", "Editor"}, {"app_id", "mac:bundle:editor"},
-                                      {"child_id", child}, {"duration_seconds", 60},
-                                      {"ended_at", "2025-06-15T11:01:00Z"}, {"started_at", "2025-06-15T11:00:00Z"}}});
+      Json events = Json::array({Json{{"app_display_name", "Editor"},
+                                      {"app_id", "mac:bundle:editor"},
+                                      {"child_id", child},
+                                      {"duration_seconds", 60},
+                                      {"ended_at", "2025-06-15T11:01:00Z"},
+                                      {"started_at", "2025-06-15T11:00:00Z"}}});
       (void)insert_activity_events(service, events);
       break;
     }

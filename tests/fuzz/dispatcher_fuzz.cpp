@@ -14,18 +14,18 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_input.hpp"
-#include "support/temp_dir.hpp"
-#include "fuzz_store.hpp"
 #include "app/command_table.hpp"
 #include "app/dispatcher.hpp"
 #include "core/command_args.hpp"
 #include "core/handle.hpp"
+#include "fuzz_input.hpp"
+#include "fuzz_store.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "shell/headless/headless_shell.hpp"
 #include "store/app_state.hpp"
 #include "store/database.hpp"
+#include "support/temp_dir.hpp"
 #include "sync/transport.hpp"
 #include "util/clock.hpp"
 #include "util/json.hpp"
@@ -88,7 +88,9 @@ Json value_from(holvanta::fuzz::Input& in, int depth) {
     case 4: return std::numeric_limits<uint64_t>::max() - in.byte();
     case 5: return static_cast<double>(static_cast<int32_t>(in.u32())) / 7.0;
     case 6: return in.utf8_text(24);
-    case 7: return holvanta::timefmt::to_rfc3339_z(holvanta::WallTime{} + std::chrono::seconds(1'500'000'000 + in.u32() % 400'000'000));
+    case 7:
+      return holvanta::timefmt::to_rfc3339_z(holvanta::WallTime{} +
+                                             std::chrono::seconds(1'500'000'000 + in.u32() % 400'000'000));
     case 8: return std::string("2025-06-") + std::to_string(in.byte() % 40);
     case 9:
     case 10: {
@@ -109,10 +111,24 @@ Json value_from(holvanta::fuzz::Input& in, int depth) {
 // Record arguments get objects made of the keys records really have, so their checks are passed
 // now and then and the bodies behind them run.
 Json record_from(holvanta::fuzz::Input& in) {
-  static const char* const keys[] = {"app_id", "display_name", "mode", "app_match", "code", "supabase_url",
-                                     "supabase_anon_key", "name", "pid", "bundle_id", "daily_limit_minutes",
-                                     "warning_minutes", "time_expired_action", "hidden_mode", "language",
-                                     "idle_pause_seconds", "track_sites", "eye_break_reminder"};
+  static const char* const keys[] = {"app_id",
+                                     "display_name",
+                                     "mode",
+                                     "app_match",
+                                     "code",
+                                     "supabase_url",
+                                     "supabase_anon_key",
+                                     "name",
+                                     "pid",
+                                     "bundle_id",
+                                     "daily_limit_minutes",
+                                     "warning_minutes",
+                                     "time_expired_action",
+                                     "hidden_mode",
+                                     "language",
+                                     "idle_pause_seconds",
+                                     "track_sites",
+                                     "eye_break_reminder"};
   Json obj = Json::object();
   for (int n = in.byte() % 8; n > 0 && !in.empty(); --n) {
     obj[keys[in.byte() % std::size(keys)]] = value_from(in, 2);

@@ -31,8 +31,8 @@ class Input {
   }
   // The same, as text that JSON can carry: bytes past ASCII become whole UTF-8 characters.
   std::string utf8_text(size_t max) {
-    static const char* const wide[] = {"\xc3\xa7", "\xc4\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xef\xbf\xbd",
-                                       "\xe2\x80\xae", "\xef\xbb\xbf"};
+    static const char* const wide[] = {"\xc3\xa7",     "\xc4\x9f",     "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                       "\xef\xbf\xbd", "\xe2\x80\xae", "\xef\xbb\xbf"};
     std::string out;
     for (char ch : text(max)) {
       const auto c = static_cast<unsigned char>(ch);

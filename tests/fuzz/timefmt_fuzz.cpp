@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (auto t = tf::parse_sqlite_utc(text)) {
     auto again = tf::parse_sqlite_utc(tf::to_sqlite_utc(*t));
-    if (!again || std::chrono::floor<std::chrono::seconds>(*again) != std::chrono::floor<std::chrono::seconds>(*t)) std::abort();
+    if (!again || std::chrono::floor<std::chrono::seconds>(*again) != std::chrono::floor<std::chrono::seconds>(*t))
+      std::abort();
   }
   if (auto d = tf::parse_date(text)) {
     (void)tf::start_of_local_day(text);

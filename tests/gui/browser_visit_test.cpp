@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -25,9 +25,9 @@
 #include "process_support.hpp"
 #include "store/app_state.hpp"
 #include "store/database.hpp"
-#include "support/silent_effects.hpp"
 #include "store/profiles.hpp"
 #include "support/scoped_env.hpp"
+#include "support/silent_effects.hpp"
 #include "support/temp_dir.hpp"
 #include "util/json.hpp"
 
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   PrivateDesktop desktop;
   if (!came_up(desktop)) return 1;
   // GTK applications join the accessibility bus unless told not to; the browser's own switch.
-  testing::ScopedEnv env{{"NO_AT_BRIDGE", std::nullopt}, {"GNOME_ACCESSIBILITY", "1"},
-                         {"HOME", (dir.path() / "home").string()}};
+  testing::ScopedEnv env{
+      {"NO_AT_BRIDGE", std::nullopt}, {"GNOME_ACCESSIBILITY", "1"}, {"HOME", (dir.path() / "home").string()}};
   // The machine's desktop entries, so the browser is named as an installed application is.
   env.set("XDG_DATA_HOME", (dir.path() / "data").string()).set("XDG_DATA_DIRS", "/usr/share");
   check(std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
@@ -82,16 +82,15 @@ int main(int argc, char** argv) {
   // A fresh profile: no first-run pages, no proxy, the name above on loopback.
   const fs::path profile = dir.path() / "profile";
   fs::create_directories(profile);
-  std::ofstream(profile / "user.js")
-      << "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-         "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
-         "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-         "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
-         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-         "user_pref(\"network.proxy.type\", 0);\n"
-         "user_pref(\"network.dns.localDomains\", \""
-      << host << "\");\n";
+  std::ofstream(profile / "user.js") << "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                                        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                                        "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
+                                        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                                        "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                                        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                                        "user_pref(\"network.proxy.type\", 0);\n"
+                                        "user_pref(\"network.dns.localDomains\", \""
+                                     << host << "\");\n";
   const pid_t firefox = desktop.start_detached({*browser, "--no-remote", "--profile", profile.string(), url});
   check(firefox > 0, "the browser starts");
 
@@ -144,7 +143,8 @@ int main(int argc, char** argv) {
   desktop.stop(firefox);
   tick();  // nothing in front: the visit ends
   const auto visits = take_site_visits(monitor);
-  for (const auto& v : visits) std::cout << "visit: " << v.domain << " in " << v.browser << ", " << v.duration_seconds << " s" << std::endl;
+  for (const auto& v : visits)
+    std::cout << "visit: " << v.domain << " in " << v.browser << ", " << v.duration_seconds << " s" << std::endl;
   check(visits.size() == 1 && visits[0].domain == host && visits[0].browser == "mac:bundle:firefox-esr" &&
             visits[0].duration_seconds >= 3 && visits[0].profile_id == child,
         "one visit of the page's host is recorded under the browser's id");

@@ -70,7 +70,8 @@ std::optional<std::string> log_date(const fs::path& data, int64_t id) {
   auto conn = holvanta::sql::Connection::open(data / "holvanta.db");
   if (!conn) return std::nullopt;
   (void)conn->set_busy_timeout(2000);
-  auto row = conn->query_optional<std::string>("SELECT date FROM usage_logs WHERE id = ?1", holvanta::sql::first_text, id);
+  auto row =
+      conn->query_optional<std::string>("SELECT date FROM usage_logs WHERE id = ?1", holvanta::sql::first_text, id);
   if (!row || !*row) return std::nullopt;
   return **row;
 }

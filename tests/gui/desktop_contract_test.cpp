@@ -179,12 +179,16 @@ TEST(LinuxDesktop, TheFrontFollowsTheWindowAmongLookAlikes) {
   ASSERT_EQ(desktop.error(), "");
   auto platform = make_linux_platform(nullptr);
   const pid_t first = desktop.start_detached({"xterm"});
-  ASSERT_TRUE(eventually([&] { return in_front(*platform, "xterm", first); })) << "the first xterm never came to the front";
+  ASSERT_TRUE(eventually([&] { return in_front(*platform, "xterm", first); }))
+      << "the first xterm never came to the front";
   const pid_t second = desktop.start_detached({"xterm"});
-  ASSERT_TRUE(eventually([&] { return in_front(*platform, "xterm", second); })) << "the second xterm is not seen in front";
+  ASSERT_TRUE(eventually([&] { return in_front(*platform, "xterm", second); }))
+      << "the second xterm is not seen in front";
   desktop.stop(second);
-  EXPECT_TRUE(eventually([&] { auto app = platform->frontmost_app(); return !app || app->pid != second; }))
-      << "an ended window is still reported in front";
+  EXPECT_TRUE(eventually([&] {
+    auto app = platform->frontmost_app();
+    return !app || app->pid != second;
+  })) << "an ended window is still reported in front";
   desktop.stop(first);
 }
 
@@ -253,18 +257,33 @@ TEST(LinuxDesktop, AWaylandSessionTakesItsIdleTimeFromTheDesktopAndNeverFromX) {
 
 TEST_P(DesktopContract, SessionStateFollowsTheSessionManager) {
   auto read = [&] { return p().session_state(); };
-  ASSERT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && s->on_console; }));
+  ASSERT_TRUE(eventually([&] {
+    auto s = read();
+    return s && !s->screen_locked && s->on_console;
+  }));
 
   world->set_locked(true);
-  EXPECT_TRUE(eventually([&] { auto s = read(); return s && s->screen_locked; }));
+  EXPECT_TRUE(eventually([&] {
+    auto s = read();
+    return s && s->screen_locked;
+  }));
   world->set_locked(false);
   world->set_active(false);  // another user's session has the screen
-  EXPECT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && !s->on_console; }));
+  EXPECT_TRUE(eventually([&] {
+    auto s = read();
+    return s && !s->screen_locked && !s->on_console;
+  }));
   world->set_active(true);
   world->set_preparing_for_sleep(true);
-  EXPECT_TRUE(eventually([&] { auto s = read(); return s && s->preparing_for_sleep && s->on_console; }));
+  EXPECT_TRUE(eventually([&] {
+    auto s = read();
+    return s && s->preparing_for_sleep && s->on_console;
+  }));
   world->set_preparing_for_sleep(false);
-  EXPECT_TRUE(eventually([&] { auto s = read(); return s && !s->preparing_for_sleep; }));
+  EXPECT_TRUE(eventually([&] {
+    auto s = read();
+    return s && !s->preparing_for_sleep;
+  }));
 }
 
 TEST_P(DesktopContract, MediaHoldersArePlayingPlayersAndIdleInhibitors) {
@@ -273,7 +292,10 @@ TEST_P(DesktopContract, MediaHoldersArePlayingPlayersAndIdleInhibitors) {
     return h && std::any_of(h->begin(), h->end(), [&](const auto& x) { return x.pid == pid; });
   };
   world->set_playing(false);
-  EXPECT_TRUE(eventually([&] { auto h = p().display_sleep_assertion_holders(); return h && !holds(world->player_pid()); }));
+  EXPECT_TRUE(eventually([&] {
+    auto h = p().display_sleep_assertion_holders();
+    return h && !holds(world->player_pid());
+  }));
   world->set_playing(true);
   ASSERT_TRUE(eventually([&] { return holds(world->player_pid()); }));
   auto h = *p().display_sleep_assertion_holders();
@@ -291,7 +313,10 @@ TEST_P(DesktopContract, IdleTimeIsReadAndGrowsWithoutInput) {
   ASSERT_TRUE(first.has_value());
   EXPECT_GE(*first, 0.0);
   if (GetParam().name == "Linux") {
-    EXPECT_TRUE(eventually([&] { auto now = p().idle_seconds(); return now && *now > *first; }));
+    EXPECT_TRUE(eventually([&] {
+      auto now = p().idle_seconds();
+      return now && *now > *first;
+    }));
   }
 }
 
@@ -302,12 +327,25 @@ TEST(LinuxSessionState, FollowsLogindsSignalsAndOnlyLogindsOwn) {
   ASSERT_EQ(desktop.error(), "");
   auto platform = make_linux_platform(nullptr);
   auto read = [&] { return platform->session_state(); };
-  ASSERT_TRUE(eventually([&] { auto s = read(); return s && !s->screen_locked && s->on_console && !s->preparing_for_sleep; }));
+  ASSERT_TRUE(eventually([&] {
+    auto s = read();
+    return s && !s->screen_locked && s->on_console && !s->preparing_for_sleep;
+  }));
 
   ASSERT_TRUE(desktop.signal_prepare_for_sleep(true));
-  EXPECT_TRUE(eventually([&] { auto s = read(); return s && s->preparing_for_sleep; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto s = read();
+        return s && s->preparing_for_sleep;
+      },
+      std::chrono::seconds(30)));
   ASSERT_TRUE(desktop.signal_prepare_for_sleep(false));
-  EXPECT_TRUE(eventually([&] { auto s = read(); return s && !s->preparing_for_sleep; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto s = read();
+        return s && !s->preparing_for_sleep;
+      },
+      std::chrono::seconds(30)));
 
   ASSERT_TRUE(desktop.spoof_logind_signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                           "PrepareForSleep", "(true,)"));
@@ -316,7 +354,12 @@ TEST(LinuxSessionState, FollowsLogindsSignalsAndOnlyLogindsOwn) {
                                           "('org.freedesktop.login1.Session', {'Active': <false>}, @as [])"));
   // A genuine change sent after the look-alikes arrives after them.
   ASSERT_TRUE(desktop.set_locked(true));
-  ASSERT_TRUE(eventually([&] { auto s = read(); return s && s->screen_locked; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto s = read();
+        return s && s->screen_locked;
+      },
+      std::chrono::seconds(30)));
   auto s = read();
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->on_console);

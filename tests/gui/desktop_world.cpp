@@ -136,8 +136,8 @@ PrivateDesktop::PrivateDesktop(int width, int height) {
   // theme through them): clients are named by their programs and window classes.
   env_.set("XDG_DATA_HOME", "/nonexistent/holvanta-test");
   env_.set("XDG_DATA_DIRS", "/nonexistent/holvanta-test");
-  if (!eventually([&] { return has_owner(system_bus_, kLogind) && has_owner(session_bus_, kPlayer); },
-                  kStartDeadline, std::chrono::milliseconds(200))) {
+  if (!eventually([&] { return has_owner(system_bus_, kLogind) && has_owner(session_bus_, kPlayer); }, kStartDeadline,
+                  std::chrono::milliseconds(200))) {
     error_ = "the D-Bus mocks did not come up";
     return;
   }
@@ -280,8 +280,8 @@ bool PrivateDesktop::add_mock_method(const std::string& name, const std::string&
     g_variant_unref(v);
     return out_text;
   };
-  const std::string args = "(" + quote(iface) + ", " + quote(method) + ", " + quote(in) + ", " + quote(out) + ", " +
-                           quote(code) + ")";
+  const std::string args =
+      "(" + quote(iface) + ", " + quote(method) + ", " + quote(in) + ", " + quote(out) + ", " + quote(code) + ")";
   return call(false, name.c_str(), path.c_str(), "org.freedesktop.DBus.Mock", "AddMethod", args.c_str());
 }
 

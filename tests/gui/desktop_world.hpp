@@ -57,7 +57,8 @@ class PrivateDesktop {
   pid_t start_session_mock(const std::string& name, const std::string& path, const std::string& iface);
   // Gives that mock a method: `in`/`out` are D-Bus signatures, `code` python (e.g. "ret = 7").
   bool add_mock_method(const std::string& name, const std::string& path, const std::string& iface,
-                       const std::string& method, const std::string& in, const std::string& out, const std::string& code);
+                       const std::string& method, const std::string& in, const std::string& out,
+                       const std::string& code);
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 

@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
   if (at_kill && at_kill->last_seen && closed && closed->end) {
     check(closed->id == at_kill->id && *closed->end == *at_kill->last_seen,
           "it ends at the last heartbeat: nothing after the kill counts");
-    const double expected = static_cast<double>(
-                                std::chrono::duration_cast<std::chrono::seconds>(*at_kill->last_seen - at_kill->start).count()) /
-                            60.0;
+    const double expected =
+        static_cast<double>(
+            std::chrono::duration_cast<std::chrono::seconds>(*at_kill->last_seen - at_kill->start).count()) /
+        60.0;
     std::cout << "counted " << closed->minutes << " min, expected " << expected << " min" << std::endl;
     check(closed->minutes > 0 && std::abs(closed->minutes - expected) < 1e-6,
           "the minutes from the timer's start up to the last heartbeat count");

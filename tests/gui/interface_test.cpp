@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         kStartDeadline);
     if (ever_shown) std::cout << "main was shown before the page reported" << std::endl;
     check(waitpid(agent, nullptr, WNOHANG) == 0, "the program is still running");
-    check(hidden, "the interface loaded and reported frontend_ready, so hidden mode kept main hidden past the fallback show");
+    check(hidden,
+          "the interface loaded and reported frontend_ready, so hidden mode kept main hidden past the fallback show");
 
     pid_t second = start_program(t.program);
     check(wait_exit(second, kStepDeadline) == 0, "a second launch hands over and exits");

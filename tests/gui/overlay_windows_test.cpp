@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/watchers.hpp"
-#include "core/main_thread.hpp"
 #include "config/assets.hpp"
+#include "core/main_thread.hpp"
 #include "process_support.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "store/app_state.hpp"
@@ -115,9 +115,8 @@ int main() {
       const size_t asked = waits.count();
       show_eye_break(app);
       show_idle_indicator(app);
-      auto open = on_main(app, [&]() -> Result<bool> {
-        return shell->has_window("eye-break") || shell->has_window("idle-indicator");
-      });
+      auto open = on_main(
+          app, [&]() -> Result<bool> { return shell->has_window("eye-break") || shell->has_window("idle-indicator"); });
       check(open && !*open && waits.count() == asked, "while overlay mode is on neither opens");
       shell->post([shell] { shell->exit(0); });
     });

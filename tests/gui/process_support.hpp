@@ -80,12 +80,14 @@ inline int exit_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(s
 // The exit status of `pid` once it ended within `timeout`; nullopt (the process left running) if not.
 inline std::optional<int> exited_within(pid_t pid, std::chrono::milliseconds timeout) {
   std::optional<int> ended;
-  eventually([&] {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) ended = exit_status_of(status);
-    return r != 0;  // ended, or no child of ours to wait for
-  }, timeout);
+  eventually(
+      [&] {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) ended = exit_status_of(status);
+        return r != 0;  // ended, or no child of ours to wait for
+      },
+      timeout);
   return ended;
 }
 

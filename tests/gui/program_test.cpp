@@ -129,26 +129,30 @@ int main(int argc, char** argv) {
     check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
           "the program starts again");
     kill(agent, SIGTERM);
-    check(wait_exit(agent, kStepDeadline) == 128 + SIGTERM, "SIGTERM outside a session end stops the agent as a failure");
+    check(wait_exit(agent, kStepDeadline) == 128 + SIGTERM,
+          "SIGTERM outside a session end stops the agent as a failure");
     check(clean_exit_mark(data) == 0, "and leaves no clean-exit mark");
 
     agent = start_program(t.program);
     check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
           "the program starts again");
-    check(eventually([&] { return file_text(log_file).find("[SessionGuard] Previous run was closed unexpectedly") !=
-                                           std::string::npos; }),
+    check(eventually([&] {
+            return file_text(log_file).find("[SessionGuard] Previous run was closed unexpectedly") != std::string::npos;
+          }),
           "the next start reports the unexpected close");
     // The system prepares to shut down, and the signal that follows is its.
-    check(session.logind("/org/freedesktop/login1",
-                         "org.freedesktop.DBus.Properties.Set 'org.freedesktop.login1.Manager' 'PreparingForShutdown' "
-                         "'<true>'")
+    check(session
+              .logind("/org/freedesktop/login1",
+                      "org.freedesktop.DBus.Properties.Set 'org.freedesktop.login1.Manager' 'PreparingForShutdown' "
+                      "'<true>'")
               .ok,
           "logind prepares to shut down");
     kill(agent, SIGTERM);
     check(wait_exit(agent, kStepDeadline) == 0, "SIGTERM while the system shuts down ends the agent with status 0");
     check(clean_exit_mark(data) == 1, "and marks the exit clean");
-    session.logind("/org/freedesktop/login1",
-                   "org.freedesktop.DBus.Properties.Set 'org.freedesktop.login1.Manager' 'PreparingForShutdown' '<false>'");
+    session.logind(
+        "/org/freedesktop/login1",
+        "org.freedesktop.DBus.Properties.Set 'org.freedesktop.login1.Manager' 'PreparingForShutdown' '<false>'");
 
     // logind closes the login session: the agent ends by itself.
     session.forget_calls();
@@ -157,12 +161,14 @@ int main(int argc, char** argv) {
           "the program looks up its login session");
     check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline),
           "the program starts again");
-    session.logind(SessionMocks::kSessionPath,
-                   "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'closing'>}\"");
+    session.logind(
+        SessionMocks::kSessionPath,
+        "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'closing'>}\"");
     check(wait_exit(agent, kStepDeadline) == 0, "the login session closing ends the agent with status 0");
     check(clean_exit_mark(data) == 1, "and marks the exit clean");
-    session.logind(SessionMocks::kSessionPath,
-                   "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'active'>}\"");
+    session.logind(
+        SessionMocks::kSessionPath,
+        "org.freedesktop.DBus.Mock.UpdateProperties 'org.freedesktop.login1.Session' \"{'State': <'active'>}\"");
 
     // The desktop's session manager ends the session: the agent answers and ends.
     session.forget_calls();
@@ -174,8 +180,10 @@ int main(int argc, char** argv) {
     session.manager(SessionMocks::kClientPath,
                     "org.freedesktop.DBus.Mock.EmitSignal 'org.gnome.SessionManager.ClientPrivate' 'EndSession' 'u' "
                     "'[<uint32 0>]'");
-    check(wait_exit(agent, kStepDeadline) == 0, "the session manager's end of the session ends the agent with status 0");
-    check(session.manager_called(SessionMocks::kClientPath, "EndSessionResponse"), "the agent answered the session manager");
+    check(wait_exit(agent, kStepDeadline) == 0,
+          "the session manager's end of the session ends the agent with status 0");
+    check(session.manager_called(SessionMocks::kClientPath, "EndSessionResponse"),
+          "the agent answered the session manager");
     check(clean_exit_mark(data) == 1, "and marks the exit clean");
   }
   auto outside = written_outside(real_home, since);

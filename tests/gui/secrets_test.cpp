@@ -83,12 +83,15 @@ int main(int argc, char** argv) {
         "the page runs the flows and records their replies");
   std::cout << "replies: " << result.value_or("none") << std::endl;
   // The page records the replies as JSON after the profile name's prefix.
-  const auto replies = nlohmann::json::parse(result ? result->substr(std::string("secrets-result ").size()) : "",
-                                             nullptr, false);
-  auto reply = [&](const char* name) { return replies.is_object() ? replies.value(name, nlohmann::json()) : nlohmann::json(); };
+  const auto replies =
+      nlohmann::json::parse(result ? result->substr(std::string("secrets-result ").size()) : "", nullptr, false);
+  auto reply = [&](const char* name) {
+    return replies.is_object() ? replies.value(name, nlohmann::json()) : nlohmann::json();
+  };
   check(reply("pin") == true, "the PIN set is accepted when entered");
   check(reply("answer") == true, "the answer set is accepted when given");
-  check(reply("pairing").is_object() && reply("pairing").value("success", false) == true, "pairing with the code succeeds");
+  check(reply("pairing").is_object() && reply("pairing").value("success", false) == true,
+        "pairing with the code succeeds");
   const auto registers = backend.requests_to("/rest/v1/rpc/register_device_with_code");
   std::string token;
   if (!registers.empty()) token = registers.front().json.value("p_device_token", std::string());

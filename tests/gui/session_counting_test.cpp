@@ -131,8 +131,8 @@ class Hand {
   std::atomic<bool> moving_{false};
   std::atomic<bool> stop_{false};
   std::mutex mu_;
-  int x_ = 300;            // guarded by mu_
-  WallTime last_move_{};   // guarded by mu_
+  int x_ = 300;           // guarded by mu_
+  WallTime last_move_{};  // guarded by mu_
   std::thread worker_;
 };
 
@@ -147,8 +147,9 @@ pid_t start_vlc(PrivateDesktop& desktop, const fs::path& dir) {
 }
 
 bool vlc_status(const std::string& status, bool add) {
-  const std::string call = std::string("gdbus call --session --dest org.mpris.MediaPlayer2.vlc --object-path "
-                                       "/org/mpris/MediaPlayer2 --method ") +
+  const std::string call = std::string(
+                               "gdbus call --session --dest org.mpris.MediaPlayer2.vlc --object-path "
+                               "/org/mpris/MediaPlayer2 --method ") +
                            (add ? "org.freedesktop.DBus.Mock.AddProperty" : "org.freedesktop.DBus.Properties.Set") +
                            " org.mpris.MediaPlayer2.Player PlaybackStatus \"<'" + status + "'>\" >/dev/null 2>&1";
   return std::system(call.c_str()) == 0;
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
   };
   auto reopened = [&](std::chrono::seconds timeout) -> std::optional<UsageLog> {
     std::optional<UsageLog> log;
-    if (!eventually([&] { return (log = open_log(stored_usage_logs(data))).has_value(); }, timeout)) return std::nullopt;
+    if (!eventually([&] { return (log = open_log(stored_usage_logs(data))).has_value(); }, timeout))
+      return std::nullopt;
     return log;
   };
   // Counting stops within a tick or two of `stop` and ends there, and starts again where `go`

@@ -41,10 +41,13 @@ class SessionMocks {
                       "org.gnome.SessionManager"});
     // Each poll starts a gdbus process: a slower pace leaves the machine to the mocks starting.
     constexpr auto pace = std::chrono::milliseconds(200);
-    ok_ = eventually([&] { return gdbus("--system", "org.freedesktop.login1", "/org/freedesktop/login1",
-                                        "org.freedesktop.DBus.Mock.AddSession 'c1' 'seat0' 0 'root' true")
-                                  .ok; },
-                     kStartDeadline, pace) &&
+    ok_ = eventually(
+              [&] {
+                return gdbus("--system", "org.freedesktop.login1", "/org/freedesktop/login1",
+                             "org.freedesktop.DBus.Mock.AddSession 'c1' 'seat0' 0 'root' true")
+                    .ok;
+              },
+              kStartDeadline, pace) &&
           eventually(
               [&] {
                 return gdbus("--session", "org.gnome.SessionManager", "/org/gnome/SessionManager",
@@ -115,9 +118,10 @@ class SessionMocks {
     return pid;
   }
 
-  static Reply gdbus(const std::string& bus, const std::string& dest, const std::string& path, const std::string& call) {
-    const std::string cmd = "gdbus call " + bus + " --dest " + dest + " --object-path " + path + " --method " + call +
-                            " 2>&1";
+  static Reply gdbus(const std::string& bus, const std::string& dest, const std::string& path,
+                     const std::string& call) {
+    const std::string cmd =
+        "gdbus call " + bus + " --dest " + dest + " --object-path " + path + " --method " + call + " 2>&1";
     Reply r;
     FILE* out = popen(cmd.c_str(), "r");
     if (!out) return r;

@@ -24,18 +24,17 @@
 
 #include "config/app_config.hpp"
 #include "config/assets.hpp"
+#include "config/version.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 #include "temp_home.hpp"
 #include "util/json.hpp"
 #include "wait.hpp"
 #include "x11_support.hpp"
-#include "config/version.hpp"
 
 namespace holvanta {
 const AssetTable& gui_fixture_assets();
 }
-
 
 namespace {
 
@@ -79,7 +78,8 @@ double orange_share_of_screen() {
   pclose(pipe);
   int width = 0, height = 0, maxval = 0, offset = 0;
   if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &offset) != 3 || maxval != 255) return -1;
-  const size_t start = static_cast<size_t>(offset) + 1, pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t start = static_cast<size_t>(offset) + 1,
+               pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (data.size() < start + pixels * 3) return -1;
   size_t orange = 0;
   for (size_t i = 0; i < pixels; ++i) {
@@ -112,8 +112,10 @@ class Scenario {
     check(shell_->has_window("main"), "window main exists before setup, created from the configuration");
     check(shell_->is_window_visible("main") == holvanta::Result<bool>(false), "window main starts hidden");
     check(!shell_->monitors().empty() && shell_->primary_monitor().has_value(), "monitors are listed");
-    check(shell_->set_tray("Holvanta - Ebeveyn Kontrol", {{"show", "Göster / Show"}, {"parent", "Ebeveyn Paneli / Parent Panel"},
-                                                          {"quit", "Çıkış / Quit"}})
+    check(shell_
+              ->set_tray(
+                  "Holvanta - Ebeveyn Kontrol",
+                  {{"show", "Göster / Show"}, {"parent", "Ebeveyn Paneli / Parent Panel"}, {"quit", "Çıkış / Quit"}})
               .has_value(),
           "the tray is built");
     {
@@ -121,8 +123,8 @@ class Scenario {
       // widget when it is let go (the indicator drops its own hold on it first).
       int refused = 0;
       const guint handler = g_log_set_handler(
-          "Gtk", G_LOG_LEVEL_CRITICAL, [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); },
-          &refused);
+          "Gtk", G_LOG_LEVEL_CRITICAL,
+          [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); }, &refused);
       for (int i = 0; i < 3; ++i) {
         check(shell_->set_tray("Holvanta - Parental Control", {{"show", "Show"}, {"quit", "Quit"}}).has_value(),
               "the tray is built again");
@@ -143,8 +145,9 @@ class Scenario {
     check(shell_->autostart_enabled() == holvanta::Result<bool>(true), "start at login reads as enabled");
     check(shell_->set_autostart(false).has_value() && !fs::exists(entry), "start at login can be disabled");
 
-    check(shell_->create_window(app_config().main_window).error().message == "a window with label `main` already exists",
-          "a second window with a taken label is refused");
+    check(
+        shell_->create_window(app_config().main_window).error().message == "a window with label `main` already exists",
+        "a second window with a taken label is refused");
     check(shell_->show_window("main").has_value() && shell_->focus_window("main").has_value(), "window main is shown");
     g_stage = "waiting for the page";
     return {};
@@ -186,12 +189,18 @@ class Scenario {
   void page_results(const Json& r) {
     g_stage = "page results";
     std::cout << "page results: " << r.dump() << std::endl;
-    check(at(r, "echo") == nlohmann::json{{"value", {{"text", "hi"}, {"n", 2}}}}, "an inline command's reply reaches the page");
-    check(at(r, "later") == nlohmann::json{{"value", {{"from", "thread"}}}}, "a reply from another thread reaches the page");
-    check(at(r, "fails") == nlohmann::json{{"error", "boom \"quoted\""}}, "an error reaches the page as its plain text");
-    check(at(r, "dropped") == nlohmann::json{{"error", "the command ended without a reply"}}, "a dropped reply still answers the page");
-    check(at(r, "version") == nlohmann::json{{"value", std::string(config::kVersion)}}, "window main may ask for the version");
-    check(at(r, "bytes") == nlohmann::json{{"value", {{"flagged", true}, {"args", {1, 2}}}}}, "a binary payload arrives flagged, as its bytes");
+    check(at(r, "echo") == nlohmann::json{{"value", {{"text", "hi"}, {"n", 2}}}},
+          "an inline command's reply reaches the page");
+    check(at(r, "later") == nlohmann::json{{"value", {{"from", "thread"}}}},
+          "a reply from another thread reaches the page");
+    check(at(r, "fails") == nlohmann::json{{"error", "boom \"quoted\""}},
+          "an error reaches the page as its plain text");
+    check(at(r, "dropped") == nlohmann::json{{"error", "the command ended without a reply"}},
+          "a dropped reply still answers the page");
+    check(at(r, "version") == nlohmann::json{{"value", std::string(config::kVersion)}},
+          "window main may ask for the version");
+    check(at(r, "bytes") == nlohmann::json{{"value", {{"flagged", true}, {"args", {1, 2}}}}},
+          "a binary payload arrives flagged, as its bytes");
     check(at(r, "inlineHandlerRan") == false, "an inline event handler is blocked by the policy");
     auto text = [&](const char* key) { return r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : ""; };
     check(text("routeType") == "text/html", "a route of the application is served as text/html");
@@ -202,7 +211,8 @@ class Scenario {
     auto size = display.size("main");
     check(size && size->first == 1024 && size->second == 768,
           "window main measures its configured 1024 x 768, its minimum no taller than a small screen (" +
-              (size ? std::to_string(size->first) + " x " + std::to_string(size->second) : std::string("absent")) + ")");
+              (size ? std::to_string(size->first) + " x " + std::to_string(size->second) : std::string("absent")) +
+              ")");
 
     g_stage = "event";
     const Json payload = {{"n", 1}, {"s", "</script>\"');"}, {"u", "S\xC3\xBCre"}};
@@ -389,13 +399,15 @@ int main(int argc, char** argv) {
 
     check(code == 0, "run returns the exit code");
     check(scenario.exit_seen(), "the Exit event was delivered");
-    check(fs::exists(temp.root / "data/com.quarnivel.holvanta/webview"), "the web view keeps its data in the data folder");
+    check(fs::exists(temp.root / "data/com.quarnivel.holvanta/webview"),
+          "the web view keeps its data in the data folder");
     check(!fs::exists(temp.root / "run/com.quarnivel.holvanta/com.quarnivel.holvanta.sock"),
           "the single-instance socket is removed at exit");
   }
   auto outside = guitest::written_outside(real_home, since);
   for (const auto& p : outside) std::cout << "written outside the temporary home: " << p << std::endl;
   check(outside.empty(), "nothing was written outside the temporary home");
-  std::cout << (g_failures == 0 ? "all checks passed" : std::to_string(g_failures.load()) + " checks failed") << std::endl;
+  std::cout << (g_failures == 0 ? "all checks passed" : std::to_string(g_failures.load()) + " checks failed")
+            << std::endl;
   return g_failures > 0 ? 1 : 0;
 }

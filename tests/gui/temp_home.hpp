@@ -31,8 +31,9 @@ inline std::vector<fs::path> written_outside(const fs::path& real_home, fs::file
       ".local/share/com.quarnivel.holvanta", ".local/state/com.quarnivel.holvanta", ".cache/com.quarnivel.holvanta",
       ".config/autostart/com.quarnivel.holvanta.desktop", ".local/share/webkitgtk", ".cache/webkitgtk",
       // WebKit's own defaults are named after the program.
-      ".local/share/holvanta", ".cache/holvanta", ".local/share/holvanta_shell_harness", ".cache/holvanta_shell_harness",
-      ".local/share/holvanta_program_under_test", ".cache/holvanta_program_under_test"};
+      ".local/share/holvanta", ".cache/holvanta", ".local/share/holvanta_shell_harness",
+      ".cache/holvanta_shell_harness", ".local/share/holvanta_program_under_test",
+      ".cache/holvanta_program_under_test"};
   for (const auto& rel : candidates) {
     std::error_code ec;
     const fs::path p = real_home / rel;

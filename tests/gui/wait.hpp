@@ -27,7 +27,8 @@ bool eventually(F&& done, std::chrono::milliseconds timeout = kStepDeadline,
 
 // Whether `ok` holds at every poll for the whole of `span` (false at the first poll it does not).
 template <typename F>
-bool holds_for(F&& ok, std::chrono::milliseconds span, std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
+bool holds_for(F&& ok, std::chrono::milliseconds span,
+               std::chrono::milliseconds every = std::chrono::milliseconds(50)) {
   return !eventually([&] { return !ok(); }, span, every);
 }
 

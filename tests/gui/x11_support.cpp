@@ -86,7 +86,8 @@ bool send_close_request(const std::string& role) {
 }
 
 bool send_iconify_request(const std::string& role) {
-  return send_client_message(role, "WM_CHANGE_STATE", [](Display*) { return static_cast<long>(IconicState); }, true);
+  return send_client_message(
+      role, "WM_CHANGE_STATE", [](Display*) { return static_cast<long>(IconicState); }, true);
 }
 
 bool window_manager_running() {
@@ -213,7 +214,8 @@ std::optional<bool> DisplayWatch::on_all_workspaces(const std::string& role) {
     unsigned long count, after;
     unsigned char* value = nullptr;
     if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, type, &actual, &format, &count, &after,
-                           &value) == Success && value) {
+                           &value) == Success &&
+        value) {
       if (format == 32) {
         auto* longs = reinterpret_cast<unsigned long*>(value);
         for (unsigned long i = 0; i < count; ++i) out.push_back(longs[i] & 0xFFFFFFFFul);
@@ -263,7 +265,8 @@ std::optional<ScreenColours> sample_screen() {
   Window root = DefaultRootWindow(d);
   XWindowAttributes attrs;
   XGetWindowAttributes(d, root, &attrs);
-  XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+  XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
+                          AllPlanes, ZPixmap);
   if (!img) {
     XCloseDisplay(d);
     return std::nullopt;

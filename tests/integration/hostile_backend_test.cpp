@@ -71,15 +71,30 @@ using NoEffects = holvanta::testing::SilentEffects;
 const std::vector<std::string>& routes() {
   static const std::vector<std::string> paths = [] {
     std::vector<std::string> out;
-    for (const char* rpc :
-         {"device_get_config", "device_upsert_daily_state", "device_heartbeat", "device_get_approved_requests",
-          "device_mark_request_applied", "cleanup_old_time_requests", "device_get_pending_commands",
-          "device_mark_command_executed", "device_fetch_app_restrictions", "device_get_messages", "device_send_message",
-          "device_mark_messages_read", "device_insert_activity_events", "device_insert_site_visits",
-          "device_upsert_active_app", "device_set_running_apps", "device_report_os_account",
-          "device_upsert_installed_apps", "device_upsert_profile", "device_enqueue_notification", "device_mark_offline"})
+    for (const char* rpc : {"device_get_config",
+                            "device_upsert_daily_state",
+                            "device_heartbeat",
+                            "device_get_approved_requests",
+                            "device_mark_request_applied",
+                            "cleanup_old_time_requests",
+                            "device_get_pending_commands",
+                            "device_mark_command_executed",
+                            "device_fetch_app_restrictions",
+                            "device_get_messages",
+                            "device_send_message",
+                            "device_mark_messages_read",
+                            "device_insert_activity_events",
+                            "device_insert_site_visits",
+                            "device_upsert_active_app",
+                            "device_set_running_apps",
+                            "device_report_os_account",
+                            "device_upsert_installed_apps",
+                            "device_upsert_profile",
+                            "device_enqueue_notification",
+                            "device_mark_offline"})
       out.push_back(std::string("/rest/v1/rpc/") + rpc);
-    for (const char* table : {"usage_logs", "time_requests", "profiles"}) out.push_back(std::string("/rest/v1/") + table);
+    for (const char* table : {"usage_logs", "time_requests", "profiles"})
+      out.push_back(std::string("/rest/v1/") + table);
     return out;
   }();
   return paths;
@@ -103,39 +118,68 @@ std::vector<Storm> storms() {
   const std::string huge(17u << 20, '[');  // past the transport's 16 MiB cap
   const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
   return {
-      {"nested replies", {.status = 200, .body = R"({"success":true,"settings":{"a":)" + deep + "}}"}, WsMode::Normal,
-       nullptr, nullptr, false, false, true},
+      {"nested replies",
+       {.status = 200, .body = R"({"success":true,"settings":{"a":)" + deep + "}}"},
+       WsMode::Normal,
+       nullptr,
+       nullptr,
+       false,
+       false,
+       true},
       {"nested payloads",
        {.status = 200,
         .body = std::string(R"([{"id":")") + kDeepCommand + R"(","command":"start_timer","payload":)" + deep + "}]"},
-       WsMode::Normal, [](FakeBackend& b) { b.ring("commands"); }},
+       WsMode::Normal,
+       [](FakeBackend& b) { b.ring("commands"); }},
       {"a child this device does not have",
        {.status = 200,
         .body = R"({"success":true,"child_id":"ghost","settings":{"daily_limit_minutes":1,"screen_locked":true},)"
                 R"("profiles":[{"id":"child-1","name":"Ada","role":"child"},{"id":"ghost-9","role":"parent"}]})"},
-       WsMode::Normal, [](FakeBackend& b) { b.ring("settings"); }, "/rest/v1/rpc/device_get_config"},
+       WsMode::Normal,
+       [](FakeBackend& b) { b.ring("settings"); },
+       "/rest/v1/rpc/device_get_config"},
       // Every step gets good replies it cannot store; only the usage logs are refused, as a log
       // accepted there but not marked here would arrive twice.
-      {"a store that refuses writes", {.status = 503, .body = "busy"}, WsMode::Normal, nullptr, "/rest/v1/usage_logs",
-       true, false, true},
-      {"a lost create reply", {.drop = true, .pass = true}, WsMode::Normal, [](FakeBackend& b) { b.ring("requests"); },
-       "/rest/v1/time_requests", false, true},
-      {"server errors", {.status = 500, .body = R"({"message":"internal"})"}, WsMode::Normal,
+      {"a store that refuses writes",
+       {.status = 503, .body = "busy"},
+       WsMode::Normal,
+       nullptr,
+       "/rest/v1/usage_logs",
+       true,
+       false,
+       true},
+      {"a lost create reply",
+       {.drop = true, .pass = true},
+       WsMode::Normal,
+       [](FakeBackend& b) { b.ring("requests"); },
+       "/rest/v1/time_requests",
+       false,
+       true},
+      {"server errors",
+       {.status = 500, .body = R"({"message":"internal"})"},
+       WsMode::Normal,
        [](FakeBackend& b) { b.ring("budget"); }},
       {"refused logins", {.status = 401, .body = R"({"message":"JWT expired","code":"PGRST301"})"}, WsMode::RefuseJoin},
-      {"garbage", {.status = 200, .body = "<html>\x01\xff\xfe not json"}, WsMode::Normal,
+      {"garbage",
+       {.status = 200, .body = "<html>\x01\xff\xfe not json"},
+       WsMode::Normal,
        [](FakeBackend& b) {
-         for (int i = 0; i < 50; ++i) b.send_ws(Json{{"event", "broadcast"}, {"payload", {{"event", i}}}, {"topic", 7}});
+         for (int i = 0; i < 50; ++i)
+           b.send_ws(Json{{"event", "broadcast"}, {"payload", {{"event", i}}}, {"topic", 7}});
        }},
       {"cut-off JSON", {.status = 200, .body = R"({"success":true,"others":[{"used_minutes":)"}, WsMode::SilentJoin},
       {"wrong types",
        {.status = 200, .body = R"({"success":"yes","others":{"a":1},"requests":7,"settings":[1,2],"profiles":"x"})"},
-       WsMode::Normal, [](FakeBackend& b) {
+       WsMode::Normal,
+       [](FakeBackend& b) {
          for (int i = 0; i < 20; ++i) b.ring("requests");
        }},
       {"huge bodies", {.status = 200, .body = huge}, WsMode::NoHeartbeatReply},
       {"hangs", {.hang = true}, WsMode::Normal, [](FakeBackend& b) { b.ws_drop_all(); }},
-      {"slow answers", {.status = 201, .body = "[]", .delay = 60ms}, WsMode::Normal, [](FakeBackend& b) { b.ring("config"); }},
+      {"slow answers",
+       {.status = 201, .body = "[]", .delay = 60ms},
+       WsMode::Normal,
+       [](FakeBackend& b) { b.ring("config"); }},
       {"dropped connections", {.drop = true}, WsMode::Normal, [](FakeBackend& b) { b.ws_close_all(); }},
       {"cut bodies", {.status = 200, .body = std::string(4096, ' ') + "[]", .cut_after = 100}, WsMode::Normal},
   };
@@ -177,7 +221,8 @@ class HostileBackend : public ::testing::Test {
     EXPECT_TRUE(day);
     day->is_active = true;
     EXPECT_TRUE(save_daily_state(t.db(), kChild, *day));
-    EXPECT_TRUE(insert_usage_log(t.db(), kChild, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall())));
+    EXPECT_TRUE(
+        insert_usage_log(t.db(), kChild, timefmt::local_date(clock->wall()), timefmt::to_rfc3339_local(clock->wall())));
   }
 
   void set_locked(bool locked) {
@@ -229,7 +274,8 @@ class HostileBackend : public ::testing::Test {
     for (const auto& [start, copies] : uploaded) {
       if (copies == 1) continue;
       out.all_in_backend_once = false;
-      out.detail += "an upload starting at " + std::to_string(start) + " arrived " + std::to_string(copies) + " times\n";
+      out.detail +=
+          "an upload starting at " + std::to_string(start) + " arrived " + std::to_string(copies) + " times\n";
     }
     return out;
   }
@@ -249,9 +295,17 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
   SessionGuard guard({*t.app.state, *clock, *platform, t.app.process->session_flags, effects});
   SyncScheduler scheduler(t.app, compose_sync_steps(t.app), signal);
   DoorbellOptions bell_options;
-  bell_options.timing = {.connect = 500ms, .send = 500ms, .join_reply = 300ms, .heartbeat = 200ms, .recheck = 1s,
-                         .silence = 800ms, .no_credentials_wait = 200ms, .backoff_base = 20ms, .backoff_max = 200ms,
-                         .long_connection = 2s, .jitter = false};
+  bell_options.timing = {.connect = 500ms,
+                         .send = 500ms,
+                         .join_reply = 300ms,
+                         .heartbeat = 200ms,
+                         .recheck = 1s,
+                         .silence = 800ms,
+                         .no_credentials_wait = 200ms,
+                         .backoff_base = 20ms,
+                         .backoff_max = 200ms,
+                         .long_connection = 2s,
+                         .jitter = false};
   RealtimeDoorbell doorbell(t.app, signal, bell_options);
   std::mutex mu;
   std::condition_variable cv;
@@ -338,14 +392,15 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
   }
   EXPECT_TRUE(unsynced_pending_requests(t.db(), kChild)->empty());
   const Json cloud_requests = env.backend.table("time_requests");
-  auto local_requests = t.db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM child_requests WHERE status <> 'cancelled'",
-                                                          sql::first_int64);
+  auto local_requests = t.db().lock()->query_one<int64_t>(
+      "SELECT COUNT(*) FROM child_requests WHERE status <> 'cancelled'", sql::first_int64);
   EXPECT_EQ(static_cast<int64_t>(cloud_requests.size()), local_requests.value_or(-1));
   // The command too deep to read was taken once and recorded failed, never run; whatever report
   // of it got through says so.
-  EXPECT_EQ(t.db().lock()->query_one<std::string>("SELECT COALESCE(status, 'none') FROM executed_remote_commands WHERE id = ?1",
-                                                  sql::first_text, kDeepCommand),
-            "failed");
+  EXPECT_EQ(
+      t.db().lock()->query_one<std::string>(
+          "SELECT COALESCE(status, 'none') FROM executed_remote_commands WHERE id = ?1", sql::first_text, kDeepCommand),
+      "failed");
   for (const auto& report : env.backend.requests_to("/rest/v1/rpc/device_mark_command_executed"))
     if (report.json.value("p_command_id", "") == kDeepCommand) {
       EXPECT_EQ(report.json.value("p_status", ""), "failed");
@@ -371,7 +426,8 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
   env.backend.ring("requests");
   {
     std::unique_lock lock(mu);
-    EXPECT_TRUE(cv.wait_for(lock, 10s, [&] { return (rang & JOB_REQUESTS) != 0; })) << "a ring after the storm is heard";
+    EXPECT_TRUE(cv.wait_for(lock, 10s, [&] { return (rang & JOB_REQUESTS) != 0; }))
+        << "a ring after the storm is heard";
   }
   uint32_t ran = 0;
   scheduler.set_pass_observer([&](uint32_t bits) { ran |= bits; });

@@ -22,8 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BackendFixture;
-using testing::run_command;
 using testing::RouteScript;
+using testing::run_command;
 using testing::TestApp;
 
 const char* kDaily = "/rest/v1/rpc/device_upsert_daily_state";
@@ -95,9 +95,11 @@ TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
   env.backend.ring("budget");
   std::unique_lock lock(mu);
   ASSERT_TRUE(cv.wait_for(lock, 2s, [&] {
-    return std::any_of(passes.begin(), passes.end(), [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
+    return std::any_of(passes.begin(), passes.end(),
+                       [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
   }));
-  auto reached = std::find_if(passes.begin(), passes.end(), [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
+  auto reached =
+      std::find_if(passes.begin(), passes.end(), [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
   EXPECT_LT(reached->second - rang, 500ms);
   lock.unlock();
   doorbell.stop();
@@ -112,9 +114,14 @@ TEST(SyncCommands, SyncWithCloudUnpairsOnlyWhenTheBackendNoLongerKnowsTheDevice)
     std::string error;
   };
   const Case cases[] = {
-      {"device not found", {200, R"({"success":false,"error":"Device not found"})"}, true,
+      {"device not found",
+       {200, R"({"success":false,"error":"Device not found"})"},
+       true,
        "Supabase error: API error: Device not found"},
-      {"a 401", {401, R"({"message":"JWT expired"})"}, false, R"(Supabase error: API error: {"message":"JWT expired"})"},
+      {"a 401",
+       {401, R"({"message":"JWT expired"})"},
+       false,
+       R"(Supabase error: API error: {"message":"JWT expired"})"},
   };
   for (const auto& c : cases) {
     BackendFixture env;
@@ -193,16 +200,19 @@ TEST(PairingCommands, RefuseAPlainHttpBackendAndNeedTheParentToUnpair) {
   BackendFixture env;
   TestApp t;
   env.attach(t.app);
-  auto r = run_command(t.app, "pair_device",
-                Json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
+  auto r = run_command(
+      t.app, "pair_device",
+      Json{{"request", {{"code", "ABC"}, {"supabaseUrl", "http://backend.example"}, {"supabaseAnonKey", "k"}}}});
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["success"], false);
   EXPECT_TRUE((*r)["error"].get<std::string>().starts_with("Invalid backend URL: ")) << r->dump();
   EXPECT_TRUE(load_device_config(t.db())->supabase_url.empty());
 
   env.backend.add_pairing_code("ABC", {"family-1", "child-1", "Ada"});
-  auto ok = run_command(t.app, "pair_device",
-                 Json{{"request", {{"code", "ABC"}, {"supabaseUrl", env.backend.url()}, {"supabaseAnonKey", env.backend.anon_key()}}}});
+  auto ok = run_command(
+      t.app, "pair_device",
+      Json{{"request",
+            {{"code", "ABC"}, {"supabaseUrl", env.backend.url()}, {"supabaseAnonKey", env.backend.anon_key()}}}});
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)["success"], true) << ok->dump();
 

@@ -97,7 +97,8 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
   const Case cases[] = {
       {"settings", JOB_CONFIG,
        [&](testing::FakeBackend& b) {
-         b.set_child_settings("child-1", {{"daily_limit_minutes", 45}, {"hidden_mode", true}, {"use_weekly_schedule", true}});
+         b.set_child_settings("child-1",
+                              {{"daily_limit_minutes", 45}, {"hidden_mode", true}, {"use_weekly_schedule", true}});
          b.set_weekly_schedule("child-1", Json::parse(R"([{"day_of_week":2,"limit_minutes":50}])"));
          b.add_profile("family-1", "child-2", "Bo");
        },
@@ -105,7 +106,8 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
          EXPECT_EQ(load_profile_settings(d.t.db(), "child-1")->daily_limit_minutes, 45);
          EXPECT_EQ(limit_on(d.t.db(), "child-1", 2), 50);
          auto profiles = *list_profiles(d.t.db());
-         EXPECT_TRUE(std::any_of(profiles.begin(), profiles.end(), [](const LocalProfile& p) { return p.id == "child-2"; }));
+         EXPECT_TRUE(
+             std::any_of(profiles.begin(), profiles.end(), [](const LocalProfile& p) { return p.id == "child-2"; }));
          // Hidden mode with a PIN and onboarding done takes the icon away.
          EXPECT_EQ(d.t.shell->activation_policies(),
                    (std::vector<ActivationPolicy>{ActivationPolicy::Regular, ActivationPolicy::Accessory}));
@@ -225,8 +227,9 @@ TEST(SyncBodies, EveryBodyTheDeviceSendsIsCompactWithItsKeysInOrder) {
   EXPECT_EQ(scheduler.tick().bits, JOB_ALL);
   ASSERT_TRUE(run_command(d.t.app, "sync_with_cloud"));
   // The fake has no feedback route: the body still reaches it and is checked.
-  (void)run_command(d.t.app, "send_feedback", {{"category", "bug"}, {"message", "hi"}, {"email", "a@b.co"},
-                                                     {"rating", 5}, {"appVersion", nullptr}});
+  (void)run_command(
+      d.t.app, "send_feedback",
+      {{"category", "bug"}, {"message", "hi"}, {"email", "a@b.co"}, {"rating", 5}, {"appVersion", nullptr}});
 
   std::set<std::string> paths;
   for (const auto& r : d.env.backend.requests()) {
@@ -276,7 +279,8 @@ TEST(SyncRequests, AnApprovalReachesTodaysBudgetOnceWhenItsAcknowledgementFails)
   SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
   (void)scheduler.tick();
   const double before = d.today().extra_minutes;
-  std::string id = d.env.backend.add_time_request({{"child_id", "child-1"}, {"requested_minutes", 15}, {"status", "approved"}});
+  std::string id =
+      d.env.backend.add_time_request({{"child_id", "child-1"}, {"requested_minutes", 15}, {"status", "approved"}});
   d.env.backend.script("/rest/v1/rpc/device_mark_request_applied", {.status = 503, .times = 1});
   for (int pass = 0; pass < 3; ++pass) {
     signal.raise(JOB_REQUESTS);
@@ -334,36 +338,43 @@ TEST(SyncDrivers, TheSchedulerAndBothCommandsRunTheOneSetEachInItsOwnOrder) {
     bool success;
   };
   const Case cases[] = {
-      {"scheduler", "",
+      {"scheduler",
+       "",
        {"pull_config", "retry_unsynced_time_requests", "apply_approved_requests", "refresh_pending_requests",
         "run_remote_commands", "pull_restrictions", "sync_daily_state", "cleanup_time_requests_daily",
         "flush_activity_events", "upload_site_visits", "push_usage_logs", "report_active_app", "push_running_apps",
         "report_os_account"},
        true},
-      {"scheduler", "sync_daily_state",  // a failed push is replaced by a heartbeat
+      {"scheduler",
+       "sync_daily_state",  // a failed push is replaced by a heartbeat
        {"pull_config", "retry_unsynced_time_requests", "apply_approved_requests", "refresh_pending_requests",
-        "run_remote_commands", "pull_restrictions", "sync_daily_state", "send_heartbeat",
-        "cleanup_time_requests_daily", "flush_activity_events", "upload_site_visits", "push_usage_logs",
-        "report_active_app", "push_running_apps", "report_os_account"},
+        "run_remote_commands", "pull_restrictions", "sync_daily_state", "send_heartbeat", "cleanup_time_requests_daily",
+        "flush_activity_events", "upload_site_visits", "push_usage_logs", "report_active_app", "push_running_apps",
+        "report_os_account"},
        true},
-      {"periodic_sync", "pull_config",  // every failure swallowed
+      {"periodic_sync",
+       "pull_config",  // every failure swallowed
        {"pull_config", "retry_unsynced_time_requests", "apply_approved_requests", "refresh_pending_requests",
         "sync_daily_state", "push_usage_logs", "send_heartbeat", "report_os_account", "run_remote_commands",
         "pull_restrictions", "flush_activity_events", "report_active_app", "push_running_apps"},
        true},
-      {"sync_with_cloud", "",
+      {"sync_with_cloud",
+       "",
        {"pull_settings", "push_profiles", "pull_weekly_schedule", "retry_unsynced_time_requests",
-        "apply_approved_requests", "refresh_pending_requests", "sync_daily_state", "push_usage_logs",
-        "send_heartbeat", "auto_push_installed_apps", "cleanup_time_requests_daily", "run_remote_commands",
-        "pull_restrictions", "flush_activity_events", "report_active_app"},
+        "apply_approved_requests", "refresh_pending_requests", "sync_daily_state", "push_usage_logs", "send_heartbeat",
+        "auto_push_installed_apps", "cleanup_time_requests_daily", "run_remote_commands", "pull_restrictions",
+        "flush_activity_events", "report_active_app"},
        true},
-      {"sync_with_cloud", "pull_weekly_schedule",  // a stop skips everything after it
-       {"pull_settings", "push_profiles", "pull_weekly_schedule"}, false},
-      {"sync_with_cloud", "push_profiles",  // only printed
+      {"sync_with_cloud",
+       "pull_weekly_schedule",  // a stop skips everything after it
+       {"pull_settings", "push_profiles", "pull_weekly_schedule"},
+       false},
+      {"sync_with_cloud",
+       "push_profiles",  // only printed
        {"pull_settings", "push_profiles", "pull_weekly_schedule", "retry_unsynced_time_requests",
-        "apply_approved_requests", "refresh_pending_requests", "sync_daily_state", "push_usage_logs",
-        "send_heartbeat", "auto_push_installed_apps", "cleanup_time_requests_daily", "run_remote_commands",
-        "pull_restrictions", "flush_activity_events", "report_active_app"},
+        "apply_approved_requests", "refresh_pending_requests", "sync_daily_state", "push_usage_logs", "send_heartbeat",
+        "auto_push_installed_apps", "cleanup_time_requests_daily", "run_remote_commands", "pull_restrictions",
+        "flush_activity_events", "report_active_app"},
        true},
   };
   for (const auto& c : cases) {

@@ -8,9 +8,9 @@
 // At the end one more run uploads everything that stayed queued.
 //
 //   holvanta_kill_soak <program> [kills (default 10)] [seed]
-#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -30,9 +30,9 @@
 #include "store/profiles.hpp"
 #include "store/sqlite.hpp"
 #include "temp_home.hpp"
-#include "wait.hpp"
 #include "util/clock.hpp"
 #include "util/timefmt.hpp"
+#include "wait.hpp"
 
 using namespace holvanta::guitest;
 using namespace std::chrono_literals;
@@ -81,7 +81,8 @@ Store read_store(const fs::path& file) {
   out.integrity_ok = check && *check == "ok";
   if (!out.integrity_ok) out.error = check ? *check : check.error().message;
   auto stmt = conn->prepare(
-      "SELECT id, start_time, last_seen_at, end_time, COALESCE(duration_minutes, 0), synced FROM usage_logs ORDER BY id");
+      "SELECT id, start_time, last_seen_at, end_time, COALESCE(duration_minutes, 0), synced FROM usage_logs ORDER BY "
+      "id");
   if (!stmt) {
     out.error = stmt.error().message;
     return out;
@@ -151,11 +152,13 @@ struct Soak {
         worst_loss = std::max(worst_loss, lost);
         ++kills_with_open_log;
         if (lost > kHeartbeatBound)
-          return fail("the open log lost at most a heartbeat interval" + at + ": " + std::to_string(lost.count()) + " ms");
+          return fail("the open log lost at most a heartbeat interval" + at + ": " + std::to_string(lost.count()) +
+                      " ms");
         continue;
       }
       previous_end = log.end;
-      const double expected = static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(*log.end - log.start).count()) / 60.0;
+      const double expected =
+          static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(*log.end - log.start).count()) / 60.0;
       if (std::abs(log.minutes - expected) > 1e-6)
         return fail("a closed log counts its own span once" + at + ": log " + std::to_string(log.id));
       auto [it, fresh] = closed.emplace(log.id, log);

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <sstream>
 #include <source_location>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,10 +36,11 @@ template <typename T>
 concept JsonValue = nlohmann::detail::is_basic_json<std::remove_cvref_t<T>>::value;
 
 template <typename T>
-concept Sequence = !JsonValue<T> && !requires { typename std::remove_cvref_t<T>::key_type; } && requires(T& c, std::size_t i) {
-  c.size();
-  c[i];
-};
+concept Sequence =
+    !JsonValue<T> && !requires { typename std::remove_cvref_t<T>::key_type; } && requires(T& c, std::size_t i) {
+      c.size();
+      c[i];
+    };
 
 template <typename T>
 concept KeyedMap = !JsonValue<T> && requires(T& m) {
@@ -73,8 +74,10 @@ std::string shown(const J& j) {
 // The element itself from a container the caller holds, a copy from a temporary one.
 template <typename C, typename E>
 decltype(auto) hand_out(E&& element) {
-  if constexpr (std::is_lvalue_reference_v<C>) return (element);
-  else return std::remove_cvref_t<E>(std::move(element));
+  if constexpr (std::is_lvalue_reference_v<C>)
+    return (element);
+  else
+    return std::remove_cvref_t<E>(std::move(element));
 }
 
 }  // namespace at_detail

@@ -60,7 +60,9 @@ class LogCapture {
     return messages([part](const Line& l) { return l.message.find(part) != std::string::npos; });
   }
 
-  bool has(std::string_view message) const { return count([message](const Line& l) { return l.message == message; }) > 0; }
+  bool has(std::string_view message) const {
+    return count([message](const Line& l) { return l.message == message; }) > 0;
+  }
   bool has_from(std::string_view target, std::string_view message) const {
     return count([&](const Line& l) { return l.target == target && l.message == message; }) > 0;
   }

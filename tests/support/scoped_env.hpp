@@ -27,8 +27,10 @@ class ScopedEnv {
   ScopedEnv() = default;
   ScopedEnv(std::initializer_list<Change> changes) {
     for (const auto& [name, value] : changes) {
-      if (value) set(name, *value);
-      else unset(name);
+      if (value)
+        set(name, *value);
+      else
+        unset(name);
     }
   }
   ~ScopedEnv() { restore(); }
@@ -49,8 +51,10 @@ class ScopedEnv {
   // Puts back what was there before the first change; later changes start a new scope.
   void restore() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else ::unsetenv(it->first.c_str());
+      if (it->second)
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first.c_str());
     }
     saved_.clear();
   }
@@ -115,7 +119,7 @@ class ScopedHome {
   ScopedEnv& env() { return env_; }
 
  private:
-  TempDir tmp_;    // outlives env_: the variables are restored before the folder goes
+  TempDir tmp_;  // outlives env_: the variables are restored before the folder goes
   ScopedEnv env_;
 };
 

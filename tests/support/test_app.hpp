@@ -114,7 +114,8 @@ class TestApp {
   explicit TestApp(const AppBuilder& parts = AppBuilder());
   // The shorthand most sync tests use: default parts around the test's clock.
   explicit TestApp(std::shared_ptr<Clock> with_clock, bool inline_runtime = true)
-      : TestApp(AppBuilder().clock(std::move(with_clock))
+      : TestApp(AppBuilder()
+                    .clock(std::move(with_clock))
                     .runtime(inline_runtime ? AppBuilder::RuntimeKind::Inline : AppBuilder::RuntimeKind::Threads)) {}
 
   ~TestApp();

@@ -98,7 +98,8 @@ std::string generate(const fs::path& dir, const std::string& function, const std
     entry.mime = std::string(mime_type_for(entry.key, plain));
     entry.plain_size = plain.size();
     if (entry.mime == "text/html")
-      for (auto script : asset_gen::inline_scripts(plain)) entry.inline_hashes.push_back(asset_gen::csp_hash_source(script));
+      for (auto script : asset_gen::inline_scripts(plain))
+        entry.inline_hashes.push_back(asset_gen::csp_hash_source(script));
     if (entry.mime == "text/javascript") global_hashes.push_back(asset_gen::csp_hash_source(plain));
     entry.compressed = compress(plain);
     entries.push_back(std::move(entry));
@@ -153,10 +154,14 @@ int main(int argc, char** argv) {
   std::string function;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--dir") dir = argv[i + 1];
-    else if (a == "--out") out = argv[i + 1];
-    else if (a == "--function") function = argv[i + 1];
-    else if (a == "--fallback") fallback = argv[i + 1];
+    if (a == "--dir")
+      dir = argv[i + 1];
+    else if (a == "--out")
+      out = argv[i + 1];
+    else if (a == "--function")
+      function = argv[i + 1];
+    else if (a == "--fallback")
+      fallback = argv[i + 1];
     else {
       std::cerr << "asset_gen: unknown option " << a << "\n";
       return 2;

@@ -85,10 +85,11 @@ class FakePlatform final : public Platform {
  private:
   void record(std::string request);
   // Records the request and picks the answer; the caller holds mu_.
-  Status signal_answer(const char* what, const ProcessEntry& process, const Status& fallback, const std::map<int32_t, Status>& per_pid);
+  Status signal_answer(const char* what, const ProcessEntry& process, const Status& fallback,
+                       const std::map<int32_t, Status>& per_pid);
 
   mutable std::mutex mu_;
-  Answers answers_;                 // guarded by mu_
+  Answers answers_;                    // guarded by mu_
   std::vector<std::string> requests_;  // guarded by mu_
 };
 

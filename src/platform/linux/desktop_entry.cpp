@@ -303,7 +303,8 @@ std::shared_ptr<const DesktopIndex::Snapshot> DesktopIndex::build(const std::vec
       if (!entry->startup_wm_class.empty()) snap->by_wm_class.emplace(lower_ascii(entry->startup_wm_class), rel);
       snap->by_lower_id.emplace(lower_ascii(rel), rel);
       if (stem != rel) snap->by_lower_id.emplace(lower_ascii(stem), rel);
-      if (auto dot = stem.rfind('.'); dot != std::string::npos) snap->by_lower_id.emplace(lower_ascii(stem.substr(dot + 1)), rel);
+      if (auto dot = stem.rfind('.'); dot != std::string::npos)
+        snap->by_lower_id.emplace(lower_ascii(stem.substr(dot + 1)), rel);
       snap->order.push_back(rel);
       if (const std::string program = real_path(find_program(exec_program(entry->exec))); !program.empty()) {
         snap->by_program[program].push_back(rel);

@@ -77,10 +77,10 @@ class DesktopIndex {
     // A folder changed so recently that a second change could keep its time (file systems stamp
     // with a coarse clock): the next look reads the folders again.
     bool racy = false;
-    std::map<std::string, DesktopEntry> by_id;        // only entries that are not Hidden
-    std::map<std::string, std::string> by_wm_class;   // lower-cased class -> id
-    std::map<std::string, std::string> by_lower_id;   // lower-cased id and id tail -> id
-    std::vector<std::string> order;                   // ids in order of precedence
+    std::map<std::string, DesktopEntry> by_id;                       // only entries that are not Hidden
+    std::map<std::string, std::string> by_wm_class;                  // lower-cased class -> id
+    std::map<std::string, std::string> by_lower_id;                  // lower-cased id and id tail -> id
+    std::vector<std::string> order;                                  // ids in order of precedence
     std::map<std::string, std::vector<std::string>> by_program;      // canonical Exec program -> ids
     std::map<std::string, std::vector<std::string>> by_program_dir;  // a wrapper's program folder -> ids
   };

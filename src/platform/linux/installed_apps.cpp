@@ -75,9 +75,12 @@ std::vector<InstalledAppEntry> scan_installed_apps(const std::vector<fs::path>& 
       if (!info || info->bundle_id.empty()) continue;
       InstalledAppEntry e;
       e.bundle_id = info->bundle_id;
-      if (info->display_name) e.name = *info->display_name;
-      else if (info->bundle_name) e.name = *info->bundle_name;
-      else e.name = file.substr(0, file.size() - 4);
+      if (info->display_name)
+        e.name = *info->display_name;
+      else if (info->bundle_name)
+        e.name = *info->bundle_name;
+      else
+        e.name = file.substr(0, file.size() - 4);
       if (e.name.empty() && !info->display_name && !info->bundle_name) e.name = e.bundle_id;
       e.publisher = info->get_info;
       std::string path = it->path().string();

@@ -52,9 +52,7 @@ Status signal_exact(const ProcessEntry& entry, const KillContext& context) {
   return {};
 }
 
-ProcessEntry to_entry(const ProcessFacts& f) {
-  return ProcessEntry{f.pid, f.uid, f.start_time, f.program().name};
-}
+ProcessEntry to_entry(const ProcessFacts& f) { return ProcessEntry{f.pid, f.uid, f.start_time, f.program().name}; }
 
 class LinuxPlatform final : public Platform {
  public:
@@ -194,7 +192,8 @@ class LinuxPlatform final : public Platform {
     for (gid_t gid : gids) {
       group gr{};
       group* found = nullptr;
-      if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found && gr.gr_name) names.emplace_back(gr.gr_name);
+      if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found && gr.gr_name)
+        names.emplace_back(gr.gr_name);
     }
     return linux_detail::is_admin_group_list(names);
   }

@@ -1,7 +1,7 @@
 #include "platform/linux/proc_parse.hpp"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 namespace holvanta::procfs {
 namespace {
@@ -139,8 +139,7 @@ CgroupApp parse_cgroup_app(std::string_view cgroup_text) {
   size_t pos = 0;
   while (pos < cgroup_text.size()) {
     size_t eol = cgroup_text.find('\n', pos);
-    std::string_view line =
-        cgroup_text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+    std::string_view line = cgroup_text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
     auto second = line.find(':', line.find(':') + 1);
     if (line.find(':') != std::string_view::npos && second != std::string_view::npos) {
       std::string_view p = line.substr(second + 1);

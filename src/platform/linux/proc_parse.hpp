@@ -15,7 +15,7 @@ namespace holvanta::procfs {
 
 // From /proc/<pid>/stat.
 struct StatFields {
-  std::string comm;         // the kernel's short name (at most 15 bytes), between the parentheses
+  std::string comm;  // the kernel's short name (at most 15 bytes), between the parentheses
   char state = '?';
   int32_t ppid = 0;
   uint64_t start_time = 0;  // clock ticks after boot

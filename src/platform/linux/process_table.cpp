@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
-#include <fmt/format.h>
 
 namespace holvanta {
 namespace {
@@ -133,8 +133,8 @@ AppIdentity identify_app(const ProcessFacts& process, const std::string& wm_clas
   const auto cg = procfs::parse_cgroup_app(process.cgroup);
   if (cg.kind == procfs::CgroupApp::Kind::Flatpak && process.flatpak_sandbox) {
     id = cg.id;
-  } else if (cg.kind == procfs::CgroupApp::Kind::Snap && program.path.starts_with("/snap/" + cg.id.substr(0, cg.id.find('_')) + "/") &&
-             desktop.find(cg.id)) {
+  } else if (cg.kind == procfs::CgroupApp::Kind::Snap &&
+             program.path.starts_with("/snap/" + cg.id.substr(0, cg.id.find('_')) + "/") && desktop.find(cg.id)) {
     id = cg.id;
   }
   // The inputs a user chooses, in order of preference; each counts only for an entry that starts
@@ -176,7 +176,8 @@ std::optional<std::string> kill_refusal(const ProcessFacts& target, const KillCo
   if (target.uid < 0 || target.uid != context.own_uid) {
     return fmt::format("refused to signal process {} of another user", pid);
   }
-  if (context.session_pids.contains(pid)) return fmt::format("refused to signal process {} of the desktop session", pid);
+  if (context.session_pids.contains(pid))
+    return fmt::format("refused to signal process {} of the desktop session", pid);
   auto parent = [&](int32_t p) -> int32_t {
     auto it = context.parent_of.find(p);
     return it == context.parent_of.end() ? 0 : it->second;

@@ -44,12 +44,12 @@ struct ProcessFacts {
   int32_t uid = -1;
   uint64_t start_time = 0;
   std::string comm;
-  std::string exe;                // link target of /proc/<pid>/exe; empty when unreadable
+  std::string exe;  // link target of /proc/<pid>/exe; empty when unreadable
   std::vector<std::string> argv;
-  std::string cgroup;             // raw /proc/<pid>/cgroup
-  std::string environ;            // raw /proc/<pid>/environ; empty when unreadable or not asked for
-  std::string cwd;                // link target of /proc/<pid>/cwd, for a script named relatively
-  bool flatpak_sandbox = false;   // a Flatpak cgroup and /.flatpak-info in the process's root
+  std::string cgroup;            // raw /proc/<pid>/cgroup
+  std::string environ;           // raw /proc/<pid>/environ; empty when unreadable or not asked for
+  std::string cwd;               // link target of /proc/<pid>/cwd, for a script named relatively
+  bool flatpak_sandbox = false;  // a Flatpak cgroup and /.flatpak-info in the process's root
 
   procfs::ProgramName program() const { return procfs::program_name(exe, argv, comm); }
 };

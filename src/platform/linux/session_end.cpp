@@ -40,7 +40,8 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
 
   ~DbusSessionEndWatcher() override {
     g_cancellable_cancel(cancel_);
-    for (auto [bus, id] : {std::pair{system_, shutdown_sub_}, std::pair{system_, state_sub_}, std::pair{session_bus_, client_sub_}}) {
+    for (auto [bus, id] :
+         {std::pair{system_, shutdown_sub_}, std::pair{system_, state_sub_}, std::pair{session_bus_, client_sub_}}) {
       if (bus && id) g_dbus_connection_signal_unsubscribe(bus, id);
     }
     if (system_) g_object_unref(system_);
@@ -70,9 +71,9 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
   // Answers the property's value (caller unrefs) or null.
   GVariant* get_property(const char* path, const char* iface, const char* name) {
     GError* err = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(system_, kLogind, path, kProperties, "Get",
-                                                  g_variant_new("(ss)", iface, name), G_VARIANT_TYPE("(v)"),
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kSignalQueryTimeoutMs, nullptr, &err);
+    GVariant* reply = g_dbus_connection_call_sync(
+        system_, kLogind, path, kProperties, "Get", g_variant_new("(ss)", iface, name), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kSignalQueryTimeoutMs, nullptr, &err);
     if (!reply) {
       g_clear_error(&err);
       return nullptr;
@@ -102,9 +103,9 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
     }
     auto* self = static_cast<DbusSessionEndWatcher*>(data);
     self->system_ = bus;
-    self->shutdown_sub_ = g_dbus_connection_signal_subscribe(bus, kLogind, kLogindManager, "PrepareForShutdown",
-                                                             kLogindPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                             &DbusSessionEndWatcher::prepare_for_shutdown, self, nullptr);
+    self->shutdown_sub_ = g_dbus_connection_signal_subscribe(
+        bus, kLogind, kLogindManager, "PrepareForShutdown", kLogindPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &DbusSessionEndWatcher::prepare_for_shutdown, self, nullptr);
     g_dbus_connection_call(bus, kLogind, kLogindPath, kLogindManager, "GetSessionByPID",
                            g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"),
                            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, self->cancel_,
@@ -207,8 +208,8 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
         G_DBUS_SIGNAL_FLAGS_NONE, &DbusSessionEndWatcher::client_signal, self, nullptr);
   }
 
-  static void client_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
-                            GVariant*, gpointer data) {
+  static void client_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*,
+                            gpointer data) {
     auto* self = static_cast<DbusSessionEndWatcher*>(data);
     const std::string_view name = signal;
     if (name == "QueryEndSession") {

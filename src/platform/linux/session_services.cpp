@@ -183,8 +183,8 @@ void SessionServices::watch(GDBusConnection* sys, const std::string& session_pat
   // Matched on logind's unique name: the bus then delivers only what logind itself sent.
   auto subscribe = [&](const char* iface, const char* member, const char* path) {
     watches_.push_back(g_dbus_connection_signal_subscribe(sys, owner.c_str(), iface, member, path, nullptr,
-                                                          G_DBUS_SIGNAL_FLAGS_NONE, &SessionServices::on_signal,
-                                                          this, nullptr));
+                                                          G_DBUS_SIGNAL_FLAGS_NONE, &SessionServices::on_signal, this,
+                                                          nullptr));
   };
   subscribe(kProps, "PropertiesChanged", session_path.c_str());
   subscribe(kProps, "PropertiesChanged", kLogindPath);
@@ -242,15 +242,16 @@ std::optional<std::string> SessionServices::logind_session() {
   GDBusConnection* sys = bus(true);
   if (!sys) return std::nullopt;
   if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
-    session_path_ = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSession", g_variant_new("(s)", id), "(o)"));
+    session_path_ =
+        object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSession", g_variant_new("(s)", id), "(o)"));
   }
   if (!session_path_) {
     session_path_ = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSessionByPID",
                                            g_variant_new("(u)", static_cast<guint32>(::getpid())), "(o)"));
   }
   if (!session_path_) {
-    auto user = object_path_reply(
-        call(sys, kLogind, kLogindPath, kManager, "GetUser", g_variant_new("(u)", static_cast<guint32>(::getuid())), "(o)"));
+    auto user = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetUser",
+                                       g_variant_new("(u)", static_cast<guint32>(::getuid())), "(o)"));
     if (user) {
       GVariant* r = call(sys, kLogind, user->c_str(), kProps, "Get",
                          g_variant_new("(ss)", "org.freedesktop.login1.User", "Display"), "(v)");
@@ -387,7 +388,6 @@ std::optional<std::vector<int32_t>> SessionServices::display_awake_pids() {
   return pids;
 }
 
-
 std::optional<std::string> SessionServices::session_type() {
   std::lock_guard lock(mu_);
   if (session_type_) return session_type_;
@@ -436,8 +436,14 @@ std::vector<int32_t> SessionServices::session_process_pids() {
   // The desktop shells, session managers and the user's service manager, by the names they hold
   // while they run.
   static constexpr const char* kDesktopNames[] = {
-      "org.gnome.Shell",     "org.gnome.SessionManager", "org.kde.plasmashell", "org.kde.ksmserver",
-      "org.kde.KWin",        "org.xfce.SessionManager",  "org.mate.SessionManager", "org.cinnamon",
+      "org.gnome.Shell",
+      "org.gnome.SessionManager",
+      "org.kde.plasmashell",
+      "org.kde.ksmserver",
+      "org.kde.KWin",
+      "org.xfce.SessionManager",
+      "org.mate.SessionManager",
+      "org.cinnamon",
       "org.freedesktop.systemd1",
   };
   for (const char* name : kDesktopNames) add(bus_name_pid(ses, name));

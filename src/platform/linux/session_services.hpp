@@ -67,29 +67,29 @@ class SessionServices {
   std::vector<int32_t> session_process_pids();
 
  private:
-  GDBusConnection* bus(bool system);  // caller holds mu_; borrowed, may be null
+  GDBusConnection* bus(bool system);            // caller holds mu_; borrowed, may be null
   std::optional<std::string> logind_session();  // caller holds mu_
   void watch(GDBusConnection* sys, const std::string& session_path, const std::string& owner);  // caller holds mu_
-  void unwatch();                                                     // caller holds mu_
+  void unwatch();                                                                               // caller holds mu_
   static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, void* self);
   void apply_signal(const char* member, GVariant* params);  // caller holds mu_
 
   std::mutex mu_;
-  GDBusConnection* system_ = nullptr;                         // guarded by mu_
-  GDBusConnection* session_ = nullptr;                        // guarded by mu_
-  std::chrono::steady_clock::time_point system_retry_{};      // guarded by mu_
-  std::chrono::steady_clock::time_point session_retry_{};     // guarded by mu_
-  std::optional<std::string> session_path_;                   // guarded by mu_
+  GDBusConnection* system_ = nullptr;                             // guarded by mu_
+  GDBusConnection* session_ = nullptr;                            // guarded by mu_
+  std::chrono::steady_clock::time_point system_retry_{};          // guarded by mu_
+  std::chrono::steady_clock::time_point session_retry_{};         // guarded by mu_
+  std::optional<std::string> session_path_;                       // guarded by mu_
   std::chrono::steady_clock::time_point session_lookup_retry_{};  // guarded by mu_
-  GMainContext* signals_ = nullptr;           // owned; iterated only under mu_
-  GDBusConnection* watched_bus_ = nullptr;    // guarded by mu_; the connection `watches_` belong to
-  std::string watched_path_;                  // guarded by mu_
-  std::string watched_owner_;                 // guarded by mu_; logind's unique name
-  std::vector<unsigned> watches_;             // guarded by mu_
-  bool changed_ = true;                       // guarded by mu_ (its callback runs under mu_)
-  std::optional<SessionState> logind_state_;  // guarded by mu_; the last state read from logind
-  std::optional<std::string> session_type_;   // guarded by mu_; of `session_path_`
-  std::chrono::steady_clock::time_point logind_read_at_{};  // guarded by mu_
+  GMainContext* signals_ = nullptr;                               // owned; iterated only under mu_
+  GDBusConnection* watched_bus_ = nullptr;                        // guarded by mu_; the connection `watches_` belong to
+  std::string watched_path_;                                      // guarded by mu_
+  std::string watched_owner_;                                     // guarded by mu_; logind's unique name
+  std::vector<unsigned> watches_;                                 // guarded by mu_
+  bool changed_ = true;                                           // guarded by mu_ (its callback runs under mu_)
+  std::optional<SessionState> logind_state_;                      // guarded by mu_; the last state read from logind
+  std::optional<std::string> session_type_;                       // guarded by mu_; of `session_path_`
+  std::chrono::steady_clock::time_point logind_read_at_{};        // guarded by mu_
 };
 
 }  // namespace holvanta

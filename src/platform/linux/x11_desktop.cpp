@@ -214,8 +214,8 @@ std::optional<std::vector<X11Desktop::Window>> X11Desktop::client_windows() {
   Conn* x = connection();
   if (!x) return std::nullopt;
   std::vector<xcb_window_t> ids;
-  auto list = x->get<xcb_get_property_reply_t>(
-      xcb_get_property(x->c, 0, x->root, x->client_list, XCB_ATOM_WINDOW, 0, 4096));
+  auto list =
+      x->get<xcb_get_property_reply_t>(xcb_get_property(x->c, 0, x->root, x->client_list, XCB_ATOM_WINDOW, 0, 4096));
   if (x->client_list && list && list->format == 32 && list->type != XCB_NONE) {
     auto* w = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
     ids.assign(w, w + xcb_get_property_value_length(list.get()) / 4);

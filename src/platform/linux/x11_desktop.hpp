@@ -28,9 +28,9 @@ class X11Desktop {
  public:
   struct Window {
     uint32_t id = 0;
-    int32_t pid = 0;            // vouched for by the server; 0 when unknown
-    std::string wm_class;       // WM_CLASS's class part ("XEyes"); empty when unset
-    std::string wm_instance;    // WM_CLASS's instance part ("xeyes")
+    int32_t pid = 0;          // vouched for by the server; 0 when unknown
+    std::string wm_class;     // WM_CLASS's class part ("XEyes"); empty when unset
+    std::string wm_instance;  // WM_CLASS's instance part ("xeyes")
   };
 
   X11Desktop();
@@ -60,10 +60,10 @@ class X11Desktop {
   Conn* connection();  // caller holds mu_; null when no display can be reached now
 
   std::mutex mu_;
-  std::unique_ptr<Conn> conn_;                                // guarded by mu_
-  std::chrono::steady_clock::time_point next_attempt_{};      // guarded by mu_
-  std::optional<Window> front_;                               // guarded by mu_
-  std::chrono::steady_clock::time_point front_read_at_{};     // guarded by mu_
+  std::unique_ptr<Conn> conn_;                             // guarded by mu_
+  std::chrono::steady_clock::time_point next_attempt_{};   // guarded by mu_
+  std::optional<Window> front_;                            // guarded by mu_
+  std::chrono::steady_clock::time_point front_read_at_{};  // guarded by mu_
 };
 
 }  // namespace holvanta

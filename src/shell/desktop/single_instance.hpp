@@ -42,7 +42,7 @@ class InstanceGuard {
 };
 
 struct HandedOver {};  // another instance holds the guard and acknowledged this launch
-struct HolderSilent {     // another instance holds the guard but did not answer within the wait
+struct HolderSilent {  // another instance holds the guard but did not answer within the wait
   std::string reason;
 };
 

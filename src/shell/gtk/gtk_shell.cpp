@@ -88,7 +88,9 @@ Status GtkShell::require_main_thread() const {
   return {};
 }
 
-void GtkShell::set_invoke_handler(std::function<void(InvokeRequest&, InvokeReply)> h) { invoke_handler_ = std::move(h); }
+void GtkShell::set_invoke_handler(std::function<void(InvokeRequest&, InvokeReply)> h) {
+  invoke_handler_ = std::move(h);
+}
 void GtkShell::set_window_event_handler(std::function<void(WindowEvent&)> h) { window_event_handler_ = std::move(h); }
 void GtkShell::set_run_event_handler(std::function<void(RunEvent&)> h) { run_event_handler_ = std::move(h); }
 void GtkShell::set_second_instance_handler(std::function<void()> h) { second_instance_handler_ = std::move(h); }
@@ -137,8 +139,7 @@ int GtkShell::run(std::function<Status()> setup) {
     teardown();
     return 1;
   }
-  if (instance_)
-    sources_.push_back(g_unix_fd_add(instance_->listen_fd(), G_IO_IN, instance_fd_cb, this));
+  if (instance_) sources_.push_back(g_unix_fd_add(instance_->listen_fd(), G_IO_IN, instance_fd_cb, this));
   signal_watches_ = {SignalWatch{this, SIGTERM}, SignalWatch{this, SIGINT}, SignalWatch{this, SIGHUP}};
   for (auto& watch : signal_watches_) sources_.push_back(g_unix_signal_add(watch.signo, termination_signal_cb, &watch));
 
@@ -217,7 +218,8 @@ void GtkShell::termination_signal(int signo) {
   }
   // Not the session's doing (a terminal, a kill): the agent stops as an unexpected close, without
   // the shutdown routine and so without the clean-exit mark, and the next start reports it.
-  log::warn(log_target::kShell, "[Shell] SIG{} outside a session end: stopping as an unexpected close", sigabbrev_np(signo));
+  log::warn(log_target::kShell, "[Shell] SIG{} outside a session end: stopping as an unexpected close",
+            sigabbrev_np(signo));
   quit_loop(128 + signo);
 }
 

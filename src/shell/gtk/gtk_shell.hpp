@@ -50,11 +50,11 @@ struct GtkShellOptions {
   std::vector<WindowSpec> initial_windows;  // created before `setup`
   std::filesystem::path web_data_dir;       // the pages' storage (local storage, …)
   std::filesystem::path web_cache_dir;
-  std::filesystem::path runtime_dir;        // single-instance lock and socket, the tray icon file
-  std::filesystem::path autostart_entry;    // the .desktop file of start at login
+  std::filesystem::path runtime_dir;      // single-instance lock and socket, the tray icon file
+  std::filesystem::path autostart_entry;  // the .desktop file of start at login
   std::vector<std::string> autostart_args{"--minimized"};
-  bool developer_extras = false;            // WebKit's inspector; off in the product
-  std::function<bool()> session_ending;     // asked when a termination signal arrives; empty: never
+  bool developer_extras = false;         // WebKit's inspector; off in the product
+  std::function<bool()> session_ending;  // asked when a termination signal arrives; empty: never
   // Lets a WebDriver session drive window "main". Null in the product, which cannot make one.
   std::shared_ptr<WebAutomation> automation;
   // How a restart starts the executable once the loop has ended; empty: spawn it and go on.

@@ -14,8 +14,8 @@
 #include <optional>
 #include <thread>
 
-#include "shell/gtk/gtk_shell.hpp"
 #include "shell/desktop/single_instance.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 
@@ -33,8 +33,8 @@ struct GtkShellWindow {
   bool skip_taskbar = false;
   bool ignore_cursor = false;
   int x = 0, y = 0, width = 0, height = 0;  // last configure event
-  bool iconified = false;  // as the window manager last said
-  bool obscured = false;   // fully covered by other windows, as the X server last said
+  bool iconified = false;                   // as the window manager last said
+  bool obscured = false;                    // fully covered by other windows, as the X server last said
   bool focused = false;
   std::string told_state;  // the visibility the page was last told; empty before the first time
   bool told_focused = false;

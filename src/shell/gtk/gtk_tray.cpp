@@ -3,8 +3,8 @@
 
 #include <fmt/core.h>
 
-#include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/desktop/tray_icon.hpp"
+#include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/x11_time.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -22,9 +22,10 @@ void free_item_data(gpointer data, GClosure*) { delete static_cast<std::pair<Gtk
 // or the X11 system tray that the indicator falls back to.
 bool tray_host_present() {
   if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                  "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                                    G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
     gboolean owned = FALSE;
     if (reply) {
       g_variant_get(reply, "(b)", &owned);
@@ -64,11 +65,12 @@ Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem
 
   GtkWidget* menu = gtk_menu_new();
   for (const auto& item : items) {
-    GtkWidget* entry = item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
+    GtkWidget* entry =
+        item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(entry, item.enabled);
     if (!item.id.empty())
-      g_signal_connect_data(entry, "activate", G_CALLBACK(on_item_activated), new std::pair<GtkShell*, std::string>(this, item.id),
-                            free_item_data, GConnectFlags(0));
+      g_signal_connect_data(entry, "activate", G_CALLBACK(on_item_activated),
+                            new std::pair<GtkShell*, std::string>(this, item.id), free_item_data, GConnectFlags(0));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
   gtk_widget_show_all(menu);

@@ -21,9 +21,7 @@ constexpr guint kWebProcessMemoryLimitMb = 300;
 
 std::string local_prefix() { return std::string(config::kAssetOrigin) + "/"; }
 
-bool is_local_uri(std::string_view uri) {
-  return uri.starts_with(local_prefix()) || uri == config::kAssetOrigin;
-}
+bool is_local_uri(std::string_view uri) { return uri.starts_with(local_prefix()) || uri == config::kAssetOrigin; }
 
 bool scheme_allowed(std::string_view uri, const std::vector<std::string>& schemes) {
   auto colon = uri.find(':');
@@ -40,7 +38,8 @@ bool scheme_allowed(std::string_view uri, const std::vector<std::string>& scheme
 class PendingReply {
  public:
   PendingReply(std::weak_ptr<GtkShell> shell, WebKitScriptMessageReply* reply, JSCContext* context)
-      : shell_(std::move(shell)), reply_(webkit_script_message_reply_ref(reply)),
+      : shell_(std::move(shell)),
+        reply_(webkit_script_message_reply_ref(reply)),
         context_(static_cast<JSCContext*>(g_object_ref(context))) {}
 
   ~PendingReply() {
@@ -53,7 +52,8 @@ class PendingReply {
   }
 
  private:
-  static void finish(WebKitScriptMessageReply* reply, JSCContext* context, const std::variant<Json, std::string>& outcome) {
+  static void finish(WebKitScriptMessageReply* reply, JSCContext* context,
+                     const std::variant<Json, std::string>& outcome) {
     if (const Json* value = std::get_if<Json>(&outcome)) {
       std::string text = value->dump(-1, ' ', false, Json::error_handler_t::replace);
       JSCValue* js = jsc_value_new_from_json(context, text.c_str());
@@ -88,7 +88,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   static_cast<GtkShell*>(data)->serve_scheme_request(request);
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   w->shell->handle_script_message(w, message, reply);
   return TRUE;
@@ -106,7 +107,8 @@ void on_automation_close(WebKitWebView*, gpointer data) {
   static_cast<GtkShell*>(data)->exit(0);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   return w->shell->decide_policy(w, decision, type) ? TRUE : FALSE;
 }
@@ -188,7 +190,8 @@ Status GtkShell::init_web_context() {
                                                        cache.c_str(), nullptr));
   }
   software_gl_ = desktop::software_gl_only(desktop::read_gl_facts());
-  if (software_gl_) log::info(log_target::kShell, "[Shell] GL renders in software here: the web views composite only on demand");
+  if (software_gl_)
+    log::info(log_target::kShell, "[Shell] GL renders in software here: the web views composite only on demand");
   // The engine lets a web process grow to a third of the machine's memory (at most 3 GB) before it
   // frees anything; the interface, on screen all day, is held to a small budget instead: past a
   // third of it the engine drops its caches and collects, past half it does so harder. Never killed.
@@ -220,7 +223,8 @@ Status GtkShell::init_web_context() {
         gdk_pixbuf_loader_close(loader, &error)) {
       if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) icon_ = GDK_PIXBUF(g_object_ref(pixbuf));
     } else {
-      log::warn(log_target::kShell, "[Shell] the window icon cannot be read: {}", error ? error->message : "unknown error");
+      log::warn(log_target::kShell, "[Shell] the window icon cannot be read: {}",
+                error ? error->message : "unknown error");
       gdk_pixbuf_loader_close(loader, nullptr);
     }
     g_clear_error(&error);
@@ -231,9 +235,8 @@ Status GtkShell::init_web_context() {
 
 void GtkShell::serve_scheme_request(WebKitURISchemeRequest* request) {
   const char* path = webkit_uri_scheme_request_get_path(request);
-  Result<ServedAsset> served = options_.assets
-                                   ? serve_asset(*options_.assets, path ? path : "", options_.csp)
-                                   : Result<ServedAsset>(fail(kAssetNotFound));
+  Result<ServedAsset> served = options_.assets ? serve_asset(*options_.assets, path ? path : "", options_.csp)
+                                               : Result<ServedAsset>(fail(kAssetNotFound));
   if (!served) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().message.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -241,10 +244,11 @@ void GtkShell::serve_scheme_request(WebKitURISchemeRequest* request) {
     return;
   }
   auto* body = new std::string(std::move(served->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, served->mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -284,7 +288,8 @@ void GtkShell::handle_script_message(GtkShellWindow* w, JSCValue* message, WebKi
     return;
   }
   if (!local) {
-    log::warn(log_target::kShell, "[Shell] `{}` refused: window `{}` does not show the program's own page", cmd, w->label);
+    log::warn(log_target::kShell, "[Shell] `{}` refused: window `{}` does not show the program's own page", cmd,
+              w->label);
     pending->answer(fmt::format("{} refused: the page is not the program's own", cmd));
     return;
   }
@@ -338,7 +343,8 @@ bool GtkShell::decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, 
   if (clicked && scheme_allowed(uri, options_.opener_schemes)) {
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
-      log::warn(log_target::kShell, "[Shell] cannot open a link in the default application: {}", error ? error->message : "");
+      log::warn(log_target::kShell, "[Shell] cannot open a link in the default application: {}",
+                error ? error->message : "");
     g_clear_error(&error);
   } else {
     log::warn(log_target::kShell, "[Shell] navigation of window `{}` away from the program's pages refused", w->label);

@@ -261,10 +261,14 @@ void GtkShell::window_visibility_changed(GtkShellWindow* w, bool again) {
   if (shutting_down_) return;
   GtkWidget* widget = GTK_WIDGET(w->window);
   const char* state = "visible";
-  if (!gtk_widget_get_visible(widget)) state = "hidden";
-  else if (w->iconified) state = "minimized";
-  else if (!gtk_widget_get_mapped(widget)) state = "hidden";
-  else if (w->obscured) state = "covered";
+  if (!gtk_widget_get_visible(widget))
+    state = "hidden";
+  else if (w->iconified)
+    state = "minimized";
+  else if (!gtk_widget_get_mapped(widget))
+    state = "hidden";
+  else if (w->obscured)
+    state = "covered";
   const bool focused = w->focused;
   if (!again && w->told_state == state && w->told_focused == focused) return;
   w->told_state = state;

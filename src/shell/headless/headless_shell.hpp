@@ -141,7 +141,7 @@ class HeadlessShell final : public Shell {
   std::optional<std::string> tray_tooltip() const;
   std::vector<TrayItem> tray_items() const;
   std::vector<ActivationPolicy> activation_policies() const;  // every accepted request, in order
-  std::optional<int> exit_code() const;  // set once the loop has exited
+  std::optional<int> exit_code() const;                       // set once the loop has exited
   bool restarted() const;
   std::optional<Error> setup_error() const;
   bool has_pending() const;
@@ -151,23 +151,23 @@ class HeadlessShell final : public Shell {
   Status window_op(const std::string& op, const std::string& label, const std::function<void(Window&)>& apply);
 
   mutable std::mutex mu_;
-  std::thread::id main_thread_;                                   // guarded by mu_
-  std::deque<std::function<void()>> queue_;                       // guarded by mu_
-  std::map<std::string, Window> windows_;                         // guarded by mu_
-  std::vector<std::string> calls_;                                // guarded by mu_
-  std::vector<Emitted> emitted_;                                  // guarded by mu_
-  std::vector<std::pair<std::string, std::string>> scripts_;      // guarded by mu_
-  std::optional<std::string> tray_tooltip_;                       // guarded by mu_
-  std::vector<TrayItem> tray_items_;                              // guarded by mu_
-  std::vector<ActivationPolicy> policies_;                        // guarded by mu_
-  std::vector<MonitorInfo> monitors_;                             // guarded by mu_
-  std::optional<size_t> primary_;                                 // guarded by mu_
-  std::set<std::pair<std::string, std::string>> failures_;        // guarded by mu_ (op, label)
-  bool autostart_ = false;                                        // guarded by mu_
-  std::optional<int> exit_code_;                                  // guarded by mu_
-  bool loop_ended_ = false;                                       // guarded by mu_
-  bool restarted_ = false;                                        // guarded by mu_
-  std::optional<Error> setup_error_;                              // guarded by mu_
+  std::thread::id main_thread_;                               // guarded by mu_
+  std::deque<std::function<void()>> queue_;                   // guarded by mu_
+  std::map<std::string, Window> windows_;                     // guarded by mu_
+  std::vector<std::string> calls_;                            // guarded by mu_
+  std::vector<Emitted> emitted_;                              // guarded by mu_
+  std::vector<std::pair<std::string, std::string>> scripts_;  // guarded by mu_
+  std::optional<std::string> tray_tooltip_;                   // guarded by mu_
+  std::vector<TrayItem> tray_items_;                          // guarded by mu_
+  std::vector<ActivationPolicy> policies_;                    // guarded by mu_
+  std::vector<MonitorInfo> monitors_;                         // guarded by mu_
+  std::optional<size_t> primary_;                             // guarded by mu_
+  std::set<std::pair<std::string, std::string>> failures_;    // guarded by mu_ (op, label)
+  bool autostart_ = false;                                    // guarded by mu_
+  std::optional<int> exit_code_;                              // guarded by mu_
+  bool loop_ended_ = false;                                   // guarded by mu_
+  bool restarted_ = false;                                    // guarded by mu_
+  std::optional<Error> setup_error_;                          // guarded by mu_
   std::function<void(InvokeRequest&, InvokeReply)> invoke_handler_;
   std::function<void(WindowEvent&)> window_handler_;
   std::function<void(RunEvent&)> run_handler_;

@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
   auto publish = [&](const std::string& served, const std::string& sig, int times = -1) {
     backend.clear_scripts();
     backend.clear_requests();
-    backend.script(kFeedPath, {.body = ht::feed_json(next, backend.url() + kArchivePath, sig, "Fixes",
-                                                     "2025-06-01T09:30:00Z")});
+    backend.script(kFeedPath,
+                   {.body = ht::feed_json(next, backend.url() + kArchivePath, sig, "Fixes", "2025-06-01T09:30:00Z")});
     backend.script(kArchivePath, {.body = served, .headers = {{"Content-Type", "application/gzip"}}, .times = times});
   };
   ht::ScopedEnv update_source{{kEndpointVariable, backend.url() + kFeedPath},
@@ -216,8 +216,7 @@ int main(int argc, char** argv) {
   // restored agent's next try fails and it runs on.
   check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings; UPDATE settings SET auto_update = 1"),
         "automatic updates are switched on");
-  const std::string broken =
-      ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
+  const std::string broken = ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
   publish(broken, key.sign(broken, next), 1);
   agent = start_program(installed);
   check(exited_within(agent, kStartDeadline) == 0, "the agent installs the release and ends through the restart");
@@ -253,14 +252,13 @@ int main(int argc, char** argv) {
         "the new program confirms its start and the previous version is removed");
   check(ht::read_file(installed) == *new_program, "the installed program is the new one");
   check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
-  check(eventually([&] {
-          return column(db_file, "SELECT run_version FROM settings") == std::vector<std::string>{next};
-        }),
-        "the new program records itself as " + next);
+  check(
+      eventually([&] { return column(db_file, "SELECT run_version FROM settings") == std::vector<std::string>{next}; }),
+      "the new program records itself as " + next);
   // The old program may have asked too before it installed; the new one's answer is null.
-  check(eventually([&] { return std::ranges::count(noted(db_file, "check"), std::string("null")) == 1; },
-                   kStartDeadline),
-        "the new program finds nothing newer in the same feed");
+  check(
+      eventually([&] { return std::ranges::count(noted(db_file, "check"), std::string("null")) == 1; }, kStartDeadline),
+      "the new program finds nothing newer in the same feed");
   check(eventually([&] {
           const std::string log = text_of(log_file);
           return contains(log, "[AutoUpdate] Installed, restarting") &&

@@ -5,16 +5,15 @@
 #include <memory>
 #include <optional>
 
-#include "fake_backend/fake_backend.hpp"
 #include "core/handle.hpp"
+#include "fake_backend/fake_backend.hpp"
 #include "sync/transport.hpp"
 
 namespace holvanta::testing {
 
 struct BackendFixture {
   explicit BackendFixture(TransportOptions transport = short_limits(), FakeBackendOptions options = {})
-      : backend(std::move(options)),
-        factory([transport] { return std::make_shared<CurlTransport>(transport); }) {}
+      : backend(std::move(options)), factory([transport] { return std::make_shared<CurlTransport>(transport); }) {}
 
   static TransportOptions short_limits() {
     TransportOptions o;

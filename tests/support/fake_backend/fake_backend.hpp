@@ -13,8 +13,8 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +35,7 @@ struct RecordedRequest {
   std::string query;
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
   std::string body;
-  Json json;  // the parsed body; null when there is none or it is not JSON
+  Json json;              // the parsed body; null when there is none or it is not JSON
   size_t wire_bytes = 0;  // request line, headers and body as they arrived
 
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
@@ -50,11 +50,11 @@ struct RouteScript {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};
-  bool hang = false;  // never answers
-  bool drop = false;  // closes the connection without an answer
-  int times = -1;     // requests it serves before the next script (or the default) takes over; -1 forever
-  bool pass = false;  // the fake answers as it would without a script (to fail only a later request)
-                      // with `drop`: it does what the request asks, then the answer is lost
+  bool hang = false;       // never answers
+  bool drop = false;       // closes the connection without an answer
+  int times = -1;          // requests it serves before the next script (or the default) takes over; -1 forever
+  bool pass = false;       // the fake answers as it would without a script (to fail only a later request)
+                           // with `drop`: it does what the request asks, then the answer is lost
   bool no_length = false;  // sends the body chunked: no length is announced
   // Sends this many body bytes, then closes: after announcing the whole length, or with `no_length`
   // without any (the close then marks the end of the body).
@@ -95,7 +95,7 @@ struct FakeBackendOptions {
   bool tls = false;
   std::string cert_file;  // PEM chain served on TLS
   std::string key_file;
-  uint16_t port = 0;      // 0 picks a free port
+  uint16_t port = 0;  // 0 picks a free port
   std::string anon_key = kFakeAnonKey;
 };
 
@@ -157,17 +157,17 @@ class FakeBackend {
   std::map<std::string, int> applied_marks() const;
 
   void set_ws_mode(WsMode mode);
-  size_t ws_connections() const;  // websocket handshakes accepted so far
-  size_t ws_joined() const;       // sessions joined right now
-  std::vector<Json> ws_frames() const;  // text frames received, parsed
-  std::vector<std::string> ws_targets() const;    // the handshake targets (path and query)
+  size_t ws_connections() const;                // websocket handshakes accepted so far
+  size_t ws_joined() const;                     // sessions joined right now
+  std::vector<Json> ws_frames() const;          // text frames received, parsed
+  std::vector<std::string> ws_targets() const;  // the handshake targets (path and query)
   bool wait_ws_joined(size_t n, std::chrono::milliseconds timeout) const;
   bool wait_ws_connections(size_t n, std::chrono::milliseconds timeout) const;
   bool wait_ws_frames(size_t n, std::chrono::milliseconds timeout) const;
-  void ring(const std::string& kind);       // a "doorbell" broadcast to every joined session
-  void send_ws(const Json& frame);  // any frame to every session
-  void ws_close_all();                       // a Close frame to every session
-  void ws_drop_all();                        // tears every websocket connection down
+  void ring(const std::string& kind);  // a "doorbell" broadcast to every joined session
+  void send_ws(const Json& frame);     // any frame to every session
+  void ws_close_all();                 // a Close frame to every session
+  void ws_drop_all();                  // tears every websocket connection down
 
   struct Impl;
 

@@ -40,16 +40,18 @@ std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name
     for (const auto& m : messages)
       if (!client_id.empty() && text_of(m, "client_id") == client_id)
         return json_answer(200, {{"success", true}, {"message", m}});
-    Json row = {{"id", new_fake_id()},  {"child_id", child_of(body, dev)}, {"device_id", dev.id},
-                {"sender", "child"},    {"body", body_text},               {"client_id", client_id},
-                {"parent_name", nullptr}, {"read_at", nullptr},            {"created_at", message_now()}};
+    Json row = {
+        {"id", new_fake_id()},        {"child_id", child_of(body, dev)}, {"device_id", dev.id},    {"sender", "child"},
+        {"body", body_text},          {"client_id", client_id},          {"parent_name", nullptr}, {"read_at", nullptr},
+        {"created_at", message_now()}};
     messages.push_back(row);
     return json_answer(200, {{"success", true}, {"message", row}});
   }
   if (name == "device_get_messages") {
     const std::string child = child_of(body, dev);
     const std::string after = text_of(body, "p_after");
-    const auto limit = body.contains("p_limit") && body["p_limit"].is_number_integer() ? body["p_limit"].get<int>() : 200;
+    const auto limit =
+        body.contains("p_limit") && body["p_limit"].is_number_integer() ? body["p_limit"].get<int>() : 200;
     Json out = Json::array();
     for (const auto& m : messages) {
       if (text_of(m, "child_id") != child) continue;
@@ -63,8 +65,8 @@ std::optional<HttpAnswer> FakeBackend::Impl::message_rpc(const std::string& name
     const std::string child = child_of(body, dev);
     const std::string up_to = text_of(body, "p_up_to");
     for (auto& m : messages)
-      if (text_of(m, "child_id") == child && text_of(m, "sender") == "parent" &&
-          m["read_at"].is_null() && text_of(m, "created_at") <= up_to)
+      if (text_of(m, "child_id") == child && text_of(m, "sender") == "parent" && m["read_at"].is_null() &&
+          text_of(m, "created_at") <= up_to)
         m["read_at"] = message_now();
     return json_answer(200, {{"success", true}});
   }

@@ -8,7 +8,6 @@
 
 namespace holvanta::testing {
 
-
 namespace {
 
 HttpAnswer not_found_rpc(const std::string& name) {
@@ -63,7 +62,8 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     if (k.size() != name.size()) continue;
     bool same = true;
     for (size_t i = 0; i < k.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(k[i])) != std::tolower(static_cast<unsigned char>(name[i]))) same = false;
+      if (std::tolower(static_cast<unsigned char>(k[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        same = false;
     if (same) return v;
   }
   return std::nullopt;
@@ -93,7 +93,6 @@ HttpAnswer FakeBackend::Impl::handle(RecordedRequest request) {
 }
 
 HttpAnswer FakeBackend::Impl::answer_unscripted(const RecordedRequest& request) {
-
   auto key = request.header("apikey");
   if (!key || *key != options.anon_key) return json_answer(401, {{"message", "Invalid API key"}});
   // A stricter peer than PostgREST: a body must be compact with its keys in order at every depth.
@@ -113,8 +112,9 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     auto code = body.value("pairing_code", std::string());
     auto grant = pairing_codes.find(code);
     if (grant == pairing_codes.end())
-      return json_answer(400, {{"code", "P0001"}, {"details", nullptr}, {"hint", nullptr},
-                               {"message", "Invalid or expired pairing code"}});
+      return json_answer(
+          400,
+          {{"code", "P0001"}, {"details", nullptr}, {"hint", nullptr}, {"message", "Invalid or expired pairing code"}});
     FakeDevice device;
     device.id = new_fake_id();
     device.token = body.value("p_device_token", std::string());
@@ -153,7 +153,8 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     return json_answer(200, {{"success", true}});
   }
   if (name == "device_upsert_daily_state") {
-    std::string child = body.contains("p_child_id") && body["p_child_id"].is_string() ? body["p_child_id"].get<std::string>() : "";
+    std::string child =
+        body.contains("p_child_id") && body["p_child_id"].is_string() ? body["p_child_id"].get<std::string>() : "";
     daily_states[{child, body.value("p_date", std::string())}] = body;
     Json reply = {{"success", true}, {"others", Json::array()}, {"adjust", 0}};
     if (auto b = budgets.find(child); b != budgets.end()) {
@@ -163,7 +164,8 @@ HttpAnswer FakeBackend::Impl::rpc(const std::string& name, const RecordedRequest
     return json_answer(200, reply);
   }
   if (name == "device_enqueue_notification") {
-    notifications.push_back(FakeNotification{body.value("p_type", std::string()), body.value("p_params", Json::object()),
+    notifications.push_back(FakeNotification{body.value("p_type", std::string()),
+                                             body.value("p_params", Json::object()),
                                              body.value("p_click_url", std::string())});
     return HttpAnswer{204, "", {}};
   }
@@ -211,7 +213,9 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
   if (p == "/__fake/ring" && body.is_object()) {
     std::string kind = body.value("kind", std::string());
     post([this, kind] {
-      Json frame = {{"event", "broadcast"}, {"topic", "realtime:device"}, {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}}}};
+      Json frame = {{"event", "broadcast"},
+                    {"topic", "realtime:device"},
+                    {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}}}};
       for (auto& s : sessions)
         if (s->joined) s->send(frame.dump());
     });
@@ -220,9 +224,11 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
   if (p == "/__fake/state") {
     std::lock_guard lock(mu);
     Json devs = Json::array();
-    for (const auto& d : devices) devs.push_back({{"id", d.id}, {"family_id", d.family_id}, {"online", d.online}, {"heartbeats", d.heartbeats}});
+    for (const auto& d : devices)
+      devs.push_back({{"id", d.id}, {"family_id", d.family_id}, {"online", d.online}, {"heartbeats", d.heartbeats}});
     Json notes = Json::array();
-    for (const auto& n : notifications) notes.push_back({{"type", n.type}, {"params", n.params}, {"click_url", n.click_url}});
+    for (const auto& n : notifications)
+      notes.push_back({{"type", n.type}, {"params", n.params}, {"click_url", n.click_url}});
     Json days = Json::array();
     for (const auto& [k, v] : daily_states) days.push_back(v);
     return json_answer(200, {{"devices", devs}, {"notifications", notes}, {"daily_states", days}});
@@ -230,9 +236,13 @@ HttpAnswer FakeBackend::Impl::control(const RecordedRequest& request) {
   // The parent's side for end-to-end runs: family profiles, a child's settings (the screen lock
   // travels in them), answers to time requests, messages to a child and any table's rows.
   if (p == "/__fake/profile" && body.is_object()) {
-    Json row = {{"id", body.value("id", new_fake_id())}, {"family_id", body.value("family_id", std::string("family-1"))},
-                {"name", body.value("name", std::string())}, {"email", nullptr}, {"role", body.value("role", std::string("child"))},
-                {"avatar_url", nullptr}, {"created_at", fake_now()}};
+    Json row = {{"id", body.value("id", new_fake_id())},
+                {"family_id", body.value("family_id", std::string("family-1"))},
+                {"name", body.value("name", std::string())},
+                {"email", nullptr},
+                {"role", body.value("role", std::string("child"))},
+                {"avatar_url", nullptr},
+                {"created_at", fake_now()}};
     std::lock_guard lock(mu);
     Json& profiles = rows("profiles");
     Json kept = Json::array();
@@ -281,19 +291,28 @@ std::vector<std::string> FakeBackend::Impl::on_ws_text(WsSession& session, const
   if (event == "phx_join") {
     if (ws_mode == WsMode::SilentJoin) return out;
     if (ws_mode == WsMode::RefuseJoin) {
-      out.push_back(Json{{"event", "phx_reply"}, {"ref", ref}, {"topic", topic},
-                         {"payload", {{"status", "error"}, {"response", {{"reason", "unauthorized"}}}}}}.dump());
+      out.push_back(Json{{"event", "phx_reply"},
+                         {"ref", ref},
+                         {"topic", topic},
+                         {"payload", {{"status", "error"}, {"response", {{"reason", "unauthorized"}}}}}}
+                        .dump());
       return out;
     }
     if (!session.joined) ++joined_now;
     session.joined = true;
-    out.push_back(Json{{"event", "phx_reply"}, {"ref", ref}, {"topic", topic},
-                       {"payload", {{"status", "ok"}, {"response", Json::object()}}}}.dump());
+    out.push_back(Json{{"event", "phx_reply"},
+                       {"ref", ref},
+                       {"topic", topic},
+                       {"payload", {{"status", "ok"}, {"response", Json::object()}}}}
+                      .dump());
     cv.notify_all();
   } else if (event == "heartbeat") {
     if (ws_mode == WsMode::NoHeartbeatReply) return out;
-    out.push_back(Json{{"event", "phx_reply"}, {"ref", ref}, {"topic", "phoenix"},
-                       {"payload", {{"status", "ok"}, {"response", Json::object()}}}}.dump());
+    out.push_back(Json{{"event", "phx_reply"},
+                       {"ref", ref},
+                       {"topic", "phoenix"},
+                       {"payload", {{"status", "ok"}, {"response", Json::object()}}}}
+                      .dump());
   }
   return out;
 }

@@ -256,7 +256,8 @@ FakeBackend::~FakeBackend() { impl_->stop(); }
 
 uint16_t FakeBackend::port() const { return impl_->port; }
 std::string FakeBackend::url() const {
-  return impl_->options.tls ? fmt::format("https://localhost:{}", impl_->port) : fmt::format("http://127.0.0.1:{}", impl_->port);
+  return impl_->options.tls ? fmt::format("https://localhost:{}", impl_->port)
+                            : fmt::format("http://127.0.0.1:{}", impl_->port);
 }
 const std::string& FakeBackend::anon_key() const { return impl_->options.anon_key; }
 

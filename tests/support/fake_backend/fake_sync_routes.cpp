@@ -138,8 +138,8 @@ std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, c
     Json profiles = Json::array();
     for (const auto& p : rows("profiles"))
       if (p.value("family_id", std::string()) == dev.family_id)
-        profiles.push_back({{"id", p["id"]}, {"name", p["name"]}, {"avatar_url", p.value("avatar_url", Json())},
-                            {"role", p["role"]}});
+        profiles.push_back(
+            {{"id", p["id"]}, {"name", p["name"]}, {"avatar_url", p.value("avatar_url", Json())}, {"role", p["role"]}});
     Json reply = {{"success", true}, {"profiles", profiles}};
     if (!child.empty()) {
       reply["child_id"] = child;
@@ -161,7 +161,9 @@ std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, c
     for (const auto& r : rows("time_requests"))
       if (r.value("child_id", std::string()) == text_of(body, "p_child_id") &&
           r.value("status", std::string()) == "approved" && !r.value("applied", false))
-        out.push_back({{"id", r["id"]}, {"child_id", r["child_id"]}, {"requested_minutes", r["requested_minutes"]},
+        out.push_back({{"id", r["id"]},
+                       {"child_id", r["child_id"]},
+                       {"requested_minutes", r["requested_minutes"]},
                        {"reason", r.value("reason", Json())}});
     return json_answer(200, {{"success", true}, {"requests", out}});
   }
@@ -207,9 +209,12 @@ std::optional<HttpAnswer> FakeBackend::Impl::sync_rpc(const std::string& name, c
     return no_content();
   }
   if (name == "device_upsert_profile") {
-    Json row = {{"id", text_of(body, "p_id")},      {"family_id", text_of(body, "p_family_id")},
-                {"name", text_of(body, "p_name")},  {"email", nullptr},
-                {"role", "child"},                  {"avatar_url", body.value("p_avatar_url", Json())},
+    Json row = {{"id", text_of(body, "p_id")},
+                {"family_id", text_of(body, "p_family_id")},
+                {"name", text_of(body, "p_name")},
+                {"email", nullptr},
+                {"role", "child"},
+                {"avatar_url", body.value("p_avatar_url", Json())},
                 {"created_at", fake_now()}};
     upsert(rows("profiles"), row, "id");
     return json_answer(200, {{"success", true}});
@@ -284,8 +289,9 @@ HttpAnswer FakeBackend::Impl::rest(const RecordedRequest& request) {
       return json_answer(409, {{"code", "23503"},
                                {"details", "Key (child_id)=(" + child + ") is not present in table \"profiles\"."},
                                {"hint", nullptr},
-                               {"message", "insert or update on table \"usage_logs\" violates foreign key constraint "
-                                           "\"usage_logs_child_id_fkey\""}});
+                               {"message",
+                                "insert or update on table \"usage_logs\" violates foreign key constraint "
+                                "\"usage_logs_child_id_fkey\""}});
     Json row = body;
     row["id"] = new_fake_id();
     row["synced_at"] = fake_now();
@@ -306,8 +312,13 @@ void FakeBackend::add_profile(const std::string& family_id, const std::string& i
                               const std::string& role, std::optional<std::string> avatar_url) {
   std::lock_guard lock(impl_->mu);
   upsert(impl_->rows("profiles"),
-         {{"id", id}, {"family_id", family_id}, {"name", name}, {"email", nullptr}, {"role", role},
-          {"avatar_url", avatar_url ? Json(*avatar_url) : Json(nullptr)}, {"created_at", fake_now()}},
+         {{"id", id},
+          {"family_id", family_id},
+          {"name", name},
+          {"email", nullptr},
+          {"role", role},
+          {"avatar_url", avatar_url ? Json(*avatar_url) : Json(nullptr)},
+          {"created_at", fake_now()}},
          "id");
 }
 

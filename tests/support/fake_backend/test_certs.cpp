@@ -35,14 +35,16 @@ TestCerts::TestCerts() {
   }
   run(fmt::format("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=holvanta-test-ca -keyout {} -out {}",
                   p("ca.key"), ca_file));
-  run(fmt::format("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout {} -out {}", server_key, p("server.csr")));
+  run(fmt::format("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout {} -out {}", server_key,
+                  p("server.csr")));
   run(fmt::format("openssl x509 -req -in {} -CA {} -CAkey {} -CAcreateserial -days 2 -extfile {} -out {}",
                   p("server.csr"), ca_file, p("ca.key"), p("ext.cnf"), server_cert));
   run(fmt::format("openssl req -newkey rsa:2048 -nodes -subj /CN=elsewhere.example -keyout {} -out {}", wrong_host_key,
                   p("wrong.csr")));
   run(fmt::format("openssl x509 -req -in {} -CA {} -CAkey {} -CAcreateserial -days 2 -extfile {} -out {}",
                   p("wrong.csr"), ca_file, p("ca.key"), p("wrong.cnf"), wrong_host_cert));
-  run(fmt::format("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+  run(
+      fmt::format("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
                   "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout {} -out {}",
                   self_signed_key, self_signed_cert));
 }

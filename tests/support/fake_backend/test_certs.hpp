@@ -1,6 +1,7 @@
 // Test certificates made at test time with the openssl tool, in a fresh temporary folder:
 // a CA, a server certificate it signed for "localhost" and 127.0.0.1, and a self-signed
-// certificate for the same names that no CA vouches for, and a CA-signed one for another host. The folder is removed with the object.
+// certificate for the same names that no CA vouches for, and a CA-signed one for another host. The folder is removed
+// with the object.
 #pragma once
 
 #include <filesystem>

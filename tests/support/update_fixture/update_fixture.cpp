@@ -90,9 +90,7 @@ std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
         archive_entry_set_filetype(entry.get(), AE_IFREG);
         archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.content.size()));
         break;
-      case ArchiveEntry::Kind::Dir:
-        archive_entry_set_filetype(entry.get(), AE_IFDIR);
-        break;
+      case ArchiveEntry::Kind::Dir: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
       case ArchiveEntry::Kind::Symlink:
         archive_entry_set_filetype(entry.get(), AE_IFLNK);
         archive_entry_set_symlink(entry.get(), e.content.c_str());
@@ -112,8 +110,7 @@ std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
 
 std::string feed_json(const std::string& version, const std::string& url, const std::string& signature,
                       const std::optional<std::string>& notes, const std::optional<std::string>& pub_date) {
-  Json feed = {{"version", version},
-                         {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", signature}}}}}};
+  Json feed = {{"version", version}, {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", signature}}}}}};
   if (notes) feed["notes"] = *notes;
   if (pub_date) feed["pub_date"] = *pub_date;
   return feed.dump();

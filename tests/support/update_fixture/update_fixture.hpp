@@ -25,7 +25,8 @@ class SigningKey {
   std::string public_key_base64() const;
   // The ".minisig" text for `bytes`, its trusted comment naming `version` as a release's must;
   // `legacy` makes the plain (not pre-hashed) form.
-  std::string sign(const std::string& bytes, const std::string& version = kFixtureReleaseVersion, bool legacy = false) const;
+  std::string sign(const std::string& bytes, const std::string& version = kFixtureReleaseVersion,
+                   bool legacy = false) const;
 
  private:
   TempDir dir_{"holvanta-key"};

@@ -37,6 +37,7 @@ class DelayRecorder {
     return cv_.wait_for(lock, std::chrono::seconds(5),
                         [&] { return std::find(delays_.begin(), delays_.end(), d) != delays_.end(); });
   }
+
  private:
   mutable std::mutex mu_;
   std::condition_variable cv_;
@@ -86,7 +87,8 @@ class AppFixture : public ::testing::Test {
 
   void set_pin() {
     auto hold = db().lock();
-    ASSERT_TRUE(hold->execute("UPDATE settings SET pin_hash = '$2b$12$abcdefghijklmnopqrstuuQ0aQ0aQ0aQ0aQ0aQ0aQ0aQ0aQ0aQ0a' WHERE id = 1"));
+    ASSERT_TRUE(hold->execute(
+        "UPDATE settings SET pin_hash = '$2b$12$abcdefghijklmnopqrstuuQ0aQ0aQ0aQ0aQ0aQ0aQ0aQ0aQ0aQ0a' WHERE id = 1"));
   }
   void set_hidden_mode(bool hidden, bool onboarding) {
     auto hold = db().lock();
@@ -94,8 +96,7 @@ class AppFixture : public ::testing::Test {
                               hidden ? 1 : 0, onboarding ? 1 : 0));
   }
   void open_parent_session() {
-    app.state->parent_auth->with(
-        [&](ParentAuth& a) { a.session_until = clock->monotonic() + std::chrono::hours(1); });
+    app.state->parent_auth->with([&](ParentAuth& a) { a.session_until = clock->monotonic() + std::chrono::hours(1); });
   }
 
   TestApp t{AppBuilder()

@@ -181,7 +181,8 @@ TEST(CommandRow, TheBodyGetsTheDecodedValuesWithOptionalsAbsentForNull) {
     EXPECT_EQ(g_all, expected) << args;
   }
 
-  const CommandSpec minutes = row<probe_minutes>("update_remaining_time", Runs::Main, {"remainingMinutes", "usedMinutes"});
+  const CommandSpec minutes =
+      row<probe_minutes>("update_remaining_time", Runs::Main, {"remainingMinutes", "usedMinutes"});
   ASSERT_TRUE(minutes.body({}, {{"usedMinutes", 0.25}, {"remainingMinutes", 12}}, minutes));
   EXPECT_EQ(g_minutes, (std::vector<double>{12.0, 0.25}));
 

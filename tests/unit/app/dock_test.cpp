@@ -6,8 +6,8 @@
 #include "app/run_events.hpp"
 #include "app/tray.hpp"
 #include "app_fixture.hpp"
-#include "util/json.hpp"
 #include "support/at.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
@@ -27,8 +27,7 @@ TEST(DockDecision, WantedIconFromItsInputs) {
       {{.hidden_mode = true, .onboarding_completed = true, .pin_stored = true}, DockIcon::Hidden},
       {{.hidden_mode = true, .onboarding_completed = true, .pin_stored = false}, DockIcon::Shown},
       {{.hidden_mode = true, .onboarding_completed = false, .pin_stored = true}, DockIcon::Shown},
-      {{.overlay_mode = true, .hidden_mode = true, .onboarding_completed = true, .pin_stored = true},
-       DockIcon::Shown},
+      {{.overlay_mode = true, .hidden_mode = true, .onboarding_completed = true, .pin_stored = true}, DockIcon::Shown},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(wanted_dock_icon(cases[i].in), cases[i].want) << i;
 }

@@ -3,9 +3,9 @@
 #include <future>
 #include <thread>
 
-#include "core/main_thread.hpp"
 #include "app/overlay.hpp"
 #include "app_fixture.hpp"
+#include "core/main_thread.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {

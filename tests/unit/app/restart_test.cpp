@@ -37,7 +37,8 @@ bool wait_for_file(const fs::path& path, std::chrono::seconds timeout = 20s) {
 
 // Each program says who ran by leaving a file beside itself.
 constexpr const char* kOld = "echo old > \"$(dirname \"$0\")/ran-old\"";
-constexpr const char* kConfirms = "rm -f \"$(dirname \"$0\")/.holvanta.previous\"; echo new > \"$(dirname \"$0\")/ran-new\"";
+constexpr const char* kConfirms =
+    "rm -f \"$(dirname \"$0\")/.holvanta.previous\"; echo new > \"$(dirname \"$0\")/ran-new\"";
 constexpr const char* kCrashes = "echo new > \"$(dirname \"$0\")/ran-new\"; exit 3";
 constexpr const char* kHangs = "echo new > \"$(dirname \"$0\")/ran-new\"; exec sleep 600";
 

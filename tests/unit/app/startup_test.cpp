@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/process_state.hpp"
-#include "app/shutdown.hpp"
 #include "app/repair.hpp"
+#include "app/shutdown.hpp"
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
 #include "store/daily_state.hpp"
@@ -58,9 +58,12 @@ class StartupTest : public AppFixture {
   T scalar(const std::string& sql) {
     auto hold = db().lock();
     auto v = hold->query_one<T>(sql, [](const sql::Statement& s) -> Result<T> {
-      if constexpr (std::is_same_v<T, std::string>) return s.text(0);
-      else if constexpr (std::is_same_v<T, double>) return s.real(0);
-      else return s.int64(0);
+      if constexpr (std::is_same_v<T, std::string>)
+        return s.text(0);
+      else if constexpr (std::is_same_v<T, double>)
+        return s.real(0);
+      else
+        return s.int64(0);
     });
     EXPECT_TRUE(v) << sql << ": " << v.error().message;
     return v ? *v : T{};
@@ -216,10 +219,10 @@ TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirD
       exec("INSERT INTO usage_logs (id, profile_id, date, start_time, last_seen_at) VALUES (" + std::to_string(id) +
            ", '" + profile + "', '" + date + "', '" + start + "', " + (seen.empty() ? "NULL" : "'" + seen + "'") + ")");
     };
-    log(1, child, day, at(-3600s), at(-1800s));                    // today: 30 min up to its heartbeat
-    log(2, child, y, at(-26h), "2000-01-01T00:00:00+00:00");    // yesterday, heartbeat before start: 0 min
-    log(3, "noday", day, at(-600s), "");                          // no heartbeat, no day row
-    log(4, "noday", "2000-01-01", "not a time", at(-60s));      // unreadable start: left open
+    log(1, child, day, at(-3600s), at(-1800s));               // today: 30 min up to its heartbeat
+    log(2, child, y, at(-26h), "2000-01-01T00:00:00+00:00");  // yesterday, heartbeat before start: 0 min
+    log(3, "noday", day, at(-600s), "");                      // no heartbeat, no day row
+    log(4, "noday", "2000-01-01", "not a time", at(-60s));    // unreadable start: left open
     exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES ('" + child +
          "', '" + day + "', '" + at(-7200s) + "', '" + at(-6600s) + "', 10.0)");
     exec("INSERT INTO daily_state_new (profile_id, date, remaining_minutes, used_minutes, is_active) VALUES ('" +
@@ -252,8 +255,9 @@ TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirD
 
 TEST_F(StartupTest, InterruptedUsageLogKeepsTheOffsetOfItsHeartbeat) {
   previous_run([&] {
-    exec("INSERT INTO usage_logs (id, profile_id, date, start_time, last_seen_at) VALUES (9, NULL, '2025-03-01', "
-         "'2025-03-01T10:00:00.5+03:00', '2025-03-01T10:01:30.5+03:00')");
+    exec(
+        "INSERT INTO usage_logs (id, profile_id, date, start_time, last_seen_at) VALUES (9, NULL, '2025-03-01', "
+        "'2025-03-01T10:00:00.5+03:00', '2025-03-01T10:01:30.5+03:00')");
   });
   ASSERT_TRUE(setup(app, options()));
   EXPECT_EQ(scalar<std::string>("SELECT end_time FROM usage_logs WHERE id = 9"), "2025-03-01T10:01:30.500+03:00");
@@ -262,9 +266,13 @@ TEST_F(StartupTest, InterruptedUsageLogKeepsTheOffsetOfItsHeartbeat) {
 
 TEST_F(StartupTest, InterruptedOffTimerSegmentsCloseAtTheirHeartbeatOrNow) {
   previous_run([&] {
-    exec("INSERT INTO off_timer_logs (id, profile_id, date, start_time, last_seen_at) VALUES "
-         "(1, 'p', '" + today() + "', '" + at(-600s) + "', '" + at(-300s) + "'), "
-         "(2, 'p', '" + today() + "', '" + at(-120s) + "', 'garbage')");
+    exec(
+        "INSERT INTO off_timer_logs (id, profile_id, date, start_time, last_seen_at) VALUES "
+        "(1, 'p', '" +
+        today() + "', '" + at(-600s) + "', '" + at(-300s) +
+        "'), "
+        "(2, 'p', '" +
+        today() + "', '" + at(-120s) + "', 'garbage')");
   });
   ASSERT_TRUE(setup(app, options()));
   EXPECT_EQ(scalar<std::string>("SELECT end_time FROM off_timer_logs WHERE id = 1"), at(-300s));
@@ -296,8 +304,8 @@ TEST_F(StartupTest, UncleanExitIsReportedOnlyWithoutARestartSinceTheHeartbeat) {
     auto hold = db().lock();
     std::optional<std::string> hb;
     if (c.heartbeat_ago) hb = at(-*c.heartbeat_ago);
-    ASSERT_TRUE(hold->execute("UPDATE settings SET clean_exit = ?1, app_heartbeat_at = ?2 WHERE id = 1",
-                              c.clean_exit, hb));
+    ASSERT_TRUE(
+        hold->execute("UPDATE settings SET clean_exit = ?1, app_heartbeat_at = ?2 WHERE id = 1", c.clean_exit, hb));
     std::optional<WallTime> boot;
     if (c.boot_ago) boot = clock->wall() - *c.boot_ago;
     EXPECT_EQ(detect_unclean_exit(db(), clock->wall(), boot), c.minutes);

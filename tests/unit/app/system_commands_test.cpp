@@ -7,8 +7,8 @@
 #include "app_fixture.hpp"
 #include "store/device_config.hpp"
 #include "store/settings.hpp"
-#include "util/json.hpp"
 #include "support/at.hpp"
+#include "util/json.hpp"
 
 namespace holvanta {
 namespace {
@@ -49,7 +49,8 @@ TEST_F(SystemCommandsTest, FrontendReadyShowsOrHidesMainByHiddenMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     set_hidden_mode(c.hidden, c.onboarding);
-    exec(c.pin ? "UPDATE settings SET pin_hash = 'x' WHERE id = 1" : "UPDATE settings SET pin_hash = NULL WHERE id = 1");
+    exec(c.pin ? "UPDATE settings SET pin_hash = 'x' WHERE id = 1"
+               : "UPDATE settings SET pin_hash = NULL WHERE id = 1");
     ASSERT_TRUE(c.visible ? shell->hide_window("main") : shell->show_window("main"));
     auto out = call("frontend_ready", {{"isExpired", c.expired}});
     ASSERT_TRUE(out->ok) << error_of(out);
@@ -114,7 +115,8 @@ TEST_F(SystemCommandsTest, AllowQuitWithoutPinLetsTheWindowClose) {
 TEST_F(SystemCommandsTest, ShutdownRoutineRunsOnceAndClosesWhatIsOpen) {
   std::string now = timefmt::to_rfc3339_local(clock->wall());
   std::string earlier = timefmt::to_rfc3339_local(clock->wall() - std::chrono::minutes(3));
-  exec("INSERT INTO off_timer_logs (id, profile_id, date, start_time) VALUES (1, 'p', '2025-06-15', '" + earlier + "')");
+  exec("INSERT INTO off_timer_logs (id, profile_id, date, start_time) VALUES (1, 'p', '2025-06-15', '" + earlier +
+       "')");
   exec("UPDATE settings SET clean_exit = 0 WHERE id = 1");
   RunEvent exit{RunEventKind::Exit};
   on_run_event(app, exit);
@@ -163,15 +165,15 @@ TEST_F(SystemCommandsTest, ShowWindowRestoresAMinimisedWindow) {
 TEST_F(SystemCommandsTest, OverlayModeSendsItsWindowStepsInOrderDespiteFailures) {
   shell->inject_failure("resizable off", "main");
   ASSERT_TRUE(call("set_overlay_mode", {{"enable", true}})->ok);
-  EXPECT_EQ(window_calls("main"), (std::vector<std::string>{"show main", "focus main", "resizable off main",
-                                                            "always_on_top on main", "fullscreen on main",
-                                                            "focus main"}));
+  EXPECT_EQ(window_calls("main"),
+            (std::vector<std::string>{"show main", "focus main", "resizable off main", "always_on_top on main",
+                                      "fullscreen on main", "focus main"}));
   shell->clear_calls();
   ASSERT_TRUE(call("set_overlay_mode", {{"enable", false}})->ok);
   EXPECT_EQ(window_calls("main"),
             (std::vector<std::string>{"always_on_top off main", "fullscreen off main", "resizable on main",
-                                      "closable on main", "minimizable on main", "skip_taskbar off main",
-                                      "show main", "focus main"}));
+                                      "closable on main", "minimizable on main", "skip_taskbar off main", "show main",
+                                      "focus main"}));
   EXPECT_FALSE(app.state->overlay_mode->get());
 }
 

@@ -35,7 +35,8 @@ TEST_F(ActivityCommandsTest, ThePendingCountLeavesTheQueueAsItWas) {
 
 TEST_F(ActivityCommandsTest, KillAppAnswersWhatEndedAndIdleStateIsTheFlag) {
   platform_->set([](FakePlatform::Answers& a) { a.processes = {{900, 1000, 1, "Game"}, {901, 1000, 1, "other"}}; });
-  EXPECT_EQ(call("kill_app", {{"spec", {{"process_name", "game"}}}}), R"({"killed_pids":[900],"matched_but_failed":[]})");
+  EXPECT_EQ(call("kill_app", {{"spec", {{"process_name", "game"}}}}),
+            R"({"killed_pids":[900],"matched_but_failed":[]})");
   EXPECT_EQ(platform_->requests(), std::vector<std::string>{"kill 900"});
   EXPECT_EQ(call("is_idle_paused"), "false");
   app_.process->session_flags.idle_paused = true;
@@ -43,7 +44,9 @@ TEST_F(ActivityCommandsTest, KillAppAnswersWhatEndedAndIdleStateIsTheFlag) {
 }
 
 TEST_F(ActivityCommandsTest, InstalledAppsComeFromTheBlockingPoolOrNameTheFailure) {
-  platform_->set([](FakePlatform::Answers& a) { a.installed = {{"org.b", "B", std::nullopt, "/b", ""}, {"org.a", "A", std::nullopt, "/a", ""}}; });
+  platform_->set([](FakePlatform::Answers& a) {
+    a.installed = {{"org.b", "B", std::nullopt, "/b", ""}, {"org.a", "A", std::nullopt, "/a", ""}};
+  });
   auto reply = Json::parse(call("list_installed_apps"));
   ASSERT_EQ(reply.size(), 2u);
   EXPECT_EQ(reply[0]["app_id"], "mac:bundle:org.a");

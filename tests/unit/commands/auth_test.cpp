@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "commands/auth.hpp"
-#include "commands/parent_auth.hpp"
 #include "commands/data_reset.hpp"
+#include "commands/parent_auth.hpp"
 #include "commands/timer.hpp"
 #include "commands_fixture.hpp"
 #include "support/log_capture.hpp"
@@ -196,10 +196,10 @@ TEST_F(AuthTest, PairedDeviceSendsThePinWithItsProof) {
   auto sent = transport_->sent("device_set_parent_pin");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, (nlohmann::json{{"p_device_token", "token-1"},
-                                {"p_pin", "123456"},
-                                {"p_secret_question", "Pet?"},
-                                {"p_secret_answer", " Tom "},
-                                {"p_current_pin", "123456"}}));
+                                          {"p_pin", "123456"},
+                                          {"p_secret_question", "Pet?"},
+                                          {"p_secret_answer", " Tom "},
+                                          {"p_current_pin", "123456"}}));
 
   ASSERT_TRUE(reset_pin(app_, *state_, "222222").has_value());  // no recovery answer taken
   sent = transport_->sent("device_set_parent_pin");
@@ -245,7 +245,8 @@ TEST_F(AuthTest, SecretsNeverReachALogLineOrAReply) {
   }
   EXPECT_TRUE(warned);
   for (const auto& reply : replies) {
-    for (const char* secret : {"482913", "771100", "559013", "anzibar"}) EXPECT_EQ(reply.find(secret), std::string::npos);
+    for (const char* secret : {"482913", "771100", "559013", "anzibar"})
+      EXPECT_EQ(reply.find(secret), std::string::npos);
   }
   EXPECT_TRUE(shell_->emitted().empty());
 }

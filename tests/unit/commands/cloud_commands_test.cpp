@@ -5,9 +5,9 @@
 #include "monitor/activity_monitor.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
+#include "support/at.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
-#include "support/at.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -52,7 +52,9 @@ TEST_F(CloudCommands, FeedbackFormIsCheckedInOrderBeforeAnythingIsSent) {
   for (const auto& c : cases) EXPECT_EQ(call("send_feedback", form(c.fields)), c.reply) << c.fields.dump();
   // Ratings that are no 16-bit integer are argument errors of the dispatcher.
   for (const Json& rating : {Json(2.5), Json(70000)})
-    EXPECT_EQ(call("send_feedback", form({{"rating", rating}})).rfind("invalid args `rating` for command `send_feedback`: ", 0), 0u)
+    EXPECT_EQ(call("send_feedback", form({{"rating", rating}}))
+                  .rfind("invalid args `rating` for command `send_feedback`: ", 0),
+              0u)
         << rating;
   EXPECT_TRUE(backend().requests().empty());
 }
@@ -85,8 +87,12 @@ TEST_F(CloudCommands, FeedbackSendsTrimmedFieldsAndMapsTheBackendsAnswer) {
   }
   const auto sends = sent("device_send_feedback");
   ASSERT_FALSE(sends.empty());
-  EXPECT_EQ(nlohmann::json(sends[0].json), nlohmann::json({{"p_device_token", "device-token-1"}, {"p_category", "bug"}, {"p_message", "hi"},
-                                 {"p_email", "a@b.co"}, {"p_rating", 4}, {"p_app_version", "1.2.0"}}));
+  EXPECT_EQ(nlohmann::json(sends[0].json), nlohmann::json({{"p_device_token", "device-token-1"},
+                                                           {"p_category", "bug"},
+                                                           {"p_message", "hi"},
+                                                           {"p_email", "a@b.co"},
+                                                           {"p_rating", 4},
+                                                           {"p_app_version", "1.2.0"}}));
 }
 
 // The parent removed another child: the one logged in here stays logged in and counted.
@@ -109,9 +115,14 @@ TEST_F(CloudCommands, PullingSettingsEndsOnlyTheLoginOfARemovedActiveProfile) {
 }
 
 TEST_F(CloudCommands, DeviceConfigOfANeverPairedAndAPairedDevice) {
-  EXPECT_EQ(value("get_device_config"),
-            Json({{"deviceId", nullptr}, {"deviceToken", nullptr}, {"profileId", nullptr}, {"familyId", nullptr},
-                  {"isRegistered", false}, {"supabaseUrl", ""}, {"supabaseAnonKey", ""}, {"lastSyncAt", nullptr}}));
+  EXPECT_EQ(value("get_device_config"), Json({{"deviceId", nullptr},
+                                              {"deviceToken", nullptr},
+                                              {"profileId", nullptr},
+                                              {"familyId", nullptr},
+                                              {"isRegistered", false},
+                                              {"supabaseUrl", ""},
+                                              {"supabaseAnonKey", ""},
+                                              {"lastSyncAt", nullptr}}));
   EXPECT_EQ(value("is_device_registered"), false);
   const std::string id = pair();
   const Json config = value("get_device_config");
@@ -144,9 +155,10 @@ TEST_F(CloudCommands, UsageEventsGoOutOnlyForKnownNamesAndReportFailures) {
   LogCapture lines;
   EXPECT_EQ(record("first_open"), "API error: oops");
   EXPECT_TRUE(lines.has("[Funnel] record_app_event first_open failed: API error: oops"));
-  EXPECT_NE(call("record_app_event", {{"supabaseUrl", "http://example.com"}, {"supabaseAnonKey", "k"},
-                                       {"installId", "i"}, {"event", "paired"}}),
-            "null");
+  EXPECT_NE(
+      call("record_app_event",
+           {{"supabaseUrl", "http://example.com"}, {"supabaseAnonKey", "k"}, {"installId", "i"}, {"event", "paired"}}),
+      "null");
 }
 
 TEST_F(CloudCommands, AccountInfoNeedsARegisteredDeviceWithAToken) {
@@ -181,7 +193,8 @@ TEST_F(CloudCommands, CloudPinPushNeedsSixAsciiDigitsAndFallsBackWithoutTheProof
   EXPECT_EQ(call("push_cloud_parent_pin", {{"pin", "012345"}}), "true");
   const auto sends = sent("device_set_parent_pin");
   ASSERT_EQ(sends.size(), 2u);
-  EXPECT_EQ(nlohmann::json(sends[0].json), nlohmann::json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}, {"p_current_pin", "012345"}}));
+  EXPECT_EQ(nlohmann::json(sends[0].json),
+            nlohmann::json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}, {"p_current_pin", "012345"}}));
   EXPECT_EQ(sends[1].json, Json({{"p_device_token", "device-token-1"}, {"p_pin", "012345"}}));
 
   script("device_set_parent_pin", 200, {{"success", false}}, 1);

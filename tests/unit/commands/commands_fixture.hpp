@@ -40,8 +40,7 @@ class RecordingTransport final : public Transport {
     std::lock_guard lock(mu_);
     std::string name = req.url.substr(req.url.rfind('/') + 1);
     name = name.substr(0, name.find('?'));
-    sent_.push_back(
-        {name, req.url, req.body.empty() ? Json() : Json::parse(req.body, nullptr, false)});
+    sent_.push_back({name, req.url, req.body.empty() ? Json() : Json::parse(req.body, nullptr, false)});
     auto it = replies_.find(name);
     if (it == replies_.end()) return HttpResponse{200, "{\"success\":true}", {}};
     if (!it->second) return fail("connection refused", ErrorKind::Network);
@@ -67,7 +66,7 @@ class RecordingTransport final : public Transport {
 
  private:
   mutable std::mutex mu_;
-  std::vector<Sent> sent_;                                     // guarded by mu_
+  std::vector<Sent> sent_;                                      // guarded by mu_
   std::map<std::string, std::optional<HttpResponse>> replies_;  // guarded by mu_
 };
 

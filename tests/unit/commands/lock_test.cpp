@@ -53,7 +53,8 @@ TEST_F(LockTest, UnreachableBackendIsLoggedAndTheUnlockStands) {
   ASSERT_EQ(transport_->sent("device_clear_screen_lock").size(), 1u);
   EXPECT_EQ(transport_->sent("device_clear_screen_lock")[0].body["p_child_id"], child_);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("[Lock] Cloud unlock deferred to next sync: HTTP request failed:")) << warnings[0];
+  EXPECT_TRUE(warnings[0].starts_with("[Lock] Cloud unlock deferred to next sync: HTTP request failed:"))
+      << warnings[0];
   // The next pull that still reports the old lock keeps the profile unlocked.
   EXPECT_EQ(save_screen_lock(db(), child_, true, "Homework first", "2025-03-10T06:00:00Z").value(), true);
   EXPECT_FALSE(lock_row().locked);

@@ -28,8 +28,8 @@ class Messages : public FamilyTest {
   }
   // A parent message as the backend lists it.
   static Json parent_message(const std::string& id, const std::string& body, const std::string& at) {
-    return {{"id", id}, {"client_id", "c-" + id}, {"sender", "parent"}, {"parent_name", "Mum"},
-            {"body", body}, {"created_at", at}, {"read_at", nullptr}};
+    return {{"id", id},     {"client_id", "c-" + id}, {"sender", "parent"}, {"parent_name", "Mum"},
+            {"body", body}, {"created_at", at},       {"read_at", nullptr}};
   }
   void empty_inbox() { script("device_get_messages", 200, {{"success", true}, {"messages", Json::array()}}); }
 };
@@ -42,8 +42,13 @@ TEST_F(Messages, SendMessageChecksTheBodyInCharacters) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"   ", false}, {"", false}, {"\u3000\t\n", false}, {two_byte_1000, true}, {two_byte_1000 + "ş", false},
-      {std::string(1000, 'a'), true}, {std::string(1001, 'a'), false},
+      {"   ", false},
+      {"", false},
+      {"\u3000\t\n", false},
+      {two_byte_1000, true},
+      {two_byte_1000 + "ş", false},
+      {std::string(1000, 'a'), true},
+      {std::string(1001, 'a'), false},
   };
   for (const auto& c : cases) {
     const std::string reply = call("send_message", {{"body", c.body}});
@@ -153,8 +158,12 @@ TEST_F(Messages, AcceptedMessageTakesTheBackendsIdAndTime) {
   const std::string id = send("hi")["clientId"];
   script("device_send_message", 200,
          {{"success", true},
-          {"message", {{"id", "m-1"}, {"client_id", id}, {"sender", "child"}, {"body", "hi"},
-                       {"created_at", "2025-03-01T10:00:05Z"}}}});
+          {"message",
+           {{"id", "m-1"},
+            {"client_id", id},
+            {"sender", "child"},
+            {"body", "hi"},
+            {"created_at", "2025-03-01T10:00:05Z"}}}});
   value("poll_messages");
   auto m = by_client(id);
   EXPECT_TRUE(m->synced);
@@ -174,8 +183,12 @@ TEST_F(Messages, ReadMarksTravelBothWays) {
   const std::string mine = send("hi")["clientId"];
   script("device_send_message", 200,
          {{"success", true},
-          {"message", {{"id", "m-1"}, {"client_id", mine}, {"sender", "child"}, {"body", "hi"},
-                       {"created_at", "2025-03-01T10:00:05.000000Z"}}}});
+          {"message",
+           {{"id", "m-1"},
+            {"client_id", mine},
+            {"sender", "child"},
+            {"body", "hi"},
+            {"created_at", "2025-03-01T10:00:05.000000Z"}}}});
   script("device_get_messages", 200,
          {{"success", true},
           {"messages", Json::array({parent_message("p-1", "<b>dinner</b>", "2025-03-01T10:01:00.000000Z"),
@@ -204,7 +217,8 @@ TEST_F(Messages, ReadMarksTravelBothWays) {
 
 TEST_F(Messages, FetchWithoutSuccessMergesNothing) {
   pair();
-  script("device_get_messages", 200, {{"success", false}, {"messages", Json::array({parent_message("p-1", "x", "2025-03-01T10:00:00Z")})}});
+  script("device_get_messages", 200,
+         {{"success", false}, {"messages", Json::array({parent_message("p-1", "x", "2025-03-01T10:00:00Z")})}});
   LogCapture lines;
   EXPECT_EQ(value("poll_messages")["incoming"], Json::array());
   EXPECT_TRUE(lines.has("[Messages] Poll failed: Supabase error: API error: Unknown error"));

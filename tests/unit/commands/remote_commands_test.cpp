@@ -8,9 +8,9 @@
 #include "family_fixture.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/device_config.hpp"
+#include "support/at.hpp"
 #include "sync/sync_service.hpp"
 #include "util/json.hpp"
-#include "support/at.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -40,7 +40,8 @@ class RemoteCommands : public FamilyTest {
   // (command id, status) of every report, in order.
   std::vector<std::pair<std::string, std::string>> reports() const {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& r : sent("device_mark_command_executed")) out.emplace_back(r.json["p_command_id"], r.json["p_status"]);
+    for (const auto& r : sent("device_mark_command_executed"))
+      out.emplace_back(r.json["p_command_id"], r.json["p_status"]);
     return out;
   }
   static Json command(const std::string& id, const std::string& name, Json payload = nullptr) {
@@ -70,17 +71,17 @@ TEST_F(RemoteCommands, UnusableRowsAreDroppedAndTheRestRunInOrderAfterAllAreRead
 
 TEST_F(RemoteCommands, ARepeatedFetchReportsAgainButNeverRunsACommandTwice) {
   platform->set([](FakePlatform::Answers& a) { a.processes = {ProcessEntry{700, -1, 0, "game"}}; });
-  pending(Json::array({command("c-1", "logout"), command("c-2", "kill_process", {{"pid", 700}}),
-                       command("c-3", "shutdown")}));
+  pending(Json::array(
+      {command("c-1", "logout"), command("c-2", "kill_process", {{"pid", 700}}), command("c-3", "shutdown")}));
   run();
   run();
   EXPECT_EQ(platform->requests(), (std::vector<std::string>{"logout", "kill 700", "shutdown"}));
   EXPECT_EQ(reports(), (std::vector<std::pair<std::string, std::string>>{{"c-1", "executed"},
-                                                                          {"c-2", "executed"},
-                                                                          {"c-3", "executed"},
-                                                                          {"c-1", "executed"},
-                                                                          {"c-2", "executed"},
-                                                                          {"c-3", "executed"}}));
+                                                                         {"c-2", "executed"},
+                                                                         {"c-3", "executed"},
+                                                                         {"c-1", "executed"},
+                                                                         {"c-2", "executed"},
+                                                                         {"c-3", "executed"}}));
 }
 
 TEST_F(RemoteCommands, KillPayloadsAsObjectOrArrayAndAnUnreadableOneKillsNothing) {

@@ -3,18 +3,18 @@
 #include <thread>
 
 #include "commands/requests.hpp"
-#include "store/device_config.hpp"
-#include "sync/sync_service.hpp"
-#include "sync/time_request_sync.hpp"
 #include "family_fixture.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
+#include "store/device_config.hpp"
 #include "store/settings.hpp"
+#include "support/at.hpp"
 #include "support/scoped_env.hpp"
+#include "sync/sync_service.hpp"
+#include "sync/time_request_sync.hpp"
 #include "util/ids.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
-#include "support/at.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -34,8 +34,9 @@ class Requests : public FamilyTest {
   }
   ChildRequest row(int64_t id) {
     auto hold = db().lock();
-    auto r = hold->query_one<ChildRequest>(std::string("SELECT ") + kChildRequestColumns + " FROM child_requests WHERE id = ?1",
-                                           read_child_request_row, id);
+    auto r = hold->query_one<ChildRequest>(
+        std::string("SELECT ") + kChildRequestColumns + " FROM child_requests WHERE id = ?1", read_child_request_row,
+        id);
     EXPECT_TRUE(r.has_value());
     return r.value_or(ChildRequest{});
   }
@@ -67,7 +68,7 @@ TEST_F(Requests, CooldownEdgesAfterARejectionOrCancellationButNotAfterAnApproval
     bool refused;
   };
   const Case cases[] = {
-      {"reject", 599s, true}, {"reject", 601s, false}, {"cancel", 599s, true},
+      {"reject", 599s, true},  {"reject", 601s, false}, {"cancel", 599s, true},
       {"cancel", 601s, false}, {"approve", 1s, false},
   };
   for (const auto& c : cases) {
@@ -184,8 +185,12 @@ TEST_F(Requests, AnApprovalGivenOfflineIsNotAppliedAgainWhenTheBackendApprovesTo
 TEST_F(Requests, ACancelWaitsForTheSendInFlightAndReachesTheBackend) {
   const std::string device = pair();
   // The backend stores the request at once but answers slowly.
-  const Json stored = {{"id", "r-1"},     {"device_id", device},          {"child_id", "p-ada"},
-                       {"requested_minutes", 15}, {"reason", nullptr}, {"status", "pending"},
+  const Json stored = {{"id", "r-1"},
+                       {"device_id", device},
+                       {"child_id", "p-ada"},
+                       {"requested_minutes", 15},
+                       {"reason", nullptr},
+                       {"status", "pending"},
                        {"created_at", "2026-03-14T09:00:00+00:00"}};
   backend().add_time_request(stored);
   RouteScript slow;
@@ -237,7 +242,8 @@ TEST_F(Requests, CancelAndUpdateRefuseWhatIsNotThisProfilesPendingRequest) {
   t.app.state->active_profile_id->set("p-ada");
   EXPECT_EQ(call("cancel_child_request", {{"id", mine}}), "null");
   EXPECT_EQ(call("cancel_child_request", {{"id", mine}}), "request_not_pending");
-  EXPECT_EQ(call("update_child_request", {{"id", mine}, {"requestedMinutes", 3}, {"reason", "x"}}), "request_not_pending");
+  EXPECT_EQ(call("update_child_request", {{"id", mine}, {"requestedMinutes", 3}, {"reason", "x"}}),
+            "request_not_pending");
   EXPECT_EQ(call("update_child_request", {{"id", mine}, {"requestedMinutes", 0}, {"reason", "x"}}), "invalid_minutes");
 }
 

@@ -103,7 +103,8 @@ TEST_F(SessionTest, DeletingTheActiveProfileEndsItsLoginAndItsRows) {
   pair();
 
   EXPECT_EQ(ok(delete_profile(app_, *state_, child_)), nullptr);
-  for (const char* table : {"profiles", "profile_settings", "daily_state_new", "usage_logs", "profile_weekly_schedule"}) {
+  for (const char* table :
+       {"profiles", "profile_settings", "daily_state_new", "usage_logs", "profile_weekly_schedule"}) {
     EXPECT_EQ(count(fmt::format("SELECT COUNT(*) FROM {}", table)), 0) << table;
   }
   EXPECT_FALSE(state_->active_profile_id->get().has_value());
@@ -143,7 +144,8 @@ TEST_F(SessionTest, ProfileSettingsReadDefaultsAndWriteWholeRecords) {
   EXPECT_EQ(read["idlePauseSeconds"], 45);
 
   update["profileId"] = "nobody";
-  EXPECT_FALSE(update_profile_settings(*state_, profile_settings_from_json(update).value()).has_value());  // the foreign key refuses it
+  EXPECT_FALSE(update_profile_settings(*state_, profile_settings_from_json(update).value())
+                   .has_value());  // the foreign key refuses it
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_settings WHERE profile_id = 'nobody'"), 0);
 }
 

@@ -205,8 +205,9 @@ TEST_F(SettingsTest, PairedWithoutATokenLogsEachPushAsNotRegistered) {
   LogCapture logs;
   auto r = update({{"autoUpdate", true}, {"weeklySchedule", Json::array()}});
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(logs.messages(log::Level::Warn), (std::vector<std::string>{"[Settings] Weekly schedule push failed: Not registered",
-                                                "[Settings] Settings push failed: Not registered"}));
+  EXPECT_EQ(logs.messages(log::Level::Warn),
+            (std::vector<std::string>{"[Settings] Weekly schedule push failed: Not registered",
+                                      "[Settings] Settings push failed: Not registered"}));
   EXPECT_TRUE(transport_->sent().empty());
 }
 
@@ -231,9 +232,8 @@ TEST_F(SettingsTest, WeeklyScheduleCommandsUseTheSettingsProfile) {
   ASSERT_TRUE(update_weekly_schedule(*state_, 1, 60, true).has_value());
   ASSERT_TRUE(update_weekly_schedule(*state_, 5, 30, false).has_value());
   ASSERT_TRUE(update_weekly_schedule(*state_, 5, 40, true).has_value());  // replaces
-  EXPECT_EQ(get_weekly_schedule(*state_).value(),
-            (Json{{{"dayOfWeek", 1}, {"limitMinutes", 60}, {"enabled", true}},
-                  {{"dayOfWeek", 5}, {"limitMinutes", 40}, {"enabled", true}}}));
+  EXPECT_EQ(get_weekly_schedule(*state_).value(), (Json{{{"dayOfWeek", 1}, {"limitMinutes", 60}, {"enabled", true}},
+                                                        {{"dayOfWeek", 5}, {"limitMinutes", 40}, {"enabled", true}}}));
   EXPECT_FALSE(update_weekly_schedule(*state_, 7, 60, true).has_value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM profile_weekly_schedule"), 2);
 

@@ -52,7 +52,10 @@ TEST_F(StatsTest, UsageHistoryKeepsWellFormedDaysOnly) {
   const std::vector<Case> cases = {
       {"three days, one without minutes",
        {{"success", true},
-        {"days", {{{"date", "2025-03-01"}, {"minutes", 45}}, {{"date", "2025-03-02"}}, {{"date", "2025-03-03"}, {"minutes", 12.5}}}}},
+        {"days",
+         {{{"date", "2025-03-01"}, {"minutes", 45}},
+          {{"date", "2025-03-02"}},
+          {{"date", "2025-03-03"}, {"minutes", 12.5}}}}},
        Json{{{"date", "2025-03-01"}, {"minutes", 45.0}}, {{"date", "2025-03-03"}, {"minutes", 12.5}}},
        ""},
       {"no days", {{"success", true}}, Json::array(), ""},
@@ -85,8 +88,10 @@ TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
   auto r = get_usage_history(app_, *state_, "2025-03-01", "2025-03-07");
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(*r, (Json{{{"date", "2025-03-01"}, {"minutes", 30.0}}}));
-  EXPECT_EQ(transport_->sent("device_get_child_usage")[0].body,
-            (nlohmann::json{{"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
+  EXPECT_EQ(
+      transport_->sent("device_get_child_usage")[0].body,
+      (nlohmann::json{
+          {"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
 
   transport_->reply("device_get_child_usage", HttpResponse{503, "busy", {}});
   EXPECT_EQ(get_usage_history(app_, *state_, "2025-03-01", "2025-03-07").error().message, "API error: busy");

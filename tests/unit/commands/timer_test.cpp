@@ -57,7 +57,8 @@ TEST_F(TimerTest, BudgetChangesStoreAndSurviveTheNextLoad) {
       {"add 15 to 10 left", 110, 0, [](auto& a, auto& s) { return add_time(a, s, 15); }, 25, 15, 0, 25},
       {"reduce 30 of 30 left", 90, 0, [](auto& a, auto& s) { return reduce_time(a, s, 30); }, 0, -30, 0, 0},
       {"reduce 10 of 30 left", 90, 0, [](auto& a, auto& s) { return reduce_time(a, s, 10); }, 20, -10, 0, 20},
-      {"manual 45 with 100 used, 10 extra", 100, 10, [](auto& a, auto& s) { return set_manual_time(a, s, 45); }, 45, 10, 15, 45},
+      {"manual 45 with 100 used, 10 extra", 100, 10, [](auto& a, auto& s) { return set_manual_time(a, s, 45); }, 45, 10,
+       15, 45},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,8 +224,8 @@ TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {
   EXPECT_TRUE(shell_->window("main")->always_on_top);
   EXPECT_TRUE(platform_->requests().empty());
 
-  for (const auto& [action, request] : std::vector<std::pair<std::string, std::string>>{{"logout", "logout"},
-                                                                                        {"shutdown", "shutdown"}}) {
+  for (const auto& [action, request] :
+       std::vector<std::pair<std::string, std::string>>{{"logout", "logout"}, {"shutdown", "shutdown"}}) {
     platform_->clear_requests();
     shell_->clear_calls();
     ASSERT_TRUE(start_timer(app_, *state_).has_value());

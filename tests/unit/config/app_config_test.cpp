@@ -11,8 +11,8 @@ namespace {
 
 std::string base64_decode(std::string_view text) {
   std::string out(text.size(), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return {};
   while (!text.empty() && text.back() == '=') {
     text.remove_suffix(1);
@@ -48,13 +48,9 @@ TEST(AppConfig, CapabilityGrantsShellOperationsToTheMainWindowsOwnPagesOnly) {
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {"main", true, "app", true},
-      {"main", true, "event", true},
-      {"main", true, "updater", true},
+      {"main", true, "app", true},   {"main", true, "event", true},     {"main", true, "updater", true},
       {"main", true, "log", false},  // the logging plug-in is not granted
-      {"main", false, "app", false},
-      {"eye-break", true, "app", false},
-      {"warning-overlay-1", true, "event", false},
+      {"main", false, "app", false}, {"eye-break", true, "app", false}, {"warning-overlay-1", true, "event", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(capability_permits(app_config(), c.window, c.local, c.permission), c.allowed)
@@ -67,9 +63,15 @@ TEST(AppConfig, OpenerScopeIsMailtoTelHttpAndHttps) {
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {"mailto:parent@example.com", true}, {"tel:+905551112233", true}, {"http://example.com", true},
-      {"HTTPS://example.com/x", true},     {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-      {"holvanta://localhost/", false},    {"", false},                   {":no-scheme", false},
+      {"mailto:parent@example.com", true},
+      {"tel:+905551112233", true},
+      {"http://example.com", true},
+      {"HTTPS://example.com/x", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"holvanta://localhost/", false},
+      {"", false},
+      {":no-scheme", false},
   };
   for (const auto& c : cases) EXPECT_EQ(opener_allows(app_config(), c.url), c.allowed) << c.url;
 }

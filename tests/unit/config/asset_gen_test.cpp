@@ -18,7 +18,7 @@ TEST(InlineScripts, FindsScriptElementsWithoutSrc) {
       {"<SCRIPT type=\"text/javascript\">b()</Script >", {"b()"}},
       {"<script type=\"module\" crossorigin src=\"/assets/x.js\"></script>", {}},
       {"<script SRC=x.js></script><script>c()</script>", {"c()"}},
-      {"<script data-x=\">\">d()</script>", {"d()"}},  // a quoted ">" does not end the tag
+      {"<script data-x=\">\">d()</script>", {"d()"}},    // a quoted ">" does not end the tag
       {"<script data-src=\"y\">e()</script>", {"e()"}},  // data-src is not src
       {"<scripts>no</scripts><script>\n f();\n</script>", {"\n f();\n"}},
       {"<script>unterminated", {}},

@@ -35,11 +35,11 @@ TEST(AssetResolver, RequestPathsResolveToTheirEntries) {
       {"/", "/index.html", "text/html"},
       {"/index.html", "/index.html", "text/html"},
       {"/eye-break.html", "/eye-break.html", "text/html"},
-      {"/eye-break.html/", "/eye-break.html", "text/html"},    // one trailing slash removed
-      {"/eye-break", "/eye-break.html", "text/html"},          // path + ".html"
-      {"/eye%2Dbreak.html", "/eye-break.html", "text/html"},   // percent-decoded
-      {"/docs", "/docs/index.html", "text/html"},              // path + "/index.html"
-      {"/parent", "/index.html", "text/html"},                 // a route of the application
+      {"/eye-break.html/", "/eye-break.html", "text/html"},   // one trailing slash removed
+      {"/eye-break", "/eye-break.html", "text/html"},         // path + ".html"
+      {"/eye%2Dbreak.html", "/eye-break.html", "text/html"},  // percent-decoded
+      {"/docs", "/docs/index.html", "text/html"},             // path + "/index.html"
+      {"/parent", "/index.html", "text/html"},                // a route of the application
       {"/parent/settings", "/index.html", "text/html"},
       {"/assets/missing-123.js", "/index.html", "text/html"},  // the fallback ignores the extension
       {"/../../etc/passwd", "/index.html", "text/html"},       // only table keys exist
@@ -68,8 +68,7 @@ TEST(AssetResolver, PagePolicyAddsGlobalAndOwnInlineHashesToScriptSrcOnly) {
 
   auto eye = serve_asset(config_test_assets(), "/eye-break.html", policy());
   ASSERT_TRUE(eye.has_value());
-  const std::string inline_hash =
-      asset_gen::csp_hash_source("document.getElementById('t').textContent = \"20\";");
+  const std::string inline_hash = asset_gen::csp_hash_source("document.getElementById('t').textContent = \"20\";");
   EXPECT_NE(eye->csp->find("script-src 'self' " + app_script_hash() + " " + inline_hash + ";"), std::string::npos)
       << *eye->csp;
   EXPECT_NE(eye->csp->find("style-src 'self' 'unsafe-inline';"), std::string::npos);
@@ -122,8 +121,10 @@ TEST(AssetResolver, PercentDecodingAndNormalisation) {
       {"//", ""},  // only one trailing slash goes, then the leading one
       {"/a%20b/", "a b"},
       {"/S%C3%BCre", "S\xC3\xBCre"},
-      {"/%zz%4", "%zz%4"},           // not an escape: kept as written
-      {"/a%FFb", "a\xEF\xBF\xBD" "b"},  // invalid UTF-8 becomes U+FFFD
+      {"/%zz%4", "%zz%4"},  // not an escape: kept as written
+      {"/a%FFb",
+       "a\xEF\xBF\xBD"
+       "b"},  // invalid UTF-8 becomes U+FFFD
       {"/a%C3", "a\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalise_asset_path(c.in), c.out) << c.in;

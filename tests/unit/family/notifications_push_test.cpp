@@ -16,8 +16,8 @@ namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::BackendFixture;
 using testing::AppBuilder;
+using testing::BackendFixture;
 using testing::TestApp;
 
 TEST(NotifyParent, SendsNothingWhileUnpaired) {

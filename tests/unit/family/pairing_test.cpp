@@ -68,11 +68,17 @@ TEST(Pairing, EveryFailureLeavesAPairedDeviceAsItWas) {
   };
   const Case cases[] = {
       {"an invalid code", {400, refused}, "Invalid pairing code"},
-      {"a refusal with its text", {200, R"({"success":false,"error":"Code already used"})"}, "Registration failed: Code already used"},
+      {"a refusal with its text",
+       {200, R"({"success":false,"error":"Code already used"})"},
+       "Registration failed: Code already used"},
       {"an empty array", {200, "[]"}, "Registration failed: Unknown error"},
-      {"success as a string", {200, R"({"success":"true","device_id":"d","family_id":"f"})"}, "Registration failed: Unknown error"},
+      {"success as a string",
+       {200, R"({"success":"true","device_id":"d","family_id":"f"})"},
+       "Registration failed: Unknown error"},
       {"a server error", {500, "oops"}, "Registration failed: API error: oops"},
-      {"a reply that is not JSON", {200, "<html>"}, "Registration failed: HTTP request failed: error decoding response body"},
+      {"a reply that is not JSON",
+       {200, "<html>"},
+       "Registration failed: HTTP request failed: error decoding response body"},
       {"no family id", {200, R"({"success":true,"device_id":"d"})"}, "Registration failed: incomplete reply"},
   };
   for (const auto& c : cases) {

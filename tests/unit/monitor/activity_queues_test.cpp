@@ -66,8 +66,8 @@ TEST(ActiveAppSlot, HoldsOnlyTheNewestReportUntilTaken) {
 
 TEST(Restrictions, OnlyBlockRulesCountTheLaterWinsAndAnEmptyListLiftsAll) {
   ActivityMonitor m;
-  replace_restrictions(m, {{"a", "A", "block", std::nullopt}, {"b", "B", "allow", std::nullopt},
-                           {"a", "A2", "block", "a-proc"}});
+  replace_restrictions(
+      m, {{"a", "A", "block", std::nullopt}, {"b", "B", "allow", std::nullopt}, {"a", "A2", "block", "a-proc"}});
   auto blocked = m.blocked_rules();
   ASSERT_EQ(blocked.size(), 1u);
   EXPECT_EQ(blocked.at("a").display_name, "A2");

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/monitor/monitor_fixture.hpp"
 #include "support/at.hpp"
+#include "unit/monitor/monitor_fixture.hpp"
 
 namespace holvanta {
 namespace {
@@ -253,11 +253,11 @@ class KillTest : public ::testing::Test {
 };
 
 TEST_F(KillTest, TheBundlePathComesFirstAndTheProcessTableOnlyWhenItFindsNothing) {
-  const std::vector<ProcessEntry> table = {{500, 1000, 1, "Game"}, {501, 1000, 1, "game"}, {502, 1000, 1, "gamer"},
-                                           {4242, 1000, 1, "game"}, {1, 0, 1, "game"},
-                                           {503, 1000, 1, std::string("g\xff", 2)}};
-  const std::vector<ProcessEntry> bundle = {{600, 1000, 1, "Game"}, {601, 1000, 1, "Game Helper"},
-                                            {4242, 1000, 1, "game"}, {0, 0, 0, "none"}};
+  const std::vector<ProcessEntry> table = {{500, 1000, 1, "Game"},  {501, 1000, 1, "game"},
+                                           {502, 1000, 1, "gamer"}, {4242, 1000, 1, "game"},
+                                           {1, 0, 1, "game"},       {503, 1000, 1, std::string("g\xff", 2)}};
+  const std::vector<ProcessEntry> bundle = {
+      {600, 1000, 1, "Game"}, {601, 1000, 1, "Game Helper"}, {4242, 1000, 1, "game"}, {0, 0, 0, "none"}};
   struct Case {
     const char* name;
     KillSpec spec;
@@ -268,8 +268,10 @@ TEST_F(KillTest, TheBundlePathComesFirstAndTheProcessTableOnlyWhenItFindsNothing
        {503, "mac:bundle:org.game", "game"},
        {"force_terminate 600", "force_terminate 601"},
        {{600, 601}, {}}},
-      {"a bundle that is not running falls back to the pid", {503, "mac:bundle:org.none", std::nullopt},
-       {"kill 503"}, {{503}, {}}},
+      {"a bundle that is not running falls back to the pid",
+       {503, "mac:bundle:org.none", std::nullopt},
+       {"kill 503"},
+       {{503}, {}}},
       {"a name matches whole and regardless of case, never the agent or pid 1",
        {std::nullopt, std::nullopt, "GAME"},
        {"kill 500", "kill 501"},

@@ -68,13 +68,22 @@ TEST(OffTimerPlan, ClosesSplitsAndOpensAsTheTickRequires) {
       {"blocked ends it now", segment(7, "p1", "2025-03-02"), "p1", true, false, {{Kind::Close, 7, "", now}}},
       {"no profile ends it", segment(7, "p1", "2025-03-02"), std::nullopt, true, false, {{Kind::Close, 7, "", now}}},
       {"another profile takes over",
-       segment(7, "p1", "2025-03-02"), "p2", false, false,
+       segment(7, "p1", "2025-03-02"),
+       "p2",
+       false,
+       false,
        {{Kind::Close, 7, "", now}, {Kind::Open, 0, "p2", now}}},
       {"midnight splits at the start of the day",
-       segment(7, "p1", "2025-03-01"), "p1", false, false,
+       segment(7, "p1", "2025-03-01"),
+       "p1",
+       false,
+       false,
        {{Kind::Close, 7, "", midnight}, {Kind::Open, 0, "p1", midnight}}},
       {"a break ends it at the previous tick",
-       segment(7, "p1", "2025-03-02"), "p1", false, true,
+       segment(7, "p1", "2025-03-02"),
+       "p1",
+       false,
+       true,
        {{Kind::Close, 7, "", previous}, {Kind::Open, 0, "p1", now}}},
   };
   for (const auto& c : cases) {
@@ -95,9 +104,7 @@ class OffTimerStepTest : public testing::StoreTest {
     }
     return out;
   }
-  void tick(WallTime previous, WallTime now) {
-    run_off_timer_step(db(), {child_, false, false, now, previous});
-  }
+  void tick(WallTime previous, WallTime now) { run_off_timer_step(db(), {child_, false, false, now, previous}); }
 };
 
 TEST_F(OffTimerStepTest, ASegmentOpenAtMidnightEndsThereAndTheNewDayStartsAtTheSameInstant) {
@@ -135,10 +142,12 @@ TEST_F(OffTimerStepTest, OnADayWithoutLocalMidnightTheSplitIsTheDaysFirstInstant
 TEST_F(OffTimerStepTest, AFailedWriteIsLoggedAndThePlanRunsAfreshNextTick) {
   tick(at("2025-03-10T12:00:00+03:00"), at("2025-03-10T12:00:01+03:00"));
   exec("CREATE TRIGGER injected_failure BEFORE UPDATE ON off_timer_logs BEGIN SELECT RAISE(ABORT, 'injected'); END");
-  run_off_timer_step(db(), {"someone-else", false, false, at("2025-03-10T12:00:02+03:00"), at("2025-03-10T12:00:01+03:00")});
+  run_off_timer_step(db(),
+                     {"someone-else", false, false, at("2025-03-10T12:00:02+03:00"), at("2025-03-10T12:00:01+03:00")});
   EXPECT_EQ(count("SELECT COUNT(*) FROM off_timer_logs"), 1);  // the open after the failed close is skipped
   exec("DROP TRIGGER injected_failure");
-  run_off_timer_step(db(), {"someone-else", false, false, at("2025-03-10T12:00:03+03:00"), at("2025-03-10T12:00:02+03:00")});
+  run_off_timer_step(db(),
+                     {"someone-else", false, false, at("2025-03-10T12:00:03+03:00"), at("2025-03-10T12:00:02+03:00")});
   EXPECT_EQ(count("SELECT COUNT(*) FROM off_timer_logs WHERE end_time IS NULL AND profile_id = 'someone-else'"), 1);
 }
 

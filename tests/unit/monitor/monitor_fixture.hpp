@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "monitor/monitor_effects.hpp"
 #include "core/session_flags.hpp"
+#include "monitor/monitor_effects.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
 #include "store/usage_logs.hpp"
+#include "support/log_capture.hpp"
 #include "unit/store/store_fixture.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 
@@ -65,7 +65,7 @@ class RecordingEffects final : public MonitorEffects {
   }
   mutable std::mutex mu_;
   std::vector<std::pair<std::string, Json>> events_;  // guarded by mu_
-  std::vector<std::string> calls_;                              // guarded by mu_
+  std::vector<std::string> calls_;                    // guarded by mu_
 };
 
 class MonitorTest : public StoreTest {
@@ -93,7 +93,8 @@ class MonitorTest : public StoreTest {
   std::vector<std::string> closed_logs() {
     auto hold = db().lock();
     std::vector<std::string> out;
-    auto stmt = hold->prepare_bound("SELECT start_time, end_time FROM usage_logs WHERE end_time IS NOT NULL ORDER BY id");
+    auto stmt =
+        hold->prepare_bound("SELECT start_time, end_time FROM usage_logs WHERE end_time IS NOT NULL ORDER BY id");
     EXPECT_TRUE(stmt);
     if (!stmt) return out;
     while (auto row = stmt->step()) {
@@ -103,7 +104,8 @@ class MonitorTest : public StoreTest {
     return out;
   }
   std::optional<std::string> open_log_start() {
-    return text("SELECT COALESCE((SELECT start_time FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1), NULL)");
+    return text(
+        "SELECT COALESCE((SELECT start_time FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1), NULL)");
   }
 
   // A store failure while the trigger stands: every write of `table` (UPDATE or INSERT) aborts.

@@ -8,8 +8,8 @@
 #include "monitor/usage_timer.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
-#include "unit/monitor/monitor_fixture.hpp"
 #include "support/at.hpp"
+#include "unit/monitor/monitor_fixture.hpp"
 
 namespace holvanta {
 namespace {
@@ -111,11 +111,9 @@ TEST_F(SessionGuardTest, ASleepOfMoreThanThirtySecondsCutsAtThePreviousTickButAS
     bool locked;
     bool cut;
   } cases[] = {
-      {30s, false, false, false},
-      {31s, false, false, false},   // a stall: the session went on
-      {1h, false, false, false},    // stopped for an hour: the hour is use
-      {31s, true, false, true},
-      {40min, true, false, true},
+      {30s, false, false, false}, {31s, false, false, false},  // a stall: the session went on
+      {1h, false, false, false},                               // stopped for an hour: the hour is use
+      {31s, true, false, true},   {40min, true, false, true},
       {40min, true, true, true},  // locked across the sleep: cut and no resume
   };
   for (const auto& c : cases) {
@@ -250,7 +248,8 @@ TEST_F(SessionGuardTest, TheHeartbeatCommitsItsWritesTogetherOnceEveryTenSeconds
   start_timer();
   tick(9s);
   int commits = 0;
-  sqlite3_commit_hook(db().lock().conn().raw(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
+  sqlite3_commit_hook(
+      db().lock().conn().raw(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
   tick(1s);
   sqlite3_commit_hook(db().lock().conn().raw(), nullptr, nullptr);
   EXPECT_EQ(commits, 1);
@@ -262,7 +261,8 @@ TEST_F(SessionGuardTest, TheIdleThresholdIsClampedAndItsChangesLogged) {
   struct Case {
     int32_t stored;
     const char* line;
-  } cases[] = {{5, "[SessionGuard] Idle pause on (10s)"}, {7200, "[SessionGuard] Idle pause on (3600s)"},
+  } cases[] = {{5, "[SessionGuard] Idle pause on (10s)"},
+               {7200, "[SessionGuard] Idle pause on (3600s)"},
                {45, "[SessionGuard] Idle pause on (45s)"}};
   for (const auto& c : cases) {
     idle_settings(true, c.stored);
@@ -453,7 +453,8 @@ TEST_F(DayBoundaryTest, ATimerRunningThroughMidnightChargesTheNewDayFromItsFirst
   EXPECT_TRUE(new_day->is_active);
   EXPECT_DOUBLE_EQ(used("2025-03-02"), 59.0);
   EXPECT_EQ(effects_.events("daily-state-changed"), std::vector<Json>{Json("new-day")});
-  EXPECT_TRUE(log_.has("[SessionGuard] New day 2025-03-02: the timer goes on, the usage log cut at the start of the day"));
+  EXPECT_TRUE(
+      log_.has("[SessionGuard] New day 2025-03-02: the timer goes on, the usage log cut at the start of the day"));
 }
 
 TEST_F(DayBoundaryTest, ATimerHeldAtMidnightGoesOnIntoTheNewDayWhenTheScreenUnlocks) {

@@ -53,9 +53,7 @@ class SiteTrackerTest : public testing::MonitorTest {
     ASSERT_TRUE(s);
     s->track_sites = true;
     ASSERT_TRUE(save_profile_settings(db(), *s));
-    platform_.set([](FakePlatform::Answers& a) {
-      a.frontmost = FrontmostApp{"com.apple.Safari", "Safari", "", 700};
-    });
+    platform_.set([](FakePlatform::Answers& a) { a.frontmost = FrontmostApp{"com.apple.Safari", "Safari", "", 700}; });
     ticker_->tick();
   }
 

@@ -42,7 +42,8 @@ class DesktopFixture : public ::testing::Test {
 
 TEST(DesktopEntryParse, FieldsOfTheMainGroupOnly) {
   auto e = parse_desktop_entry(
-      "# comment\n[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_DE]=Dateien (DE)\nExec=nautilus --new-window %U\n"
+      "# comment\n[Desktop Entry]\nName=Files\nName[de]=Dateien\nName[de_DE]=Dateien (DE)\nExec=nautilus --new-window "
+      "%U\n"
       "Icon=org.gnome.Nautilus\nStartupWMClass=Nautilus\nNoDisplay=true\nType=Application\n"
       "[Desktop Action new]\nName=Other\nExec=other\n",
       {"de_DE", "de"});
@@ -81,15 +82,15 @@ TEST_F(DesktopFixture, UserEntriesWinAndHiddenOnesDisappear) {
 
   EXPECT_EQ(index.find("org.example.Editor").value().name, "My Editor");
   EXPECT_FALSE(index.find("gone"));
-  EXPECT_EQ(index.find("kde-konsole").value().name, "Konsole");  // sub-folders join the id with '-'
+  EXPECT_EQ(index.find("kde-konsole").value().name, "Konsole");                // sub-folders join the id with '-'
   EXPECT_EQ(index.find_by_window_class("konsole").value().id, "kde-konsole");  // the id's last part
 
   write(user / "late.desktop", entry("Late"));  // the index follows changes of its folders
   EXPECT_EQ(index.find("late").value().name, "Late");
 }
 
-ProcessFacts process(int32_t pid, const std::string& exe, std::vector<std::string> argv,
-                     const std::string& cgroup = "", const std::string& environ = "") {
+ProcessFacts process(int32_t pid, const std::string& exe, std::vector<std::string> argv, const std::string& cgroup = "",
+                     const std::string& environ = "") {
   ProcessFacts f;
   f.pid = pid;
   f.ppid = 1;
@@ -107,14 +108,17 @@ ProcessFacts process(int32_t pid, const std::string& exe, std::vector<std::strin
 class AppIdFixture : public DesktopFixture {
  protected:
   fs::path root = fs::canonical(dir.path());
-  std::string program(const std::string& rel, const std::string& text = "\x7f" "ELF") {
+  std::string program(const std::string& rel, const std::string& text =
+                                                  "\x7f"
+                                                  "ELF") {
     const fs::path p = root / rel;
     write(p, text);
     fs::permissions(p, fs::perms::owner_all);
     return p.string();
   }
   std::string launched_by(const std::string& entry_file, int32_t pid) {
-    return "GIO_LAUNCHED_DESKTOP_FILE="s + entry_file + "\0GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid) + "\0"s;
+    return "GIO_LAUNCHED_DESKTOP_FILE="s + entry_file + "\0GIO_LAUNCHED_DESKTOP_FILE_PID=" + std::to_string(pid) +
+           "\0"s;
   }
 };
 
@@ -126,8 +130,8 @@ TEST_F(AppIdFixture, AnIdFollowsWhatReallyRunsAndTheUsersChoicesOnlyChooseAmongI
   const std::string eyes = program("bin/eyes");
   const std::string viewer = program("bin/viewer");
   const std::string browser_bin = program("lib/browser/browser-bin");
-  const std::string wrapper =
-      program("wrapper/browser", "#!/bin/sh\nLIBDIR=" + (root / "lib/browser").string() + "\nexec $LIBDIR/browser-bin \"$@\"\n");
+  const std::string wrapper = program("wrapper/browser", "#!/bin/sh\nLIBDIR=" + (root / "lib/browser").string() +
+                                                             "\nexec $LIBDIR/browser-bin \"$@\"\n");
   const std::string script = program("games/tux-quiz", "#!/usr/bin/python3\n");
   auto app = [](const std::string& name, const std::string& exec, const std::string& extra = "") {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + " %U\n" + extra;
@@ -152,25 +156,65 @@ TEST_F(AppIdFixture, AnIdFollowsWhatReallyRunsAndTheUsersChoicesOnlyChooseAmongI
     std::vector<std::string> aliases;
   } cases[] = {
       {"a program without an entry", process(10, eyes, {"eyes"}), "XEyes", "eyes", "XEyes", {}},
-      {"the entry that starts it", process(11, terminal, {"x"}), "", "org.gnome.Terminal", "Terminal", {"terminal-server"}},
-      {"a unit naming its entry", process(12, terminal, {"x"}, scope + "app-gnome-org.gnome.Terminal-99.scope\n"),
-       "Gnome-terminal", "org.gnome.Terminal", "Terminal", {"terminal-server"}},
-      {"a unit naming another program's entry", process(13, eyes, {"eyes"}, scope + "app-org.example.Calculator-9.scope\n"),
-       "", "eyes", "", {}},
-      {"the launcher naming another program's entry", process(14, eyes, {"eyes"}, "", launched_by(calc_entry, 14)),
-       "", "eyes", "", {}},
-      {"a window class naming another program's entry", process(15, eyes, {"eyes"}), "Calculator", "eyes", "Calculator", {}},
-      {"a window class naming its entry", process(16, editor, {"edit"}), "exampleedit", "org.example.Editor", "Editor",
+      {"the entry that starts it",
+       process(11, terminal, {"x"}),
+       "",
+       "org.gnome.Terminal",
+       "Terminal",
+       {"terminal-server"}},
+      {"a unit naming its entry",
+       process(12, terminal, {"x"}, scope + "app-gnome-org.gnome.Terminal-99.scope\n"),
+       "Gnome-terminal",
+       "org.gnome.Terminal",
+       "Terminal",
+       {"terminal-server"}},
+      {"a unit naming another program's entry",
+       process(13, eyes, {"eyes"}, scope + "app-org.example.Calculator-9.scope\n"),
+       "",
+       "eyes",
+       "",
+       {}},
+      {"the launcher naming another program's entry",
+       process(14, eyes, {"eyes"}, "", launched_by(calc_entry, 14)),
+       "",
+       "eyes",
+       "",
+       {}},
+      {"a window class naming another program's entry",
+       process(15, eyes, {"eyes"}),
+       "Calculator",
+       "eyes",
+       "Calculator",
+       {}},
+      {"a window class naming its entry",
+       process(16, editor, {"edit"}),
+       "exampleedit",
+       "org.example.Editor",
+       "Editor",
        {"edit"}},
       {"the launcher choosing between two entries of one program",
-       process(17, viewer, {"viewer"}, "", launched_by((user / "viewer-fun.desktop").string(), 17)), "",
-       "viewer-fun", "Fun viewer", {"viewer"}},
-      {"two entries and no choice: the first in precedence", process(18, viewer, {"viewer"}), "", "viewer-fun",
-       "Fun viewer", {"viewer"}},
+       process(17, viewer, {"viewer"}, "", launched_by((user / "viewer-fun.desktop").string(), 17)),
+       "",
+       "viewer-fun",
+       "Fun viewer",
+       {"viewer"}},
+      {"two entries and no choice: the first in precedence",
+       process(18, viewer, {"viewer"}),
+       "",
+       "viewer-fun",
+       "Fun viewer",
+       {"viewer"}},
       {"a child that inherited the launcher's variables",
-       process(19, calc, {"calc"}, "", launched_by((user / "viewer-fun.desktop").string(), 17)), "",
-       "org.example.Calculator", "Calculator", {"calc"}},
-      {"a program a wrapper script starts", process(20, browser_bin, {"browser"}), "Browser", "browser", "Browser",
+       process(19, calc, {"calc"}, "", launched_by((user / "viewer-fun.desktop").string(), 17)),
+       "",
+       "org.example.Calculator",
+       "Calculator",
+       {"calc"}},
+      {"a program a wrapper script starts",
+       process(20, browser_bin, {"browser"}),
+       "Browser",
+       "browser",
+       "Browser",
        {"browser-bin"}},
       {"a script", process(21, "/usr/bin/python3.11", {"python3", script}), "Tk", "tux-quiz", "Tux quiz", {}},
       {"argv[0] naming an interpreter", process(22, eyes, {"python3", script}), "", "eyes", "", {}},
@@ -180,13 +224,28 @@ TEST_F(AppIdFixture, AnIdFollowsWhatReallyRunsAndTheUsersChoicesOnlyChooseAmongI
          f.flatpak_sandbox = true;
          return f;
        }(),
-       "vlc", "org.videolan.VLC", "VLC media player", {"vlc"}},
+       "vlc",
+       "org.videolan.VLC",
+       "VLC media player",
+       {"vlc"}},
       {"a unit named like a Flatpak's, outside any sandbox",
-       process(24, eyes, {"eyes"}, scope + "app-flatpak-org.videolan.VLC-5.scope\n"), "", "eyes", "", {}},
-      {"a snap", process(25, "/snap/firefox/1/usr/lib/firefox/firefox", {"firefox"}, scope + "snap.firefox.firefox-ab.scope\n"),
-       "firefox", "firefox_firefox", "Firefox (snap)", {"firefox"}},
+       process(24, eyes, {"eyes"}, scope + "app-flatpak-org.videolan.VLC-5.scope\n"),
+       "",
+       "eyes",
+       "",
+       {}},
+      {"a snap",
+       process(25, "/snap/firefox/1/usr/lib/firefox/firefox", {"firefox"}, scope + "snap.firefox.firefox-ab.scope\n"),
+       "firefox",
+       "firefox_firefox",
+       "Firefox (snap)",
+       {"firefox"}},
       {"a unit named like a snap's for a program outside it",
-       process(26, eyes, {"eyes"}, scope + "snap.firefox.firefox-ab.scope\n"), "", "eyes", "", {}},
+       process(26, eyes, {"eyes"}, scope + "snap.firefox.firefox-ab.scope\n"),
+       "",
+       "eyes",
+       "",
+       {}},
   };
   for (const auto& c : cases) {
     auto got = identify_app(c.process, c.wm_class, index);
@@ -284,12 +343,13 @@ TEST_F(DesktopFixture, InstalledAppsFromBundlesThenDesktopEntries) {
   ASSERT_EQ(by_id["com.apple.Safari"].size(), 2u);  // both found; the first is the system folder's
   EXPECT_EQ(by_id["com.apple.Safari"][0].path, (apps / "Safari.app").string());
   EXPECT_EQ(by_id["com.apple.Safari"][0].publisher, "Apple Inc.");
-  EXPECT_EQ(by_id["com.apple.Safari"][1].name, "Safari");  // from the folder name
+  EXPECT_EQ(by_id["com.apple.Safari"][1].name, "Safari");   // from the folder name
   EXPECT_EQ(by_id["com.apple.Notes"].at(0).name, "Notes");  // binary form
   EXPECT_EQ(by_id["org.bare"].at(0).name, "Bare");
   EXPECT_EQ(by_id["org.bare"].at(0).publisher, std::nullopt);
   EXPECT_EQ(by_id["org.shown"].at(0).name, "");  // present as a string: taken even when empty
-  for (const char* absent : {"org.loud", "org.deep", "", "helper", "link"}) EXPECT_FALSE(by_id.contains(absent)) << absent;
+  for (const char* absent : {"org.loud", "org.deep", "", "helper", "link"})
+    EXPECT_FALSE(by_id.contains(absent)) << absent;
   ASSERT_EQ(by_id["xterm"].size(), 1u);
   EXPECT_EQ(by_id["xterm"][0].name, "XTerm");
   EXPECT_EQ(by_id["xterm"][0].icon, "xterm-color");

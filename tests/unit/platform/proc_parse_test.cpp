@@ -18,8 +18,8 @@ TEST(ProcStat, CommWithSpacesAndParenthesesKeepsTheFieldsAfterIt) {
   EXPECT_EQ(f->start_time, 987654u);
 
   EXPECT_FALSE(parse_stat(""));
-  EXPECT_FALSE(parse_stat("12 (x) S 1 2 3"));    // cut short
-  EXPECT_FALSE(parse_stat("12 x S 1" + tail));   // no parentheses
+  EXPECT_FALSE(parse_stat("12 (x) S 1 2 3"));   // cut short
+  EXPECT_FALSE(parse_stat("12 x S 1" + tail));  // no parentheses
 }
 
 TEST(ProcStatus, RealUidIsTheFirstColumn) {
@@ -29,8 +29,9 @@ TEST(ProcStatus, RealUidIsTheFirstColumn) {
 }
 
 TEST(ProcEnviron, ValueByExactName) {
-  const std::string env = "A=1\0GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.x.Y.desktop\0"
-                          "GIO_LAUNCHED_DESKTOP_FILE_PID=55\0EMPTY=\0"s;
+  const std::string env =
+      "A=1\0GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.x.Y.desktop\0"
+      "GIO_LAUNCHED_DESKTOP_FILE_PID=55\0EMPTY=\0"s;
   EXPECT_EQ(environ_value(env, "GIO_LAUNCHED_DESKTOP_FILE"), "/usr/share/applications/org.x.Y.desktop");
   EXPECT_EQ(environ_value(env, "GIO_LAUNCHED_DESKTOP_FILE_PID"), "55");
   EXPECT_EQ(environ_value(env, "EMPTY"), "");
@@ -45,8 +46,8 @@ TEST(ProcCgroup, ApplicationsNamedByTheirUnits) {
     K kind;
     std::string id;
   } cases[] = {
-      {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Terminal-4321.scope\n",
-       K::Unit, "org.gnome.Terminal"},
+      {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Terminal-4321.scope\n", K::Unit,
+       "org.gnome.Terminal"},
       {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-77.scope\n", K::Unit,
        "firefox-esr"},
       {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.gnome.Nautilus@a1b2.service\n", K::Unit,

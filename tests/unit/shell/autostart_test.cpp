@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "support/temp_dir.hpp"
 #include "shell/desktop/autostart.hpp"
 #include "shell/desktop/desktop_paths.hpp"
+#include "support/temp_dir.hpp"
 
 namespace holvanta::desktop {
 namespace {
@@ -63,7 +63,8 @@ TEST(Autostart, EnableQueryDisable) {
   EXPECT_EQ(autostart_entry_enabled(entry), Result<bool>(false));
   EXPECT_TRUE(remove_autostart_entry(entry).has_value());  // absent is fine
 
-  ASSERT_TRUE(write_autostart_entry(entry, autostart_entry_text("Holvanta", "/opt/holvanta/holvanta", {"--minimized"})));
+  ASSERT_TRUE(
+      write_autostart_entry(entry, autostart_entry_text("Holvanta", "/opt/holvanta/holvanta", {"--minimized"})));
   EXPECT_EQ(autostart_entry_enabled(entry), Result<bool>(true));
   std::ifstream in(entry);
   std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -62,8 +62,8 @@ TEST(HeadlessShell, ExitRequestGoesThroughTheRunHandler) {
   shell.request_exit(3);
   shell.run_pending();
   EXPECT_EQ(shell.exit_code(), 3);
-  EXPECT_EQ(seen, (std::vector<RunEventKind>{RunEventKind::ExitRequested, RunEventKind::ExitRequested,
-                                             RunEventKind::Exit}));
+  EXPECT_EQ(seen,
+            (std::vector<RunEventKind>{RunEventKind::ExitRequested, RunEventKind::ExitRequested, RunEventKind::Exit}));
 }
 
 TEST(HeadlessShell, InvokeKeepsTheFirstReplyAndCountsEvery) {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <future>
 
-#include "support/temp_dir.hpp"
 #include "shell/desktop/single_instance.hpp"
+#include "support/temp_dir.hpp"
 
 namespace holvanta::desktop {
 namespace {

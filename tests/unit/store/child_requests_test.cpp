@@ -21,9 +21,10 @@ class ChildRequestsTest : public holvanta::testing::StoreTest {
   }
   int64_t request_at(const char* created_at, const std::string& profile, const char* status = "pending",
                      const char* responded_at = nullptr) {
-    exec("INSERT INTO child_requests (profile_id, created_at, requested_minutes, status, responded_at) "
-         "VALUES (?1, ?2, 15, ?3, ?4)",
-         profile, created_at, status, responded_at ? std::optional<std::string>(responded_at) : std::nullopt);
+    exec(
+        "INSERT INTO child_requests (profile_id, created_at, requested_minutes, status, responded_at) "
+        "VALUES (?1, ?2, 15, ?3, ?4)",
+        profile, created_at, status, responded_at ? std::optional<std::string>(responded_at) : std::nullopt);
     return count("SELECT MAX(id) FROM child_requests");
   }
 };
@@ -68,7 +69,7 @@ TEST_F(ChildRequestsTest, TodayAndBeforeTodayFollowTheLocalDay) {
   // 00:30 local on the 10th is the 9th in UTC: it still belongs to today here.
   int64_t after_midnight = request_at("2025-03-10T00:30:00+03:00", child_);
   int64_t newest = request_at("2025-03-10T11:00:00+03:00", child_);
-  request_at("2025-03-09T23:30:00+03:00", child_);           // yesterday
+  request_at("2025-03-09T23:30:00+03:00", child_);  // yesterday
   request_at("2025-03-10T10:00:00+03:00", child_, "rejected");
   request_at("2025-03-10T10:00:00+03:00", "b");
   auto today = list_pending_requests_today(db(), clock_, child_);
@@ -99,7 +100,8 @@ TEST_F(ChildRequestsTest, LoadForAChangeRefusesOtherProfilesAnsweredAndMissingRe
 
 TEST_F(ChildRequestsTest, StatusChangesAndCloudLinks) {
   int64_t id = request_at("2025-03-10T11:00:00+03:00", child_);
-  EXPECT_EQ(*unsynced_pending_requests(db(), child_), (std::vector<ChildRequest>{*load_child_request(db(), child_, id)}));
+  EXPECT_EQ(*unsynced_pending_requests(db(), child_),
+            (std::vector<ChildRequest>{*load_child_request(db(), child_, id)}));
   EXPECT_EQ(*set_request_cloud_id(db(), id, "cloud-1"), 1);
   EXPECT_TRUE(unsynced_pending_requests(db(), child_)->empty());
   EXPECT_EQ(pending_requests(db(), child_)->size(), 1u);

@@ -5,9 +5,9 @@
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "store_fixture.hpp"
+#include "support/log_capture.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "support/log_capture.hpp"
 
 using namespace holvanta;
 using holvanta::testing::at;
@@ -21,8 +21,10 @@ class DailyStateTest : public holvanta::testing::StoreTest {
  protected:
   void usage(const std::string& profile, const char* date, const char* start, const char* end, double minutes) {
     if (end) {
-      exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES (?1, ?2, ?3, ?4, ?5)",
-           profile, date, start, end, minutes);
+      exec(
+          "INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES (?1, ?2, ?3, ?4, "
+          "?5)",
+          profile, date, start, end, minutes);
     } else {
       exec("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, ?2, ?3)", profile, date, start);
     }
@@ -64,10 +66,10 @@ TEST_F(DailyStateTest, UsedMinutesSumClosedLogsAndTheOpenLogUpToNow) {
     double want;
   } cases[] = {
       {nullptr, 14.75},
-      {"2025-03-10T11:58:30+03:00", 16.25},       // 90 s ago
-      {"2025-03-10T08:58:30Z", 16.25},            // the same instant in another offset
+      {"2025-03-10T11:58:30+03:00", 16.25},                  // 90 s ago
+      {"2025-03-10T08:58:30Z", 16.25},                       // the same instant in another offset
       {"2025-03-10T11:59:00.900+03:00", 14.75 + 59.0 / 60},  // 59.1 s: whole seconds only
-      {"2025-03-10T12:00:30+03:00", 14.75},       // in the future: counts nothing, gives nothing back
+      {"2025-03-10T12:00:30+03:00", 14.75},                  // in the future: counts nothing, gives nothing back
       {"not a time", 14.75},
   };
   for (const auto& c : cases) {
@@ -111,7 +113,8 @@ TEST_F(DailyStateTest, EffectiveLimitFollowsTheWeeklyScheduleOrFallsBackToTheDai
     s.daily_limit_minutes = 90;
     s.use_weekly_schedule = c.weekly;
     ASSERT_TRUE(save_profile_settings(db(), s));
-    for (const auto& e : c.rows) ASSERT_TRUE(save_weekly_schedule_day(db(), child_, e.day_of_week, e.limit_minutes, e.enabled));
+    for (const auto& e : c.rows)
+      ASSERT_TRUE(save_weekly_schedule_day(db(), child_, e.day_of_week, e.limit_minutes, e.enabled));
     LogCapture out;
     auto limit = effective_daily_limit(db(), clock_, child_);
     ASSERT_TRUE(limit) << limit.error().message;
@@ -131,9 +134,10 @@ TEST_F(DailyStateTest, AnUnreadableSettingsRowGrantsNoLimit) {
 
 TEST_F(DailyStateTest, TodayIsCreatedFromTheLimitWithTheOffTimerMinutesAlreadyCounted) {
   set_daily_limit(90);
-  exec("INSERT INTO off_timer_logs (profile_id, date, start_time, end_time, duration_minutes) "
-       "VALUES (?1, '2025-03-10', '2025-03-10T07:00:00+03:00', '2025-03-10T07:02:00+03:00', 2.0)",
-       child_);
+  exec(
+      "INSERT INTO off_timer_logs (profile_id, date, start_time, end_time, duration_minutes) "
+      "VALUES (?1, '2025-03-10', '2025-03-10T07:00:00+03:00', '2025-03-10T07:02:00+03:00', 2.0)",
+      child_);
   auto today = today_daily_state(db(), clock_, child_);
   ASSERT_TRUE(today) << today.error().message;
   DailyState want = day("2025-03-10");
@@ -149,9 +153,10 @@ TEST_F(DailyStateTest, TodayIsCreatedFromTheLimitWithTheOffTimerMinutesAlreadyCo
 
 TEST_F(DailyStateTest, LoadJoinsTheSharedBudgetAndReadsNullMinutesAsZero) {
   EXPECT_FALSE(*load_daily_state(db(), clock_, child_, "2025-03-10"));
-  exec("INSERT INTO daily_state_new (profile_id, date, remaining_minutes, extra_minutes, used_minutes, manual_minutes, "
-       "is_active) VALUES (?1, '2025-03-10', 50, NULL, 12.5, NULL, 2)",
-       child_);
+  exec(
+      "INSERT INTO daily_state_new (profile_id, date, remaining_minutes, extra_minutes, used_minutes, manual_minutes, "
+      "is_active) VALUES (?1, '2025-03-10', 50, NULL, 12.5, NULL, 2)",
+      child_);
   auto d = load_daily_state(db(), clock_, child_, "2025-03-10");
   ASSERT_TRUE(d && *d) << (d ? "no row" : d.error().message);
   EXPECT_EQ((*d)->extra_minutes, 0);
@@ -159,9 +164,10 @@ TEST_F(DailyStateTest, LoadJoinsTheSharedBudgetAndReadsNullMinutesAsZero) {
   EXPECT_FALSE((*d)->is_active);  // 2 is not 1
   EXPECT_EQ((*d)->others_used, 0);
 
-  exec("INSERT INTO shared_budget (profile_id, date, others_used, others_bonus, day_adjust) "
-       "VALUES (?1, '2025-03-10', 7, 3, -5)",
-       child_);
+  exec(
+      "INSERT INTO shared_budget (profile_id, date, others_used, others_bonus, day_adjust) "
+      "VALUES (?1, '2025-03-10', 7, 3, -5)",
+      child_);
   d = load_daily_state(db(), clock_, child_, "2025-03-10");
   EXPECT_EQ((*d)->others_used, 7);
   EXPECT_EQ((*d)->others_bonus, 3);
@@ -296,7 +302,9 @@ TEST_F(DailyStateTest, SharedBudgetSumsTheOtherDevicesFromTheReply) {
 
 TEST_F(DailyStateTest, SharedBudgetStoresOnlyChangesPrunesEarlierDatesAndRewritesTheDay) {
   exec("INSERT INTO profiles (id, name) VALUES ('b', 'B')");
-  exec("INSERT INTO shared_budget (profile_id, date) VALUES ('b', '2025-03-09'), ('b', '2025-03-01'), ('b', '2025-03-11')");
+  exec(
+      "INSERT INTO shared_budget (profile_id, date) VALUES ('b', '2025-03-09'), ('b', '2025-03-01'), ('b', "
+      "'2025-03-11')");
   DailyState d = day("2025-03-10");
   d.remaining_minutes = 120;
   d.used_minutes = 10;

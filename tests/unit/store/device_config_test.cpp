@@ -32,7 +32,8 @@ TEST_F(DeviceConfigTest, PairingSyncAndUnpairing) {
   EXPECT_EQ(text("SELECT updated_at FROM device_config"), "2025-03-10T12:01:30+03:00");
 
   auto c = load_device_config(db());
-  EXPECT_EQ(*c, (DeviceConfig{"dev", "tok", "p1", "fam", true, "https://b.example", "anon", "2025-03-10T12:01:30+03:00"}));
+  EXPECT_EQ(*c,
+            (DeviceConfig{"dev", "tok", "p1", "fam", true, "https://b.example", "anon", "2025-03-10T12:01:30+03:00"}));
   EXPECT_TRUE(c->paired());
   EXPECT_EQ(device_config_to_json(*c).dump(),
             R"({"deviceId":"dev","deviceToken":"tok","profileId":"p1","familyId":"fam","isRegistered":true,)"
@@ -46,7 +47,7 @@ TEST_F(DeviceConfigTest, PairingSyncAndUnpairing) {
 
   ASSERT_TRUE(clear_device_registration(db(), clock_));
   EXPECT_EQ(*load_device_config(db()), (DeviceConfig{std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-                                                      "https://b.example", "anon", std::nullopt}));
+                                                     "https://b.example", "anon", std::nullopt}));
   s = *load_settings(db());
   EXPECT_FALSE(s.last_active_profile_id || s.auto_login_profile_id);
   EXPECT_EQ(s.device_name, "Desk");

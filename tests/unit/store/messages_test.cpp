@@ -12,9 +12,10 @@ namespace {
 class MessagesTest : public holvanta::testing::StoreTest {
  protected:
   void child_message(const char* client_id, const char* created_at, int synced, const char* read_at = nullptr) {
-    exec("INSERT INTO messages (client_id, profile_id, sender, body, created_at, synced, read_at, error) "
-         "VALUES (?1, 'p', 'child', 'hi', ?2, ?3, ?4, CASE WHEN ?3 = 0 THEN 'offline' END)",
-         client_id, created_at, synced, read_at ? std::optional<std::string>(read_at) : std::nullopt);
+    exec(
+        "INSERT INTO messages (client_id, profile_id, sender, body, created_at, synced, read_at, error) "
+        "VALUES (?1, 'p', 'child', 'hi', ?2, ?3, ?4, CASE WHEN ?3 = 0 THEN 'offline' END)",
+        client_id, created_at, synced, read_at ? std::optional<std::string>(read_at) : std::nullopt);
   }
   LocalMessage by_client(const char* client_id) {
     auto m = load_message_by_client_id(db(), client_id);
@@ -25,8 +26,8 @@ class MessagesTest : public holvanta::testing::StoreTest {
 
 TEST_F(MessagesTest, MergeMatchesALocalMessageByClientIdAndKeepsItsOwnReadMark) {
   child_message("c1", "2025-03-10T12:00:00+03:00", 0, "2025-03-10T12:01:00+03:00");
-  CloudMessage cloud{"s1", "c1", "child", std::nullopt, "changed?", "2025-03-10T09:00:05.123456+00:00",
-                     "2025-03-10T09:30:00+00:00"};
+  CloudMessage cloud{
+      "s1", "c1", "child", std::nullopt, "changed?", "2025-03-10T09:00:05.123456+00:00", "2025-03-10T09:30:00+00:00"};
   EXPECT_FALSE(*merge_cloud_message(db(), "p", cloud));
   LocalMessage m = by_client("c1");
   EXPECT_EQ(m.cloud_id, "s1");
@@ -76,10 +77,11 @@ TEST_F(MessagesTest, ParentReadMarkReachesOnlySentChildMessagesUpToItsTime) {
 
 TEST_F(MessagesTest, ChildReadsOfParentMessagesAreReportedUpToTheAcceptedTime) {
   EXPECT_FALSE(*latest_unsynced_parent_read(db(), "p"));
-  exec("INSERT INTO messages (client_id, profile_id, sender, body, created_at, read_at, read_synced) VALUES "
-       "('x', 'p', 'parent', 'b', '2025-03-10T09:00:00+00:00', 'r', 0), "
-       "('y', 'p', 'parent', 'b', '2025-03-10T09:05:00+00:00', 'r', 0), "
-       "('z', 'q', 'parent', 'b', '2025-03-10T09:09:00+00:00', 'r', 0)");
+  exec(
+      "INSERT INTO messages (client_id, profile_id, sender, body, created_at, read_at, read_synced) VALUES "
+      "('x', 'p', 'parent', 'b', '2025-03-10T09:00:00+00:00', 'r', 0), "
+      "('y', 'p', 'parent', 'b', '2025-03-10T09:05:00+00:00', 'r', 0), "
+      "('z', 'q', 'parent', 'b', '2025-03-10T09:09:00+00:00', 'r', 0)");
   EXPECT_EQ(*latest_unsynced_parent_read(db(), "p"), "2025-03-10T09:05:00+00:00");
   EXPECT_EQ(*mark_parent_reads_synced(db(), "p", "2025-03-10T09:00:00+00:00"), 1);
   EXPECT_EQ(*latest_unsynced_parent_read(db(), "p"), "2025-03-10T09:05:00+00:00");

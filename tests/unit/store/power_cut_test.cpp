@@ -38,7 +38,7 @@ struct CutFile {
   sqlite3_file base;
   sqlite3_file* real;
   std::vector<std::pair<sqlite3_int64, std::string>>* pending;  // unsynced writes, oldest first
-  sqlite3_int64 pending_size;                     // file size as the writer sees it; -1 = the real one
+  sqlite3_int64 pending_size;                                   // file size as the writer sees it; -1 = the real one
 };
 
 sqlite3_int64 real_size(CutFile* f) {
@@ -85,8 +85,10 @@ int cut_truncate(sqlite3_file* p, sqlite3_int64 size) {
   auto* f = reinterpret_cast<CutFile*>(p);
   if (!g_cut.tick()) return SQLITE_OK;
   for (auto& [at, data] : *f->pending) {
-    if (at >= size) data.clear();
-    else if (at + static_cast<sqlite3_int64>(data.size()) > size) data.resize(static_cast<size_t>(size - at));
+    if (at >= size)
+      data.clear();
+    else if (at + static_cast<sqlite3_int64>(data.size()) > size)
+      data.resize(static_cast<size_t>(size - at));
   }
   f->pending_size = size;
   return SQLITE_OK;
@@ -115,15 +117,23 @@ int cut_file_size(sqlite3_file* p, sqlite3_int64* size) {
   return SQLITE_OK;
 }
 
-int cut_lock(sqlite3_file* p, int l) { return reinterpret_cast<CutFile*>(p)->real->pMethods->xLock(reinterpret_cast<CutFile*>(p)->real, l); }
-int cut_unlock(sqlite3_file* p, int l) { return reinterpret_cast<CutFile*>(p)->real->pMethods->xUnlock(reinterpret_cast<CutFile*>(p)->real, l); }
-int cut_check(sqlite3_file* p, int* out) { return reinterpret_cast<CutFile*>(p)->real->pMethods->xCheckReservedLock(reinterpret_cast<CutFile*>(p)->real, out); }
+int cut_lock(sqlite3_file* p, int l) {
+  return reinterpret_cast<CutFile*>(p)->real->pMethods->xLock(reinterpret_cast<CutFile*>(p)->real, l);
+}
+int cut_unlock(sqlite3_file* p, int l) {
+  return reinterpret_cast<CutFile*>(p)->real->pMethods->xUnlock(reinterpret_cast<CutFile*>(p)->real, l);
+}
+int cut_check(sqlite3_file* p, int* out) {
+  return reinterpret_cast<CutFile*>(p)->real->pMethods->xCheckReservedLock(reinterpret_cast<CutFile*>(p)->real, out);
+}
 int cut_control(sqlite3_file* p, int op, void* arg) {
   // The writer's view of the size differs from the disk's while writes are pending.
   if (op == SQLITE_FCNTL_SIZE_HINT || op == SQLITE_FCNTL_CHUNK_SIZE) return SQLITE_OK;
   return reinterpret_cast<CutFile*>(p)->real->pMethods->xFileControl(reinterpret_cast<CutFile*>(p)->real, op, arg);
 }
-int cut_sector(sqlite3_file* p) { return reinterpret_cast<CutFile*>(p)->real->pMethods->xSectorSize(reinterpret_cast<CutFile*>(p)->real); }
+int cut_sector(sqlite3_file* p) {
+  return reinterpret_cast<CutFile*>(p)->real->pMethods->xSectorSize(reinterpret_cast<CutFile*>(p)->real);
+}
 // No atomic or safe-append promises: SQLite must assume the weakest disk.
 int cut_characteristics(sqlite3_file*) { return 0; }
 
@@ -139,10 +149,25 @@ int cut_shm_lock(sqlite3_file* p, int offset, int n, int flags) {
 void cut_shm_barrier(sqlite3_file* p) { real_of(p)->pMethods->xShmBarrier(real_of(p)); }
 int cut_shm_unmap(sqlite3_file* p, int delete_flag) { return real_of(p)->pMethods->xShmUnmap(real_of(p), delete_flag); }
 
-const sqlite3_io_methods kCutMethods = {2,         cut_close, cut_read,   cut_write,  cut_truncate,
-                                        cut_sync,  cut_file_size, cut_lock, cut_unlock, cut_check,
-                                        cut_control, cut_sector, cut_characteristics, cut_shm_map, cut_shm_lock,
-                                        cut_shm_barrier, cut_shm_unmap, nullptr, nullptr};
+const sqlite3_io_methods kCutMethods = {2,
+                                        cut_close,
+                                        cut_read,
+                                        cut_write,
+                                        cut_truncate,
+                                        cut_sync,
+                                        cut_file_size,
+                                        cut_lock,
+                                        cut_unlock,
+                                        cut_check,
+                                        cut_control,
+                                        cut_sector,
+                                        cut_characteristics,
+                                        cut_shm_map,
+                                        cut_shm_lock,
+                                        cut_shm_barrier,
+                                        cut_shm_unmap,
+                                        nullptr,
+                                        nullptr};
 
 int cut_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   auto* f = reinterpret_cast<CutFile*>(file);
@@ -164,8 +189,12 @@ int cut_delete(sqlite3_vfs*, const char* name, int sync_dir) {
   if (!g_cut.tick()) return SQLITE_OK;
   return g_real->xDelete(g_real, name, sync_dir);
 }
-int cut_access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
-int cut_full_path(sqlite3_vfs*, const char* name, int n, char* out) { return g_real->xFullPathname(g_real, name, n, out); }
+int cut_access(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return g_real->xAccess(g_real, name, flags, out);
+}
+int cut_full_path(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_real->xFullPathname(g_real, name, n, out);
+}
 int cut_random(sqlite3_vfs*, int n, char* out) { return g_real->xRandomness(g_real, n, out); }
 int cut_sleep(sqlite3_vfs*, int us) { return g_real->xSleep(g_real, us); }
 int cut_time(sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); }
@@ -224,9 +253,10 @@ void prepare(const std::filesystem::path& dir) {
   auto db = open_database(dir);
   ASSERT_TRUE(db) << db.error().message;
   auto hold = (*db)->lock();
-  ASSERT_TRUE(hold->exec_script("CREATE TABLE cut_rows (v INTEGER NOT NULL, pad BLOB);"
-                                "CREATE TABLE cut_total (total INTEGER NOT NULL);"
-                                "INSERT INTO cut_total VALUES (0);"));
+  ASSERT_TRUE(
+      hold->exec_script("CREATE TABLE cut_rows (v INTEGER NOT NULL, pad BLOB);"
+                        "CREATE TABLE cut_total (total INTEGER NOT NULL);"
+                        "INSERT INTO cut_total VALUES (0);"));
 }
 
 TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
@@ -249,7 +279,6 @@ TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
   }
   ASSERT_GT(total_ops, kTransactions * 3);
 
-
   for (int k = 0; k <= total_ops; ++k) {
     SCOPED_TRACE("cut after disk operation " + std::to_string(k));
     TempDir dir;
@@ -270,7 +299,7 @@ TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
     auto sum = hold->query_one<int64_t>("SELECT COALESCE(SUM(v), 0) FROM cut_rows", sql::first_int64);
     auto total = hold->query_one<int64_t>("SELECT total FROM cut_total", sql::first_int64);
     ASSERT_TRUE(rows && sum && total);
-    EXPECT_EQ(*sum, *total);                // no transaction is half there
+    EXPECT_EQ(*sum, *total);                   // no transaction is half there
     EXPECT_EQ(*sum, *rows * (*rows + 1) / 2);  // and they are the first ones, in order
     EXPECT_GE(*rows, std::max(committed, 0));  // a commit that returned is durable
     EXPECT_LE(*rows, committed < 0 ? 0 : committed + 1);

@@ -63,7 +63,8 @@ TEST_F(ProfilesTest, DeleteRemovesTheProfileWithItsRowsAndLeavesOthers) {
     exec("INSERT INTO off_timer_logs (profile_id, date, start_time) VALUES (?1, 'd', 's')", p);
   }
   ASSERT_TRUE(delete_profile_data(db(), child_));
-  for (const char* t : {"profile_settings", "daily_state_new", "child_requests", "profile_weekly_schedule", "usage_logs"}) {
+  for (const char* t :
+       {"profile_settings", "daily_state_new", "child_requests", "profile_weekly_schedule", "usage_logs"}) {
     EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + t + " WHERE profile_id = '" + child_ + "'"), 0) << t;
     EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + t + " WHERE profile_id = 'keep'"), 1) << t;
   }
@@ -94,9 +95,12 @@ TEST_F(ProfilesTest, SettingsReadGivesTheDefaultRecordForAMissingRowAndFailsOnAn
     const char* update;
     const char* error;  // null: the row reads
   } cases[] = {
-      {"UPDATE profile_settings SET daily_limit_minutes = NULL", "Invalid column type Null at index: 0, name: daily_limit_minutes"},
-      {"UPDATE profile_settings SET daily_limit_minutes = 5000000000", "Integer 5000000000 out of range at index: 0, name: daily_limit_minutes"},
-      {"UPDATE profile_settings SET time_expired_action = x'07'", "Invalid column type Blob at index: 2, name: time_expired_action"},
+      {"UPDATE profile_settings SET daily_limit_minutes = NULL",
+       "Invalid column type Null at index: 0, name: daily_limit_minutes"},
+      {"UPDATE profile_settings SET daily_limit_minutes = 5000000000",
+       "Integer 5000000000 out of range at index: 0, name: daily_limit_minutes"},
+      {"UPDATE profile_settings SET time_expired_action = x'07'",
+       "Invalid column type Blob at index: 2, name: time_expired_action"},
       {"UPDATE profile_settings SET auto_login = NULL, pause_on_idle = NULL", nullptr},  // COALESCEd
   };
   for (const auto& c : cases) {
@@ -128,8 +132,9 @@ TEST_F(ProfilesTest, EveryMemberSurvivesTheRowAndTheJsonForm) {
 }
 
 TEST_F(ProfilesTest, IdleThresholdComesFromSecondsElseMinutesAndSaveMovesItToSeconds) {
-  exec("UPDATE profile_settings SET idle_pause_seconds = NULL, idle_pause_minutes = 2, track_sites = 2, "
-       "eye_break_reminder = 1");
+  exec(
+      "UPDATE profile_settings SET idle_pause_seconds = NULL, idle_pause_minutes = 2, track_sites = 2, "
+      "eye_break_reminder = 1");
   auto s = load_profile_settings(db(), child_);
   EXPECT_EQ(s->idle_pause_seconds, 120);
   EXPECT_FALSE(s->track_sites);  // 2 is not 1
@@ -199,7 +204,8 @@ TEST(ProfileJson, SettingsAndScheduleEntriesDecodeWithTheirRules) {
             (WeeklyScheduleEntry{2, 30, false}));
   EXPECT_EQ(weekly_schedule_entry_from_json(Json::parse(R"({"dayOfWeek":2,"limitMinutes":30})")).error().message,
             "missing field `enabled`");
-  EXPECT_EQ(weekly_schedule_entry_to_json({2, 30, false}).dump(), R"({"dayOfWeek":2,"limitMinutes":30,"enabled":false})");
+  EXPECT_EQ(weekly_schedule_entry_to_json({2, 30, false}).dump(),
+            R"({"dayOfWeek":2,"limitMinutes":30,"enabled":false})");
 }
 
 }  // namespace

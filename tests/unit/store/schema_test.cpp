@@ -13,13 +13,13 @@
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store_fixture.hpp"
-#include "util/log.hpp"
 #include "support/log_capture.hpp"
+#include "util/log.hpp"
 
 using namespace holvanta;
-using holvanta::testing::TempDir;
-using holvanta::testing::LogCapture;
 using holvanta::testing::at;
+using holvanta::testing::LogCapture;
+using holvanta::testing::TempDir;
 
 namespace {
 
@@ -45,8 +45,8 @@ std::map<std::string, Column> columns(Database& db, const std::string& table) {
 
 std::vector<std::string> names(Database& db, const char* type) {
   auto hold = db.lock();
-  auto stmt = hold->prepare_bound("SELECT name FROM sqlite_master WHERE type = ?1 AND name NOT LIKE 'sqlite_%' ORDER BY name",
-                                  type);
+  auto stmt = hold->prepare_bound(
+      "SELECT name FROM sqlite_master WHERE type = ?1 AND name NOT LIKE 'sqlite_%' ORDER BY name", type);
   std::vector<std::string> out;
   while (*stmt->step()) out.push_back(*stmt->text(0));
   return out;
@@ -93,9 +93,9 @@ TEST(OpenDatabase, NewDirectoryGetsEveryTableIndexSingleRowAndTheChildProfile) {
 
   EXPECT_EQ(names(**db, "table"),
             (std::vector<std::string>{"applied_requests", "child_requests", "daily_state_new", "device_config",
-                                      "executed_remote_commands", "messages", "off_timer_logs", "profile_screen_lock", "profile_settings",
-                                      "profile_weekly_schedule", "profiles", "settings", "shared_budget",
-                                      "usage_logs"}));
+                                      "executed_remote_commands", "messages", "off_timer_logs", "profile_screen_lock",
+                                      "profile_settings", "profile_weekly_schedule", "profiles", "settings",
+                                      "shared_budget", "usage_logs"}));
   auto indexes = names(**db, "index");
   for (const char* want : {"off_timer_logs_profile_date", "messages_profile_created"}) {
     EXPECT_NE(std::find(indexes.begin(), indexes.end(), want), indexes.end()) << want;
@@ -112,7 +112,9 @@ TEST(OpenDatabase, NewDirectoryGetsEveryTableIndexSingleRowAndTheChildProfile) {
   ProfileSettings want;
   want.profile_id = (*profiles)[0].id;
   EXPECT_EQ(*load_profile_settings(**db, want.profile_id), want);
-  EXPECT_EQ(count(**db, "SELECT COUNT(*) FROM profile_settings WHERE idle_pause_minutes = 5 AND idle_pause_seconds IS NULL"), 1);
+  EXPECT_EQ(
+      count(**db, "SELECT COUNT(*) FROM profile_settings WHERE idle_pause_minutes = 5 AND idle_pause_seconds IS NULL"),
+      1);
   EXPECT_EQ(count(**db, "SELECT COUNT(*) FROM profile_weekly_schedule"), 0);
 
   ASSERT_EQ(printed(out).size(), 1u);
@@ -254,7 +256,8 @@ TEST_F(LegacyOpen, SingleProfileLayoutBecomesOneProfileWithItsSettingsScheduleAn
 
   // Old tables keep their rows and gain the columns of the later layouts.
   EXPECT_EQ(count(d, "SELECT COUNT(*) FROM daily_state WHERE used_minutes = 0 AND profile_id IS NULL"), 1);
-  EXPECT_EQ(count(d, "SELECT COUNT(*) FROM usage_logs WHERE synced = 0 AND profile_id IS NULL AND last_seen_at IS NULL"), 1);
+  EXPECT_EQ(
+      count(d, "SELECT COUNT(*) FROM usage_logs WHERE synced = 0 AND profile_id IS NULL AND last_seen_at IS NULL"), 1);
   EXPECT_EQ(count(d, "SELECT COUNT(*) FROM device_config"), 1);
 
   // A later open migrates nothing again.
@@ -266,14 +269,15 @@ TEST_F(LegacyOpen, SingleProfileLayoutBecomesOneProfileWithItsSettingsScheduleAn
 }
 
 TEST_F(LegacyOpen, EmptyProfilesWithoutChildNameOrScheduleGiveOneChildWithoutWeeklyRows) {
-  script("CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK (id = 1), pin_hash TEXT, secret_question TEXT, "
-         "secret_answer_hash TEXT, language TEXT DEFAULT 'tr', "
-         "hidden_mode INTEGER DEFAULT 0, onboarding_completed INTEGER DEFAULT 0, auto_start INTEGER DEFAULT 0, "
-         "daily_limit_minutes INTEGER DEFAULT 120, warning_minutes INTEGER DEFAULT 10, "
-         "time_expired_action TEXT DEFAULT 'screen');"
-         "INSERT INTO settings (id) VALUES (1);"
-         "CREATE TABLE profiles (id TEXT PRIMARY KEY, name TEXT NOT NULL, avatar_url TEXT, pin_hash TEXT, "
-         "created_at TEXT DEFAULT CURRENT_TIMESTAMP);");
+  script(
+      "CREATE TABLE settings (id INTEGER PRIMARY KEY CHECK (id = 1), pin_hash TEXT, secret_question TEXT, "
+      "secret_answer_hash TEXT, language TEXT DEFAULT 'tr', "
+      "hidden_mode INTEGER DEFAULT 0, onboarding_completed INTEGER DEFAULT 0, auto_start INTEGER DEFAULT 0, "
+      "daily_limit_minutes INTEGER DEFAULT 120, warning_minutes INTEGER DEFAULT 10, "
+      "time_expired_action TEXT DEFAULT 'screen');"
+      "INSERT INTO settings (id) VALUES (1);"
+      "CREATE TABLE profiles (id TEXT PRIMARY KEY, name TEXT NOT NULL, avatar_url TEXT, pin_hash TEXT, "
+      "created_at TEXT DEFAULT CURRENT_TIMESTAMP);");
   auto db = open_database(tmp.path());
   ASSERT_TRUE(db) << db.error().message;
   auto profiles = list_profiles(**db);
@@ -299,11 +303,15 @@ TEST_F(LegacyOpen, MigrationThatCannotCopyItsRowsIsUndoneAndTheOpenGoesOn) {
       {"settings without the deprecated columns",
        "CREATE TABLE settings (id INTEGER PRIMARY KEY, language TEXT);"
        "INSERT INTO settings (id, language) VALUES (1, 'en');",
-       0, 0, "[DB] Moving the settings to a first profile failed, the old rows stay where they were: no such column: daily_limit_minutes"},
+       0, 0,
+       "[DB] Moving the settings to a first profile failed, the old rows stay where they were: no such column: "
+       "daily_limit_minutes"},
       {"weekly schedule without its enabled column",
        "CREATE TABLE weekly_schedule (day_of_week INTEGER, limit_minutes INTEGER);"
        "INSERT INTO weekly_schedule VALUES (0, 90), (1, 60);",
-       1, 0, "[DB] Copying the weekly schedule to the first profile failed, the old rows stay where they were: no such column: enabled"},
+       1, 0,
+       "[DB] Copying the weekly schedule to the first profile failed, the old rows stay where they were: no such "
+       "column: enabled"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +383,8 @@ TEST(Store, DataFolderAndFilesAreTheUsersAlone) {
   auto db = open_database(data);
   ::umask(old_mask);
   ASSERT_TRUE(db) << db.error().message;
-  ASSERT_TRUE((*db)->lock()->exec_script("PRAGMA journal_mode=WAL; CREATE TABLE perm_probe (v); INSERT INTO perm_probe VALUES (1);"));
+  ASSERT_TRUE((*db)->lock()->exec_script(
+      "PRAGMA journal_mode=WAL; CREATE TABLE perm_probe (v); INSERT INTO perm_probe VALUES (1);"));
   struct stat st {};
   ASSERT_EQ(::stat(data.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

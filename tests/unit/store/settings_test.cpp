@@ -28,7 +28,8 @@ TEST_F(SettingsTest, StoredValuesAreReadAsSpecifiedIncludingNullsAndOddFlags) {
     std::function<void(const Result<SettingsRow>&)> check;
   } cases[] = {
       {"UPDATE settings SET auto_update = NULL", [](auto& s) { EXPECT_FALSE(s->auto_update); }},
-      {"UPDATE settings SET uninstall_protection_enabled = NULL", [](auto& s) { EXPECT_TRUE(s->uninstall_protection_enabled); }},
+      {"UPDATE settings SET uninstall_protection_enabled = NULL",
+       [](auto& s) { EXPECT_TRUE(s->uninstall_protection_enabled); }},
       {"UPDATE settings SET auto_login_mode = NULL", [](auto& s) { EXPECT_EQ(s->auto_login_mode, "last_active"); }},
       {"UPDATE settings SET pause_requires_pin = NULL, auto_start_timer = NULL",
        [](auto& s) { EXPECT_FALSE(s->pause_requires_pin || s->auto_start_timer); }},
@@ -40,8 +41,7 @@ TEST_F(SettingsTest, StoredValuesAreReadAsSpecifiedIncludingNullsAndOddFlags) {
        }},
       {"UPDATE settings SET language = NULL",
        [](auto& s) { EXPECT_EQ(s.error().message, "Invalid column type Null at index: 4, name: language"); }},
-      {"UPDATE settings SET hidden_mode = NULL",
-       [](auto& s) { EXPECT_EQ(s.error().kind, ErrorKind::InvalidType); }},
+      {"UPDATE settings SET hidden_mode = NULL", [](auto& s) { EXPECT_EQ(s.error().kind, ErrorKind::InvalidType); }},
       {"DELETE FROM settings", [](auto& s) { EXPECT_EQ(s.error().message, kNoRowsText); }},
   };
   for (const auto& c : cases) {

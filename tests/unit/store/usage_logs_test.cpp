@@ -47,24 +47,28 @@ TEST_F(UsageLogsTest, InsertTakesTheDefaultsAndEndAlwaysClearsForceStopped) {
   ASSERT_TRUE(end_usage_log(db(), id, "2025-03-10T10:45:00+03:00", 45));
 
   auto hold = db().lock();
-  auto row = hold->query_one<UsageLog>(std::string("SELECT ") + kUsageLogColumns + " FROM usage_logs", read_usage_log_row);
+  auto row =
+      hold->query_one<UsageLog>(std::string("SELECT ") + kUsageLogColumns + " FROM usage_logs", read_usage_log_row);
   ASSERT_TRUE(row) << row.error().message;
   UsageLog want{id, child_, "2025-03-10", "2025-03-10T10:00:00+03:00", "2025-03-10T10:45:00+03:00", 45.0, false};
   EXPECT_EQ(*row, want);
   auto refused = insert_usage_log(db(), "ghost", "2025-03-10", "s");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "FOREIGN KEY constraint failed");
-  EXPECT_EQ(usage_log_to_json(want).dump(),
-            R"({"id":)" + std::to_string(id) + R"(,"profileId":")" + child_ +
-                R"(","date":"2025-03-10","startTime":"2025-03-10T10:00:00+03:00","endTime":"2025-03-10T10:45:00+03:00",)"
-                R"("durationMinutes":45.0,"wasForceStopped":false})");
+  EXPECT_EQ(
+      usage_log_to_json(want).dump(),
+      R"({"id":)" + std::to_string(id) + R"(,"profileId":")" + child_ +
+          R"(","date":"2025-03-10","startTime":"2025-03-10T10:00:00+03:00","endTime":"2025-03-10T10:45:00+03:00",)"
+          R"("durationMinutes":45.0,"wasForceStopped":false})");
 }
 
 TEST_F(UsageLogsTest, ReadRowMapsNullDurationAsAbsentAndAnyNonZeroForceStopAsTrue) {
-  exec("INSERT INTO usage_logs (profile_id, date, start_time, duration_minutes, was_force_stopped) "
-       "VALUES (NULL, '2025-03-10', 's', NULL, 2)");
+  exec(
+      "INSERT INTO usage_logs (profile_id, date, start_time, duration_minutes, was_force_stopped) "
+      "VALUES (NULL, '2025-03-10', 's', NULL, 2)");
   auto hold = db().lock();
-  auto row = hold->query_one<UsageLog>(std::string("SELECT ") + kUsageLogColumns + " FROM usage_logs", read_usage_log_row);
+  auto row =
+      hold->query_one<UsageLog>(std::string("SELECT ") + kUsageLogColumns + " FROM usage_logs", read_usage_log_row);
   ASSERT_TRUE(row);
   EXPECT_FALSE(row->profile_id);
   EXPECT_FALSE(row->duration_minutes);
@@ -117,10 +121,11 @@ TEST_F(UsageLogsTest, OffTimerSegmentsOpenAndCloseWithNonNegativeDurations) {
 }
 
 TEST_F(UsageLogsTest, OffTimerMinutesOfADayAddTheOpenSegmentUpToNow) {
-  exec("INSERT INTO off_timer_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES "
-       "(?1, '2025-03-10', 'a', 'b', 2.0), (?1, '2025-03-10', 'a', 'b', 3.5), (?1, '2025-03-09', 'a', 'b', 50), "
-       "('b', '2025-03-10', 'a', 'b', 50)",
-       child_);
+  exec(
+      "INSERT INTO off_timer_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES "
+      "(?1, '2025-03-10', 'a', 'b', 2.0), (?1, '2025-03-10', 'a', 'b', 3.5), (?1, '2025-03-09', 'a', 'b', 50), "
+      "('b', '2025-03-10', 'a', 'b', 50)",
+      child_);
   struct Case {
     const char* open_start;
     double want;
@@ -144,9 +149,10 @@ TEST_F(UsageLogsTest, CloseActiveSessionClosesTheOpenLogAndRewritesTodayAsNotAct
   d.extra_minutes = 10;
   d.is_active = true;
   ASSERT_TRUE(save_daily_state(db(), child_, d));
-  exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) "
-       "VALUES (?1, '2025-03-10', 'x', 'y', 20)",
-       child_);
+  exec(
+      "INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) "
+      "VALUES (?1, '2025-03-10', 'x', 'y', 20)",
+      child_);
   // Another profile's log is the open one: it is closed too.
   int64_t b_log = open_log("b", "2025-03-10T11:58:00+03:00");
 
@@ -175,8 +181,10 @@ TEST_F(UsageLogsTest, CloseActiveSessionStopsAtTheFirstFailure) {
 
 TEST_F(UsageLogsTest, UploadQueueTakesTheProfilesClosedUnsyncedRowsInIdOrder) {
   for (int i = 0; i < 30; ++i) {
-    exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES (?1, 'd', ?2, 'e', 1)",
-         child_, std::to_string(i));
+    exec(
+        "INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES (?1, 'd', ?2, 'e', "
+        "1)",
+        child_, std::to_string(i));
     if (i == 3) exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time) VALUES ('b', 'd', 'other', 'e')");
   }
   open_log(child_, "open");

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/at.hpp"
 #include "sync/activity_upload.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
-#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
@@ -80,7 +80,8 @@ TEST(SiteVisitUpload, FollowsTrackingAndPermissionAndKeepsVisitsAcrossAFailure) 
   StepEnv e;
   ActivityMonitor& m = *e.t.app.monitor;
   auto visit = [](const std::string& domain) {
-    return SiteVisit{"child-1", domain, "mac:bundle:com.browser", 12, at_utc(2026, 3, 14, 10, 0), at_utc(2026, 3, 14, 10, 0, 12)};
+    return SiteVisit{
+        "child-1", domain, "mac:bundle:com.browser", 12, at_utc(2026, 3, 14, 10, 0), at_utc(2026, 3, 14, 10, 0, 12)};
   };
   m.site_visits().push(visit("a.example"));
   upload_site_visits(*e.service, m, /*tracking_enabled=*/false, true);

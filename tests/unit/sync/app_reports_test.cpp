@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.hpp"
+#include "support/at.hpp"
 #include "sync/app_reports.hpp"
 #include "sync/restrictions_pull.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
-#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
@@ -25,9 +25,13 @@ std::vector<std::string> names(const std::vector<RunningApp>& list) {
 
 TEST(RunningAppList, OneEntryPerAppSortedByLowerCasedNameAtMostSixty) {
   auto list = running_app_list({app("com.apple.Safari", "safari"), app("com.apple.iCal", "Calendar"),
-                                app("fr.editeur", "\xC3\x89" "diteur"), app("com.apple.Safari", "Safari 2"),
-                                app("", "No id"), app("org.x.nameless", "")});
-  EXPECT_EQ(names(list), (std::vector<std::string>{"Calendar", "org.x.nameless", "safari", "\xC3\x89" "diteur"}));
+                                app("fr.editeur",
+                                    "\xC3\x89"
+                                    "diteur"),
+                                app("com.apple.Safari", "Safari 2"), app("", "No id"), app("org.x.nameless", "")});
+  EXPECT_EQ(names(list), (std::vector<std::string>{"Calendar", "org.x.nameless", "safari",
+                                                   "\xC3\x89"
+                                                   "diteur"}));
   EXPECT_EQ(list[2].app_id, "mac:bundle:com.apple.Safari");
 
   std::vector<FrontmostApp> many;
@@ -48,7 +52,10 @@ TEST(RunningAppsPush, SendsOnAChangeOrEveryFiveMinutesAndAgainAfterAFailure) {
   push();
   EXPECT_EQ(e.calls("device_set_running_apps"), 1u);
   Json sent = at(at(e.env.backend.table("running_apps"), 0), "apps");
-  EXPECT_EQ(sent, Json::parse(R"([{"app_id":"mac:bundle:a","display_name":"A"},{"app_id":"mac:bundle:b","display_name":"B\uFFFD"}])"));
+  EXPECT_EQ(
+      sent,
+      Json::parse(
+          R"([{"app_id":"mac:bundle:a","display_name":"A"},{"app_id":"mac:bundle:b","display_name":"B\uFFFD"}])"));
 
   e.clock->advance(299s);
   push();
@@ -73,7 +80,8 @@ TEST(ActiveAppReport, SendsAbsentFieldsAsNull) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].json["p_started_at"], "2026-03-14T09:00:01.500+00:00");
   EXPECT_EQ(reqs[0].json["p_device_id"], e.device_id);
-  for (const char* k : {"p_child_id", "p_app_id", "p_display", "p_started_at"}) EXPECT_TRUE(reqs[1].json[k].is_null()) << k;
+  for (const char* k : {"p_child_id", "p_app_id", "p_display", "p_started_at"})
+    EXPECT_TRUE(reqs[1].json[k].is_null()) << k;
   EXPECT_EQ(reqs[1].json["p_is_idle"], true);
 }
 
@@ -92,11 +100,13 @@ TEST(RestrictionsPull, TakesWellFormedRowsAndKeepsTheRulesWhenItCannotAsk) {
   ASSERT_EQ(blocked.size(), 2u);
   EXPECT_FALSE(blocked.at("mac:bundle:a").app_match);
   EXPECT_EQ(blocked.at("mac:bundle:c").app_match, "c-bin");
-  EXPECT_EQ(at(at(e.env.backend.requests_to("/rest/v1/rpc/device_fetch_app_restrictions"), 0).json, "p_child_id"), "child-1");
+  EXPECT_EQ(at(at(e.env.backend.requests_to("/rest/v1/rpc/device_fetch_app_restrictions"), 0).json, "p_child_id"),
+            "child-1");
 
   pull_restrictions(*e.service, std::nullopt, &m);  // no active profile: nothing asked
   EXPECT_EQ(e.calls("device_fetch_app_restrictions"), 1u);
-  e.env.backend.script("/rest/v1/rpc/device_fetch_app_restrictions", {.status = 200, .body = R"({"rows":[]})", .times = 1});
+  e.env.backend.script("/rest/v1/rpc/device_fetch_app_restrictions",
+                       {.status = 200, .body = R"({"rows":[]})", .times = 1});
   pull_restrictions(*e.service, "child-1", &m);
   EXPECT_EQ(m.blocked_rules().size(), 2u);
 

@@ -40,8 +40,7 @@ TEST(ConfigApply, TheParentsSettingsReplaceTheDevicesOnEveryPull) {
     std::function<void(const SettingsRow&, const ProfileSettings&)> check;
   };
   const Case cases[] = {
-      {"a missing flag is false, protection defaults to on, onboarding completes",
-       reply_with({{"auto_start", true}}),
+      {"a missing flag is false, protection defaults to on, onboarding completes", reply_with({{"auto_start", true}}),
        [](const SettingsRow& s, const ProfileSettings&) {
          EXPECT_FALSE(s.hidden_mode);
          EXPECT_TRUE(s.auto_start);
@@ -135,7 +134,8 @@ TEST(ConfigApply, ANewerLocalUnlockWinsAndIsToldToTheBackend) {
   for (const char* unlocked_at : {"2026-03-14T10:05:00+00:00", "2026-03-14T09:55:00+00:00"}) {
     StepEnv e;
     ASSERT_TRUE(mark_screen_unlocked(e.db(), "child-1", unlocked_at));
-    Json settings = {{"screen_locked", true}, {"screen_lock_message", "Dinner"}, {"screen_locked_at", "2026-03-14T10:00:00+00:00"}};
+    Json settings = {
+        {"screen_locked", true}, {"screen_lock_message", "Dinner"}, {"screen_locked_at", "2026-03-14T10:00:00+00:00"}};
     e.env.backend.set_child_settings("child-1", settings);
     ASSERT_TRUE(pull_settings(*e.service, e.db(), "child-1", nullptr));
     const bool local_wins = std::string(unlocked_at) > "2026-03-14T10:00";
@@ -183,7 +183,8 @@ TEST(ProfileMirror, AProfileReplacedByNameHandsOverThePassAndItsScheduleComesFro
   StepEnv e;
   e.env.backend.remove_profile("child-1");
   e.env.backend.add_profile("family-1", "cloud-ada", "Ada");
-  e.env.backend.set_weekly_schedule("cloud-ada", Json::parse(R"([{"day_of_week":2,"limit_minutes":50,"enabled":true}])"));
+  e.env.backend.set_weekly_schedule("cloud-ada",
+                                    Json::parse(R"([{"day_of_week":2,"limit_minutes":50,"enabled":true}])"));
   std::vector<std::string> ended;
   auto outcome = pull_config(*e.service, e.db(), "child-1", [&](const std::string& id) { ended.push_back(id); });
   ASSERT_TRUE(outcome) << outcome.error().display();
@@ -211,8 +212,8 @@ TEST(ProfileMirror, ADeletedProfileGetsOneUploadRunPerPullAndGoesOnceNothingTheB
   struct Case {
     const char* name;
     std::function<void(testing::FakeBackend&)> backend;  // after the family stopped listing child-1
-    std::vector<std::vector<std::string>> names;          // local profiles after each pull
-    size_t uploaded;                                      // logs the backend stored in the end
+    std::vector<std::vector<std::string>> names;         // local profiles after each pull
+    size_t uploaded;                                     // logs the backend stored in the end
   };
   const Case cases[] = {
       {"a backlog drains over two pulls",
@@ -220,7 +221,8 @@ TEST(ProfileMirror, ADeletedProfileGetsOneUploadRunPerPullAndGoesOnceNothingTheB
        {{"Ada", "Bo"}, {"Bo"}},
        30},
       {"the backend says the child is gone: deleted at once", [](auto&) {}, {{"Bo"}}, 0},
-      {"no network: kept for the next pull", [](auto& b) { b.script("/rest/v1/usage_logs", {.drop = true}); },
+      {"no network: kept for the next pull",
+       [](auto& b) { b.script("/rest/v1/usage_logs", {.drop = true}); },
        {{"Ada", "Bo"}, {"Ada", "Bo"}},
        0},
   };
@@ -271,11 +273,12 @@ TEST(ProfileMirror, SettingsForAChildTheReplyIntroducesAreStored) {
   EXPECT_EQ(load_profile_settings(e.db(), "child-2")->daily_limit_minutes, 45);
   EXPECT_TRUE(load_screen_lock(e.db(), "child-2")->locked);
 
-  auto ghost = apply_device_config(*e.service, e.db(), reply_with({{"daily_limit_minutes", 30}}, "ghost"), "child-1", nullptr);
+  auto ghost =
+      apply_device_config(*e.service, e.db(), reply_with({{"daily_limit_minutes", 30}}, "ghost"), "child-1", nullptr);
   ASSERT_TRUE(ghost) << ghost.error().display();
   EXPECT_TRUE(ghost->applied);
-  auto ghost_rows = e.db().lock()->query_one<int64_t>("SELECT COUNT(*) FROM profile_settings WHERE profile_id = 'ghost'",
-                                                       sql::first_int64);
+  auto ghost_rows = e.db().lock()->query_one<int64_t>(
+      "SELECT COUNT(*) FROM profile_settings WHERE profile_id = 'ghost'", sql::first_int64);
   EXPECT_EQ(ghost_rows, 0);
   EXPECT_TRUE(load_settings(e.db())->onboarding_completed) << "the device's own flags still apply";
 }
@@ -288,14 +291,25 @@ TEST(WeeklySchedulePull, WritesTheParentsDaysAndFillsTheRest) {
     std::vector<std::pair<int, int32_t>> limits;  // (day, limit) checked afterwards
   };
   const Case cases[] = {
-      {"schedule on, no days given: seven defaults", {{"settings", {{"use_weekly_schedule", true}}}}, 7, {{0, 120}, {6, 120}}},
+      {"schedule on, no days given: seven defaults",
+       {{"settings", {{"use_weekly_schedule", true}}}},
+       7,
+       {{0, 120}, {6, 120}}},
       {"schedule off, no days: nothing", {{"settings", {{"use_weekly_schedule", false}}}}, 0, {{1, 75}}},
-      {"one day plus six filled", {{"weekly_schedule", {{{"day_of_week", 1}, {"limit_minutes", 90}}}}, {"settings", {{"use_weekly_schedule", true}}}},
-       7, {{1, 90}, {2, 120}}},
-      {"a fractional limit is the default", {{"weekly_schedule", {{{"day_of_week", 3}, {"limit_minutes", 45.5}}}}}, 1, {{3, 120}}},
+      {"one day plus six filled",
+       {{"weekly_schedule", {{{"day_of_week", 1}, {"limit_minutes", 90}}}},
+        {"settings", {{"use_weekly_schedule", true}}}},
+       7,
+       {{1, 90}, {2, 120}}},
+      {"a fractional limit is the default",
+       {{"weekly_schedule", {{{"day_of_week", 3}, {"limit_minutes", 45.5}}}}},
+       1,
+       {{3, 120}}},
       {"a day that is no weekday is set aside, the rest still written",
-       {{"weekly_schedule", {{{"day_of_week", 7}, {"limit_minutes", 30}}, {{"day_of_week", 4}, {"limit_minutes", 40}}}}},
-       1, {{4, 40}}},
+       {{"weekly_schedule",
+         {{{"day_of_week", 7}, {"limit_minutes", 30}}, {{"day_of_week", 4}, {"limit_minutes", 40}}}}},
+       1,
+       {{4, 40}}},
   };
   for (const auto& c : cases) {
     StepEnv e;
@@ -306,8 +320,8 @@ TEST(WeeklySchedulePull, WritesTheParentsDaysAndFillsTheRest) {
     for (auto [day, limit] : c.limits) EXPECT_EQ(limit_on(e.db(), "child-1", day), limit) << c.name;
   }
   StepEnv e;
-  auto written = pull_weekly_schedule(
-      *e.service, e.db(), "child-1", Json{{"weekly_schedule", {{{"day_of_week", 5}, {"enabled", "yes"}}}}});
+  auto written = pull_weekly_schedule(*e.service, e.db(), "child-1",
+                                      Json{{"weekly_schedule", {{{"day_of_week", 5}, {"enabled", "yes"}}}}});
   EXPECT_TRUE(written->at(0).enabled);
 }
 

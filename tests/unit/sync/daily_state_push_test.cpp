@@ -69,17 +69,26 @@ TEST(DailyStatePush, OlderBackendsGetOneResendWithoutTheNewerKeys) {
   };
   const Case cases[] = {
       {"404 PGRST202 resends", {404, pgrst, {}, {}, false, false, 1}, 2, "ok"},
-      {"400 naming p_is_counting resends", {400, "column p_is_counting does not exist", {}, {}, false, false, 1}, 2, "ok"},
+      {"400 naming p_is_counting resends",
+       {400, "column p_is_counting does not exist", {}, {}, false, false, 1},
+       2,
+       "ok"},
       {"401 naming none fails at once", {401, "JWT expired"}, 1, "Supabase error: API error: JWT expired"},
-      {"200 success false with a text", {200, R"({"success":false,"error":"Device not found"})"}, 1,
+      {"200 success false with a text",
+       {200, R"({"success":false,"error":"Device not found"})"},
+       1,
        "Supabase error: API error: Device not found"},
-      {"200 success false without a text", {200, R"({"success":false})"}, 1, "Supabase error: API error: Unknown error"},
+      {"200 success false without a text",
+       {200, R"({"success":false})"},
+       1,
+       "Supabase error: API error: Unknown error"},
   };
   for (const auto& c : cases) {
     BackendFixture env;
     env.backend.add_device("tok");
     env.backend.script(kPath, c.first);
-    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
+    auto client =
+        with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     DailyState d = a_day();
     d.manual_limit = 60;
     auto r = push_daily_state(client, d, "child-1", SessionFlags{});
@@ -114,7 +123,9 @@ TEST(SyncDailyState, SavesTheRecomputedDayEvenWhenThePushFailsAndStoresTheShared
   ASSERT_TRUE(service);
 
   // The other devices used more than the whole budget: remaining never goes below 0.
-  env.backend.set_shared_budget("child-1", Json::parse(R"([{"used_minutes":500,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"), 0);
+  env.backend.set_shared_budget(
+      "child-1",
+      Json::parse(R"([{"used_minutes":500,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"), 0);
   auto changed = sync_daily_state(*service, t.db(), *t.app.clock, "child-1", t.app.process->session_flags);
   ASSERT_TRUE(changed) << changed.error().display();
   EXPECT_TRUE(*changed);

@@ -102,7 +102,8 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   e.backend.ws_drop_all();
   ASSERT_TRUE(e.backend.wait_ws_connections(4, 5s));
   e.backend.set_ws_mode(WsMode::Normal);
-  ASSERT_TRUE(eventually(e.signal, [&] { return e.backend.ws_joined() == 1 && e.signal.connected.load(); }, 5s));
+  ASSERT_TRUE(eventually(
+      e.signal, [&] { return e.backend.ws_joined() == 1 && e.signal.connected.load(); }, 5s));
   bell.stop();
 
   auto waits = bell.waits();
@@ -113,7 +114,8 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   const auto warnings =
       logs.messages([](const auto& l) { return l.level == log::Level::Warn && l.target == log_target::kRealtime; });
   ASSERT_GE(warnings.size(), 2u);
-  EXPECT_TRUE(warnings[0] == "[Doorbell] socket closed" || warnings[0].starts_with("[Doorbell] socket error: ")) << warnings[0];
+  EXPECT_TRUE(warnings[0] == "[Doorbell] socket closed" || warnings[0].starts_with("[Doorbell] socket error: "))
+      << warnings[0];
   EXPECT_EQ(warnings[1], R"([Doorbell] join refused: {"reason":"unauthorized"})");
 }
 
@@ -139,10 +141,10 @@ TEST(Doorbell, MalformedFramesAreSkippedAndTheChannelStaysJoined) {
   bell.start();
   ASSERT_TRUE(eventually(e.signal, [&] { return e.signal.connected.load(); }));
   e.signal.take();
-  for (const char* frame : {R"({"event":"phx_reply","ref":"1","payload":[1,2]})",
-                            R"({"event":"broadcast","payload":["doorbell"]})",
-                            R"({"event":"broadcast","payload":{"event":"doorbell","payload":[7]}})",
-                            R"([{"event":"phx_close"}])", R"({"event":{"x":1}})"}) {
+  for (const char* frame :
+       {R"({"event":"phx_reply","ref":"1","payload":[1,2]})", R"({"event":"broadcast","payload":["doorbell"]})",
+        R"({"event":"broadcast","payload":{"event":"doorbell","payload":[7]}})", R"([{"event":"phx_close"}])",
+        R"({"event":{"x":1}})"}) {
     e.backend.send_ws(Json::parse(frame));
   }
   e.backend.ring("messages");

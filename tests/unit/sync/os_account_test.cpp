@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "store/settings.hpp"
+#include "support/at.hpp"
 #include "sync/installed_apps_push.hpp"
 #include "sync/os_account.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
-#include "support/at.hpp"
 
 namespace holvanta {
 namespace {
@@ -24,16 +24,17 @@ struct AccountEnv : StepEnv {
   std::optional<bool> admin = true;
   std::optional<int64_t> down_minutes;
   int scans = 0;
-  std::vector<InstalledApp> installed{{"mac:bundle:a", "A", std::nullopt, "macos", "/Applications/A.app", std::nullopt, std::nullopt}};
+  std::vector<InstalledApp> installed{
+      {"mac:bundle:a", "A", std::nullopt, "macos", "/Applications/A.app", std::nullopt, std::nullopt}};
   std::atomic<bool> reported{false};
-  OsAccountInputs inputs{
-      [this] { return admin; },
-      [this] { return std::exchange(down_minutes, std::nullopt); },
-      [this](int64_t m) { if (!down_minutes) down_minutes = m; },
-      [this]() -> Result<std::vector<InstalledApp>> {
-        ++scans;
-        return installed;
-      }};
+  OsAccountInputs inputs{[this] { return admin; }, [this] { return std::exchange(down_minutes, std::nullopt); },
+                         [this](int64_t m) {
+                           if (!down_minutes) down_minutes = m;
+                         },
+                         [this]() -> Result<std::vector<InstalledApp>> {
+                           ++scans;
+                           return installed;
+                         }};
   void run(const std::optional<std::string>& child_id) {
     report_os_account(*service, db(), *clock, child_id, reported, inputs);
   }
@@ -89,7 +90,7 @@ TEST(InstalledAppsPush, GoesOutAtMostDailyAndOnlyAStoredSuccessCounts) {
   struct Case {
     const char* name;
     std::optional<std::chrono::seconds> last_push_ago;  // none: never
-    std::string stored_text;                           // instead of a time, when set
+    std::string stored_text;                            // instead of a time, when set
     bool sends;
   };
   const Case cases[] = {
@@ -102,7 +103,8 @@ TEST(InstalledAppsPush, GoesOutAtMostDailyAndOnlyAStoredSuccessCounts) {
   for (const auto& c : cases) {
     AccountEnv e;
     if (c.last_push_ago) {
-      ASSERT_TRUE(save_last_installed_apps_push_at(e.db(), timefmt::to_rfc3339_utc(e.clock->wall() - *c.last_push_ago)));
+      ASSERT_TRUE(
+          save_last_installed_apps_push_at(e.db(), timefmt::to_rfc3339_utc(e.clock->wall() - *c.last_push_ago)));
     }
     if (!c.stored_text.empty()) {
       ASSERT_TRUE(save_last_installed_apps_push_at(e.db(), c.stored_text));

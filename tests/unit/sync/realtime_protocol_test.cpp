@@ -11,10 +11,12 @@ using namespace std::chrono_literals;
 TEST(RealtimeUrl, SchemeAndTrailingSlashes) {
   EXPECT_EQ(realtime_socket_url("https://x.example.co/base///", "k+y"),
             "wss://x.example.co/base/realtime/v1/websocket?apikey=k+y&vsn=1.0.0");
-  EXPECT_EQ(realtime_socket_url("http://127.0.0.1:5000", "k"), "ws://127.0.0.1:5000/realtime/v1/websocket?apikey=k&vsn=1.0.0");
+  EXPECT_EQ(realtime_socket_url("http://127.0.0.1:5000", "k"),
+            "ws://127.0.0.1:5000/realtime/v1/websocket?apikey=k&vsn=1.0.0");
   EXPECT_EQ(realtime_socket_url("ftp://h/", "k"), "ftp://h/realtime/v1/websocket?apikey=k&vsn=1.0.0");
   // The scheme as the backend URL check reads it: without regard to case.
-  EXPECT_EQ(realtime_socket_url("HTTPS://X.example.co", "k"), "wss://X.example.co/realtime/v1/websocket?apikey=k&vsn=1.0.0");
+  EXPECT_EQ(realtime_socket_url("HTTPS://X.example.co", "k"),
+            "wss://X.example.co/realtime/v1/websocket?apikey=k&vsn=1.0.0");
   EXPECT_EQ(realtime_socket_url("Http://[::1]:5000/", "k"), "ws://[::1]:5000/realtime/v1/websocket?apikey=k&vsn=1.0.0");
 }
 
@@ -23,7 +25,8 @@ TEST(RealtimeFrames, JoinAndHeartbeatAreCompactWithSortedKeys) {
   EXPECT_EQ(topic, "device:" + sha256_hex("tok"));
   EXPECT_EQ(join_frame(topic),
             R"({"event":"phx_join","join_ref":"1","payload":{"config":{"broadcast":{"ack":false,"self":false},)"
-            R"("presence":{"key":""},"private":false}},"ref":"1","topic":"realtime:)" + topic + R"("})");
+            R"("presence":{"key":""},"private":false}},"ref":"1","topic":"realtime:)" +
+                topic + R"("})");
   EXPECT_EQ(heartbeat_frame(2), R"({"event":"heartbeat","payload":{},"ref":"2","topic":"phoenix"})");
   EXPECT_EQ(realtime_status_json(true), R"({"connected":true})");
 }
@@ -37,7 +40,8 @@ TEST(RealtimeFrames, ClassifiesEachKindOfFrame) {
   };
   const Case cases[] = {
       {R"({"event":"phx_reply","ref":"1","payload":{"status":"ok"}})", K::Joined, ""},
-      {R"({"event":"phx_reply","ref":"1","payload":{"status":"error","response":{"reason":"x"}}})", K::JoinRefused, R"({"reason":"x"})"},
+      {R"({"event":"phx_reply","ref":"1","payload":{"status":"error","response":{"reason":"x"}}})", K::JoinRefused,
+       R"({"reason":"x"})"},
       {R"({"event":"phx_reply","ref":"1","payload":{"response":"no"}})", K::JoinRefused, R"("no")"},
       {R"({"event":"phx_reply","ref":"1","payload":{}})", K::JoinRefused, ""},
       {R"({"event":"phx_reply","ref":"7","payload":{"status":"ok"}})", K::OtherReply, ""},

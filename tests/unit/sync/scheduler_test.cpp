@@ -28,8 +28,8 @@ TEST(SyncSignalTest, NotificationsLeaveOnePermitAndBitsMerge) {
   SyncSignal s;
   s.raise(JOB_BUDGET);
   s.raise(JOB_REQUESTS);
-  EXPECT_TRUE(s.wait_for(0ns));     // the stored permit ends the wait at once
-  EXPECT_FALSE(s.wait_for(1ms));    // several notifications left only one permit
+  EXPECT_TRUE(s.wait_for(0ns));   // the stored permit ends the wait at once
+  EXPECT_FALSE(s.wait_for(1ms));  // several notifications left only one permit
   EXPECT_EQ(s.take(), 0x022u);
   EXPECT_EQ(s.take(), 0u);
   std::thread waker([&] { s.raise(JOB_CONFIG); });
@@ -78,7 +78,7 @@ TEST(PlanningTest, ARowIsRenewedOnlyByAPassWithAllItsBits) {
   EXPECT_FALSE(last[0]);  // 0x01f needs all five bits
   EXPECT_TRUE(last[1]);   // 0x00c
   EXPECT_FALSE(last[2]);
-  EXPECT_TRUE(last[4]);   // 0x080
+  EXPECT_TRUE(last[4]);  // 0x080
 }
 
 struct SchedulerEnv {
@@ -129,8 +129,9 @@ TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
   EXPECT_EQ(first.bits, 0x1ffu);
   EXPECT_EQ(later_steps, 1);
   EXPECT_FALSE(e.t.app.state->sync_in_progress->load());
-  EXPECT_EQ(logs.messages(log::Level::Error), (std::vector<std::string>{"[Scheduler] config pull failed: odd reply",
-                                              "[Scheduler] restrictions pull failed: bad row"}));
+  EXPECT_EQ(logs.messages(log::Level::Error),
+            (std::vector<std::string>{"[Scheduler] config pull failed: odd reply",
+                                      "[Scheduler] restrictions pull failed: bad row"}));
   e.clock->advance(3s);
   EXPECT_EQ(s.tick().bits, 0x080u);
   EXPECT_EQ(later_steps, 2);
@@ -242,7 +243,8 @@ TEST(SchedulerTest, AnOpenUsageLogMakesCommandsAndRestrictionsDueEveryTenSeconds
   SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
   (void)s.tick();
   ASSERT_TRUE(upsert_profile(e.t.db(), "p", "Ada", std::nullopt));
-  ASSERT_TRUE(insert_usage_log(e.t.db(), "p", timefmt::local_date(e.clock->wall()), timefmt::to_rfc3339_local(e.clock->wall())));
+  ASSERT_TRUE(insert_usage_log(e.t.db(), "p", timefmt::local_date(e.clock->wall()),
+                               timefmt::to_rfc3339_local(e.clock->wall())));
   e.clock->advance(10s);
   EXPECT_EQ(s.tick().bits, 0x08cu);
   e.signal.connected = true;

@@ -117,17 +117,34 @@ TEST(BackendClient, ChildIdFallbackResendsOnceWithoutTheChildId) {
     std::string expected;
   };
   const Case cases[] = {
-      {"PGRST202 with a child id resends", "c1", {{404, pgrst, {}, {}, false, false, 1}, {200, R"({"ok":1})"}}, 2, R"({"ok":1})"},
+      {"PGRST202 with a child id resends",
+       "c1",
+       {{404, pgrst, {}, {}, false, false, 1}, {200, R"({"ok":1})"}},
+       2,
+       R"({"ok":1})"},
       {"PGRST202 without a child id fails at once", std::nullopt, {{404, pgrst}}, 1, "API error: " + pgrst},
-      {"a 500 naming p_child_id resends", "c1", {{500, "unknown p_child_id", {}, {}, false, false, 1}, {200, "[]"}}, 2, "[]"},
-      {"a second failure is final", "c1", {{404, pgrst, {}, {}, false, false, 1}, {400, "second"}}, 2, "API error: second"},
+      {"a 500 naming p_child_id resends",
+       "c1",
+       {{500, "unknown p_child_id", {}, {}, false, false, 1}, {200, "[]"}},
+       2,
+       "[]"},
+      {"a second failure is final",
+       "c1",
+       {{404, pgrst, {}, {}, false, false, 1}, {400, "second"}},
+       2,
+       "API error: second"},
       {"a 401 naming neither is final", "c1", {{401, "denied"}}, 1, "API error: denied"},
-      {"a 2xx is read by the plain rule", "c1", {{200, "nope"}}, 1, "HTTP request failed: error decoding response body"},
+      {"a 2xx is read by the plain rule",
+       "c1",
+       {{200, "nope"}},
+       1,
+       "HTTP request failed: error decoding response body"},
   };
   for (const auto& c : cases) {
     BackendFixture env;
     for (const auto& s : c.replies) env.backend.script(path, s);
-    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
+    auto client =
+        with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     auto r = call_rpc_with_child_id(client, "device_get_messages", Json{{"p_limit", 200}}, c.child);
     EXPECT_EQ(shown(r), c.expected) << c.name;
     auto reqs = env.backend.requests_to(path);
@@ -143,7 +160,8 @@ TEST(BackendClient, ChildIdFallbackResendsOnceWithoutTheChildId) {
 TEST(BackendClient, RestInsertsAskForTheRowBackAndAnEmptyReplyIsNoData) {
   BackendFixture env;
   env.backend.script("/rest/v1/time_requests", {201, "[]"});
-  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
+  auto client =
+      with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
   Json row = {{"status", "pending"}};
   auto r = client.rest("POST", "time_requests", "", &row, ReadRule::SingleRow);
   EXPECT_EQ(shown(r), "API error: No data returned");
@@ -161,7 +179,8 @@ TEST(BackendClient, RedirectsAreNotFollowedSoTheTokenStaysHome) {
   testing::FakeBackend elsewhere;
   env.backend.script("/rest/v1/rpc/device_heartbeat",
                      {302, "moved", {{"Location", elsewhere.url() + "/rest/v1/rpc/device_heartbeat"}}});
-  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "secret-token");
+  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()),
+                                  "secret-token");
   auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
   EXPECT_EQ(shown(r), "API error: moved");
   EXPECT_TRUE(elsewhere.requests().empty());
@@ -170,7 +189,8 @@ TEST(BackendClient, RedirectsAreNotFollowedSoTheTokenStaysHome) {
 TEST(BackendClient, AHungBackendEndsWithinTheTimeLimit) {
   BackendFixture env;
   env.backend.script("/rest/v1/rpc/device_heartbeat", {.hang = true});
-  auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
+  auto client =
+      with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
   auto start = std::chrono::steady_clock::now();
   auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Plain);
   auto took = std::chrono::steady_clock::now() - start;
@@ -200,7 +220,8 @@ TEST(BackendClient, TlsChecksCertificatesAndHostNames) {
     auto transport = BackendFixture::short_limits();
     transport.ca_file = certs.ca_file;
     BackendFixture env(transport, {.tls = true, .cert_file = c.cert, .key_file = c.key});
-    auto client = with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
+    auto client =
+        with_device_token(new_supabase_client(env.backend.url(), env.backend.anon_key(), env.transport()), "tok");
     env.backend.add_device("tok");
     auto r = client.device_rpc("device_heartbeat", Json::object(), ReadRule::Success);
     EXPECT_EQ(r.has_value(), c.ok) << c.name << ": " << shown(r);

@@ -4,9 +4,9 @@
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
 #include "store/settings.hpp"
+#include "support/scoped_env.hpp"
 #include "sync/time_request_sync.hpp"
 #include "sync/time_requests_cloud.hpp"
-#include "support/scoped_env.hpp"
 #include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
 
@@ -42,11 +42,26 @@ TEST(ApprovedRequests, AnApprovalAddsItsMinutesOrSetsTheRemainingTimeForAManualA
   };
   const Case cases[] = {
       {"an ordinary approval adds to remaining and extra", {{"requested_minutes", 30}}, 30, 40, 35, 0, std::nullopt},
-      {"a manual adjustment sets the remaining time", {{"requested_minutes", 45}, {"reason", "manual_adjustment"}}, 45, 45,
-       0, 25, 120.0},
-      {"a negative manual adjustment leaves nothing, yet counts", {{"requested_minutes", -10}, {"reason", "manual_adjustment"}},
-       -10, 0, 0, -20, 120.0},
-      {"another child's approval is skipped", {{"requested_minutes", 30}, {"child_id", "child-2"}}, 0, 10, 5, 0,
+      {"a manual adjustment sets the remaining time",
+       {{"requested_minutes", 45}, {"reason", "manual_adjustment"}},
+       45,
+       45,
+       0,
+       25,
+       120.0},
+      {"a negative manual adjustment leaves nothing, yet counts",
+       {{"requested_minutes", -10}, {"reason", "manual_adjustment"}},
+       -10,
+       0,
+       0,
+       -20,
+       120.0},
+      {"another child's approval is skipped",
+       {{"requested_minutes", 30}, {"child_id", "child-2"}},
+       0,
+       10,
+       5,
+       0,
        std::nullopt},
       {"a fractional count is no count", {{"requested_minutes", 12.5}}, 0, 10, 5, 0, std::nullopt},
   };
@@ -81,7 +96,8 @@ TEST(ApprovedRequests, AnApprovalReachesTheBudgetOnceWhenItsAcknowledgementFails
 
   EXPECT_EQ(e.apply(), 30);
   EXPECT_EQ(e.today().remaining_minutes, 40);
-  EXPECT_EQ(logs.count_containing(fmt::format("[Sync] could not report request {} as applied, retrying later", id)), 1u);
+  EXPECT_EQ(logs.count_containing(fmt::format("[Sync] could not report request {} as applied, retrying later", id)),
+            1u);
   EXPECT_EQ(load_child_request(e.db(), "child-1", *local).error().message, "request_not_pending");  // approved
 
   EXPECT_EQ(e.apply(), 0);  // the backend still lists it: reported again, not applied again
@@ -114,7 +130,10 @@ TEST(UnsyncedRequests, AreSentOldestFirstAndARefusalCancelsThemLocally) {
   };
   const Case cases[] = {
       {"created", {.pass = true}, true, "pending"},
-      {"refused during the cool-down", {.status = 400, .body = R"({"message":"time_request_cooldown"})"}, false, "cancelled"},
+      {"refused during the cool-down",
+       {.status = 400, .body = R"({"message":"time_request_cooldown"})"},
+       false,
+       "cancelled"},
       {"another failure keeps it", {.status = 500, .body = "down"}, false, "pending"},
   };
   for (const auto& c : cases) {
@@ -144,16 +163,19 @@ TEST(UnsyncedRequests, ARetryRefusedAsPendingTakesOverThisDevicesOpenRequest) {
     bool this_device;  // whose request the backend holds open
     const char* status;
   };
-  const Case cases[] = {{"this device's: linked", true, "pending"}, {"another device's: cancelled", false, "cancelled"}};
+  const Case cases[] = {{"this device's: linked", true, "pending"},
+                        {"another device's: cancelled", false, "cancelled"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RequestEnv e;
     auto local = insert_child_request(e.db(), *e.clock, "child-1", "homework", 20);
-    const std::string live = e.env.backend.add_time_request(
-        {{"device_id", c.this_device ? e.device_id : "other-device"}, {"child_id", "child-1"}, {"requested_minutes", 20}});
+    const std::string live =
+        e.env.backend.add_time_request({{"device_id", c.this_device ? e.device_id : "other-device"},
+                                        {"child_id", "child-1"},
+                                        {"requested_minutes", 20}});
     ASSERT_TRUE(retry_unsynced_time_requests(*e.service, e.db(), *e.clock, "child-1"));
-    auto all = e.db().lock()->query_one<std::string>("SELECT status FROM child_requests WHERE id = ?1",
-                                                    [](const sql::Statement& st) { return st.text(0); }, *local);
+    auto all = e.db().lock()->query_one<std::string>(
+        "SELECT status FROM child_requests WHERE id = ?1", [](const sql::Statement& st) { return st.text(0); }, *local);
     EXPECT_EQ(all, c.status);
     auto pending = pending_requests(e.db(), "child-1");
     if (c.this_device) {
@@ -183,7 +205,8 @@ TEST(PendingRequests, FiltersCarryIdsAsValuesNeverAsSyntax) {
   RequestEnv e;
   const std::vector<std::string> ids = {"a,b", "c)d&status=eq.x", "e\"f"};
   for (const auto& id : ids)
-    e.env.backend.add_time_request({{"id", id}, {"device_id", e.device_id}, {"child_id", "child-1"}, {"requested_minutes", 5}});
+    e.env.backend.add_time_request(
+        {{"id", id}, {"device_id", e.device_id}, {"child_id", "child-1"}, {"requested_minutes", 5}});
   auto fetched = fetch_time_requests(e.service->client, ids);
   ASSERT_TRUE(fetched) << fetched.error().display();
   ASSERT_EQ(fetched->size(), 3u);
@@ -204,17 +227,22 @@ TEST(PendingRequests, CopyTheFinalAnswersAndAnUnreadableRowHidesNoOther) {
   std::vector<std::string> ids;
   for (int i = 0; i < 3; ++i) {
     locals.push_back(*insert_child_request(e.db(), *e.clock, "child-1", std::nullopt, 10 + i));
-    ids.push_back(e.env.backend.add_time_request({{"device_id", e.device_id}, {"child_id", "child-1"}, {"requested_minutes", 10 + i}}));
+    ids.push_back(e.env.backend.add_time_request(
+        {{"device_id", e.device_id}, {"child_id", "child-1"}, {"requested_minutes", 10 + i}}));
     ASSERT_TRUE(set_request_cloud_id(e.db(), locals.back(), ids.back()));
   }
   e.env.backend.answer_time_request(ids[0], "rejected");
   e.env.backend.answer_time_request(ids[2], "cancelled");
   e.env.backend.script("/rest/v1/time_requests",
-                       {.status = 200, .body = Json::array({{{"id", ids[0]}, {"status", "rejected"}},  // no created_at
-                                                            {{"id", ids[2]}, {"device_id", "d"}, {"child_id", "child-1"},
-                                                             {"requested_minutes", 12}, {"status", "cancelled"},
-                                                             {"created_at", "2026-03-14T08:00:00+00:00"}}})
-                                           .dump(),
+                       {.status = 200,
+                        .body = Json::array({{{"id", ids[0]}, {"status", "rejected"}},  // no created_at
+                                             {{"id", ids[2]},
+                                              {"device_id", "d"},
+                                              {"child_id", "child-1"},
+                                              {"requested_minutes", 12},
+                                              {"status", "cancelled"},
+                                              {"created_at", "2026-03-14T08:00:00+00:00"}}})
+                                    .dump(),
                         .times = 1});
   ASSERT_TRUE(refresh_pending_requests(*e.service, e.db(), *e.clock, "child-1"));
   auto pending = pending_requests(e.db(), "child-1");

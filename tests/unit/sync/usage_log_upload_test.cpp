@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "store/usage_logs.hpp"
-#include "unit/sync/step_env.hpp"
 #include "sync/usage_log_upload.hpp"
+#include "unit/sync/step_env.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {
@@ -29,12 +29,21 @@ TEST(UsageLogRow, TimesGoOutInUtcWithZAndMissingValuesAsTheBackendExpects) {
     Json minutes;
   };
   const Case cases[] = {
-      {"offset and milliseconds", {1, "c", "2025-03-01", "2025-03-01T10:15:30.250+03:00", "2025-03-01T10:45:30+03:00", 30.0, false},
-       "2025-03-01T07:15:30.250Z", "2025-03-01T07:45:30Z", 30.0},
-      {"a bare time of day on the row's date", {2, "c", "2025-03-01", "09:05:00", std::nullopt, std::nullopt, true},
-       "2025-03-01T09:05:00Z", nullptr, 0.0},
-      {"a date written as a date-time", {3, "c", "2025-03-01T23:30:00-05:00", "09:05:00.5", std::nullopt, 1.5, false},
-       "2025-03-01T09:05:00.500Z", nullptr, 1.5},
+      {"offset and milliseconds",
+       {1, "c", "2025-03-01", "2025-03-01T10:15:30.250+03:00", "2025-03-01T10:45:30+03:00", 30.0, false},
+       "2025-03-01T07:15:30.250Z",
+       "2025-03-01T07:45:30Z",
+       30.0},
+      {"a bare time of day on the row's date",
+       {2, "c", "2025-03-01", "09:05:00", std::nullopt, std::nullopt, true},
+       "2025-03-01T09:05:00Z",
+       nullptr,
+       0.0},
+      {"a date written as a date-time",
+       {3, "c", "2025-03-01T23:30:00-05:00", "09:05:00.5", std::nullopt, 1.5, false},
+       "2025-03-01T09:05:00.500Z",
+       nullptr,
+       1.5},
   };
   for (const auto& c : cases) {
     auto row = usage_log_upload_row(c.log, "dev", "child-9");
@@ -46,8 +55,9 @@ TEST(UsageLogRow, TimesGoOutInUtcWithZAndMissingValuesAsTheBackendExpects) {
     EXPECT_EQ((*row)["was_force_stopped"], c.log.was_force_stopped) << c.name;
   }
   auto first = usage_log_upload_row(cases[0].log, "dev", "c");
-  EXPECT_EQ(first->dump(), R"({"device_id":"dev","date":"2025-03-01","start_time":"2025-03-01T07:15:30.250Z",)"
-                           R"("end_time":"2025-03-01T07:45:30Z","duration_minutes":30.0,"was_force_stopped":false,"child_id":"c"})");
+  EXPECT_EQ(first->dump(),
+            R"({"device_id":"dev","date":"2025-03-01","start_time":"2025-03-01T07:15:30.250Z",)"
+            R"("end_time":"2025-03-01T07:45:30Z","duration_minutes":30.0,"was_force_stopped":false,"child_id":"c"})");
 
   UsageLog bad{4, "c", "14/03/2026", "09:00:00", std::nullopt, 1.0, false};
   auto refused = usage_log_upload_row(bad, "dev", "c");
@@ -88,7 +98,8 @@ TEST(UsageLogUpload, AFailedInsertKeepsThatRowAndTheLaterOnesForTheNextRunInOrde
   auto first = push_usage_logs(*e.service, e.db(), "child-1");
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().display(), "Supabase error: API error: busy");
-  EXPECT_EQ(logs.count_containing("[Sync] usage log push failed, retrying next round: Supabase error: API error: busy"), 1u);
+  EXPECT_EQ(logs.count_containing("[Sync] usage log push failed, retrying next round: Supabase error: API error: busy"),
+            1u);
   EXPECT_EQ(unsynced_usage_logs(e.db(), "child-1", 25)->size(), 3u);
 
   e.env.backend.script(kTable, {.status = 200, .body = "[]", .times = 1});  // stored nothing: not sent

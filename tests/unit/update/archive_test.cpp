@@ -28,10 +28,10 @@ TEST(Extraction, WritesFilesAndFoldersWithTheirExecutableBit) {
   const auto dest = tmp.path() / "dest";
   fs::create_directory(dest);
   holvanta::testing::write_file(archive, holvanta::testing::make_tar_gz({
-      {"./holvanta", "program", Kind::File, 04755},
-      {"share", "", Kind::Dir},
-      {"share/readme.txt", "text", Kind::File, 0644},
-  }));
+                                             {"./holvanta", "program", Kind::File, 04755},
+                                             {"share", "", Kind::Dir},
+                                             {"share/readme.txt", "text", Kind::File, 0644},
+                                         }));
   ASSERT_TRUE(extract_archive(archive, dest));
   EXPECT_EQ(listing(dest), (std::vector<std::string>{"holvanta", "share", "share/readme.txt"}));
   EXPECT_EQ(holvanta::testing::read_file(dest / "holvanta"), "program");
@@ -67,7 +67,8 @@ TEST(Extraction, RefusesEveryEntryThatCouldLandOutsideItsFolder) {
     ASSERT_FALSE(st) << c.what;
     EXPECT_NE(st.error().message.find(c.error), std::string::npos) << c.what << ": " << st.error().message;
     EXPECT_FALSE(fs::exists(tmp.path() / "holvanta-escape")) << c.what;
-    for (const auto& e : fs::recursive_directory_iterator(dest)) EXPECT_FALSE(fs::is_symlink(e.symlink_status())) << c.what;
+    for (const auto& e : fs::recursive_directory_iterator(dest))
+      EXPECT_FALSE(fs::is_symlink(e.symlink_status())) << c.what;
   }
 }
 
@@ -80,7 +81,8 @@ TEST(Extraction, RefusesDamagedArchivesAndBombs) {
   EXPECT_FALSE(extract_archive(tmp.path() / "cut.tar.gz", dest));
   holvanta::testing::write_file(tmp.path() / "junk", "not an archive at all");
   EXPECT_FALSE(extract_archive(tmp.path() / "junk", dest));
-  holvanta::testing::write_file(tmp.path() / "big.tar.gz", holvanta::testing::make_tar_gz({{"big", std::string(1 << 20, 'z')}}));
+  holvanta::testing::write_file(tmp.path() / "big.tar.gz",
+                                holvanta::testing::make_tar_gz({{"big", std::string(1 << 20, 'z')}}));
   auto bomb = extract_archive(tmp.path() / "big.tar.gz", tmp.path() / "dest", {1000, 10});
   ASSERT_FALSE(bomb);
   EXPECT_NE(bomb.error().message.find("size limit"), std::string::npos);

@@ -71,7 +71,8 @@ TEST(Feed, RefusesWhatItCannotInstallSafely) {
       {R"({"version":"1.0.38","platforms":{"linux-x86_64":{"signature":"s"}}})", "missing `url`"},
       {R"({"version":"1.0.38","platforms":{"linux-x86_64":{"url":"http://h/a","signature":"s"}}})", "not https"},
       {R"({"version":"1.0.38","platforms":{"linux-x86_64":{"url":"https://h/a"}}})", "missing `signature`"},
-      {R"({"version":"1.0.38","platforms":{"linux-x86_64":{"url":"https://h/a","signature":""}}})", "missing `signature`"},
+      {R"({"version":"1.0.38","platforms":{"linux-x86_64":{"url":"https://h/a","signature":""}}})",
+       "missing `signature`"},
       {R"({"version":"1.0.38","notes":5,"platforms":{}})", "`notes` is not text"},
       {R"({"version":"1.0.38","pub_date":"yesterday","platforms":{}})", "`pub_date`"},
   };

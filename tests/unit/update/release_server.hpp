@@ -31,7 +31,8 @@ class ReleaseServer {
     return k;
   }
 
-  ReleaseServer() : backend_(FakeBackendOptions{.tls = true, .cert_file = certs().server_cert, .key_file = certs().server_key}) {}
+  ReleaseServer()
+      : backend_(FakeBackendOptions{.tls = true, .cert_file = certs().server_cert, .key_file = certs().server_key}) {}
 
   FakeBackend& backend() { return backend_; }
   std::string feed_url() const { return backend_.url() + "/latest.json"; }
@@ -59,7 +60,8 @@ class ReleaseServer {
     auto options = update::download_transport_options();
     options.ca_file = certs().ca_file;
     options.total_timeout = std::chrono::seconds(20);
-    return std::make_shared<update::Updater>(std::move(settings), running, exe, std::make_shared<CurlTransport>(options));
+    return std::make_shared<update::Updater>(std::move(settings), running, exe,
+                                             std::make_shared<CurlTransport>(options));
   }
 
  private:

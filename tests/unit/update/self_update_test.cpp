@@ -132,7 +132,8 @@ TEST_F(SelfUpdateTest, AnInstallReportsItselfShowsTheNoticeAndRestartsIntoTheNew
   EXPECT_EQ(notice->spec.url, "update-indicator.html?lang=tr&state=updating&version=1.0.38");
   auto scripts = notice_scripts();
   ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_TRUE(scripts[0].starts_with("window.__progress && window.__progress(0.") && scripts[0].size() == 45) << scripts[0];
+  EXPECT_TRUE(scripts[0].starts_with("window.__progress && window.__progress(0.") && scripts[0].size() == 45)
+      << scripts[0];
   EXPECT_EQ(scripts[1], "window.__installing && window.__installing()");
 
   EXPECT_EQ(clean_exit(), 1);

@@ -15,8 +15,8 @@ TEST(UpdateBackoff, FailedPassesUseTheListOnceForTheLifeOfTheProcess) {
     std::chrono::seconds wait;
   };
   const Pass passes[] = {
-      {false, 900s}, {true, 20s}, {true, 60s}, {false, 900s},  // a success does not restart the list
-      {true, 180s},  {true, 300s}, {true, 900s}, {true, 900s}, {false, 900s}, {true, 900s},
+      {false, 900s}, {true, 20s},  {true, 60s},  {false, 900s},  // a success does not restart the list
+      {true, 180s},  {true, 300s}, {true, 900s}, {true, 900s},  {false, 900s}, {true, 900s},
   };
   UpdateBackoff backoff;
   int i = 0;
@@ -32,12 +32,8 @@ TEST(ProgressThrottle, ReportsTheFirstChunkThenAtMostEvery250Milliseconds) {
     std::optional<double> fraction;
   };
   const Chunk chunks[] = {
-      {0ms, 100, 100, 0.1},
-      {10ms, 100, std::nullopt, std::nullopt},
-      {249ms, 100, std::nullopt, std::nullopt},
-      {250ms, 100, 400, 0.4},
-      {499ms, 300, std::nullopt, std::nullopt},
-      {800ms, 200, 900, 0.9},
+      {0ms, 100, 100, 0.1},     {10ms, 100, std::nullopt, std::nullopt},  {249ms, 100, std::nullopt, std::nullopt},
+      {250ms, 100, 400, 0.4},   {499ms, 300, std::nullopt, std::nullopt}, {800ms, 200, 900, 0.9},
       {1100ms, 500, 1400, 1.0},  // more than announced: the fraction stops at 1
   };
   ProgressThrottle throttle(t0);

@@ -90,7 +90,8 @@ TEST_F(UpdaterTest, GoodReleaseReplacesTheProgramAndKeepsThePreviousOne) {
   EXPECT_EQ(holvanta::testing::read_file(exe_), kNew);
   EXPECT_EQ(holvanta::testing::read_file(previous_path(exe_)), kOld);
   EXPECT_NE(fs::status(exe_).permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(install_folder(), (std::vector<std::string>{".holvanta.previous", "holvanta"})) << "the staging folder is gone";
+  EXPECT_EQ(install_folder(), (std::vector<std::string>{".holvanta.previous", "holvanta"}))
+      << "the staging folder is gone";
   EXPECT_EQ(progress.bytes(), archive.size());
   EXPECT_EQ(progress.finished, 1);
   EXPECT_FALSE(progress.chunk_after_finish);

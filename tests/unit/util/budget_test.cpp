@@ -80,7 +80,10 @@ TEST(BudgetFormula, NeverNaNNorNegative) {
 
 TEST(BudgetLimit, WeeklyScheduleAndDailyFallback) {
   const std::vector<ScheduleDay> week = {
-      {0, 60, false}, {1, 90, true}, {1, 30, true}, {5, 45, true},
+      {0, 60, false},
+      {1, 90, true},
+      {1, 30, true},
+      {5, 45, true},
   };
   struct Case {
     const char* name;

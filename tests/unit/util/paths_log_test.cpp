@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/log_capture.hpp"
 #include "util/log.hpp"
 #include "util/paths.hpp"
 #include "util/url.hpp"
-#include "support/log_capture.hpp"
 
 using namespace holvanta;
 
@@ -62,8 +62,11 @@ TEST(Url, OneReadingOfItsParts) {
     EXPECT_EQ(u->port, c.port) << c.url;
     EXPECT_EQ(u->rest, c.rest) << c.url;
   }
-  for (auto [url, error] : {std::pair{"", "no scheme"}, {"://h", "no scheme"}, {"https://", "no host"},
-                            {"https://:443/x", "no host"}, {"http://[::1", "malformed host"},
+  for (auto [url, error] : {std::pair{"", "no scheme"},
+                            {"://h", "no scheme"},
+                            {"https://", "no host"},
+                            {"https://:443/x", "no host"},
+                            {"http://[::1", "malformed host"},
                             {"http://[::1]x", "malformed host"}}) {
     auto u = parse_url(url);
     ASSERT_FALSE(u) << url;

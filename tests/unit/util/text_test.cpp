@@ -25,7 +25,10 @@ TEST(Utf8Text, InvalidBytesBecomeReplacementCharacters) {
 }
 
 TEST(Utf8Text, LowerCasesBeyondAscii) {
-  EXPECT_EQ(utf8_lower("Safari \xC3\x89" "diteur \xCE\xA3"), "safari \xC3\xA9" "diteur \xCF\x83");
+  EXPECT_EQ(utf8_lower("Safari \xC3\x89"
+                       "diteur \xCE\xA3"),
+            "safari \xC3\xA9"
+            "diteur \xCF\x83");
   EXPECT_EQ(utf8_lower("A\xFF"), "a\xEF\xBF\xBD");
 }
 
@@ -33,7 +36,9 @@ TEST(Utf8Text, UnicodeWhiteSpaceIsTrimmedAndFound) {
   EXPECT_EQ(trim_space("\xE3\x80\x80 a b\t\xC2\xA0"), "a b");
   EXPECT_EQ(trim_space("\xFF x \xFF"), "\xFF x \xFF");  // an invalid byte is no white space
   EXPECT_EQ(trim_space(" \xE2\x80\x83 "), "");
-  EXPECT_TRUE(has_space("a\xE2\x80\x83" "b"));
+  EXPECT_TRUE(
+      has_space("a\xE2\x80\x83"
+                "b"));
   EXPECT_FALSE(has_space("ab\xFF"));
   EXPECT_TRUE(is_valid_utf8("Caf\xC3\xA9"));
   EXPECT_FALSE(is_valid_utf8("Caf\xE9"));

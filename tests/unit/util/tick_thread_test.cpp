@@ -7,8 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "util/log.hpp"
 #include "support/log_capture.hpp"
+#include "util/log.hpp"
 
 namespace holvanta {
 namespace {
