@@ -3,9 +3,8 @@
 //
 // WebKit composites a page with GL; on a software renderer every frame is then painted and
 // uploaded whole by the processor, which costs far more than painting the changed part without
-// compositing. Where this answers true the shell composites only while a page asks for it
-// (on demand) and keeps WebKit's default where a GPU renders. Never compositing at all was tried:
-// such a web view stalled for good when its page reloaded while the window was held full screen.
+// compositing. Where this answers true the shell never composites (on demand, the child's home
+// stayed composited all the time) and keeps WebKit's default where a GPU renders.
 //
 // Software only: LIBGL_ALWAYS_SOFTWARE asks for it (any value but empty, "0" or "false"),
 // GALLIUM_DRIVER names a software driver, there is no DRM render node, or every render node

@@ -156,7 +156,7 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   if (shell->software_gl()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
   const bool driven = shell->options().automation != nullptr && w->label == kMainWindow;
@@ -191,7 +191,7 @@ Status GtkShell::init_web_context() {
   }
   software_gl_ = desktop::software_gl_only(desktop::read_gl_facts());
   if (software_gl_)
-    log::info(log_target::kShell, "[Shell] GL renders in software here: the web views composite only on demand");
+    log::info(log_target::kShell, "[Shell] GL renders in software here: the web views do not composite");
   // The engine lets a web process grow to a third of the machine's memory (at most 3 GB) before it
   // frees anything; the interface, on screen all day, is held to a small budget instead: past a
   // third of it the engine drops its caches and collects, past half it does so harder. Never killed.

@@ -304,7 +304,23 @@ export class Agent {
     const dir = settings().outDir;
     mkdirSync(dir, { recursive: true });
     const file = join(dir, `${name}.png`);
-    writeFileSync(file, await this.driver.takeScreenshot(), 'base64');
+    // Without compositing the engine answers a screenshot after the view's next paint, and a page
+    // at rest (the lock screen) never paints again: an invisible pixel changes until it is taken.
+    await this.driver.executeScript(`
+      const dot = document.createElement('div');
+      dot.id = 'e2e-paint-nudge';
+      dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+      document.body.append(dot);
+      let flip = false;
+      window.__e2ePaintNudge = setInterval(() => {
+        flip = !flip;
+        dot.style.backgroundColor = flip ? 'rgba(255, 255, 255, 0)' : 'rgba(0, 0, 0, 0)';
+      }, 50);`);
+    try {
+      writeFileSync(file, await this.driver.takeScreenshot(), 'base64');
+    } finally {
+      await this.driver.executeScript('clearInterval(window.__e2ePaintNudge); document.getElementById("e2e-paint-nudge")?.remove()');
+    }
     return file;
   }
 
