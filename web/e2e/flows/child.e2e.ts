@@ -21,6 +21,9 @@ describe("a child's day", () => {
     const first = await countdown.getText();
     await eventually('the countdown to move', async () => (await countdown.getText()) !== first);
     expect(await agent.invoke<{ isActive: boolean }>('get_daily_state')).toMatchObject({ isActive: true });
+    // The home fits the window it opens in: a scroll bar, even for a pixel, animates at each pointer move.
+    const overflow = await agent.driver.executeScript<number>('const m = document.querySelector("main"); return m.scrollHeight - m.clientHeight');
+    expect(overflow).toBe(0);
   });
 
   it('when the allowance runs out the expiry screen takes over, and its log-out reaches the platform', async () => {

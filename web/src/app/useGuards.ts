@@ -33,11 +33,9 @@ export function useForcedScreens(): void {
   const locked = useScreenLockStore((s) => s.locked);
   const hasProfile = useAuthStore((s) => s.activeProfile !== null);
   const parentMode = useAuthStore((s) => s.isParentMode);
-  const isExpired = useTimerStore((s) => s.isExpired);
-  const dailyState = useTimerStore((s) => s.dailyState);
-  const limitRead = useTimerStore((s) => s.todayLimitMinutes);
   const dailyLimit = useSettingsStore((s) => s.settings.dailyLimitMinutes);
-  const expired = isDayExpired(isExpired, dailyState, todayLimit(limitRead, dailyLimit));
+  // Only the verdict: the figures change every second, and every page would be drawn again with them.
+  const expired = useTimerStore((s) => isDayExpired(s.isExpired, s.dailyState, todayLimit(s.todayLimitMinutes, dailyLimit)));
 
   useEffect(() => {
     if (locked && hasProfile && !parentMode && pathname !== '/locked') {

@@ -50,6 +50,7 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
         top: 0,
         zIndex: 100,
         height: 64,
+        boxSizing: 'border-box',
         display: 'flex',
         alignItems: 'center',
         justifyContent: 'space-between',

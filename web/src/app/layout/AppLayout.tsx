@@ -12,7 +12,9 @@ export function AppLayout({ mode, children }: { mode: LayoutMode; children: Reac
   return (
     <div style={{ height: '100vh', display: 'flex', flexDirection: 'column' }}>
       <AppHeader mode={mode} />
-      <main style={{ height: 'calc(100vh - 64px)', overflowY: 'auto' }}>{children}</main>
+      {/* The rest of the height, exactly: the header's border once left the child's home a pixel
+          too short, and the engine animates the scroll bar it then showed at every pointer move. */}
+      <main style={{ flex: '1 1 0', minHeight: 0, overflowY: 'auto' }}>{children}</main>
     </div>
   );
 }
