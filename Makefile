@@ -105,7 +105,7 @@ test:
 # The figures: each bench_* program prints its own. The window figures need the GTK and end-to-end
 # builds and a display; the library benchmarks run in-process. Then the real program with its real
 # interface on a private desktop of its own, as a child leaves it, beside timekpr-next (which the
-# bench's own set-up installs), three states of three minutes each (HOLVANTA_BENCH_STATE_SECONDS
+# bench's own set-up installs), four states of three minutes each (HOLVANTA_BENCH_STATE_SECONDS
 # shortens them).
 bench: web bootstrap
 	@bench/real_day/peer setup

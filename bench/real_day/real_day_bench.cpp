@@ -2,17 +2,20 @@
 //
 // The real program with its real interface runs on a private desktop (Xvfb 1280x800, openbox, a
 // mocked logind session), as a returning child leaves it: the child's home on screen and the
-// timer counting. It is measured in three states, each for a stretch of time: its window in
-// front; covered by a maximised xterm; minimised. For each: CPU as a share of one core, wake-ups
-// (context switches of every thread) per second, bytes written to storage per second and PSS, of
-// the agent, its web processes and the X server it draws on, and the frames its window draws.
-// Beside it, in the same stretches, timekpr-next tracks one session on a logind of its own.
-// Start to window: from exec to window "main" mapped, for a returning child, against a bare
-// WebKitGTK window that shows a static page (the engine's floor), the starts interleaved.
+// timer counting. It is measured in four states, each for a stretch of time: its window in
+// front; covered by a maximised xterm, once as on a compositing desktop (the window redirected
+// off screen, so X never reports it covered) and once as on one that does not composite;
+// minimised. For each: CPU as a share of one core, wake-ups (context switches of every thread)
+// per second, bytes written to storage per second and PSS, of the agent, its web processes and
+// the X server it draws on, and the frames its window draws. Beside it, in the same stretches,
+// timekpr-next tracks one session on a logind of its own. Start to window: from exec to window
+// "main" mapped, for a returning child, against a bare WebKitGTK window that shows a static page
+// (the engine's floor), the starts interleaved.
 //
 //   bench_real_day <holvanta> <bench_bare_webview>
 //   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
 //   HOLVANTA_BENCH_STARTS         starts of each program for start to window (default 5)
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -161,6 +164,7 @@ struct StateFigures {
   std::string name;
   double seconds = 0;
   double frames_per_second = 0;
+  bool frames_seen = true;  // X counts nothing drawn behind a cover on a desktop that does not composite
   std::vector<std::pair<std::string, Cost>> costs;  // by label, in the order watched
 
   const Cost* find(const std::string& label) const {
@@ -205,7 +209,10 @@ StateFigures measure(const std::string& name, std::chrono::seconds span, const s
 void print_state(const StateFigures& s) {
   say("");
   say("== " + s.name + " (" + figure(s.seconds, 0) + " s)");
-  say("  frames drawn by window \"main\": " + figure(s.frames_per_second) + " /s");
+  if (s.frames_seen)
+    say("  frames drawn by window \"main\": " + figure(s.frames_per_second) + " /s");
+  else
+    say("  frames drawn by window \"main\": not seen (X draws nothing of a covered window that is not redirected)");
   char line[200];
   std::snprintf(line, sizeof line, "  %-26s %10s %12s %13s %9s", "process", "CPU %core", "wake-ups/s", "written KB/s",
                 "PSS MB");
@@ -260,7 +267,7 @@ int main(int argc, char** argv) {
   const long starts = env_number("HOLVANTA_BENCH_STARTS", 5);
   // The desktop's mocks and the programs talk on standard output and error; the figures go to
   // the original standard output alone.
-  report = fdopen(dup(STDOUT_FILENO), "w");
+  report = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "w");  // not inherited by the programs measured
   if (!report || !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) return 1;
 
   const std::string load_at_start = proc_line("/proc/loadavg");
@@ -327,6 +334,12 @@ int main(int argc, char** argv) {
   if (cover < 0 || !eventually([] { return class_mapped("xterm"); }, 60s)) say("  (the covering xterm did not show)");
   std::this_thread::sleep_for(2s);
   states.push_back(measure("covered: a maximised window in front of it, timer counting", span, watched, frames));
+  frames.set_redirected(false);
+  std::this_thread::sleep_for(2s);
+  states.push_back(
+      measure("covered, desktop not compositing: X reports the window covered, timer counting", span, watched, frames));
+  states.back().frames_seen = false;
+  frames.set_redirected(true);
   desktop.stop(cover);
 
   activate_window(*window);
@@ -362,7 +375,7 @@ int main(int argc, char** argv) {
   std::snprintf(head, sizeof head, "  %-52s %10s  %-8s %-7s %10s %8s", "figure", "holvanta", "goal", "", "timekpr",
                 "ratio");
   say(head);
-  const StateFigures &visible = states[0], &covered = states[1], &minimised = states[2];
+  const StateFigures &visible = states[0], &covered = states[1], &covered_plain = states[2], &minimised = states[3];
   auto x_cpu = [](const StateFigures& s) {
     const Cost* c = s.find("X server (Xvfb)");
     return c ? c->cpu_percent : 0.0;
@@ -374,12 +387,15 @@ int main(int argc, char** argv) {
            peer_figure(visible, &Cost::cpu_percent));
   goal_row("visible: X server, CPU % of one core", x_cpu(visible), "<= 1", x_cpu(visible) <= 1, std::nullopt);
   for (const StateFigures* s : {&covered, &minimised}) {
-    const std::string which = s == &covered ? "covered" : "minimised";
+    const std::string which = s == &covered ? "covered, compositing" : "minimised";
     goal_row(which + ": frames per second", s->frames_per_second, "0", s->frames_per_second == 0, std::nullopt);
     const double cpu = agent_and_web(*s, &Cost::cpu_percent);
     goal_row(which + ": agent + web processes, CPU % of one core", cpu, "<= 0.5", cpu <= 0.5,
              peer_figure(*s, &Cost::cpu_percent));
   }
+  const double plain_cpu = agent_and_web(covered_plain, &Cost::cpu_percent);
+  goal_row("covered, not compositing: agent + web, CPU %", plain_cpu, "<= 0.5", plain_cpu <= 0.5,
+           peer_figure(covered_plain, &Cost::cpu_percent));
   const Cost& agent_cost = *visible.find("agent");
   goal_row("visible: the agent's threads, wake-ups per second", agent_cost.wakeups, "<= 3", agent_cost.wakeups <= 3,
            peer_figure(visible, &Cost::wakeups));

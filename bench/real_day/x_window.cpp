@@ -86,7 +86,15 @@ FrameCounter::FrameCounter(unsigned long window) {
     XCloseDisplay(d);
     return;
   }
-  XCompositeRedirectWindow(d, window, CompositeRedirectAutomatic);
+  // The redirection belongs to the connection that made it; the counting thread has its own.
+  Display* redirecting = XOpenDisplay(nullptr);
+  if (!redirecting) {
+    XCloseDisplay(d);
+    return;
+  }
+  redirecting_ = redirecting;
+  window_ = window;
+  set_redirected(true);
   Damage damage = XDamageCreate(d, window, XDamageReportNonEmpty);
   XSync(d, False);
   ok_ = true;
@@ -96,6 +104,17 @@ FrameCounter::FrameCounter(unsigned long window) {
 FrameCounter::~FrameCounter() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
+  if (redirecting_) XCloseDisplay(static_cast<Display*>(redirecting_));
+}
+
+void FrameCounter::set_redirected(bool on) {
+  auto* d = static_cast<Display*>(redirecting_);
+  if (!d) return;
+  if (on)
+    XCompositeRedirectWindow(d, window_, CompositeRedirectAutomatic);
+  else
+    XCompositeUnredirectWindow(d, window_, CompositeRedirectAutomatic);
+  XSync(d, False);
 }
 
 void FrameCounter::run(void* display, unsigned long damage_id) {

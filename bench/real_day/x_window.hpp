@@ -35,9 +35,15 @@ class FrameCounter {
   bool ok() const { return ok_; }
   size_t frames_between(SteadyTime from, SteadyTime to) const;
 
+  // Not redirected, the window is drawn on screen as on a desktop that does not composite: X then
+  // tells it when it is covered, and counts none of what it draws behind the cover.
+  void set_redirected(bool on);
+
  private:
   void run(void* display, unsigned long damage);
 
+  void* redirecting_ = nullptr;  // Display*
+  unsigned long window_ = 0;
   bool ok_ = false;
   std::atomic<bool> stop_{false};
   mutable std::mutex mu_;
