@@ -20,7 +20,7 @@ import { PinInput } from '@/features/pin/components/PinInput';
 import { TimeRequestWidget } from '@/features/requests/components/TimeRequestWidget';
 import { MessagesButton } from '@/features/messages/components/MessagesButton';
 import { PIN_LENGTH } from './PinSetupPage';
-import { useChildTimer } from './child/useChildTimer';
+import { useChildTimer, useChildTimerDuties } from './child/useChildTimer';
 import './pages.css';
 
 const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
@@ -36,23 +36,52 @@ const ChildAsks = memo(function ChildAsks() {
   );
 });
 
+/** Today's figures as the countdown moves them. */
+function useDayFigures() {
+  const dailyState = useTimerStore((s) => s.dailyState);
+  const limitRead = useTimerStore((s) => s.todayLimitMinutes);
+  const dailyLimit = useSettingsStore((s) => s.settings.dailyLimitMinutes);
+  const limit = todayLimit(limitRead, dailyLimit);
+  const allowed = allowedMinutes(dailyState, limit);
+  const used = usedTotalMinutes(dailyState);
+  return {
+    dailyState,
+    limit,
+    allowed,
+    used,
+    shownRemaining: Math.max(0, allowed - used),
+    overtime: Math.max(0, used - allowed),
+    remaining: n(dailyState?.remainingMinutes),
+  };
+}
+
+// The card, the ledger and the duties follow the figures every second; the page around them does not.
+function LiveTimeCard(props: { isRunning: boolean; idlePaused: boolean; siteTracking: boolean; sessionStartTime: string | null }) {
+  const { dailyState, shownRemaining, allowed, overtime, remaining } = useDayFigures();
+  return <ChildTimeCard dailyState={dailyState} shownRemaining={shownRemaining} allowed={allowed} overtime={overtime} remaining={remaining} {...props} />;
+}
+
+function LiveLedger() {
+  const { dailyState, limit, allowed, used, overtime } = useDayFigures();
+  return <TimeLedger dailyState={dailyState} limit={limit} allowed={allowed} used={used} overtime={overtime} />;
+}
+
+function ChildTimerDuties() {
+  useChildTimerDuties();
+  return null;
+}
+
 export function ChildHomePage() {
   const { t, i18n } = useTranslation();
-  const dailyState = useTimerStore((s) => s.dailyState);
   const isRunning = useTimerStore((s) => s.isRunning);
   const idlePaused = useTimerStore((s) => s.idlePaused);
   const sessionStartTime = useTimerStore((s) => s.sessionStartTime);
-  const limitRead = useTimerStore((s) => s.todayLimitMinutes);
+  const canToggle = useTimerStore((s) => s.dailyState !== null && n(s.dailyState.remainingMinutes) > 0);
+  // The date line is drawn again when the agent's day changes.
+  useTimerStore((s) => s.dailyState?.date);
   const settings = useSettingsStore((s) => s.settings);
   const { siteTracking, pauseOpen, setPauseOpen, toggle, pausePin } = useChildTimer();
   useAgentDayChanges();
-
-  const limit = todayLimit(limitRead, settings.dailyLimitMinutes);
-  const allowed = allowedMinutes(dailyState, limit);
-  const used = usedTotalMinutes(dailyState);
-  const shownRemaining = Math.max(0, allowed - used);
-  const overtime = Math.max(0, used - allowed);
-  const remaining = n(dailyState?.remainingMinutes);
 
   return (
     <div className="child-home">
@@ -61,24 +90,15 @@ export function ChildHomePage() {
       </Typography.Title>
       <Typography.Paragraph type="secondary">{dayjs().locale(i18n.language).format('dddd, D MMMM YYYY')}</Typography.Paragraph>
 
-      <ChildTimeCard
-        dailyState={dailyState}
-        shownRemaining={shownRemaining}
-        allowed={allowed}
-        overtime={overtime}
-        remaining={remaining}
-        isRunning={isRunning}
-        idlePaused={idlePaused}
-        siteTracking={siteTracking}
-        sessionStartTime={sessionStartTime}
-      />
+      <ChildTimerDuties />
+      <LiveTimeCard isRunning={isRunning} idlePaused={idlePaused} siteTracking={siteTracking} sessionStartTime={sessionStartTime} />
 
       <div className="child-actions">
         <Button
           type={isRunning ? 'default' : 'primary'}
           size="large"
           icon={isRunning ? <PauseCircleOutlined /> : <PlayCircleOutlined />}
-          disabled={!dailyState || remaining <= 0}
+          disabled={!canToggle}
           onClick={() => void toggle()}
           data-testid="timer-toggle"
         >
@@ -87,7 +107,7 @@ export function ChildHomePage() {
         <ChildAsks />
       </div>
 
-      <TimeLedger dailyState={dailyState} limit={limit} allowed={allowed} used={used} overtime={overtime} />
+      <LiveLedger />
 
       <Modal open={pauseOpen} centered title={t('pin.entry.title')} footer={null} onCancel={() => setPauseOpen(false)} destroyOnHidden>
         <div className="page-center">

@@ -22,29 +22,18 @@ import { useParentPinPrompt } from '../useParentPinPrompt';
 
 const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
-export function useChildTimer() {
-  const { t } = useTranslation();
+/**
+ * What follows the figures as they move: the automatic start and the warnings as time runs out.
+ * Apart from the page, so that the countdown's tick renders nothing else again.
+ */
+export function useChildTimerDuties() {
   const dailyState = useTimerStore((s) => s.dailyState);
   const isRunning = useTimerStore((s) => s.isRunning);
   const isExpired = useTimerStore((s) => s.isExpired);
   const osLocked = useTimerStore((s) => s.osLocked);
   const settings = useSettingsStore((s) => s.settings);
-  const isPinSet = useAuthStore((s) => s.isPinSet);
   const remaining = n(dailyState?.remainingMinutes);
-  const hiddenHandling = settings.hiddenMode && settings.onboardingCompleted && isPinSet;
-  const [siteTracking, setSiteTracking] = useState(false);
-  const [pauseOpen, setPauseOpen] = useState(false);
   const lastWarned = useRef<number | null>(null);
-
-  useEffect(() => {
-    const read = () =>
-      activityApi
-        .isSiteTrackingOn()
-        .then((on) => setSiteTracking(on === true))
-        .catch(() => setSiteTracking(false));
-    read();
-    return listen('cloud-changed', read);
-  }, []);
 
   useEffect(() => {
     if (!isRunning) void useTimerStore.getState().loadDailyState();
@@ -62,14 +51,6 @@ export function useChildTimer() {
   }, [settings.autoStartTimer, remaining, isExpired, osLocked, dailyState !== null]);
 
   useEffect(() => {
-    const onUnload = () => {
-      if (useTimerStore.getState().isRunning) void useTimerStore.getState().syncToBackend();
-    };
-    window.addEventListener('beforeunload', onUnload);
-    return () => window.removeEventListener('beforeunload', onUnload);
-  }, []);
-
-  useEffect(() => {
     if (!dailyState || !isRunning) return;
     if (remaining > settings.warningMinutes) {
       lastWarned.current = null;
@@ -84,6 +65,33 @@ export function useChildTimer() {
       void notifyOverlay(translate('notifications.timeWarning.title'), message, currentLanguage());
     }
   }, [remaining, settings.warningMinutes, settings.timeExpiredAction, isRunning, dailyState]);
+}
+
+export function useChildTimer() {
+  const { t } = useTranslation();
+  const settings = useSettingsStore((s) => s.settings);
+  const isPinSet = useAuthStore((s) => s.isPinSet);
+  const hiddenHandling = settings.hiddenMode && settings.onboardingCompleted && isPinSet;
+  const [siteTracking, setSiteTracking] = useState(false);
+  const [pauseOpen, setPauseOpen] = useState(false);
+
+  useEffect(() => {
+    const read = () =>
+      activityApi
+        .isSiteTrackingOn()
+        .then((on) => setSiteTracking(on === true))
+        .catch(() => setSiteTracking(false));
+    read();
+    return listen('cloud-changed', read);
+  }, []);
+
+  useEffect(() => {
+    const onUnload = () => {
+      if (useTimerStore.getState().isRunning) void useTimerStore.getState().syncToBackend();
+    };
+    window.addEventListener('beforeunload', onUnload);
+    return () => window.removeEventListener('beforeunload', onUnload);
+  }, []);
 
   const afterPause = () => {
     if (hiddenHandling) windowApi.showWindow().catch((error: unknown) => console.error('Failed to show window:', error));
