@@ -7,7 +7,6 @@
 import { Alert, Button, Modal, Typography } from 'antd';
 import { PauseCircleOutlined, PlayCircleOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
-import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
@@ -24,17 +23,6 @@ import { useChildTimer, useChildTimerDuties } from './child/useChildTimer';
 import './pages.css';
 
 const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
-
-/** The ways to ask the parent: nothing in them moves with the countdown, so its tick skips them. */
-const ChildAsks = memo(function ChildAsks() {
-  const { t } = useTranslation();
-  return (
-    <>
-      <TimeRequestWidget layout="button" onApproved={(minutes) => toast.success(t('child.request.approved', { count: minutes }))} />
-      <MessagesButton variant="dashboard" />
-    </>
-  );
-});
 
 /** Today's figures as the countdown moves them. */
 function useDayFigures() {
@@ -104,7 +92,8 @@ export function ChildHomePage() {
         >
           {t(isRunning ? 'child.dashboard.pause' : 'child.dashboard.start')}
         </Button>
-        <ChildAsks />
+        <TimeRequestWidget layout="button" onApproved={(minutes) => toast.success(t('child.request.approved', { count: minutes }))} />
+        <MessagesButton variant="dashboard" />
       </div>
 
       <LiveLedger />
