@@ -312,6 +312,17 @@ class Scenario {
         check(cover.ok() && told("covered"), "the page hears that its window is covered");
       }
       check(told("visible"), "the page hears that its window is uncovered");
+      {
+        // Here X tells no window it is covered: the stacking order must.
+        guitest::CompositingDesktop compositing;
+        guitest::ScreenCover part(0.5);
+        {
+          guitest::ScreenCover cover;
+          check(compositing.ok() && part.ok() && cover.ok() && told("covered"),
+                "on a compositing desktop, the page hears that its window is covered");
+        }
+        check(told("visible"), "on a compositing desktop, a window half covered is still seen");
+      }
       shell->post([this] {
         g_stage = "close request";
         check(guitest::send_close_request("main"), "window main is found on the display");

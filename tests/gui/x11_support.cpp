@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -142,7 +143,7 @@ struct ScreenCover::Impl {
   Window window = 0;
 };
 
-ScreenCover::ScreenCover() : impl_(std::make_unique<Impl>()) {
+ScreenCover::ScreenCover(double width_share) : impl_(std::make_unique<Impl>()) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return;
   impl_->display = d;
@@ -150,7 +151,8 @@ ScreenCover::ScreenCover() : impl_(std::make_unique<Impl>()) {
   XSetWindowAttributes attr{};
   attr.override_redirect = True;
   attr.background_pixel = BlackPixel(d, screen);
-  impl_->window = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+  const double width = std::clamp(width_share, 0.01, 1.0) * DisplayWidth(d, screen);
+  impl_->window = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
                                 static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &attr);
   XMapRaised(d, impl_->window);
@@ -164,6 +166,28 @@ ScreenCover::~ScreenCover() {
 }
 
 bool ScreenCover::ok() const { return impl_->display && impl_->window; }
+
+CompositingDesktop::CompositingDesktop() {
+  int event_base = 0, error_base = 0;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  if (!XCompositeQueryExtension(d, &event_base, &error_base)) {
+    XCloseDisplay(d);
+    return;
+  }
+  XCompositeRedirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
+  XSync(d, False);
+  display_ = d;
+}
+
+CompositingDesktop::~CompositingDesktop() {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return;
+  XCompositeUnredirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
+  XCloseDisplay(d);
+}
+
+bool CompositingDesktop::ok() const { return display_ != nullptr; }
 
 struct DisplayWatch::Impl {
   Display* display = nullptr;

@@ -37,11 +37,11 @@ struct ScreenColours {
 };
 std::optional<ScreenColours> sample_screen();
 
-// A plain window over the whole screen, on top of every other, that no window manager handles;
-// it goes when the object goes.
+// A plain window on top of every other, that no window manager handles, over the left
+// `width_share` of the screen (the whole of it by default); it goes when the object goes.
 class ScreenCover {
  public:
-  ScreenCover();
+  explicit ScreenCover(double width_share = 1.0);
   ~ScreenCover();
   ScreenCover(const ScreenCover&) = delete;
   ScreenCover& operator=(const ScreenCover&) = delete;
@@ -50,6 +50,20 @@ class ScreenCover {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// The screen's top-level windows drawn off screen, as a compositing desktop draws them: X then
+// tells none of them it is covered. Drawn on screen again when the object goes.
+class CompositingDesktop {
+ public:
+  CompositingDesktop();
+  ~CompositingDesktop();
+  CompositingDesktop(const CompositingDesktop&) = delete;
+  CompositingDesktop& operator=(const CompositingDesktop&) = delete;
+  bool ok() const;
+
+ private:
+  void* display_ = nullptr;  // Display*
 };
 
 class DisplayWatch {

@@ -16,6 +16,7 @@
 
 #include "shell/desktop/single_instance.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/x11_stacking.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 
@@ -35,6 +36,7 @@ struct GtkShellWindow {
   int x = 0, y = 0, width = 0, height = 0;  // last configure event
   bool iconified = false;                   // as the window manager last said
   bool obscured = false;                    // fully covered by other windows, as the X server last said
+  bool under_others = false;                // fully covered by the windows stacked above it
   bool focused = false;
   std::string told_state;  // the visibility the page was last told; empty before the first time
   bool told_focused = false;
@@ -112,6 +114,8 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   // Tells the window's page "window-visibility-changed" when its visibility or focus changed
   // since it was last told, or always when `again` (a page that just loaded knows nothing yet).
   void window_visibility_changed(GtkShellWindow* w, bool again = false);
+  // Asks the stacking order again whether each window is covered, soon.
+  void stacking_may_have_changed();
   bool software_gl() const { return software_gl_; }
   void second_instance_arrived();
   void termination_signal(int signo);
@@ -130,6 +134,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void deliver_exit(int code);
   void quit_loop(int code);
   void teardown();
+  void stacking_changed();
   void spawn_replacement();
 
   GtkShellOptions options_;
@@ -153,7 +158,8 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   AppIndicator* indicator_ = nullptr;
   GtkWidget* tray_menu_ = nullptr;  // one reference of our own
   ActivationPolicy policy_ = ActivationPolicy::Regular;
-  bool software_gl_ = false;  // decided once, before the first web view
+  bool software_gl_ = false;               // decided once, before the first web view
+  std::unique_ptr<X11Stacking> stacking_;  // from the first window on, on X11
 
   std::unique_ptr<desktop::InstanceGuard> instance_;
   std::vector<guint> sources_;  // fd and signal watches removed at teardown

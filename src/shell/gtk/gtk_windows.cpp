@@ -59,6 +59,7 @@ gboolean on_visibility(GtkWidget*, GdkEventVisibility* ev, gpointer data) {
 gboolean on_map_changed(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   w->shell->window_visibility_changed(w);
+  w->shell->stacking_may_have_changed();
   return FALSE;
 }
 
@@ -159,6 +160,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
   g_signal_connect_after(win, "unmap-event", G_CALLBACK(on_map_changed), w);
 
   windows_.emplace(spec.label, std::move(owned));
+  if (!stacking_) stacking_ = X11Stacking::follow([this] { stacking_changed(); });
   apply_skip_taskbar(w);
   webkit_web_view_load_uri(w->view, page_uri(spec.url).c_str());
   if (spec.visible) present(w);
@@ -267,13 +269,27 @@ void GtkShell::window_visibility_changed(GtkShellWindow* w, bool again) {
     state = "minimized";
   else if (!gtk_widget_get_mapped(widget))
     state = "hidden";
-  else if (w->obscured)
+  else if (w->obscured || w->under_others)
     state = "covered";
   const bool focused = w->focused;
   if (!again && w->told_state == state && w->told_focused == focused) return;
   w->told_state = state;
   w->told_focused = focused;
   emit_to(w->label, "window-visibility-changed", Json{{"state", state}, {"focused", focused}});
+}
+
+void GtkShell::stacking_may_have_changed() {
+  if (stacking_) stacking_->recheck_soon();
+}
+
+void GtkShell::stacking_changed() {
+  if (shutting_down_ || !stacking_) return;
+  for (auto& [label, w] : windows_) {
+    GtkWidget* widget = GTK_WIDGET(w->window);
+    const bool mapped = gtk_widget_get_mapped(widget);
+    w->under_others = mapped && stacking_->covered(gtk_widget_get_window(widget));
+    window_visibility_changed(w.get());
+  }
 }
 
 bool GtkShell::has_window(const std::string& label) const { return on_main_thread() && windows_.contains(label); }

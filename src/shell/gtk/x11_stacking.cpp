@@ -1,0 +1,188 @@
+#include "shell/gtk/x11_stacking.hpp"
+
+#include <cairo.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace holvanta {
+namespace {
+
+template <typename T>
+struct Reply {
+  T* p = nullptr;
+  explicit Reply(T* r) : p(r) {}
+  ~Reply() { std::free(p); }
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+// A burst of configure events (a window dragged across ours) is answered once.
+constexpr guint kSettleMs = 100;
+
+}  // namespace
+
+struct X11Stacking::Impl {
+  xcb_connection_t* conn = nullptr;
+  xcb_window_t root = 0;
+  int screen_width = 0, screen_height = 0;
+  std::function<void()> changed;
+  guint fd_source = 0;
+  guint settle_source = 0;
+
+  ~Impl() {
+    if (fd_source) g_source_remove(fd_source);
+    if (settle_source) g_source_remove(settle_source);
+    if (conn) xcb_disconnect(conn);
+  }
+
+  // Takes the events read so far; `from_socket` reads what waits on the connection as well.
+  void take_events(bool from_socket) {
+    bool relevant = false;
+    while (xcb_generic_event_t* ev = from_socket ? xcb_poll_for_event(conn) : xcb_poll_for_queued_event(conn)) {
+      switch (ev->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY: relevant = true; break;
+        default: break;
+      }
+      std::free(ev);
+    }
+    if (relevant) settle();
+  }
+
+  static gboolean readable(gint, GIOCondition, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->take_events(true);
+    if (xcb_connection_has_error(self->conn)) {
+      // The server went away: stop listening; `covered` answers false from now on.
+      self->fd_source = 0;
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  void settle() {
+    if (settle_source) return;
+    settle_source = g_timeout_add(kSettleMs, settled, this);
+  }
+
+  static gboolean settled(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->settle_source = 0;
+    if (self->changed) self->changed();
+    return G_SOURCE_REMOVE;
+  }
+
+  // The ancestor of `window` that is a child of the root: the window manager's frame around it,
+  // or the window itself where there is none.
+  std::optional<xcb_window_t> top_level(xcb_window_t window) {
+    for (int depth = 0; depth < 16; ++depth) {
+      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr));
+      if (!tree) return std::nullopt;
+      if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) return window;
+      window = tree->parent;
+    }
+    return std::nullopt;
+  }
+
+  bool covered(xcb_window_t window) {
+    if (!conn || xcb_connection_has_error(conn)) return false;
+    const bool hidden = covered_now(window);
+    // Waiting for the replies may have read events the socket no longer signals.
+    take_events(false);
+    return hidden;
+  }
+
+  bool covered_now(xcb_window_t window) {
+    auto top = top_level(window);
+    if (!top) return false;
+    auto tree_cookie = xcb_query_tree(conn, root);
+    auto where_cookie = xcb_translate_coordinates(conn, window, root, 0, 0);
+    auto size_cookie = xcb_get_geometry(conn, window);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, tree_cookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> where(xcb_translate_coordinates_reply(conn, where_cookie, nullptr));
+    Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(conn, size_cookie, nullptr));
+    if (!tree || !where || !size) return false;
+
+    // Children come bottom to top: the ones after our frame are above it.
+    const xcb_window_t* children = xcb_query_tree_children(tree.p);
+    const int count = xcb_query_tree_children_length(tree.p);
+    int ours = -1;
+    for (int i = 0; i < count; ++i)
+      if (children[i] == *top) ours = i;
+    if (ours < 0) return false;
+
+    struct Overhead {
+      xcb_get_window_attributes_cookie_t attributes;
+      xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Overhead> above;
+    above.reserve(static_cast<size_t>(count - ours - 1));
+    for (int i = ours + 1; i < count; ++i)
+      above.push_back({xcb_get_window_attributes(conn, children[i]), xcb_get_geometry(conn, children[i])});
+
+    cairo_rectangle_int_t screen{0, 0, screen_width, screen_height};
+    cairo_rectangle_int_t own{where->dst_x, where->dst_y, size->width, size->height};
+    cairo_region_t* left = cairo_region_create_rectangle(&own);
+    cairo_region_intersect_rectangle(left, &screen);
+    for (const Overhead& a : above) {
+      // Every reply is taken, so none is left queued on the connection.
+      Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(conn, a.attributes, nullptr));
+      Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn, a.geometry, nullptr));
+      if (!attributes || !geometry) continue;  // gone meanwhile
+      if (attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        continue;
+      if (geometry->depth == 32) continue;
+      const int border = 2 * geometry->border_width;
+      cairo_rectangle_int_t r{geometry->x, geometry->y, geometry->width + border, geometry->height + border};
+      cairo_region_subtract_rectangle(left, &r);
+    }
+    const bool hidden = cairo_region_is_empty(left);
+    cairo_region_destroy(left);
+    return hidden;
+  }
+};
+
+std::unique_ptr<X11Stacking> X11Stacking::follow(std::function<void()> changed) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  int screen_number = 0;
+  impl->conn = xcb_connect(gdk_display_get_name(display), &screen_number);
+  if (!impl->conn || xcb_connection_has_error(impl->conn)) return nullptr;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(impl->conn));
+  for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return nullptr;
+  impl->root = it.data->root;
+  impl->screen_width = it.data->width_in_pixels;
+  impl->screen_height = it.data->height_in_pixels;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(impl->conn, impl->root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(impl->conn);
+  impl->changed = std::move(changed);
+  impl->fd_source = g_unix_fd_add(xcb_get_file_descriptor(impl->conn), G_IO_IN, Impl::readable, impl.get());
+  return std::unique_ptr<X11Stacking>(new X11Stacking(std::move(impl)));
+}
+
+X11Stacking::X11Stacking(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+X11Stacking::~X11Stacking() = default;
+
+bool X11Stacking::covered(GdkWindow* window) {
+  if (!window || !GDK_IS_X11_WINDOW(window)) return false;
+  return impl_->covered(static_cast<xcb_window_t>(gdk_x11_window_get_xid(window)));
+}
+
+void X11Stacking::recheck_soon() { impl_->settle(); }
+
+}  // namespace holvanta
