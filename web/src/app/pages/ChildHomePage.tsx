@@ -12,8 +12,9 @@ import { toast } from '@/lib/toast';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useAgentDayChanges } from '@/features/timer/hooks/useAgentDayChanges';
 import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
-import { ChildTimeCard } from '@/features/timer/components/ChildTimeCard';
-import { TimeLedger } from '@/features/timer/components/TimeLedger';
+import { ChildTimeCard, OvertimeLine } from '@/features/timer/components/ChildTimeCard';
+import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
+import { TimeLedger, UsedRow } from '@/features/timer/components/TimeLedger';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { TimeRequestWidget } from '@/features/requests/components/TimeRequestWidget';
@@ -43,15 +44,51 @@ function useDayFigures() {
   };
 }
 
-// The card, the ledger and the duties follow the figures every second; the page around them does not.
+// Only these follow the figures every second: the card and the ledger around them are memoised, and
+// the page does not follow the figures at all.
+function LiveCountdown() {
+  const { shownRemaining, allowed } = useDayFigures();
+  return <CountdownDisplay remainingMinutes={shownRemaining} totalMinutes={allowed} size="large" showProgress />;
+}
+
+function LiveOvertime() {
+  return <OvertimeLine overtime={useDayFigures().overtime} />;
+}
+
+function LiveSessionEnd() {
+  const end = dayjs().add(useDayFigures().remaining, 'minute').format('HH:mm');
+  return <>{end}</>;
+}
+
+function LiveUsed() {
+  const { used, overtime } = useDayFigures();
+  return <UsedRow used={used} overtime={overtime} />;
+}
+
+const liveCountdown = <LiveCountdown />;
+const liveOvertime = <LiveOvertime />;
+const liveSessionEnd = <LiveSessionEnd />;
+const liveUsed = <LiveUsed />;
+
 function LiveTimeCard(props: { isRunning: boolean; idlePaused: boolean; siteTracking: boolean; sessionStartTime: string | null }) {
-  const { dailyState, shownRemaining, allowed, overtime, remaining } = useDayFigures();
-  return <ChildTimeCard dailyState={dailyState} shownRemaining={shownRemaining} allowed={allowed} overtime={overtime} remaining={remaining} {...props} />;
+  const hasDay = useTimerStore((s) => s.dailyState !== null);
+  const isActive = useTimerStore((s) => s.dailyState?.isActive === true);
+  return <ChildTimeCard hasDay={hasDay} isActive={isActive} countdown={liveCountdown} overtime={liveOvertime} sessionEnd={liveSessionEnd} {...props} />;
 }
 
 function LiveLedger() {
-  const { dailyState, limit, allowed, used, overtime } = useDayFigures();
-  return <TimeLedger dailyState={dailyState} limit={limit} allowed={allowed} used={used} overtime={overtime} />;
+  const { dailyState, limit, allowed } = useDayFigures();
+  return (
+    <TimeLedger
+      limit={limit}
+      allowed={allowed}
+      manualMinutes={n(dailyState?.manualMinutes)}
+      extraMinutes={n(dailyState?.extraMinutes)}
+      othersBonus={n(dailyState?.othersBonus)}
+      dayAdjust={n(dailyState?.dayAdjust)}
+      usedRow={liveUsed}
+    />
+  );
 }
 
 function ChildTimerDuties() {

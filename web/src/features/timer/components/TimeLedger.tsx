@@ -1,13 +1,12 @@
+import { memo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { DailyState } from '@/lib/agentRecords';
 import { HCard } from '@/components/HCard';
 import { useDurationText } from '../useDurationText';
 
 const GREEN = '#2BB673';
 const RED = '#f5222d';
-const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
-
-function LedgerRow({ label, value, colour, strong }: { label: string; value: string; colour?: string; strong?: boolean }) {
+/** One line of the ledger; memoised, so that a line whose text holds is not drawn again. */
+export const LedgerRow = memo(function LedgerRow({ label, value, colour, strong }: { label: string; value: string; colour?: string; strong?: boolean }) {
   return (
     <div className="ledger-row">
       <span className={strong ? 'ledger-label ledger-label--strong' : 'ledger-label'}>{label}</span>
@@ -16,34 +15,43 @@ function LedgerRow({ label, value, colour, strong }: { label: string; value: str
       </span>
     </div>
   );
+});
+
+/** The time used, red once it is over the allowed total. */
+export function UsedRow({ used, overtime }: { used: number; overtime: number }) {
+  const { t } = useTranslation();
+  const duration = useDurationText();
+  return <LedgerRow label={t('child.dashboard.timeUsed')} value={duration(used)} colour={overtime > 0 ? RED : '#D9531A'} />;
 }
 
-/** How today's allowance was made up: the limit, each adjustment, the allowed total and the time used. */
-export function TimeLedger({ dailyState, limit, allowed, used, overtime }: { dailyState: DailyState | null; limit: number; allowed: number; used: number; overtime: number }) {
+interface Props {
+  limit: number;
+  allowed: number;
+  manualMinutes: number;
+  extraMinutes: number;
+  othersBonus: number;
+  dayAdjust: number;
+  /** The time used, which moves every second and follows the figures itself (`UsedRow`). */
+  usedRow: ReactNode;
+}
+
+/** How today's allowance was made up: the limit, each adjustment, the allowed total and the time used.
+ * Memoised: the countdown's tick draws the time used, not the card around it. */
+export const TimeLedger = memo(function TimeLedger({ limit, allowed, manualMinutes, extraMinutes, othersBonus, dayAdjust, usedRow }: Props) {
   const { t } = useTranslation();
   const duration = useDurationText();
   const signedColour = (value: number) => (value > 0 ? GREEN : RED);
   return (
     <HCard title={t('child.dashboard.timeLedger')} className="child-ledger">
       <LedgerRow label={t('child.dashboard.todayLimit')} value={duration(limit)} />
-      {n(dailyState?.manualMinutes) !== 0 && (
-        <LedgerRow label={t('parent.dashboard.manualAdjustment')} value={duration(n(dailyState?.manualMinutes), true)} colour={signedColour(n(dailyState?.manualMinutes))} />
-      )}
-      {n(dailyState?.extraMinutes) !== 0 && (
-        <LedgerRow label={t('parent.dashboard.extraTime')} value={duration(n(dailyState?.extraMinutes), true)} colour={GREEN} />
-      )}
-      {n(dailyState?.othersBonus) !== 0 && (
-        <LedgerRow label={t('child.dashboard.othersBonus')} value={duration(n(dailyState?.othersBonus), true)} colour={signedColour(n(dailyState?.othersBonus))} />
-      )}
-      {n(dailyState?.dayAdjust) !== 0 && (
-        <LedgerRow
-          label={t(n(dailyState?.dayAdjust) > 0 ? 'child.dashboard.borrowedIn' : 'child.dashboard.borrowedOut')}
-          value={duration(n(dailyState?.dayAdjust), true)}
-          colour={signedColour(n(dailyState?.dayAdjust))}
-        />
+      {manualMinutes !== 0 && <LedgerRow label={t('parent.dashboard.manualAdjustment')} value={duration(manualMinutes, true)} colour={signedColour(manualMinutes)} />}
+      {extraMinutes !== 0 && <LedgerRow label={t('parent.dashboard.extraTime')} value={duration(extraMinutes, true)} colour={GREEN} />}
+      {othersBonus !== 0 && <LedgerRow label={t('child.dashboard.othersBonus')} value={duration(othersBonus, true)} colour={signedColour(othersBonus)} />}
+      {dayAdjust !== 0 && (
+        <LedgerRow label={t(dayAdjust > 0 ? 'child.dashboard.borrowedIn' : 'child.dashboard.borrowedOut')} value={duration(dayAdjust, true)} colour={signedColour(dayAdjust)} />
       )}
       <LedgerRow label={t('child.dashboard.allowedTotal')} value={duration(allowed)} strong />
-      <LedgerRow label={t('child.dashboard.timeUsed')} value={duration(used)} colour={overtime > 0 ? RED : '#D9531A'} />
+      {usedRow}
     </HCard>
   );
-}
+});
