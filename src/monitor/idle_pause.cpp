@@ -20,6 +20,9 @@ namespace holvanta {
 namespace {
 constexpr std::chrono::seconds kAssertionsEvery{3};
 constexpr int64_t kInputAgainSeconds = 3;
+// Beyond any idle time a desktop reports (a 32-bit count of milliseconds is 50 days): a larger
+// reading is not a reading.
+constexpr double kIdleReadable = 1e9;
 
 std::string clock_time(WallTime t) {
   const std::tm tm = timefmt::local_tm(t);
@@ -82,10 +85,20 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
     return;
   }
 
-  const auto seconds = c.platform.idle_seconds();
-  if (!seconds || !std::isfinite(*seconds) || *seconds < 0) return;
-  const auto idle = static_cast<int64_t>(*seconds);
   const auto threshold = static_cast<int64_t>(s.idle_threshold_seconds);
+  const int64_t media_from = std::min<int64_t>(std::max<int64_t>(threshold - 6, 0), 20);
+  if (!paused && s.input_not_before && now_boot - *s.input_not_before < std::chrono::seconds(media_from)) {
+    // The idle time cannot have reached S since it was last read: the child is present.
+    s.media_owner_logged.reset();
+    reset_media_marks(s);
+    return;
+  }
+  const auto seconds = c.platform.idle_seconds();
+  if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > kIdleReadable) return;
+  const auto idle = static_cast<int64_t>(*seconds);
+  // The reading is truncated to whole seconds and taken a little after `now_boot`: a second earlier
+  // keeps the bound on the safe side.
+  s.input_not_before = now_boot - std::chrono::seconds(idle + 1);
   if (idle < threshold) s.media_owner_logged.reset();
 
   if (paused) {
@@ -102,7 +115,6 @@ void run_idle_step(GuardContext& c, SessionGuardState& s, const std::string& pro
     return;
   }
 
-  const int64_t media_from = std::min<int64_t>(std::max<int64_t>(threshold - 6, 0), 20);
   if (idle < media_from) {
     reset_media_marks(s);
     return;

@@ -83,6 +83,7 @@ struct SessionGuardState {
   std::optional<std::chrono::nanoseconds> settings_read_at;  // since-boot
 
   // Idle pause.
+  std::optional<std::chrono::nanoseconds> input_not_before;  // since-boot, from the last idle reading
   std::optional<std::string> media_owner_logged;
   std::optional<WallTime> media_seen_at;
   std::optional<std::chrono::nanoseconds> assertions_read_at;  // since-boot

@@ -79,8 +79,13 @@ int32_t FakePlatform::own_pid() const {
   std::lock_guard lock(mu_);
   return answers_.own_pid;
 }
+int FakePlatform::idle_reads() const {
+  std::lock_guard lock(mu_);
+  return idle_reads_;
+}
 std::optional<double> FakePlatform::idle_seconds() {
   std::lock_guard lock(mu_);
+  ++idle_reads_;
   return answers_.idle_seconds;
 }
 std::optional<SessionState> FakePlatform::session_state() {

@@ -11,7 +11,8 @@
 // Requests ("logout", "shutdown", "kill <pid>", "force_terminate <pid>",
 // "prompt_accessibility", "open_accessibility_settings", "remove_legacy_launch_agent") are kept in
 // order in `requests()`. `remove_legacy_launch_agent` really deletes the file under the fake home,
-// so start-up's clean-up can be checked on disk.
+// so start-up's clean-up can be checked on disk. `idle_reads` counts the reads of the idle time, a
+// round trip to the display on a real desktop.
 //
 // Thread safety: every method may be called from any thread.
 #pragma once
@@ -56,6 +57,7 @@ class FakePlatform final : public Platform {
   void set(const std::function<void(Answers&)>& change);
   std::vector<std::string> requests() const;
   void clear_requests();
+  int idle_reads() const;
 
   std::optional<FrontmostApp> frontmost_app() override;
   std::vector<FrontmostApp> running_apps() override;
@@ -91,6 +93,7 @@ class FakePlatform final : public Platform {
   mutable std::mutex mu_;
   Answers answers_;                    // guarded by mu_
   std::vector<std::string> requests_;  // guarded by mu_
+  int idle_reads_ = 0;                 // guarded by mu_
 };
 
 }  // namespace holvanta

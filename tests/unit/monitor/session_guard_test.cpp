@@ -35,6 +35,13 @@ class SessionGuardTest : public testing::MonitorTest {
   void set_idle(double seconds) {
     platform_.set([&](FakePlatform::Answers& a) { a.idle_seconds = seconds; });
   }
+  // No input for `seconds` from the last tick on: the idle time grows with the clock, a tick a second.
+  void no_input_for(int seconds) {
+    for (int i = 1; i <= seconds; ++i) {
+      set_idle(i);
+      tick();
+    }
+  }
   void idle_settings(bool pause, int32_t seconds, bool eye_break = false) {
     auto s = load_profile_settings(db(), child_);
     ASSERT_TRUE(s);
@@ -303,16 +310,14 @@ TEST_F(SessionGuardTest, IdleAtTheThresholdPausesFromTheLastInputUnlessMediaPlay
     start_timer();
     const std::string started = now_text();
     for (int i = 0; i < 30; ++i) tick(20s);  // ten minutes of use
-    set_idle(c.idle - 1);
-    tick();
-    set_idle(c.idle);
-    tick();
+    no_input_for(static_cast<int>(c.idle));
     EXPECT_EQ(flags_.idle_paused.load(), c.paused);
     if (!c.paused) {
       EXPECT_EQ(open_log_start(), started);
       if (c.holder) {
         set_idle(c.idle + 3);
         tick(3s);  // the assertions are read again, the owner named once
+        set_idle(c.idle + 6);
         tick(3s);
         EXPECT_FALSE(flags_.idle_paused.load());
       }
@@ -332,8 +337,7 @@ TEST_F(SessionGuardTest, InputAgainEndsThePauseButThreeSecondsOfIdleDoNot) {
   idle_settings(true, 10);
   start_timer();
   tick();
-  set_idle(10);
-  tick();
+  no_input_for(10);
   ASSERT_TRUE(flags_.idle_paused.load());
   set_idle(3);
   tick();
@@ -351,8 +355,7 @@ TEST_F(SessionGuardTest, ALockWhilePausedLiftsThePauseAndOpensNothingUntilUnlock
   idle_settings(true, 10);
   start_timer();
   tick();
-  set_idle(10);
-  tick();
+  no_input_for(10);
   ASSERT_TRUE(flags_.idle_paused.load());
   lock_screen(true);
   tick();
@@ -368,8 +371,7 @@ TEST_F(SessionGuardTest, SwitchingTheIdlePauseOffWhilePausedCountsAgain) {
   idle_settings(true, 10);
   start_timer();
   tick();
-  set_idle(600);
-  tick();
+  no_input_for(10);
   ASSERT_TRUE(flags_.idle_paused.load());
   idle_settings(false, 10);
   tick(10s);
@@ -381,13 +383,44 @@ TEST_F(SessionGuardTest, SwitchingTheIdlePauseOffWhilePausedCountsAgain) {
 TEST_F(SessionGuardTest, AnUnreadableIdleTimeChangesNothing) {
   idle_settings(true, 10);
   start_timer();
-  tick();
-  for (auto idle : {std::optional<double>(-1), std::optional<double>(INFINITY), std::optional<double>()}) {
+  for (auto idle : {std::optional<double>(-1), std::optional<double>(INFINITY), std::optional<double>(1e300),
+                    std::optional<double>(NAN), std::optional<double>()}) {
     platform_.set([&](FakePlatform::Answers& a) { a.idle_seconds = idle; });
+    const int reads = platform_.idle_reads();
     tick();
+    EXPECT_EQ(platform_.idle_reads(), reads + 1) << "no reading, no bound: the next tick asks again";
     EXPECT_FALSE(flags_.idle_paused.load());
     EXPECT_EQ(open_logs(), 1);
   }
+}
+
+// Each reading of the idle time is a round trip to the display. Idle time grows no faster than the
+// clock, so while the child is at the keyboard it is read only once it could have reached the point
+// where media is looked for; once paused it is read every second, so input ends the pause at once.
+TEST_F(SessionGuardTest, TheIdleTimeIsReadOnlyWhenItCouldMatter) {
+  idle_settings(true, 300);
+  start_timer();
+  const std::string started = now_text();
+  tick();
+  const int at_start = platform_.idle_reads();
+  for (int i = 0; i < 120; ++i) tick();  // two minutes of typing: every reading says 0
+  EXPECT_GT(platform_.idle_reads(), at_start) << "the idle time is still read now and then";
+  EXPECT_LE(platform_.idle_reads(), at_start + 120 / 19 + 1);
+
+  no_input_for(300);
+  ASSERT_TRUE(flags_.idle_paused.load()) << "the pause comes as soon as the threshold is reached";
+  EXPECT_EQ(last(closed_logs()), started + ".." + text_at(clock_.wall() - 300s));
+
+  const int paused_at = platform_.idle_reads();
+  for (int i = 301; i <= 305; ++i) {
+    set_idle(i);
+    tick();
+  }
+  EXPECT_EQ(platform_.idle_reads(), paused_at + 5);
+  set_idle(0);
+  tick();
+  EXPECT_FALSE(flags_.idle_paused.load());
+  EXPECT_EQ(open_log_start(), now_text());
 }
 
 TEST_F(SessionGuardTest, TheEyeBreakIsDueAfterTwentyMinutesOfCountedUseOnly) {
