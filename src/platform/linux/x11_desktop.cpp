@@ -15,9 +15,6 @@ namespace {
 
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
 constexpr auto kRetryAfter = std::chrono::seconds(5);
-// A window's creator never changes and its class is set before it is mapped; the description is
-// read again after this long all the same, so a window id reused by its client heals.
-constexpr auto kWindowKeptFor = std::chrono::seconds(30);
 
 template <typename T>
 struct FreeDeleter {
@@ -36,8 +33,67 @@ struct X11Desktop::Conn {
   xcb_atom_t active = 0, client_list = 0, wm_check = 0, wm_state = 0;
   bool broken = false;
 
+  // What is followed of the front. A "changed" flag is raised by an event and lowered just before
+  // the read it asks for, so a change made while that read is under way is seen on the next call.
+  bool publishes_active = false;  // the last read found _NET_ACTIVE_WINDOW on the root
+  bool active_changed = true;
+  std::optional<xcb_window_t> front_client;  // as last read; none when nothing is in front
+  std::chrono::steady_clock::time_point front_client_read_at{};
+  std::optional<Window> front;  // the description of `watched`
+  bool front_changed = true;
+  std::chrono::steady_clock::time_point front_read_at{};
+  xcb_window_t watched = 0;                      // the window whose class and end we listen to
+  std::optional<unsigned int> released_request;  // the request that stopped listening to the previous one
+
   ~Conn() {
     if (c) xcb_disconnect(c);
+  }
+
+  // Takes the events that arrived since the last look, without waiting for any.
+  void take_events() {
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+      switch (ev->response_type & 0x7f) {
+        case 0:
+          // A window let go of may already be gone. Any other refusal (the new front window went
+          // before it could be listened to, so nothing of it will be announced) leaves nothing of
+          // the front to trust.
+          if (ev->full_sequence != released_request) {
+            active_changed = true;
+            front_changed = true;
+            watched = 0;
+          }
+          break;
+        case XCB_PROPERTY_NOTIFY: {
+          const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
+          if (e->window == root && e->atom == active) active_changed = true;
+          if (e->window == watched && e->atom == XCB_ATOM_WM_CLASS) front_changed = true;
+          break;
+        }
+        case XCB_DESTROY_NOTIFY:
+          // Its id may come back as another window, even another client's.
+          if (reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window == watched) {
+            front_changed = true;
+            watched = 0;
+          }
+          break;
+        default: break;
+      }
+      std::free(ev);
+    }
+    if (xcb_connection_has_error(c)) broken = true;
+  }
+
+  // Listens to `w`'s class and end instead of the previous window's; asked before `w` is read, so
+  // that a change after the read is announced.
+  void follow(xcb_window_t w) {
+    if (w == watched) return;
+    if (watched) {
+      const uint32_t none = 0;
+      released_request = xcb_change_window_attributes(c, watched, XCB_CW_EVENT_MASK, &none).sequence;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+    watched = w;
   }
 
   // Waits for the reply to `sequence` until the deadline; null on an error reply, a timeout or a
@@ -151,10 +207,9 @@ X11Desktop::X11Desktop() = default;
 X11Desktop::~X11Desktop() = default;
 
 X11Desktop::Conn* X11Desktop::connection() {
-  if (conn_ && conn_->broken) {
-    conn_.reset();
-    front_.reset();  // window ids belong to a connection to one server
-  }
+  // Events are taken on every use, so that they never pile up behind replies.
+  if (conn_ && !conn_->broken) conn_->take_events();
+  if (conn_ && conn_->broken) conn_.reset();  // with what it followed: window ids belong to one server
   if (conn_) return conn_.get();
   const auto now = std::chrono::steady_clock::now();
   if (now < next_attempt_) return nullptr;
@@ -169,6 +224,8 @@ X11Desktop::Conn* X11Desktop::connection() {
   for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
   if (!it.rem) return nullptr;
   conn->root = it.data->root;
+  const uint32_t root_events = XCB_EVENT_MASK_PROPERTY_CHANGE;  // before the first read of the active window
+  xcb_change_window_attributes(conn->c, conn->root, XCB_CW_EVENT_MASK, &root_events);
   if (auto* ext = xcb_get_extension_data(conn->c, &xcb_res_id); ext && ext->present) {
     auto v = conn->get<xcb_res_query_version_reply_t>(xcb_res_query_version(conn->c, 1, 2));
     conn->has_res = v && (v->server_major > 1 || (v->server_major == 1 && v->server_minor >= 2));
@@ -189,24 +246,36 @@ std::optional<X11Desktop::Window> X11Desktop::active_window() {
   std::lock_guard lock(mu_);
   Conn* x = connection();
   if (!x) return std::nullopt;
-  // A window manager that publishes the property answers for itself, even with "none" (0).
-  auto active = x->window_property(x->root, x->active);
-  std::optional<xcb_window_t> client;
-  if (active) {
-    if (*active != 0) client = *active;
-  } else {
-    auto focus = x->get<xcb_get_input_focus_reply_t>(xcb_get_input_focus(x->c));
-    if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
-      client = x->client_of(focus->focus);
+  const auto now = std::chrono::steady_clock::now();
+  if (!x->publishes_active || x->active_changed || now - x->front_client_read_at >= kRecheckAfter) {
+    x->active_changed = false;
+    x->front_client_read_at = now;
+    x->front_client.reset();
+    // A window manager that publishes the property answers for itself, even with "none" (0).
+    auto active = x->window_property(x->root, x->active);
+    x->publishes_active = active.has_value();
+    if (active) {
+      if (*active != 0) x->front_client = *active;
+    } else {
+      auto focus = x->get<xcb_get_input_focus_reply_t>(xcb_get_input_focus(x->c));
+      if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
+        x->front_client = x->client_of(focus->focus);
+      }
     }
   }
-  if (!client) return std::nullopt;
-  const auto now = std::chrono::steady_clock::now();
-  if (front_ && front_->id == *client && now - front_read_at_ < kWindowKeptFor) return front_;
-  front_ = x->describe(*client);
-  front_read_at_ = now;
-  if (x->broken) front_.reset();
-  return front_;
+  if (x->broken || !x->front_client) return std::nullopt;
+  const xcb_window_t client = *x->front_client;
+  if (x->front && x->front->id == client && !x->front_changed && now - x->front_read_at < kRecheckAfter) {
+    return x->front;
+  }
+  // Listening on the root would replace what we listen to there: a root in front is read every time.
+  const bool followed = client != x->root;
+  if (followed) x->follow(client);
+  x->front_changed = !followed;
+  x->front = x->describe(client);
+  x->front_read_at = now;
+  if (x->broken) return std::nullopt;
+  return x->front;
 }
 
 std::optional<std::vector<X11Desktop::Window>> X11Desktop::client_windows() {

@@ -11,6 +11,13 @@
 // The connection to $DISPLAY opens at first use; after a failure it is tried again at most every
 // five seconds, so a machine without a display pays nothing per call.
 //
+// The window in front is followed rather than asked for: the connection listens for changes of the
+// root window's _NET_ACTIVE_WINDOW and of the front window's class, and for that window's end, and
+// reads them again only when one was announced (or a minute has passed). A call while nothing
+// changed costs no round trip to the server, so asking every second does not wake the caller
+// twice. Where no window manager publishes the active window, the input focus is asked on every
+// call.
+//
 // Thread safety: every method may be called from any thread; requests are serialised.
 #pragma once
 
@@ -39,10 +46,11 @@ class X11Desktop {
   X11Desktop& operator=(const X11Desktop&) = delete;
 
   // The window in front: _NET_ACTIVE_WINDOW, or the input focus's top-level client when no window
-  // manager publishes one. None without a display or when nothing has the focus. The front window's
-  // class and process are kept while it stays in front (read again every 30 s), so a window that
-  // stays in front costs one round trip.
+  // manager publishes one. None without a display or when nothing has the focus. What was read is
+  // kept until the server announces a change (another active window, a new class, the window's
+  // end) and at most `kRecheckAfter`.
   std::optional<Window> active_window();
+  static constexpr auto kRecheckAfter = std::chrono::seconds(60);
   // The managed client windows (_NET_CLIENT_LIST), or the mapped top-level windows with a class
   // when no window manager lists them. None without a display.
   std::optional<std::vector<Window>> client_windows();
@@ -60,10 +68,8 @@ class X11Desktop {
   Conn* connection();  // caller holds mu_; null when no display can be reached now
 
   std::mutex mu_;
-  std::unique_ptr<Conn> conn_;                             // guarded by mu_
-  std::chrono::steady_clock::time_point next_attempt_{};   // guarded by mu_
-  std::optional<Window> front_;                            // guarded by mu_
-  std::chrono::steady_clock::time_point front_read_at_{};  // guarded by mu_
+  std::unique_ptr<Conn> conn_;                            // guarded by mu_; holds what is followed of the front
+  std::chrono::steady_clock::time_point next_attempt_{};  // guarded by mu_
 };
 
 }  // namespace holvanta
