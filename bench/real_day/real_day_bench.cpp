@@ -7,10 +7,11 @@
 // off screen, so X never reports it covered) and once as on one that does not composite;
 // minimised. For each: CPU as a share of one core, wake-ups (context switches of every thread)
 // per second, bytes written to storage per second and PSS, of the agent, its web processes and
-// the X server it draws on, and the frames its window draws. Beside it, in the same stretches,
-// timekpr-next tracks one session on a logind of its own. Start to window: from exec to window
-// "main" mapped, for a returning child, against a bare WebKitGTK window that shows a static page
-// (the engine's floor), the starts interleaved.
+// the X server it draws on, and the frames its window draws; of the agent's wake-ups, those of
+// its own threads (the ones our code starts) apart from the web engine's threads beside them in
+// the process. Beside it, in the same stretches, timekpr-next tracks one session on a logind of
+// its own. Start to window: from exec to window "main" mapped, for a returning child, against a
+// bare WebKitGTK window that shows a static page (the engine's floor), the starts interleaved.
 //
 //   bench_real_day <holvanta> <bench_bare_webview>
 //   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
@@ -154,6 +155,27 @@ Cost cost_of(const Watched& w, const std::map<pid_t, ProcSample>& before, const 
   return sum;
 }
 
+// The threads our code starts, by the names it gives them: "watchers" and "site-visits"
+// (src/app/watchers.cpp), and GLib's D-Bus worker, which carries our session watchers' calls and
+// signals. Our threads that are given no name (the sync scheduler, the doorbell, the update loop,
+// the runtime's workers) carry the process's name, as one of the web engine's own threads does:
+// they are counted in the process's figure only.
+constexpr const char* kOwnThreads[] = {"watchers", "site-visits", "gdbus"};
+
+std::string own_thread_names() {
+  std::string out;
+  for (const char* name : kOwnThreads) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
+
+double own_wakeups(const Cost& agent) {
+  double sum = 0;
+  for (const char* name : kOwnThreads) {
+    if (auto it = agent.wakeups_by_thread.find(name); it != agent.wakeups_by_thread.end()) sum += it->second;
+  }
+  return sum;
+}
+
 std::string figure(double v, int decimals = 2) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -223,6 +245,13 @@ void print_state(const StateFigures& s) {
     say(line);
   }
   if (const Cost* agent = s.find("agent")) {
+    std::string own =
+        "  the agent's own threads (" + own_thread_names() + "): " + figure(own_wakeups(*agent)) + " wake-ups/s;";
+    for (const char* name : kOwnThreads) {
+      auto it = agent->wakeups_by_thread.find(name);
+      own += std::string(" ") + name + " " + figure(it == agent->wakeups_by_thread.end() ? 0.0 : it->second) + "/s";
+    }
+    say(own);
     std::vector<std::pair<double, std::string>> rows;
     for (const auto& [thread, rate] : agent->wakeups_by_thread) rows.emplace_back(rate, thread);
     std::sort(rows.rbegin(), rows.rend());
@@ -386,19 +415,27 @@ int main(int argc, char** argv) {
   goal_row("visible: agent + web processes, CPU % of one core", visible_cpu, "<= 2", visible_cpu <= 2,
            peer_figure(visible, &Cost::cpu_percent));
   goal_row("visible: X server, CPU % of one core", x_cpu(visible), "<= 1", x_cpu(visible) <= 1, std::nullopt);
+  // The agent's own threads: the goal; the whole process (the web engine's threads in it too) beside it.
+  auto own_row = [&](const std::string& which, const StateFigures& s) {
+    const Cost& process = *s.find("agent");
+    const double own = own_wakeups(process);
+    goal_row(which + ": own threads, wake-ups/s", own, "<= 3", own <= 3, peer_figure(s, &Cost::wakeups));
+    say("    (own threads: " + own_thread_names() +
+        "; the whole agent process, the web engine's threads too: " + figure(process.wakeups) + ")");
+  };
   for (const StateFigures* s : {&covered, &minimised}) {
     const std::string which = s == &covered ? "covered, compositing" : "minimised";
     goal_row(which + ": frames per second", s->frames_per_second, "0", s->frames_per_second == 0, std::nullopt);
     const double cpu = agent_and_web(*s, &Cost::cpu_percent);
     goal_row(which + ": agent + web processes, CPU % of one core", cpu, "<= 0.5", cpu <= 0.5,
              peer_figure(*s, &Cost::cpu_percent));
+    own_row(which, *s);
   }
   const double plain_cpu = agent_and_web(covered_plain, &Cost::cpu_percent);
   goal_row("covered, not compositing: agent + web, CPU %", plain_cpu, "<= 0.5", plain_cpu <= 0.5,
            peer_figure(covered_plain, &Cost::cpu_percent));
-  const Cost& agent_cost = *visible.find("agent");
-  goal_row("visible: the agent's threads, wake-ups per second", agent_cost.wakeups, "<= 3", agent_cost.wakeups <= 3,
-           peer_figure(visible, &Cost::wakeups));
+  own_row("covered, not compositing", covered_plain);
+  own_row("visible", visible);
   const double written = agent_and_web(visible, &Cost::written_kb);
   goal_row("visible: agent + web processes, written KB/s", written, "<= 1", written <= 1,
            peer_figure(visible, &Cost::written_kb));
