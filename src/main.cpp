@@ -22,6 +22,7 @@ void remove_inspector_variables() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holvanta::set_engine_environment();
 #ifdef HOLVANTA_AUTOMATION
   // WebDriver starts this build with "--automation" and hands it the inspector address.
   const bool driven = argc > 1 && std::string_view(argv[1]) == "--automation";

@@ -10,6 +10,8 @@
 #include "core/process_state.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/session_end.hpp"
+#include "shell/desktop/engine_environment.hpp"
+#include "shell/desktop/gl_renderer.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
@@ -38,6 +40,8 @@ bool build_config_on_own_thread() {
 }
 
 }  // namespace
+
+void set_engine_environment() { desktop::set_engine_environment(desktop::software_gl_only(desktop::read_gl_facts())); }
 
 int run(RunOptions run_options) {
   auto platform = make_linux_platform(std::move(run_options.session_requests));

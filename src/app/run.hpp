@@ -17,6 +17,10 @@ struct RunOptions {
   std::shared_ptr<WebAutomation> automation;
 };
 
+// The web engine's environment for this machine's GL renderer (shell/desktop/engine_environment.hpp).
+// First thing in main: it must run before any thread exists.
+void set_engine_environment();
+
 int run(RunOptions options);
 
 }  // namespace holvanta

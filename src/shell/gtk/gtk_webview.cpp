@@ -7,6 +7,7 @@
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
 #include "config/shell_commands.hpp"
+#include "shell/desktop/engine_environment.hpp"
 #include "shell/desktop/gl_renderer.hpp"
 #include "shell/gtk/gtk_automation.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
@@ -341,8 +342,14 @@ bool GtkShell::decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, 
   const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                        webkit_navigation_action_is_user_gesture(action);
   if (clicked && scheme_allowed(uri, options_.opener_schemes)) {
+    // The user's own program: it starts with the user's environment, not the engine's.
+    GAppLaunchContext* launch = g_app_launch_context_new();
+    for (const auto& name : desktop::engine_variables_in_effect(paths::process_env()))
+      g_app_launch_context_unsetenv(launch, name.c_str());
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), launch, &error);
+    g_object_unref(launch);
+    if (!launched)
       log::warn(log_target::kShell, "[Shell] cannot open a link in the default application: {}",
                 error ? error->message : "");
     g_clear_error(&error);
