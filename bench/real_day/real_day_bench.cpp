@@ -12,6 +12,8 @@
 // the process. Beside it, in the same stretches, timekpr-next tracks one session on a logind of
 // its own. Start to window: from exec to window "main" mapped, for a returning child, against a
 // bare WebKitGTK window that shows a static page (the engine's floor), the starts interleaved.
+// The engine's floor for a day on screen: the same bare window, its engine set up as the agent's
+// is, showing digits that change once a second, measured in front for the same stretch.
 //
 //   bench_real_day <holvanta> <bench_bare_webview>
 //   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
@@ -196,8 +198,8 @@ struct StateFigures {
   }
 };
 
-// The agent's processes: the program and every helper it started, grouped by what they are.
-std::vector<Watched> agent_processes(pid_t agent) {
+// A program's processes: the program and every helper it started, grouped by what they are.
+std::vector<Watched> program_processes(pid_t agent, const std::string& label = "agent") {
   Watched web{"web process", {}}, network{"network process", {}}, other{"other helpers", {}};
   for (pid_t p : descendants(agent)) {
     const std::string name = process_name(p);
@@ -208,7 +210,7 @@ std::vector<Watched> agent_processes(pid_t agent) {
     else
       other.pids.push_back(p);
   }
-  std::vector<Watched> out{{"agent", {agent}}, web, network};
+  std::vector<Watched> out{{label, {agent}}, web, network};
   if (!other.pids.empty()) out.push_back(other);
   return out;
 }
@@ -262,10 +264,20 @@ void print_state(const StateFigures& s) {
   }
 }
 
+// The program measured (the agent, or the bare window of the engine's floor) and its helpers.
+constexpr const char* kProgramLabels[] = {"agent", "bare window", "web process", "network process", "other helpers"};
+
 double agent_and_web(const StateFigures& s, double Cost::*what) {
   double sum = 0;
-  for (const char* label : {"agent", "web process", "network process", "other helpers"})
+  for (const char* label : kProgramLabels)
     if (const Cost* c = s.find(label)) sum += c->*what;
+  return sum;
+}
+
+double agent_and_web_pss(const StateFigures& s) {
+  double sum = 0;
+  for (const char* label : kProgramLabels)
+    if (const Cost* c = s.find(label)) sum += c->pss_mb.value_or(0);
   return sum;
 }
 
@@ -351,7 +363,7 @@ int main(int argc, char** argv) {
   // Start-up work (the page's first calls, the first sync attempts, the first heartbeats) is not
   // what this measures.
   std::this_thread::sleep_for(20s);
-  std::vector<Watched> watched = agent_processes(agent);
+  std::vector<Watched> watched = program_processes(agent);
   watched.push_back({"X server (Xvfb)", {desktop.display_server()}});
   if (peer.error().empty()) watched.push_back({"timekpr-next", {peer.daemon()}});
 
@@ -382,12 +394,32 @@ int main(int argc, char** argv) {
   const bool peer_counting = peer.error().empty() && peer.tracking();
   kill(agent, SIGTERM);
   (void)wait_exit(agent, 30s);
+  display.wait_until([&] { return !display.mapped("main").has_value(); }, 30s);
+
+  // The engine's floor, in front, after the same settling time.
+  std::optional<StateFigures> floor;
+  const pid_t bare = desktop.start_detached({bare_program, "--ticking"});
+  std::optional<unsigned long> bare_window;
+  if (bare > 0 && display.wait_until([&] { return display.mapped("main") == true; }, 120s) &&
+      (bare_window = window_with_role("main"))) {
+    FrameCounter bare_frames(*bare_window);
+    activate_window(*bare_window);
+    std::this_thread::sleep_for(20s);
+    std::vector<Watched> bare_watched = program_processes(bare, "bare window");
+    bare_watched.push_back({"X server (Xvfb)", {desktop.display_server()}});
+    floor = measure("the engine's floor: a bare WebKitGTK window set up as the agent's, digits changing once a second",
+                    span, bare_watched, bare_frames);
+  } else {
+    say("  (the bare window of the engine's floor did not show)");
+  }
+  if (bare > 0) desktop.stop(bare);
 
   say("holvanta beside timekpr-next, one run on one machine; figures per process, a share of one core for CPU");
   say("machine: " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " x " + proc_line("/proc/cpuinfo", "model name") +
       ", memory " + proc_line("/proc/meminfo", "MemTotal") + "; load average at the start " + load_at_start +
       ", at the end " + proc_line("/proc/loadavg"));
   for (const auto& s : states) print_state(s);
+  if (floor) print_state(*floor);
   say("");
   say("== start to window, median of " + std::to_string(starts) + " starts each (ms)");
   const double agent_start = median(agent_ms), bare_start = median(bare_ms);
@@ -439,14 +471,23 @@ int main(int argc, char** argv) {
   const double written = agent_and_web(visible, &Cost::written_kb);
   goal_row("visible: agent + web processes, written KB/s", written, "<= 1", written <= 1,
            peer_figure(visible, &Cost::written_kb));
-  double pss = 0;
-  for (const char* label : {"agent", "web process", "network process", "other helpers"})
-    if (const Cost* c = visible.find(label)) pss += c->pss_mb.value_or(0);
+  const double pss = agent_and_web_pss(visible);
   std::optional<double> peer_pss;
   if (const Cost* c = visible.find("timekpr-next")) peer_pss = c->pss_mb;
   goal_row("visible: agent + web processes, PSS MB", pss, "<= 200", pss <= 200, peer_pss);
   goal_row("start to window, returning child / bare WebKitGTK window", agent_start / bare_start, "<= 1.5",
            agent_start / bare_start <= 1.5, std::nullopt);
+  if (floor) {
+    say("");
+    say("== the engine's floor beside the agent, in front (bare window + its web processes)");
+    say("  frames per second: " + figure(visible.frames_per_second) + " / " + figure(floor->frames_per_second));
+    const double floor_cpu = agent_and_web(*floor, &Cost::cpu_percent);
+    say("  CPU % of one core: " + figure(visible_cpu) + " / " + figure(floor_cpu) + " (" +
+        figure(visible_cpu - floor_cpu) + " above the floor)");
+    const double floor_pss = agent_and_web_pss(*floor);
+    say("  PSS MB: " + figure(pss, 1) + " / " + figure(floor_pss, 1) + " (" + figure(pss - floor_pss, 1) +
+        " above the floor)");
+  }
   if (!still_counting) say("  the timer was no longer counting at the end: the figures are not a counting day");
   if (peer.error().empty() && !peer_counting) say("  timekpr-next did not count the session");
   return still_counting ? 0 : 1;
