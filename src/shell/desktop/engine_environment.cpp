@@ -14,7 +14,7 @@ struct Variable {
 };
 
 constexpr Variable kVariables[] = {
-    {"JSC_useJIT", "0", false},
+    {"JSC_useDFGJIT", "0", false},
     {"GDK_GL", "disable", true},
 };
 

@@ -1,9 +1,11 @@
 // The web engine's environment: variables set once at start, before any thread exists (setenv is
 // not safe once threads run), for this process and the engine's helper processes, which inherit it.
 //
-// - JavaScriptCore runs without its JIT (JSC_useJIT=0). The pages are one local application whose
-//   script wakes about once a second; measured, the interpreter costs it no more processor, while
-//   the JIT's code and data cost the web process about 20 MB all day.
+// - JavaScriptCore keeps its baseline JIT but not its optimising tiers (JSC_useDFGJIT=0). The
+//   pages are one local application whose script wakes about once a second; measured with the
+//   child's home on screen, the optimising tiers' code and data cost the web process about 10 MB
+//   and saved it no processor, while the interpreter alone (no JIT at all) saved 25 MB but cost
+//   it a quarter of a percent of a core more.
 // - Where GL renders in software only (gl_renderer.hpp) the shell never composites and this
 //   process draws no GL, yet GTK probes GLX when it opens the display and the engine opens EGL
 //   displays while its context is made: each probe loads Mesa and LLVM, which stay mapped and

@@ -28,19 +28,20 @@ TEST(EngineEnvironment, GlIsSwitchedOffOnlyOnASoftwareRendererAndTheUsersChoiceS
     std::map<std::string, std::string> env;
     std::map<std::string, std::string> added;
   } cases[] = {
-      {"a GPU", false, {}, {{"JSC_useJIT", "0"}}},
-      {"software GL", true, {}, {{"JSC_useJIT", "0"}, {"GDK_GL", "disable"}}},
-      {"the user's own choices", true, {{"JSC_useJIT", "1"}, {"GDK_GL", "always"}}, {}},
-      {"an empty value is a choice too", true, {{"GDK_GL", ""}}, {{"JSC_useJIT", "0"}}},
+      {"a GPU", false, {}, {{"JSC_useDFGJIT", "0"}}},
+      {"software GL", true, {}, {{"JSC_useDFGJIT", "0"}, {"GDK_GL", "disable"}}},
+      {"the user's own choices", true, {{"JSC_useDFGJIT", "1"}, {"GDK_GL", "always"}}, {}},
+      {"an empty value is a choice too", true, {{"GDK_GL", ""}}, {{"JSC_useDFGJIT", "0"}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(as_map(engine_variables(c.software_gl, variables_of(c.env))), c.added) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(as_map(engine_variables(c.software_gl, variables_of(c.env))), c.added) << c.name;
 }
 
 // A program opened for the user loses only what this module would have set.
 TEST(EngineEnvironment, InEffectNamesOnlyTheValuesThisModuleSets) {
-  EXPECT_EQ(engine_variables_in_effect(variables_of({{"JSC_useJIT", "0"}, {"GDK_GL", "disable"}})),
-            (std::vector<std::string>{"JSC_useJIT", "GDK_GL"}));
-  EXPECT_EQ(engine_variables_in_effect(variables_of({{"JSC_useJIT", "1"}, {"GDK_GL", "always"}, {"HOME", "/h"}})),
+  EXPECT_EQ(engine_variables_in_effect(variables_of({{"JSC_useDFGJIT", "0"}, {"GDK_GL", "disable"}})),
+            (std::vector<std::string>{"JSC_useDFGJIT", "GDK_GL"}));
+  EXPECT_EQ(engine_variables_in_effect(variables_of({{"JSC_useDFGJIT", "1"}, {"GDK_GL", "always"}, {"HOME", "/h"}})),
             std::vector<std::string>{});
 }
 
