@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/read_line.hpp"
 #include "x11_support.hpp"
 
 namespace holvanta::guitest {
@@ -31,28 +31,12 @@ pid_t spawn(std::vector<std::string> argv, int pass_fd = -1) {
   return pid;
 }
 
-// Reads one line a child writes on `fd`, waiting at most `timeout`.
-std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) return std::nullopt;
-    if (c == '\n') return line;
-    line.push_back(c);
-  }
-}
-
 std::optional<std::string> start_with_pipe(std::vector<std::string> argv, pid_t* pid) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
   *pid = spawn(std::move(argv), fds[1]);
   close(fds[1]);
-  auto line = read_line(fds[0], kStartDeadline);
+  auto line = testing::read_line(fds[0], kStartDeadline);
   close(fds[0]);
   return line;
 }

@@ -5,7 +5,6 @@
 #include "platform/linux/x11_desktop.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/read_line.hpp"
 #include "support/scoped_env.hpp"
 
 namespace holvanta {
@@ -37,22 +37,6 @@ bool within(std::chrono::milliseconds timeout, F&& done) {
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(20ms);
-  }
-}
-
-// One line that a child writes on `fd`, waiting at most `timeout`.
-std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char c = 0;
-    if (::read(fd, &c, 1) != 1) return std::nullopt;
-    if (c == '\n') return line;
-    line.push_back(c);
   }
 }
 
@@ -111,7 +95,7 @@ class X11DesktopTest : public ::testing::Test {
       ::_exit(127);
     }
     ::close(fds[1]);
-    auto number = read_line(fds[0], 60s);
+    auto number = testing::read_line(fds[0], 60s);
     ::close(fds[0]);
     ASSERT_TRUE(number) << "Xvfb did not start";
     display_ = ":" + *number;
@@ -178,7 +162,7 @@ class X11DesktopTest : public ::testing::Test {
     }
     ::close(fds[1]);
     children_.push_back(child);
-    auto line = read_line(fds[0], 60s);
+    auto line = testing::read_line(fds[0], 60s);
     ::close(fds[0]);
     if (!line) return {0, child};
     return {static_cast<xcb_window_t>(std::stoul(*line)), child};
