@@ -22,7 +22,7 @@ constexpr Variable kVariables[] = {
 constexpr const char* kEglDriverFiles = "__EGL_VENDOR_LIBRARY_FILENAMES";
 constexpr const char* kEglDriverDirs = "__EGL_VENDOR_LIBRARY_DIRS";
 
-// From the EGL specification: EGL_NO_DISPLAY and EGL_EXTENSIONS.
+// EGL_NO_DISPLAY is a null pointer; EGL_EXTENSIONS names the client extensions string.
 using QueryString = const char* (*)(void* display, int name);
 constexpr int kEglExtensions = 0x3055;
 

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "gui/wait.hpp"
 #include "support/read_line.hpp"
 #include "support/scoped_env.hpp"
 
@@ -29,16 +29,6 @@ using namespace std::chrono_literals;
 // Far below X11Desktop::kRecheckAfter: a change seen only by the periodic read fails.
 constexpr auto kSeenWithin = 10s;
 static_assert(kSeenWithin < X11Desktop::kRecheckAfter);
-
-template <typename F>
-bool within(std::chrono::milliseconds timeout, F&& done) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
@@ -133,11 +123,13 @@ class X11DesktopTest : public ::testing::Test {
   // The front as X11Desktop reports it comes to `cls` (empty: nothing in front) within kSeenWithin.
   ::testing::AssertionResult front_becomes(const std::string& cls, int32_t pid = 0) {
     std::optional<X11Desktop::Window> seen;
-    const bool ok = within(kSeenWithin, [&] {
-      seen = desktop_->active_window();
-      if (cls.empty()) return !seen.has_value();
-      return seen && seen->wm_class == cls && (pid == 0 || seen->pid == pid);
-    });
+    const bool ok = guitest::eventually(
+        [&] {
+          seen = desktop_->active_window();
+          if (cls.empty()) return !seen.has_value();
+          return seen && seen->wm_class == cls && (pid == 0 || seen->pid == pid);
+        },
+        kSeenWithin);
     if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "wanted " << (cls.empty() ? "nothing" : cls) << " (pid " << pid
                                          << "), still seeing "
@@ -213,7 +205,7 @@ TEST_F(X11DesktopTest, AnIdHandedToAnotherClientIsReadAsThatClientsWindow) {
 
   ::kill(first_pid, SIGKILL);
   ::waitpid(first_pid, nullptr, 0);
-  ASSERT_TRUE(within(kSeenWithin, [&] { return !exists(wm_, first); })) << "the server kept the window";
+  ASSERT_TRUE(guitest::eventually([&] { return !exists(wm_, first); }, kSeenWithin)) << "the server kept the window";
   auto [second, second_pid] = window_of_another_client("Second");
   ASSERT_EQ(second, first) << "the server gave the new client other ids: the case does not arise";
   ASSERT_TRUE(front_becomes("Second", second_pid));
