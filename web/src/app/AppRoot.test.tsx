@@ -24,7 +24,7 @@ describe('start-up', () => {
     await expectPath('/onboarding');
     await waitFor(() => expect(agent.callsOf('frontend_ready')).toEqual([{ isExpired: false }]));
     expect(agent.callsOf('record_app_event').map((a) => a.event)).toEqual(['first_open']);
-    expect(screen.getByText("Holvanta'ya hoş geldin")).toBeTruthy();
+    expect(await screen.findByText("Holvanta'ya hoş geldin")).toBeTruthy();
   });
 
   it.each<[string, World]>([

@@ -3,7 +3,7 @@
  * polling, screen-lock polling, the forced lock and expiry screens, the timer driver, the agent's
  * events and the close/quit PIN prompt).
  */
-import type { ReactNode } from 'react';
+import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Outlet, Route } from 'react-router';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
@@ -12,20 +12,26 @@ import { useAgentEvents } from './useAgentEvents';
 import { useForcedScreens, useScreenLockPolling, useTimerDriver } from './useGuards';
 import { QuitPinDialog } from './quit/QuitPinDialog';
 import { AppLayout } from './layout/AppLayout';
-import { OnboardingPage } from './pages/OnboardingPage';
-import { PinSetupPage } from './pages/PinSetupPage';
 import { ProfilesPage } from './pages/ProfilesPage';
 import { ChildHomePage } from './pages/ChildHomePage';
 import { TimeExpiredPage } from './pages/TimeExpiredPage';
 import { LockedPage } from './pages/LockedPage';
 import { PinEntryPage } from './pages/PinEntryPage';
-import { PinRecoveryPage } from './pages/PinRecoveryPage';
-import { FeedbackPage } from './pages/parent/FeedbackPage';
-import { CloudPage } from './pages/parent/CloudPage';
-import { ActivityPage } from './pages/parent/ActivityPage';
-import { StatisticsPage } from './pages/parent/StatisticsPage';
-import { ParentDashboardPage } from './pages/parent/ParentDashboardPage';
-import { ParentSettingsPage } from './pages/parent/ParentSettingsPage';
+
+// Pages a child's day never shows load when first opened: the child's home starts with less to
+// parse and keep.
+function onDemand<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
+  return lazy(() => load().then((m) => ({ default: m[name] })));
+}
+const OnboardingPage = onDemand(() => import('./pages/OnboardingPage'), 'OnboardingPage');
+const PinSetupPage = onDemand(() => import('./pages/PinSetupPage'), 'PinSetupPage');
+const PinRecoveryPage = onDemand(() => import('./pages/PinRecoveryPage'), 'PinRecoveryPage');
+const FeedbackPage = onDemand(() => import('./pages/parent/FeedbackPage'), 'FeedbackPage');
+const CloudPage = onDemand(() => import('./pages/parent/CloudPage'), 'CloudPage');
+const ActivityPage = onDemand(() => import('./pages/parent/ActivityPage'), 'ActivityPage');
+const StatisticsPage = onDemand(() => import('./pages/parent/StatisticsPage'), 'StatisticsPage');
+const ParentDashboardPage = onDemand(() => import('./pages/parent/ParentDashboardPage'), 'ParentDashboardPage');
+const ParentSettingsPage = onDemand(() => import('./pages/parent/ParentSettingsPage'), 'ParentSettingsPage');
 
 export function AppRoutes() {
   const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
@@ -37,7 +43,9 @@ export function AppRoutes() {
   useAgentEvents();
   return (
     <>
-      <Outlet />
+      <Suspense fallback={null}>
+        <Outlet />
+      </Suspense>
       <QuitPinDialog />
     </>
   );
@@ -64,7 +72,7 @@ export const PARENT_PATHS = [
 
 type ParentPath = (typeof PARENT_PATHS)[number];
 
-const PARENT_PAGES: Record<ParentPath, () => JSX.Element> = {
+const PARENT_PAGES: Record<ParentPath, ComponentType> = {
   '/parent/feedback': FeedbackPage,
   '/parent/cloud': CloudPage,
   '/parent/activity': ActivityPage,
@@ -74,7 +82,7 @@ const PARENT_PAGES: Record<ParentPath, () => JSX.Element> = {
 };
 
 /** The pages open without a guard. */
-const OPEN_PAGES: Array<[string, () => JSX.Element]> = [
+const OPEN_PAGES: Array<[string, ComponentType]> = [
   ['/onboarding', OnboardingPage],
   ['/pin-setup', PinSetupPage],
   ['/profiles', ProfilesPage],

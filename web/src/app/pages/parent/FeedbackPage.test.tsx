@@ -33,8 +33,8 @@ describe('feedback page', () => {
 
   it('sends the trimmed form with no rating as null, remembers the address and resets the form', async () => {
     const agent = openFeedback().on('send_feedback', null);
-    await waitFor(() => expect(screen.queryByText(t('feedback.errors.not_paired'))).toBeNull());
-    fireEvent.click(screen.getByText(t('feedback.categories.bug')));
+    fireEvent.click(await screen.findByText(t('feedback.categories.bug')));
+    expect(screen.queryByText(t('feedback.errors.not_paired'))).toBeNull();
     fireEvent.change(messageBox(), { target: { value: '  The timer froze  ' } });
     fireEvent.change(emailBox(), { target: { value: ' parent@example.org ' } });
     await waitFor(() => expect(submit().disabled).toBe(false));
