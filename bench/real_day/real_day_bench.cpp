@@ -5,7 +5,8 @@
 // timer counting. It is measured in four states, each for a stretch of time: its window in
 // front; covered by a maximised xterm, once as on a compositing desktop (the window redirected
 // off screen, so X never reports it covered) and once as on one that does not composite;
-// minimised. For each: CPU as a share of one core, wake-ups (context switches of every thread)
+// minimised; then in front again, where its PSS beside that at the start shows what the stretch left
+// behind. For each state: CPU as a share of one core, wake-ups (context switches of every thread)
 // per second, bytes written to storage per second and PSS, of the agent, its web processes and
 // the X server it draws on, and the frames its window draws; of the agent's wake-ups, those of
 // its own threads (the ones our code starts) apart from the web engine's threads beside them in
@@ -281,6 +282,17 @@ double agent_and_web_pss(const StateFigures& s) {
   return sum;
 }
 
+// The PSS of the program and its helpers in one sampling.
+double program_pss(const std::vector<Watched>& watched, const std::map<pid_t, ProcSample>& samples) {
+  double sum = 0;
+  for (const auto& w : watched) {
+    if (std::find(std::begin(kProgramLabels), std::end(kProgramLabels), w.label) == std::end(kProgramLabels)) continue;
+    for (pid_t p : w.pids)
+      if (auto it = samples.find(p); it != samples.end()) sum += it->second.pss_mb.value_or(0);
+  }
+  return sum;
+}
+
 std::optional<double> peer_figure(const StateFigures& s, double Cost::*what) {
   const Cost* c = s.find("timekpr-next");
   if (!c) return std::nullopt;
@@ -369,6 +381,8 @@ int main(int argc, char** argv) {
 
   std::vector<StateFigures> states;
   activate_window(*window);
+  const double pss_at_first = program_pss(watched, sample_all(watched));
+  const auto first_at = std::chrono::steady_clock::now();
   states.push_back(measure("visible: the child's home in front, timer counting", span, watched, frames));
 
   const pid_t cover = desktop.start_detached({"xterm", "-maximized"});
@@ -389,6 +403,14 @@ int main(int argc, char** argv) {
   if (!eventually([&] { return display.mapped("main") == false; }, 30s)) say("  (the window did not minimise)");
   std::this_thread::sleep_for(2s);
   states.push_back(measure("minimised, timer counting", span, watched, frames));
+
+  // In front again, after the same settling time: what the day so far left behind.
+  activate_window(*window);
+  if (!eventually([&] { return display.mapped("main") == true; }, 30s)) say("  (the window did not come back)");
+  std::this_thread::sleep_for(20s);
+  const double pss_at_last = program_pss(watched, sample_all(watched));
+  const double minutes_between =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - first_at).count() / 60;
 
   const bool still_counting = timer_counting(data);
   const bool peer_counting = peer.error().empty() && peer.tracking();
@@ -475,6 +497,10 @@ int main(int argc, char** argv) {
   std::optional<double> peer_pss;
   if (const Cost* c = visible.find("timekpr-next")) peer_pss = c->pss_mb;
   goal_row("visible: agent + web processes, PSS MB", pss, "<= 200", pss <= 200, peer_pss);
+  const double growth = pss_at_last - pss_at_first;
+  goal_row("in front again after " + figure(minutes_between, 0) + " min: PSS growth, MB", growth, "<= 2", growth <= 2,
+           std::nullopt);
+  say("    (in front at the start " + figure(pss_at_first, 1) + " MB, at the end " + figure(pss_at_last, 1) + " MB)");
   goal_row("start to window, returning child / bare WebKitGTK window", agent_start / bare_start, "<= 1.5",
            agent_start / bare_start <= 1.5, std::nullopt);
   if (floor) {
