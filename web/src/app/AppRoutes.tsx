@@ -118,7 +118,10 @@ export function appRouteElements() {
             element={
               <RequireParentMode>
                 <AppLayout mode="parent">
-                  <Page />
+                  {/* The parent's header and menu stay while a page opened the first time loads. */}
+                  <Suspense fallback={null}>
+                    <Page />
+                  </Suspense>
                 </AppLayout>
               </RequireParentMode>
             }
