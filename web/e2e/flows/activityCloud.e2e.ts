@@ -83,6 +83,7 @@ describe('the activity and cloud pages', () => {
     );
 
     await (await button(agent, tr.cloud.status.disconnect)).click();
+    await agent.dialogsStill();
     await (await button(agent, tr.common.confirm)).click();
     await agent.byText(tr.cloud.notConnected);
     await eventually('the backend to forget the device', async () => (await backend.state()).devices.length === 0);

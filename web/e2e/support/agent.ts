@@ -228,6 +228,7 @@ export class Agent {
 
   /** Clicks the button (or any element) showing `text`. */
   async click(text: string): Promise<void> {
+    await this.dialogsStill();
     // The element is looked up again on every try: a page that renders anew replaces it, and a
     // dialog that is still closing lies over it for a moment; a person would wait for both.
     await eventually(`"${text}" to be enabled and take the click`, async () => {
@@ -289,6 +290,16 @@ export class Agent {
     );
     if (answer.error !== undefined) throw new Error(`${cmd}: ${answer.error}`);
     return answer.ok as T;
+  }
+
+  /**
+   * Waits until no dialog is zooming in or out. A dialog grows from the point clicked to open it,
+   * so a click aimed at one of its buttons while it grows lands on the mask beside it.
+   */
+  async dialogsStill(): Promise<void> {
+    await eventually('the dialogs to stop moving', () =>
+      this.driver.executeScript<boolean>('return !document.querySelector(\'.ant-modal[class*="ant-zoom-"]\')'),
+    );
   }
 
   /** Waits until the page has painted what it shows now. */
