@@ -19,6 +19,14 @@ if(HOLVANTA_GUI)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  # WebKitGTK's pkg-config asks for --export-dynamic (GtkBuilder's signal autoconnect, unused here):
+  # every symbol of the program would go into its dynamic table, mapped at each start and searched
+  # at every symbol the libraries bind.
+  get_target_property(webkit_link_options PkgConfig::WEBKIT INTERFACE_LINK_OPTIONS)
+  if(webkit_link_options)
+    list(REMOVE_ITEM webkit_link_options "-Wl,--export-dynamic")
+    set_target_properties(PkgConfig::WEBKIT PROPERTIES INTERFACE_LINK_OPTIONS "${webkit_link_options}")
+  endif()
 endif()
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 if(HOLVANTA_BENCH)
