@@ -9,6 +9,7 @@ import dayjs from 'dayjs';
 import { toast } from '@/lib/toast';
 
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
+const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });
 
 describe('child home', () => {
@@ -187,7 +188,9 @@ describe('time-request widget', () => {
     fireEvent.click(screen.getByText(t('child.request.send')).closest('button')!);
     expect(await screen.findByText(t('child.request.errors.cooldown'))).toBeTruthy();
     expect(agent.callsOf('create_child_request')).toEqual([{ requestedMinutes: 15, reason: t('child.request.reasons.homework') }]);
-    expect(await screen.findByText(/1:3\d/)).toBeTruthy();
+    // The cool-down's own sentence: the home also shows clock times, which can read 1:3x as well.
+    const [before, after] = t('child.request.askAgainIn', { time: '§' }).split('§').map(literal);
+    expect(await screen.findByText(new RegExp(`^${before}1:3\\d${after}$`))).toBeTruthy();
   });
 });
 
