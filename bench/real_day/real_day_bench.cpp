@@ -268,17 +268,21 @@ void print_state(const StateFigures& s) {
 // The program measured (the agent, or the bare window of the engine's floor) and its helpers.
 constexpr const char* kProgramLabels[] = {"agent", "bare window", "web process", "network process", "other helpers"};
 
+bool is_program(const std::string& label) {
+  return std::find(std::begin(kProgramLabels), std::end(kProgramLabels), label) != std::end(kProgramLabels);
+}
+
 double agent_and_web(const StateFigures& s, double Cost::*what) {
   double sum = 0;
-  for (const char* label : kProgramLabels)
-    if (const Cost* c = s.find(label)) sum += c->*what;
+  for (const auto& [label, cost] : s.costs)
+    if (is_program(label)) sum += cost.*what;
   return sum;
 }
 
 double agent_and_web_pss(const StateFigures& s) {
   double sum = 0;
-  for (const char* label : kProgramLabels)
-    if (const Cost* c = s.find(label)) sum += c->pss_mb.value_or(0);
+  for (const auto& [label, cost] : s.costs)
+    if (is_program(label)) sum += cost.pss_mb.value_or(0);
   return sum;
 }
 
@@ -286,7 +290,7 @@ double agent_and_web_pss(const StateFigures& s) {
 double program_pss(const std::vector<Watched>& watched, const std::map<pid_t, ProcSample>& samples) {
   double sum = 0;
   for (const auto& w : watched) {
-    if (std::find(std::begin(kProgramLabels), std::end(kProgramLabels), w.label) == std::end(kProgramLabels)) continue;
+    if (!is_program(w.label)) continue;
     for (pid_t p : w.pids)
       if (auto it = samples.find(p); it != samples.end()) sum += it->second.pss_mb.value_or(0);
   }

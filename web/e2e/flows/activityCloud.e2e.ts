@@ -14,8 +14,12 @@ import { enterParentMode, goBy, openFromHeader } from '../support/parent';
 import { useSuite } from '../support/suite';
 import { tr } from '../../src/i18n/tr';
 
-/** The visible button whose whole text is `text` (labels and titles may say the same). */
+/**
+ * The visible button whose whole text is `text` (labels and titles may say the same), once no
+ * dialog is still zooming in, so the click made on it lands where it aims.
+ */
 async function button(agent: Agent, text: string) {
+  await agent.dialogsStill();
   return eventually(`button "${text}"`, async () => {
     for (const element of await agent.driver.findElements(By.xpath(`//button[normalize-space(.)='${text}']`))) {
       if ((await element.isDisplayed()) && (await element.isEnabled())) return element;
@@ -83,7 +87,6 @@ describe('the activity and cloud pages', () => {
     );
 
     await (await button(agent, tr.cloud.status.disconnect)).click();
-    await agent.dialogsStill();
     await (await button(agent, tr.common.confirm)).click();
     await agent.byText(tr.cloud.notConnected);
     await eventually('the backend to forget the device', async () => (await backend.state()).devices.length === 0);

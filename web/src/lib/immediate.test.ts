@@ -35,7 +35,6 @@ describe('the scheduler without a native setImmediate', () => {
         port2 = { postMessage: posted };
       },
     );
-    vi.resetModules();
     await import('./immediate');
     const scheduler = freshScheduler();
 
