@@ -16,6 +16,7 @@ import { ChildTimeCard, OvertimeLine } from '@/features/timer/components/ChildTi
 import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
 import { TimeLedger, UsedRow } from '@/features/timer/components/TimeLedger';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { TickText } from '@/components/TickText';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { TimeRequestWidget } from '@/features/requests/components/TimeRequestWidget';
 import { MessagesButton } from '@/features/messages/components/MessagesButton';
@@ -57,7 +58,7 @@ function LiveOvertime() {
 
 function LiveSessionEnd() {
   const end = dayjs().add(useDayFigures().remaining, 'minute').format('HH:mm');
-  return <>{end}</>;
+  return <TickText text={end} />;
 }
 
 function LiveUsed() {

@@ -8,6 +8,7 @@ import { Button } from 'antd';
 import { ClockCircleOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
+import { TickText } from '@/components/TickText';
 import { toast } from '@/lib/toast';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { timerApi } from '@/features/timer/api/timerApi';
@@ -116,7 +117,7 @@ export function TimeExpiredPage() {
         <div>
           <p className="fullscreen-line">{t(action === 'shutdown' ? 'timeExpired.countdownShutdown' : 'timeExpired.countdownLogout')}</p>
           <div className="expiry-countdown" style={{ color: countdown <= 30 ? '#E54B4B' : '#fff' }} data-testid="expiry-countdown">
-            {clockText(countdown)}
+            <TickText text={clockText(countdown)} />
           </div>
         </div>
       )}

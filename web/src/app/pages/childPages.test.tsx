@@ -11,6 +11,18 @@ import { toast } from '@/lib/toast';
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
 const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });
+/** Records edits of text nodes' data in the page from now on; the function returns them and stops. */
+const textEdits = () => {
+  const edits: string[] = [];
+  const note = (records: MutationRecord[]) => edits.push(...records.map((record) => `${record.oldValue} -> ${record.target.textContent}`));
+  const observer = new MutationObserver(note);
+  observer.observe(document.body, { characterData: true, characterDataOldValue: true, subtree: true });
+  return () => {
+    note(observer.takeRecords());
+    observer.disconnect();
+    return edits;
+  };
+};
 
 describe('child home', () => {
   it.each([
@@ -70,6 +82,20 @@ describe('child home', () => {
     await screen.findByText(t('child.dashboard.pause'));
     expect(agent.names().filter((n) => n.endsWith('_timer'))).toEqual(['start_timer', 'pause_timer', 'resume_timer']);
     expect(isManualStop()).toBe(false);
+  });
+
+  it("the running countdown's texts are replaced at each tick, never edited in place", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    worldAgent(day({ remainingMinutes: 30, usedMinutes: 90 })).on('start_timer', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    await screen.findByText(t('child.dashboard.pause'));
+    const shown = screen.getByTestId('countdown').textContent;
+    const edits = textEdits();
+    await act(() => vi.advanceTimersByTimeAsync(3_000));
+    expect(screen.getByTestId('countdown').textContent).not.toBe(shown);
+    expect(edits()).toEqual([]);
   });
 
   it('with the automatic start on, the timer starts by itself once the day is loaded', async () => {
@@ -249,8 +275,10 @@ describe('expiry and lock screens', () => {
     await expectPath('/time-expired');
     expect(screen.getByTestId('expiry-countdown').textContent).toBe('1:00');
     await waitFor(() => expect(agent.callsOf('set_overlay_mode')).toEqual([{ enable: true }]));
+    const edits = textEdits();
     await act(() => vi.advanceTimersByTimeAsync(31_000));
     expect(screen.getByTestId('expiry-countdown').style.color).toBe('rgb(229, 75, 75)');
+    expect(edits()).toEqual([]);
     await act(() => vi.advanceTimersByTimeAsync(30_000));
     await screen.findByText(t('timeExpired.loggingOut'));
     expect(agent.callsOf('execute_time_expired_action')).toEqual([{ action: 'logout' }]);

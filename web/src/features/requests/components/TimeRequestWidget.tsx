@@ -9,6 +9,7 @@ import { ClockCircleOutlined, HourglassOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import relativeTime from 'dayjs/plugin/relativeTime';
 import { useTranslation } from 'react-i18next';
+import { TickText } from '@/components/TickText';
 import { toast } from '@/lib/toast';
 import type { ChildRequest } from '@/lib/agentRecords';
 import { mapRequestError, requestsApi } from '../api/requestsApi';
@@ -123,7 +124,7 @@ export function TimeRequestWidget({ layout, zIndex, onApproved }: TimeRequestWid
   if (!loaded) return null;
 
   const cooldownHeadline = t(state.lastClosed?.status === 'cancelled' ? 'child.request.withdrawn' : 'child.request.rejected');
-  const cooldownText = t('child.request.askAgainIn', { time: formatCooldown(cooldown) });
+  const cooldownText = <TickText text={t('child.request.askAgainIn', { time: formatCooldown(cooldown) })} />;
 
   if (layout === 'card') {
     return (

@@ -3,6 +3,7 @@ import { Typography } from 'antd';
 import { memo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { HCard } from '@/components/HCard';
+import { TickText } from '@/components/TickText';
 import { useDurationText } from '../useDurationText';
 
 interface Props {
@@ -62,7 +63,7 @@ export function OvertimeLine({ overtime }: { overtime: number }) {
       {'⚠️ '}
       {t('child.dashboard.overtime')}
       {': '}
-      {duration(overtime)}
+      <TickText text={duration(overtime)} />
     </Typography.Paragraph>
   );
 }

@@ -1,3 +1,4 @@
+import { TickText } from '@/components/TickText';
 import { clockOf, countdownColour, percentLeft } from '../duration';
 
 const SIZES = { small: 24, medium: 40, large: 72 } as const;
@@ -36,7 +37,7 @@ export function CountdownDisplay({
         {numbers.map((n, index) => (
           <span key={index}>
             {index > 0 && <span style={{ opacity: 0.6 }}>:</span>}
-            {two(n)}
+            <TickText text={two(n)} />
           </span>
         ))}
       </div>

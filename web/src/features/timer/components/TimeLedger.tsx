@@ -1,6 +1,7 @@
 import { memo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { HCard } from '@/components/HCard';
+import { TickText } from '@/components/TickText';
 import { useDurationText } from '../useDurationText';
 
 const GREEN = '#2BB673';
@@ -11,7 +12,7 @@ export const LedgerRow = memo(function LedgerRow({ label, value, colour, strong 
     <div className="ledger-row">
       <span className={strong ? 'ledger-label ledger-label--strong' : 'ledger-label'}>{label}</span>
       <span className="ledger-value" style={{ color: colour }}>
-        {value}
+        <TickText text={value} />
       </span>
     </div>
   );
