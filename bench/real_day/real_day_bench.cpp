@@ -255,12 +255,17 @@ void print_state(const StateFigures& s) {
       own += std::string(" ") + name + " " + figure(it == agent->wakeups_by_thread.end() ? 0.0 : it->second) + "/s";
     }
     say(own);
+  }
+  // Where the program's and its page's wake-ups come from, beside the engine's floor's.
+  for (const auto& [label, c] : s.costs) {
+    if (label != "agent" && label != "bare window" && label != "web process") continue;
     std::vector<std::pair<double, std::string>> rows;
-    for (const auto& [thread, rate] : agent->wakeups_by_thread) rows.emplace_back(rate, thread);
+    for (const auto& [thread, rate] : c.wakeups_by_thread)
+      if (rate >= 0.05) rows.emplace_back(rate, thread);
     std::sort(rows.rbegin(), rows.rend());
-    std::string top = "  the agent's busiest threads:";
-    for (size_t i = 0; i < rows.size() && i < 6 && rows[i].first >= 0.05; ++i)
-      top += " " + rows[i].second + " " + figure(rows[i].first) + "/s" + (i + 1 < rows.size() && i < 5 ? "," : "");
+    std::string top = "  busiest threads, " + label + ":";
+    for (size_t i = 0; i < rows.size() && i < 8; ++i)
+      top += (i ? ", " : " ") + rows[i].second + " " + figure(rows[i].first) + "/s";
     say(top);
   }
 }
