@@ -41,6 +41,37 @@ void Database::rollback() {
   }
 }
 
+namespace {
+
+// The heartbeat commits two changed rows every ten seconds all day, and the write-ahead log takes
+// each changed page whole: 1 KB pages write a quarter of what SQLite's default 4 KB pages do.
+constexpr int64_t kPageSize = 1024;
+
+void use_small_pages(sql::Connection& conn) {
+  // The page count first: reading it rolls back what a power cut left of an unfinished VACUUM, so
+  // that the page size read next is the file's own.
+  auto pages = conn.query_one<int64_t>("PRAGMA page_count", sql::first_int64);
+  auto size = conn.query_one<int64_t>("PRAGMA page_size", sql::first_int64);
+  if (!size || *size == kPageSize) return;
+  const auto set_size = fmt::format("PRAGMA page_size = {}", kPageSize);
+  if (pages && *pages == 0) {
+    (void)conn.exec_script(set_size);  // a new file is made with it
+    return;
+  }
+  // A store made with larger pages takes the small ones once. Only a VACUUM outside WAL mode
+  // changes them; its rollback journal keeps the store whole if the power goes meanwhile, and a
+  // failure leaves the store as it was, with its old pages.
+  auto mode = conn.query_one<std::string>("PRAGMA journal_mode = DELETE", sql::first_text);
+  if (!mode || *mode != "delete") return;  // another connection holds the store: next start
+  if (auto st = conn.exec_script(set_size + "; VACUUM"); !st) {
+    log::warn(log_target::kStorageDatabase, "[DB] The store keeps its {}-byte pages: {}", *size, st.error().message);
+    return;
+  }
+  log::info(log_target::kStorageDatabase, "[DB] The store's pages went from {} to {} bytes", *size, kPageSize);
+}
+
+}  // namespace
+
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);  // a failure shows in the open below
@@ -52,6 +83,7 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
   HV_ASSIGN(auto conn, sql::Connection::open(data_dir / kDatabaseFileName));
   fs::permissions(data_dir / kDatabaseFileName, fs::perms::owner_read | fs::perms::owner_write, ec);
   HV_CHECK(conn.set_busy_timeout(5000));
+  use_small_pages(conn);
   // A write-ahead log synced at every commit: a commit appends its changed pages and syncs once,
   // instead of creating, syncing and deleting a rollback journal and syncing the file as well, and
   // a kill or a power cut still loses nothing committed and leaves the file whole. A file system

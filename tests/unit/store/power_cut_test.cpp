@@ -306,5 +306,59 @@ TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
   }
 }
 
+int64_t page_size(sql::Connection& c) { return c.query_one<int64_t>("PRAGMA page_size", sql::first_int64).value_or(0); }
+
+TEST(PowerCut, AStoreWithLargerPagesTakesSmallOnesWholeWhereverThePowerGoes) {
+  // A store as an earlier version left it: SQLite's default 4 KB pages, in WAL mode, with rows.
+  TempDir prepared;
+  prepare(prepared.path());
+  {
+    auto db = open_database(prepared.path());
+    ASSERT_TRUE(db) << db.error().message;
+    auto hold = (*db)->lock();
+    EXPECT_EQ(page_size(hold.conn()), 1024);  // what a new store is made with
+    for (int i = 1; i <= kTransactions; ++i) {
+      ASSERT_TRUE(hold->execute("INSERT INTO cut_rows (v, pad) VALUES (?1, zeroblob(3000))", i));
+      ASSERT_TRUE(hold->execute("UPDATE cut_total SET total = total + ?1", i));
+    }
+    ASSERT_TRUE(
+        hold->exec_script("PRAGMA journal_mode = DELETE; PRAGMA page_size = 4096; VACUUM;"
+                          "PRAGMA journal_mode = WAL"));
+    ASSERT_EQ(page_size(hold.conn()), 4096);
+  }
+  const auto copy_prepared = [&](const TempDir& to) {
+    std::filesystem::copy(prepared.path(), to.path(), std::filesystem::copy_options::recursive);
+  };
+  int total_ops = 0;
+  {
+    TempDir dir;
+    copy_prepared(dir);
+    PowerCutVfs vfs;
+    g_cut = CutState{1'000'000, false};
+    ASSERT_TRUE(open_database(dir.path()));
+    total_ops = 1'000'000 - g_cut.ops_left;
+  }
+
+  for (int k = 0; k <= total_ops; ++k) {
+    SCOPED_TRACE("cut after disk operation " + std::to_string(k));
+    TempDir dir;
+    copy_prepared(dir);
+    {
+      PowerCutVfs vfs;
+      g_cut = CutState{k, false};
+      (void)open_database(dir.path());
+    }
+    auto db = open_database(dir.path());
+    ASSERT_TRUE(db) << db.error().message;
+    auto hold = (*db)->lock();
+    EXPECT_EQ(hold->query_one<std::string>("PRAGMA integrity_check", sql::first_text).value_or("?"), "ok");
+    EXPECT_EQ(page_size(hold.conn()), 1024);
+    EXPECT_EQ(hold->query_one<std::string>("PRAGMA journal_mode", sql::first_text).value_or("?"), "wal");
+    EXPECT_EQ(hold->query_one<int64_t>("SELECT COUNT(*) FROM cut_rows", sql::first_int64).value_or(-1), kTransactions);
+    EXPECT_EQ(hold->query_one<int64_t>("SELECT total FROM cut_total", sql::first_int64).value_or(-1),
+              kTransactions * (kTransactions + 1) / 2);
+  }
+}
+
 }  // namespace
 }  // namespace holvanta::testing
