@@ -259,30 +259,37 @@ void prepare(const std::filesystem::path& dir) {
                         "INSERT INTO cut_total VALUES (0);"));
 }
 
+void copy_store(const TempDir& from, const TempDir& to) {
+  std::filesystem::copy(from.path(), to.path(), std::filesystem::copy_options::recursive);
+}
+
+// The disk operations `run` makes on a copy of the prepared store while the power stays on.
+template <typename Run>
+int disk_operations(const TempDir& prepared, Run run) {
+  TempDir dir;
+  copy_store(prepared, dir);
+  PowerCutVfs vfs;
+  g_cut = CutState{1'000'000, false};
+  run(dir.path());
+  return 1'000'000 - g_cut.ops_left;
+}
+
 TEST(PowerCut, TheStoreRecoversWholeTransactionsWhereverThePowerGoes) {
   // Count the disk operations of an uncut run, then cut once at every one of them.
   TempDir prepared;
   prepare(prepared.path());
-  const auto copy_prepared = [&](const TempDir& to) {
-    std::filesystem::copy(prepared.path(), to.path(), std::filesystem::copy_options::recursive);
-  };
-  int total_ops = 0;
-  {
-    TempDir dir;
-    copy_prepared(dir);
-    PowerCutVfs vfs;
-    g_cut = CutState{1'000'000, false};
-    std::string journal_mode;
-    ASSERT_EQ(run_until_cut(dir.path(), &journal_mode), kTransactions);
-    EXPECT_EQ(journal_mode, "wal");
-    total_ops = 1'000'000 - g_cut.ops_left;
-  }
+  int uncut = -1;
+  std::string journal_mode;
+  const int total_ops =
+      disk_operations(prepared, [&](const std::filesystem::path& dir) { uncut = run_until_cut(dir, &journal_mode); });
+  ASSERT_EQ(uncut, kTransactions);
+  EXPECT_EQ(journal_mode, "wal");
   ASSERT_GT(total_ops, kTransactions * 3);
 
   for (int k = 0; k <= total_ops; ++k) {
     SCOPED_TRACE("cut after disk operation " + std::to_string(k));
     TempDir dir;
-    copy_prepared(dir);
+    copy_store(prepared, dir);
     int committed = 0;
     {
       PowerCutVfs vfs;
@@ -326,23 +333,13 @@ TEST(PowerCut, AStoreWithLargerPagesTakesSmallOnesWholeWhereverThePowerGoes) {
                           "PRAGMA journal_mode = WAL"));
     ASSERT_EQ(page_size(hold.conn()), 4096);
   }
-  const auto copy_prepared = [&](const TempDir& to) {
-    std::filesystem::copy(prepared.path(), to.path(), std::filesystem::copy_options::recursive);
-  };
-  int total_ops = 0;
-  {
-    TempDir dir;
-    copy_prepared(dir);
-    PowerCutVfs vfs;
-    g_cut = CutState{1'000'000, false};
-    ASSERT_TRUE(open_database(dir.path()));
-    total_ops = 1'000'000 - g_cut.ops_left;
-  }
+  const int total_ops =
+      disk_operations(prepared, [](const std::filesystem::path& dir) { ASSERT_TRUE(open_database(dir)); });
 
   for (int k = 0; k <= total_ops; ++k) {
     SCOPED_TRACE("cut after disk operation " + std::to_string(k));
     TempDir dir;
-    copy_prepared(dir);
+    copy_store(prepared, dir);
     {
       PowerCutVfs vfs;
       g_cut = CutState{k, false};
