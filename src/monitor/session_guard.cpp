@@ -306,15 +306,7 @@ void SessionGuard::refresh_settings(const std::string& profile, nanoseconds now_
 void SessionGuard::heartbeat(const TickReading& now) {
   if (now.since_boot - s_.last_heartbeat < kHeartbeatEvery) return;
   s_.last_heartbeat = now.since_boot;
-  Database& db = *c_.state.db;
-  const std::string text = timefmt::to_rfc3339_local(now.wall);
-  // One transaction: one journal and one pair of syncs every ten seconds instead of one per row.
-  Status st = db.transaction([&](sql::Connection&) -> Status {
-    Status done = touch_open_usage_logs(db, text);
-    if (done) done = touch_open_off_timer_logs(db, text);
-    if (done) done = update_heartbeat(db, text);
-    return done;
-  });
+  Status st = record_heartbeat(*c_.state.db, timefmt::to_rfc3339_local(now.wall));
   if (!st) log::error(log_target::kSessionGuard, "[SessionGuard] Heartbeat failed: {}", st.error().message);
 }
 

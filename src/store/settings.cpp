@@ -1,6 +1,7 @@
 #include "store/settings.hpp"
 
 #include "store/row_read.hpp"
+#include "store/usage_logs.hpp"
 
 namespace holvanta {
 
@@ -93,6 +94,14 @@ Status update_heartbeat(Database& db, std::string_view time_text) {
   auto hold = db.lock();
   HV_CHECK(hold->execute("UPDATE settings SET app_heartbeat_at = ?1 WHERE id = 1", time_text));
   return {};
+}
+
+Status record_heartbeat(Database& db, std::string_view time_text) {
+  return db.transaction([&](sql::Connection&) -> Status {
+    HV_CHECK(touch_open_usage_logs(db, time_text));
+    HV_CHECK(touch_open_off_timer_logs(db, time_text));
+    return update_heartbeat(db, time_text);
+  });
 }
 
 Result<RunMarks> load_run_marks(Database& db) {

@@ -51,6 +51,9 @@ Status save_pin_and_secret(Database& db, std::string_view pin_hash, std::string_
 Status set_clean_exit(Database& db, int32_t clean);
 // `time_text`: the current local time as RFC 3339 text.
 Status update_heartbeat(Database& db, std::string_view time_text);
+// The heartbeat's writes in one transaction (one journal and one sync every ten seconds instead of
+// one per row): the open usage and off-timer logs seen at `time_text`, and the heartbeat itself.
+Status record_heartbeat(Database& db, std::string_view time_text);
 // The marks the last run left: its last heartbeat and its clean-exit mark (NULL reads as 1).
 struct RunMarks {
   std::optional<std::string> heartbeat;
