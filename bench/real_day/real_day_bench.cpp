@@ -14,9 +14,13 @@
 // its own. Start to window: from exec to window "main" mapped, for a returning child, against a
 // bare WebKitGTK window that shows a static page (the engine's floor), the starts interleaved.
 // The engine's floor for a day on screen: the same bare window, its engine set up as the agent's
-// is, showing digits that change once a second, measured in front for the same stretch.
+// is, showing digits that change once a second, measured in front for the same stretch; beside it,
+// the heartbeat alone (a copy of the agent's store given the heartbeat's transaction every ten
+// seconds, by `bench_real_day --heartbeat-only DIR`), the floor of what the agent writes. With a
+// built page of the interface's stack (React and Ant Design in the interface's theme, web/bench),
+// the same bare window showing it is the stack's floor, measured the same way.
 //
-//   bench_real_day <holvanta> <bench_bare_webview>
+//   bench_real_day <holvanta> <bench_bare_webview> [<stack floor page>]
 //   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
 //   HOLVANTA_BENCH_STARTS         starts of each program for start to window (default 5)
 #include <fcntl.h>
@@ -42,8 +46,11 @@
 #include "peer.hpp"
 #include "proc_sample.hpp"
 #include "store/database.hpp"
+#include "store/settings.hpp"
 #include "store/sqlite.hpp"
+#include "store/usage_logs.hpp"
 #include "util/ids.hpp"
+#include "util/timefmt.hpp"
 #include "x_window.hpp"
 
 using namespace holvanta::guitest;
@@ -118,6 +125,23 @@ bool make_returning_child(const fs::path& data) {
           "auto_login_mode = 'last_active', auto_start_timer = 1 WHERE id = 1",
           *pin, **profile)
       .has_value();
+}
+
+// The heartbeat alone, on a copy of the agent's store: a usage log opened, then the agent's
+// heartbeat transaction every ten seconds until killed.
+int heartbeat_only(const fs::path& dir) {
+  auto db = holvanta::open_database(dir);
+  if (!db) return 1;
+  auto profile =
+      (*db)->lock()->query_optional<std::string>("SELECT id FROM profiles LIMIT 1", holvanta::sql::first_text);
+  if (!profile || !*profile) return 1;
+  auto now = [] { return std::chrono::system_clock::now(); };
+  const auto start = holvanta::timefmt::to_rfc3339_local(now());
+  if (!holvanta::insert_usage_log(**db, **profile, holvanta::timefmt::local_date(now()), start)) return 1;
+  for (;;) {
+    std::this_thread::sleep_for(10s);
+    if (!holvanta::record_heartbeat(**db, holvanta::timefmt::to_rfc3339_local(now()))) return 1;
+  }
 }
 
 // Exec to window "main" mapped, in milliseconds; the program is ended afterwards.
@@ -320,11 +344,13 @@ void goal_row(const std::string& what, double value, const std::string& goal, bo
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--heartbeat-only") return heartbeat_only(argv[2]);
   if (argc < 3) {
-    std::fputs("usage: bench_real_day <holvanta> <bench_bare_webview>\n", stderr);
+    std::fputs("usage: bench_real_day <holvanta> <bench_bare_webview> [<stack floor page>]\n", stderr);
     return 2;
   }
   const std::string agent_program = argv[1], bare_program = argv[2];
+  const std::string stack_page = argc > 3 ? argv[3] : "";
   const auto span = std::chrono::seconds(env_number("HOLVANTA_BENCH_STATE_SECONDS", 180));
   const long starts = env_number("HOLVANTA_BENCH_STARTS", 5);
   // The desktop's mocks and the programs talk on standard output and error; the figures go to
@@ -427,23 +453,52 @@ int main(int argc, char** argv) {
   (void)wait_exit(agent, 30s);
   display.wait_until([&] { return !display.mapped("main").has_value(); }, 30s);
 
-  // The engine's floor, in front, after the same settling time.
-  std::optional<StateFigures> floor;
-  const pid_t bare = desktop.start_detached({bare_program, "--ticking"});
-  std::optional<unsigned long> bare_window;
-  if (bare > 0 && display.wait_until([&] { return display.mapped("main") == true; }, 120s) &&
-      (bare_window = window_with_role("main"))) {
-    FrameCounter bare_frames(*bare_window);
-    activate_window(*bare_window);
-    std::this_thread::sleep_for(20s);
-    std::vector<Watched> bare_watched = program_processes(bare, "bare window");
-    bare_watched.push_back({"X server (Xvfb)", {desktop.display_server()}});
-    floor = measure("the engine's floor: a bare WebKitGTK window set up as the agent's, digits changing once a second",
-                    span, bare_watched, bare_frames);
-  } else {
-    say("  (the bare window of the engine's floor did not show)");
+  // The heartbeat alone, beside the engine's floor, on a copy of the store the agent left.
+  const fs::path heartbeat_dir = temp.root / "heartbeat-only";
+  std::error_code copy_error;
+  fs::create_directories(heartbeat_dir, copy_error);
+  for (const char* file : {"holvanta.db", "holvanta.db-wal"})
+    if (fs::exists(data / file)) fs::copy_file(data / file, heartbeat_dir / file, copy_error);
+  const pid_t heartbeat =
+      copy_error ? -1 : desktop.start_detached({"/proc/self/exe", "--heartbeat-only", heartbeat_dir.string()});
+  if (heartbeat < 0) say("  (the heartbeat alone did not start)");
+
+  // A floor, in front, after the same settling time: the bare window with its arguments.
+  auto measure_floor = [&](const std::string& name, std::vector<std::string> args,
+                           std::vector<Watched> beside) -> std::optional<StateFigures> {
+    args.insert(args.begin(), bare_program);
+    const pid_t bare = desktop.start_detached(args);
+    std::optional<unsigned long> bare_window;
+    std::optional<StateFigures> out;
+    if (bare > 0 && display.wait_until([&] { return display.mapped("main") == true; }, 120s) &&
+        (bare_window = window_with_role("main"))) {
+      FrameCounter bare_frames(*bare_window);
+      activate_window(*bare_window);
+      std::this_thread::sleep_for(20s);
+      std::vector<Watched> bare_watched = program_processes(bare, "bare window");
+      bare_watched.push_back({"X server (Xvfb)", {desktop.display_server()}});
+      bare_watched.insert(bare_watched.end(), beside.begin(), beside.end());
+      out = measure(name, span, bare_watched, bare_frames);
+    } else {
+      say("  (the bare window of " + name + " did not show)");
+    }
+    if (bare > 0) desktop.stop(bare);
+    display.wait_until([&] { return !display.mapped("main").has_value(); }, 30s);
+    return out;
+  };
+  std::vector<Watched> beside_floor;
+  if (heartbeat > 0) beside_floor.push_back({"the heartbeat alone", {heartbeat}});
+  const std::optional<StateFigures> floor =
+      measure_floor("the engine's floor: a bare WebKitGTK window set up as the agent's, digits changing once a second",
+                    {"--ticking"}, beside_floor);
+  if (heartbeat > 0) desktop.stop(heartbeat);
+  std::optional<StateFigures> stack_floor;
+  if (!stack_page.empty()) {
+    stack_floor = measure_floor(
+        "the stack's floor: the same bare window showing React and Ant Design in the interface's theme, "
+        "the countdown's digits changing once a second",
+        {"--page", stack_page}, {});
   }
-  if (bare > 0) desktop.stop(bare);
 
   say("holvanta beside timekpr-next, one run on one machine; figures per process, a share of one core for CPU");
   say("machine: " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " x " + proc_line("/proc/cpuinfo", "model name") +
@@ -451,6 +506,7 @@ int main(int argc, char** argv) {
       ", at the end " + proc_line("/proc/loadavg"));
   for (const auto& s : states) print_state(s);
   if (floor) print_state(*floor);
+  if (stack_floor) print_state(*stack_floor);
   say("");
   say("== start to window, median of " + std::to_string(starts) + " starts each (ms)");
   const double agent_start = median(agent_ms), bare_start = median(bare_ms);
@@ -522,6 +578,20 @@ int main(int argc, char** argv) {
     const double floor_pss = agent_and_web_pss(*floor);
     say("  PSS MB: " + figure(pss, 1) + " / " + figure(floor_pss, 1) + " (" + figure(pss - floor_pss, 1) +
         " above the floor)");
+    if (const Cost* beat = floor->find("the heartbeat alone")) {
+      say("  written KB/s, the agent / the heartbeat alone on a copy of its store: " + figure(written) + " / " +
+          figure(beat->written_kb));
+    }
+  }
+  if (stack_floor) {
+    // A memory floor: the page is the stack's least, not the child's home, so its processor time
+    // (printed with its state above) is no floor for the agent's.
+    say("");
+    say("== the stack's floor beside the agent, in front (bare window showing React and Ant Design + its web "
+        "processes)");
+    const double stack_pss = agent_and_web_pss(*stack_floor);
+    say("  PSS MB: " + figure(pss, 1) + " / " + figure(stack_pss, 1) + " (" + figure(pss - stack_pss, 1) +
+        " above the floor; the goal leaves " + figure(200 - stack_pss, 1) + " MB above it)");
   }
   if (!still_counting) say("  the timer was no longer counting at the end: the figures are not a counting day");
   if (peer.error().empty() && !peer_counting) say("  timekpr-next did not count the session");
