@@ -79,6 +79,8 @@ std::optional<ProcSample> sample_process(pid_t pid) {
   }
   if (auto rollup = slurp(dir / "smaps_rollup")) {
     if (auto kb = field(*rollup, "Pss")) out.pss_mb = static_cast<double>(*kb) / 1024.0;
+    auto clean = field(*rollup, "Private_Clean"), dirty = field(*rollup, "Private_Dirty");
+    if (clean && dirty) out.private_mb = static_cast<double>(*clean + *dirty) / 1024.0;
   }
   return out;
 }

@@ -23,6 +23,7 @@ struct ProcSample {
   std::map<pid_t, ThreadCount> threads;  // by thread id
   long long written_bytes = 0;           // write_bytes less cancelled_write_bytes
   std::optional<double> pss_mb;
+  std::optional<double> private_mb;  // the pages it alone maps, whatever else runs beside it
 };
 
 std::optional<ProcSample> sample_process(pid_t pid);

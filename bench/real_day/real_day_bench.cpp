@@ -23,6 +23,8 @@
 //   bench_real_day <holvanta> <bench_bare_webview> [<stack floor page>]
 //   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
 //   HOLVANTA_BENCH_STARTS         starts of each program for start to window (default 5)
+//   HOLVANTA_BENCH_DAY_MINUTES    then the window in front for this long, its memory read each
+//                                 minute (default 0: not run)
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -315,16 +317,22 @@ double agent_and_web_pss(const StateFigures& s) {
   return sum;
 }
 
-// The PSS of the program and its helpers in one sampling.
-double program_pss(const std::vector<Watched>& watched, const std::map<pid_t, ProcSample>& samples) {
+// The PSS (or the private memory) of the program and its helpers in one sampling, MB.
+double program_memory(const std::vector<Watched>& watched, const std::map<pid_t, ProcSample>& samples,
+                      std::optional<double> ProcSample::*what = &ProcSample::pss_mb) {
   double sum = 0;
   for (const auto& w : watched) {
     if (!is_program(w.label)) continue;
     for (pid_t p : w.pids)
-      if (auto it = samples.find(p); it != samples.end()) sum += it->second.pss_mb.value_or(0);
+      if (auto it = samples.find(p); it != samples.end()) sum += (it->second.*what).value_or(0);
   }
   return sum;
 }
+
+// The program's memory over a longer stretch in front, read once a minute.
+struct MemoryReading {
+  double minutes = 0, pss_mb = 0, private_mb = 0;
+};
 
 std::optional<double> peer_figure(const StateFigures& s, double Cost::*what) {
   const Cost* c = s.find("timekpr-next");
@@ -353,6 +361,7 @@ int main(int argc, char** argv) {
   const std::string stack_page = argc > 3 ? argv[3] : "";
   const auto span = std::chrono::seconds(env_number("HOLVANTA_BENCH_STATE_SECONDS", 180));
   const long starts = env_number("HOLVANTA_BENCH_STARTS", 5);
+  const long day_minutes = std::getenv("HOLVANTA_BENCH_DAY_MINUTES") ? env_number("HOLVANTA_BENCH_DAY_MINUTES", 0) : 0;
   // The desktop's mocks and the programs talk on standard output and error; the figures go to
   // the original standard output alone.
   report = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "w");  // not inherited by the programs measured
@@ -416,7 +425,7 @@ int main(int argc, char** argv) {
 
   std::vector<StateFigures> states;
   activate_window(*window);
-  const double pss_at_first = program_pss(watched, sample_all(watched));
+  const double pss_at_first = program_memory(watched, sample_all(watched));
   const auto first_at = std::chrono::steady_clock::now();
   states.push_back(measure("visible: the child's home in front, timer counting", span, watched, frames));
 
@@ -443,9 +452,20 @@ int main(int argc, char** argv) {
   activate_window(*window);
   if (!eventually([&] { return display.mapped("main") == true; }, 30s)) say("  (the window did not come back)");
   std::this_thread::sleep_for(20s);
-  const double pss_at_last = program_pss(watched, sample_all(watched));
+  const double pss_at_last = program_memory(watched, sample_all(watched));
   const double minutes_between =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - first_at).count() / 60;
+
+  // Private memory beside PSS: it does not move with what else runs on the machine.
+  std::vector<MemoryReading> day;
+  const auto day_from = std::chrono::steady_clock::now();
+  for (long minute = 0; minute <= day_minutes && day_minutes > 0; ++minute) {
+    if (minute > 0) std::this_thread::sleep_until(day_from + std::chrono::minutes(minute));
+    std::vector<Watched> now = program_processes(agent);  // a helper started meanwhile counts too
+    const auto samples = sample_all(now);
+    day.push_back({static_cast<double>(minute), program_memory(now, samples),
+                   program_memory(now, samples, &ProcSample::private_mb)});
+  }
 
   const bool still_counting = timer_counting(data);
   const bool peer_counting = peer.error().empty() && peer.tracking();
@@ -592,6 +612,22 @@ int main(int argc, char** argv) {
     const double stack_pss = agent_and_web_pss(*stack_floor);
     say("  PSS MB: " + figure(pss, 1) + " / " + figure(stack_pss, 1) + " (" + figure(pss - stack_pss, 1) +
         " above the floor; the goal leaves " + figure(200 - stack_pss, 1) + " MB above it)");
+  }
+  if (day.size() > 1) {
+    say("");
+    say("== in front for " + std::to_string(day_minutes) +
+        " more minutes, timer counting: agent + web processes, MB (minute: PSS / private)");
+    std::string line = " ";
+    for (const auto& r : day) {
+      if (static_cast<long>(r.minutes) % 10 != 0 && &r != &day.back()) continue;
+      line += " " + figure(r.minutes, 0) + ": " + figure(r.pss_mb, 1) + " / " + figure(r.private_mb, 1) + ";";
+    }
+    say(line);
+    const auto peak = std::max_element(day.begin(), day.end(),
+                                       [](const auto& a, const auto& b) { return a.private_mb < b.private_mb; });
+    say("  private memory: " + figure(day.back().private_mb - day.front().private_mb, 2) + " MB over the stretch (" +
+        figure((day.back().private_mb - day.front().private_mb) * 60 / day.back().minutes, 2) +
+        " MB an hour), at most " + figure(peak->private_mb, 1) + " MB at minute " + figure(peak->minutes, 0));
   }
   if (!still_counting) say("  the timer was no longer counting at the end: the figures are not a counting day");
   if (peer.error().empty() && !peer_counting) say("  timekpr-next did not count the session");
