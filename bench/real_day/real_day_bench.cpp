@@ -623,11 +623,16 @@ int main(int argc, char** argv) {
       line += " " + figure(r.minutes, 0) + ": " + figure(r.pss_mb, 1) + " / " + figure(r.private_mb, 1) + ";";
     }
     say(line);
+    // The first reading follows the minimised state, in which the engine gives memory back; the
+    // second half shows whether a day in front keeps growing.
     const auto peak = std::max_element(day.begin(), day.end(),
                                        [](const auto& a, const auto& b) { return a.private_mb < b.private_mb; });
-    say("  private memory: " + figure(day.back().private_mb - day.front().private_mb, 2) + " MB over the stretch (" +
-        figure((day.back().private_mb - day.front().private_mb) * 60 / day.back().minutes, 2) +
-        " MB an hour), at most " + figure(peak->private_mb, 1) + " MB at minute " + figure(peak->minutes, 0));
+    const MemoryReading& half = day[(day.size() - 1) / 2];
+    const double half_hours = (day.back().minutes - half.minutes) / 60;
+    say("  private memory: " + figure(day.front().private_mb, 1) + " MB at first, at most " +
+        figure(peak->private_mb, 1) + " at minute " + figure(peak->minutes, 0) + "; over the second half " +
+        figure(half.private_mb, 1) + " -> " + figure(day.back().private_mb, 1) + " MB (" +
+        figure((day.back().private_mb - half.private_mb) / half_hours, 2) + " MB an hour)");
   }
   if (!still_counting) say("  the timer was no longer counting at the end: the figures are not a counting day");
   if (peer.error().empty() && !peer_counting) say("  timekpr-next did not count the session");
