@@ -48,6 +48,7 @@
 #include "peer.hpp"
 #include "proc_sample.hpp"
 #include "store/database.hpp"
+#include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/sqlite.hpp"
 #include "store/usage_logs.hpp"
@@ -134,12 +135,11 @@ bool make_returning_child(const fs::path& data) {
 int heartbeat_only(const fs::path& dir) {
   auto db = holvanta::open_database(dir);
   if (!db) return 1;
-  auto profile =
-      (*db)->lock()->query_optional<std::string>("SELECT id FROM profiles LIMIT 1", holvanta::sql::first_text);
-  if (!profile || !*profile) return 1;
+  auto profiles = holvanta::list_profiles(**db);
+  if (!profiles || profiles->empty()) return 1;
   auto now = [] { return std::chrono::system_clock::now(); };
   const auto start = holvanta::timefmt::to_rfc3339_local(now());
-  if (!holvanta::insert_usage_log(**db, **profile, holvanta::timefmt::local_date(now()), start)) return 1;
+  if (!holvanta::insert_usage_log(**db, profiles->front().id, holvanta::timefmt::local_date(now()), start)) return 1;
   for (;;) {
     std::this_thread::sleep_for(10s);
     if (!holvanta::record_heartbeat(**db, holvanta::timefmt::to_rfc3339_local(now()))) return 1;
@@ -361,7 +361,8 @@ int main(int argc, char** argv) {
   const std::string stack_page = argc > 3 ? argv[3] : "";
   const auto span = std::chrono::seconds(env_number("HOLVANTA_BENCH_STATE_SECONDS", 180));
   const long starts = env_number("HOLVANTA_BENCH_STARTS", 5);
-  const long day_minutes = std::getenv("HOLVANTA_BENCH_DAY_MINUTES") ? env_number("HOLVANTA_BENCH_DAY_MINUTES", 0) : 0;
+  const char* day_setting = std::getenv("HOLVANTA_BENCH_DAY_MINUTES");
+  const long day_minutes = day_setting ? std::max(0L, std::atol(day_setting)) : 0;
   // The desktop's mocks and the programs talk on standard output and error; the figures go to
   // the original standard output alone.
   report = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "w");  // not inherited by the programs measured
@@ -459,7 +460,7 @@ int main(int argc, char** argv) {
   // Private memory beside PSS: it does not move with what else runs on the machine.
   std::vector<MemoryReading> day;
   const auto day_from = std::chrono::steady_clock::now();
-  for (long minute = 0; minute <= day_minutes && day_minutes > 0; ++minute) {
+  for (long minute = 0; day_minutes > 0 && minute <= day_minutes; ++minute) {
     if (minute > 0) std::this_thread::sleep_until(day_from + std::chrono::minutes(minute));
     std::vector<Watched> now = program_processes(agent);  // a helper started meanwhile counts too
     const auto samples = sample_all(now);
