@@ -12,9 +12,11 @@
 #include "platform/linux/session_end.hpp"
 #include "shell/desktop/engine_environment.hpp"
 #include "shell/desktop/gl_renderer.hpp"
+#include "shell/desktop/start_environment.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/paths.hpp"
 #include "util/runtime.hpp"
 
@@ -39,13 +41,44 @@ bool build_config_on_own_thread() {
   return ok && pthread_join(thread, nullptr) == 0;
 }
 
+std::string names(const std::vector<std::string>& list) {
+  std::string out;
+  for (const auto& n : list) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// Says what the start removed; false when the program must not run.
+bool report_start(const StartNotes& start) {
+  if (start.refused) {
+    log::error(log_target::kLib,
+               "[Startup] code was loaded into the agent ({}) and starting again did not shed it: not starting",
+               names(start.removed));
+    return false;
+  }
+  if (start.removed.empty()) return true;
+  if (!start.restart_error.empty()) {
+    log::warn(log_target::kLib, "[Startup] could not start again without {} ({}): removed from this process only",
+              names(start.removed), start.restart_error);
+  } else if (start.restarted) {
+    log::info(log_target::kLib, "[Startup] started again without {}", names(start.removed));
+  } else {
+    log::info(log_target::kLib, "[Startup] removed from the environment: {}", names(start.removed));
+  }
+  return true;
+}
+
 }  // namespace
 
-void set_engine_environment() { desktop::set_engine_environment(desktop::software_gl_only(desktop::read_gl_facts())); }
+StartNotes prepare_process(char** argv, bool keep_inspector) {
+  const desktop::StartEnvironment cleaned = desktop::clean_start_environment(argv, keep_inspector);
+  desktop::set_engine_environment(desktop::software_gl_only(desktop::read_gl_facts()));
+  return {cleaned.removed, cleaned.restarted, cleaned.refused, cleaned.restart_error};
+}
 
 int run(RunOptions run_options) {
   auto platform = make_linux_platform(std::move(run_options.session_requests));
   if (auto dir = platform->log_dir()) log::init(*dir);
+  if (!report_start(run_options.start)) return 1;
 
   if (!build_config_on_own_thread()) {
     log::eprint("fatal: the configuration thread could not be started");

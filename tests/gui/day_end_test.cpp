@@ -125,11 +125,13 @@ int main(int argc, char** argv) {
   Checks check;
 
   {
-    // Midnight about a minute from now, for this process and the program it starts; at a whole
-    // minute, since time texts carry offsets in whole minutes.
+    // Midnight about a minute from now, for this process and the program it starts (which takes its
+    // zone from HOLVANTA_TEST_TZ: TZ it ignores); at a whole minute, since time texts carry offsets
+    // in whole minutes.
     const WallTime midnight =
         std::chrono::time_point_cast<std::chrono::minutes>(std::chrono::system_clock::now() + 60s) + 1min;
     holvanta::testing::ScopedTz zone(zone_with_midnight_at(midnight));
+    holvanta::testing::ScopedEnv program_zone{{"HOLVANTA_TEST_TZ", zone_with_midnight_at(midnight)}};
     const std::string old_date = holvanta::timefmt::local_date(midnight - 1s);
     const std::string new_date = holvanta::timefmt::local_date(midnight);
     TempHome temp;
