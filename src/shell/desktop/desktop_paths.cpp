@@ -1,5 +1,7 @@
 #include "shell/desktop/desktop_paths.hpp"
 
+#include <fmt/core.h>
+
 namespace holvanta::desktop {
 namespace {
 
@@ -31,6 +33,18 @@ Result<std::filesystem::path> runtime_dir(const paths::EnvLookup& env) {
   if (auto p = absolute_var(env, "XDG_RUNTIME_DIR")) return *p / paths::kBundleId;
   HV_ASSIGN(auto c, cache_dir(env));
   return c / "run";
+}
+
+Status prepare_web_folders(const std::filesystem::path& data, const std::filesystem::path& cache) {
+  for (const auto& dir : {data, cache}) {
+    if (dir.empty()) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail(fmt::format("cannot create {}: {}", dir.string(), ec.message()), ErrorKind::Io);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    if (ec) return fail(fmt::format("cannot restrict {}: {}", dir.string(), ec.message()), ErrorKind::Io);
+  }
+  return {};
 }
 
 }  // namespace holvanta::desktop

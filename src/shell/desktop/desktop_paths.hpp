@@ -15,4 +15,9 @@ Result<std::filesystem::path> cache_dir(const paths::EnvLookup& env);
 // ${XDG_RUNTIME_DIR}/com.quarnivel.holvanta, or <cache_dir>/run without a runtime directory.
 Result<std::filesystem::path> runtime_dir(const paths::EnvLookup& env);
 
+// Makes the web view's folders (each one not empty) and keeps them the user's alone, whatever the
+// umask. An error names the folder that cannot be made or restricted (a read-only or broken data
+// folder); the web view then keeps the pages' data in memory rather than not start.
+Status prepare_web_folders(const std::filesystem::path& data, const std::filesystem::path& cache);
+
 }  // namespace holvanta::desktop

@@ -7,6 +7,7 @@
 #include "config/app_config.hpp"
 #include "config/asset_resolver.hpp"
 #include "config/shell_commands.hpp"
+#include "shell/desktop/desktop_paths.hpp"
 #include "shell/desktop/engine_environment.hpp"
 #include "shell/desktop/gl_renderer.hpp"
 #include "shell/gtk/gtk_automation.hpp"
@@ -175,16 +176,11 @@ Status GtkShell::init_web_context() {
   WebKitWebsiteDataManager* manager = nullptr;
   if (options_.web_data_dir.empty()) {
     manager = webkit_website_data_manager_new_ephemeral();
+  } else if (auto folders = desktop::prepare_web_folders(options_.web_data_dir, options_.web_cache_dir); !folders) {
+    log::warn(log_target::kShell, "[Shell] {}: the page's data is kept in memory for this run",
+              folders.error().message);
+    manager = webkit_website_data_manager_new_ephemeral();
   } else {
-    std::error_code ec;
-    for (const auto& dir : {options_.web_data_dir, options_.web_cache_dir}) {
-      if (dir.empty()) continue;
-      std::filesystem::create_directories(dir, ec);
-      if (ec) return fail(fmt::format("cannot create {}: {}", dir.string(), ec.message()), ErrorKind::Io);
-      // The page's storage is the user's alone, like the store beside it, whatever the umask.
-      std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-      if (ec) return fail(fmt::format("cannot restrict {}: {}", dir.string(), ec.message()), ErrorKind::Io);
-    }
     const auto cache = options_.web_cache_dir.empty() ? options_.web_data_dir / "cache" : options_.web_cache_dir;
     manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                        options_.web_data_dir.c_str(), "base-cache-directory",
