@@ -8,6 +8,7 @@
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
+#include "util/counted_day.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 #include "util/timefmt.hpp"
@@ -49,7 +50,9 @@ Status roll_up_day(Database& db, const Clock& clock, const std::string& profile,
 }
 
 Result<int> recover_usage_inner(Database& db, const Clock& clock) {
-  std::string today = timefmt::local_date(clock.wall());
+  HV_ASSIGN(auto newest, newest_usage_log_date(db));
+  if (newest) note_day_with_use(clock, *newest);
+  std::string today = counted_today(clock);
   HV_ASSIGN(auto rows, open_usage_logs(db));
   int closed = 0;
   for (const auto& row : rows) {

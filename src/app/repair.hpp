@@ -7,8 +7,10 @@
 //   and removes the others with their rows (each removal in one transaction). Prints
 //   "[DB] Removing duplicate profile: name='{}', id='{}'", then "[Startup] Cleaned up {} duplicate
 //   profile(s)", or "[Startup] Warning: Failed to cleanup duplicates: {}". Answers the count removed.
-// - `recover_interrupted_usage_logs`: closes every open usage log at its last heartbeat (never before
-//   its start) and rewrites its day's used minutes as not active (remaining minutes only for today).
+// - `recover_interrupted_usage_logs`: first gives the clock the store's newest day with use (the
+//   counted day never goes back before it, util/counted_day.hpp), then closes every open usage log
+//   at its last heartbeat (never before its start) and rewrites its day's used minutes as not active
+//   (remaining minutes only for today).
 //   Logs "[Timer] Closed interrupted usage log {} at its last heartbeat ({} min)" per log; the first
 //   failure ends it with "[Startup] Failed to recover interrupted sessions: {}". Answers the count.
 // - `recover_interrupted_off_timer`: closes every open off-timer segment at its last heartbeat (its

@@ -8,6 +8,7 @@
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
+#include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -16,7 +17,7 @@ namespace holvanta {
 
 namespace {
 
-std::string today_of(const Clock& clock) { return timefmt::local_date(clock.wall()); }
+std::string today_of(const Clock& clock) { return counted_today(clock); }
 
 // A fresh day: remaining = the limit, everything else 0, not active.
 DailyState fresh_day(std::string_view profile_id, std::string_view date, int32_t limit) {
@@ -60,7 +61,7 @@ Status start_counting(Database& db, const Clock& clock, bool session_locked, con
   if (session_locked) return {};
   HV_ASSIGN(auto open, open_usage_log_id(db));
   if (open) return {};
-  HV_CHECK(insert_usage_log(db, profile, today, now_text));
+  HV_CHECK(insert_usage_log(db, clock, profile, today, now_text));
   return {};
 }
 
@@ -99,8 +100,8 @@ Status start_timer_core(const AppHandle& app, AppState& state) {
   HV_ASSIGN(auto profile, require_active_profile(state));
   const WallTime now = app.clock->wall();
   const bool locked = app.process->session_flags.os_session_locked.load();
-  HV_CHECK(
-      start_counting(*state.db, *app.clock, locked, profile, timefmt::local_date(now), timefmt::to_rfc3339_local(now)));
+  HV_CHECK(start_counting(*state.db, *app.clock, locked, profile, counted_day(*app.clock, now),
+                          timefmt::to_rfc3339_local(now)));
   push_state_and_nudge(app);
   return {};
 }
@@ -153,8 +154,8 @@ Result<Json> resume_timer(const AppHandle& app, AppState& state) {
   const WallTime now = app.clock->wall();
   send_parent_notification(app, "time_resumed", child_name_params(*state.db, profile));
   const bool locked = app.process->session_flags.os_session_locked.load();
-  HV_CHECK(
-      start_counting(*state.db, *app.clock, locked, profile, timefmt::local_date(now), timefmt::to_rfc3339_local(now)));
+  HV_CHECK(start_counting(*state.db, *app.clock, locked, profile, counted_day(*app.clock, now),
+                          timefmt::to_rfc3339_local(now)));
   push_state_and_nudge(app);
   return Json(nullptr);
 }

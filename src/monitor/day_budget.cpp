@@ -10,6 +10,7 @@
 #include "store/daily_state.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
+#include "util/counted_day.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
@@ -17,17 +18,23 @@ namespace {
 
 // The store's readers take "now" from a clock: this one answers a fixed instant, so that a whole
 // computation sees one time (and a day that has ended can be read as of its own last instant).
+// Read at the present it counts in the base clock's day; read at a past day's last instant, in that
+// day.
 class WallAt final : public Clock {
  public:
-  WallAt(const Clock& base, WallTime at) : base_(base), at_(at) {}
+  enum class Day { Present, Past };
+  WallAt(const Clock& base, WallTime at, Day day = Day::Present) : base_(base), at_(at), day_(day) {}
   WallTime wall() const override { return at_; }
   MonoTime monotonic() const override { return base_.monotonic(); }
   WallTime boot_time() const override { return base_.boot_time(); }
   std::chrono::nanoseconds since_boot() const override { return base_.since_boot(); }
+  int64_t newest_day_with_use() const override { return day_ == Day::Present ? base_.newest_day_with_use() : kNoDay; }
+  void note_day_with_use(int64_t day) const override { base_.note_day_with_use(day); }
 
  private:
   const Clock& base_;
   WallTime at_;
+  Day day_;
 };
 
 // Beyond this the end of the allowance is not worth an instant: the figures change long before.
@@ -40,18 +47,18 @@ Result<std::optional<UsageLog>> newest_open_log(Database& db) {
       read_usage_log_row);
 }
 
-// Today's limit as `effective_daily_limit` chooses it, without its log line (read every time the
-// store changes).
-Result<int32_t> quiet_limit(Database& db, std::string_view profile_id, WallTime now) {
-  HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, timefmt::local_weekday(now)));
+// A day's limit as `effective_daily_limit` chooses it for that day's weekday, without its log line
+// (read every time the store changes).
+Result<int32_t> quiet_limit(Database& db, std::string_view profile_id, std::string_view date) {
+  HV_ASSIGN(int64_t day, timefmt::day_number(date));
+  HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, timefmt::weekday_of_day_number(day)));
   return limit.minutes;
 }
 
 // The minutes left of a day with its used minutes `used`: granted minus used (unclamped; NaN
 // counts as nothing left).
-Result<double> minutes_left(Database& db, const Clock& at, std::string_view profile_id, const DailyState& day,
-                            double used) {
-  HV_ASSIGN(int32_t limit, quiet_limit(db, profile_id, at.wall()));
+Result<double> minutes_left(Database& db, std::string_view profile_id, const DailyState& day, double used) {
+  HV_ASSIGN(int32_t limit, quiet_limit(db, profile_id, day.date));
   const double left = budget::granted_minutes(day, limit) - used;
   return std::isnan(left) ? 0.0 : left;
 }
@@ -61,7 +68,7 @@ Result<double> minutes_left(Database& db, const Clock& at, std::string_view prof
 Result<std::optional<WallTime>> allowance_ends_at(Database& db, const Clock& clock, std::string_view profile_id,
                                                   WallTime now) {
   auto hold = db.lock();  // one consistent read of the figures
-  const std::string today = timefmt::local_date(now);
+  const std::string today = counted_day(clock, now);
   HV_ASSIGN(std::optional<UsageLog> open, newest_open_log(db));
   if (!open || open->profile_id != profile_id || open->date != today) return std::optional<WallTime>{};
   HV_ASSIGN(WallTime start, timefmt::parse_rfc3339(open->start_time));
@@ -69,7 +76,7 @@ Result<std::optional<WallTime>> allowance_ends_at(Database& db, const Clock& clo
   HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, at, profile_id, today));
   if (!day) return std::optional<WallTime>{};
   HV_ASSIGN(double used, used_minutes_for_day(db, at, profile_id, today));
-  HV_ASSIGN(double left, minutes_left(db, at, profile_id, *day, used));
+  HV_ASSIGN(double left, minutes_left(db, profile_id, *day, used));
   // The open log counts whole seconds from its start: find the first whole second of it at which
   // the used minutes, summed the way the store sums them, reach the granted minutes.
   const int64_t counted = std::max<int64_t>(whole_seconds(start, now), 0);
@@ -83,12 +90,12 @@ Result<std::optional<WallTime>> allowance_ends_at(Database& db, const Clock& clo
 
 Result<bool> day_still_expired(Database& db, const Clock& clock, std::string_view profile_id, WallTime now) {
   auto hold = db.lock();
-  const std::string today = timefmt::local_date(now);
+  const std::string today = counted_day(clock, now);
   const WallAt at(clock, now);
   HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, at, profile_id, today));
   if (!day || day->is_active) return false;
   HV_ASSIGN(double used, used_minutes_for_day(db, at, profile_id, today));
-  HV_ASSIGN(double left, minutes_left(db, at, profile_id, *day, used));
+  HV_ASSIGN(double left, minutes_left(db, profile_id, *day, used));
   return left <= 0;
 }
 
@@ -96,7 +103,7 @@ Result<DayRollOver> roll_over_day(Database& db, const Clock& clock, std::string_
                                   std::string_view running_day) {
   return db.transaction([&](sql::Connection& conn) -> Result<DayRollOver> {
     DayRollOver out;
-    const std::string today = timefmt::local_date(now);
+    const std::string today = counted_day(clock, now);
     const WallTime today_start = timefmt::start_of_local_day(now);
 
     HV_ASSIGN(std::optional<UsageLog> open, newest_open_log(db));
@@ -117,11 +124,11 @@ Result<DayRollOver> roll_over_day(Database& db, const Clock& clock, std::string_
     for (const auto& date : earlier) {
       // The day as of its own last instant: its limit is that weekday's.
       HV_ASSIGN(WallTime next_start, timefmt::start_of_local_day(timefmt::add_days(date, 1)));
-      const WallAt at(clock, next_start - std::chrono::seconds(1));
+      const WallAt at(clock, next_start - std::chrono::seconds(1), WallAt::Day::Past);
       HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, at, profile_id, date));
       if (!day) continue;
       HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, at, profile_id, date));
-      HV_ASSIGN(int32_t limit, quiet_limit(db, profile_id, at.wall()));
+      HV_ASSIGN(int32_t limit, quiet_limit(db, profile_id, date));
       day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
       day->is_active = false;
       HV_CHECK(save_daily_state(db, profile_id, *day));
@@ -134,7 +141,7 @@ Result<DayRollOver> roll_over_day(Database& db, const Clock& clock, std::string_
     HV_ASSIGN(DailyState day, today_daily_state(db, at, profile_id));
     day.is_active = true;
     HV_CHECK(save_daily_state(db, profile_id, day));
-    if (cut_at) HV_CHECK(insert_usage_log(db, profile_id, today, timefmt::to_rfc3339_local(*cut_at)));
+    if (cut_at) HV_CHECK(insert_usage_log(db, clock, profile_id, today, timefmt::to_rfc3339_local(*cut_at)));
     out.carried = true;
     return out;
   });

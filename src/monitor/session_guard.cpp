@@ -17,6 +17,7 @@
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
+#include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -190,9 +191,9 @@ void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_
 }
 
 bool SessionGuard::turn_the_day(const std::string& profile, WallTime now, WallTime previous) {
-  const std::string today = timefmt::local_date(now);
+  const std::string today = counted_day(c_.clock, now);
   if (s_.days_checked && s_.days_checked->first == profile && s_.days_checked->second == today) return true;
-  auto turned = roll_over_day(*c_.state.db, c_.clock, profile, now, timefmt::local_date(previous));
+  auto turned = roll_over_day(*c_.state.db, c_.clock, profile, now, counted_day(c_.clock, previous));
   if (!turned) {
     log::error(log_target::kSessionGuard, "[SessionGuard] Failed to start the new day: {}", turned.error().message);
     return false;
@@ -251,7 +252,7 @@ void SessionGuard::end_expired_day(const std::string& profile, WallTime now, nan
   if (waits_for_countdown(action)) {
     const int32_t minutes =
         settings && settings->time_expired_countdown_minutes > 0 ? settings->time_expired_countdown_minutes : 5;
-    s_.due_action = SessionGuardState::DueAction{profile, timefmt::local_date(now), action,
+    s_.due_action = SessionGuardState::DueAction{profile, counted_day(c_.clock, now), action,
                                                  now_boot + std::chrono::minutes(minutes)};
   }
 }
@@ -260,7 +261,7 @@ void SessionGuard::run_due_action(const std::optional<std::string>& profile, Wal
   if (!s_.due_action || now_boot < s_.due_action->due) return;
   const SessionGuardState::DueAction due = std::move(*s_.due_action);
   s_.due_action.reset();
-  if (profile != due.profile || timefmt::local_date(now) != due.date) return;
+  if (profile != due.profile || counted_day(c_.clock, now) != due.date) return;
   const ParentAuth auth = c_.state.parent_auth->get();
   if (auth.session_until && *auth.session_until > c_.clock.monotonic()) {
     log::info(log_target::kSessionGuard,

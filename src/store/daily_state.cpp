@@ -10,6 +10,7 @@
 #include "store/row_read.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
+#include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -101,7 +102,7 @@ Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& cl
   day->profile_id = std::string(profile_id);
   HV_ASSIGN(day->off_timer_minutes, off_timer_minutes_for_day(hold.conn(), profile_id, date, now));
 
-  if (day->date == timefmt::local_date(now) && day->manual_limit) {
+  if (day->date == counted_day(clock, now) && day->manual_limit) {
     HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
     if (!budget::manual_adjustment_holds(day->manual_limit, limit)) {
       log::info(log_target::kStorageDatabase,
@@ -128,7 +129,7 @@ Status save_daily_state(Database& db, std::string_view profile_id, const DailySt
 
 Result<DailyState> today_daily_state(Database& db, const Clock& clock, std::string_view profile_id) {
   auto hold = db.lock();
-  std::string today = timefmt::local_date(clock.wall());
+  std::string today = counted_today(clock);
   HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, today));
   if (day) return std::move(*day);
 
@@ -166,7 +167,7 @@ Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::strin
 }
 
 Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id) {
-  int weekday = timefmt::local_weekday(clock.wall());
+  int weekday = counted_weekday(clock);
   HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, weekday));
   log::print("[DB] Effective limit for profile {} (day={}): {}m ({})", profile_id, weekday, limit.minutes,
              limit.from_schedule ? "Weekly" : "Daily fallback");

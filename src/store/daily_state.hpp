@@ -1,7 +1,7 @@
 // Daily state and shared budget: one row of `daily_state_new` per profile and local day, joined
 // with the other devices' share of the day from `shared_budget`.
 //
-// Time comes from the `Clock` passed in ("today" is the local date of clock.wall()). Every function
+// Time comes from the `Clock` passed in ("today" is the day it counts in, util/counted_day.hpp). Every function
 // takes the database lock for its own statements; where it reads, recomputes and writes a day it
 // holds the lock across all of it, so a concurrent writer's change is never lost in between.
 // A failed read is an error, never a zero: a failed sum of used minutes does not grant a budget.

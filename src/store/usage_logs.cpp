@@ -7,6 +7,7 @@
 #include "store/daily_state.hpp"
 #include "store/row_read.hpp"
 #include "util/budget.hpp"
+#include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
 
@@ -51,6 +52,18 @@ Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std:
   HV_CHECK(hold->execute("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (?1, ?2, ?3)", profile_id, date,
                          start_time));
   return hold->last_insert_rowid();
+}
+
+Result<int64_t> insert_usage_log(Database& db, const Clock& clock, std::string_view profile_id, std::string_view date,
+                                 std::string_view start_time) {
+  HV_ASSIGN(int64_t id, insert_usage_log(db, profile_id, date, start_time));
+  note_day_with_use(clock, date);
+  return id;
+}
+
+Result<std::optional<std::string>> newest_usage_log_date(Database& db) {
+  auto hold = db.lock();
+  return hold->query_one<std::optional<std::string>>("SELECT MAX(date) FROM usage_logs", sql::first_opt_text);
 }
 
 Status end_usage_log(Database& db, int64_t id, std::string_view end_time, double duration_minutes) {
@@ -201,7 +214,7 @@ Status close_active_session(Database& db, const Clock& clock, std::string_view p
   // crash or power cut ever sees the log closed with the day still counting.
   return db.transaction([&](sql::Connection&) -> Status {
     WallTime now = clock.wall();
-    std::string today = timefmt::local_date(now);
+    std::string today = counted_day(clock, now);
     HV_CHECK(close_open_usage_log(db, now));
 
     HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, today));

@@ -50,6 +50,12 @@ Result<std::optional<int64_t>> open_usage_log_id(Database& db);
 Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id);
 Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
                                  std::string_view start_time);
+// The same, and `date` becomes a day with use for `clock` (util/counted_day.hpp): how the program
+// opens a log.
+Result<int64_t> insert_usage_log(Database& db, const Clock& clock, std::string_view profile_id, std::string_view date,
+                                 std::string_view start_time);
+// The newest date of any usage log; none in a store without logs.
+Result<std::optional<std::string>> newest_usage_log_date(Database& db);
 // Writes the end, the duration and was_force_stopped = 0.
 Status end_usage_log(Database& db, int64_t id, std::string_view end_time, double duration_minutes);
 Status touch_open_usage_logs(Database& db, std::string_view time_text);

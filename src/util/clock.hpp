@@ -7,10 +7,15 @@
 // - boot_time(): when the machine last started, as wall time.
 // - since_boot(): time since the machine started, counting time asleep (CLOCK_BOOTTIME). A change
 //   of the wall clock does not move it, so comparing the two tells a sleep from a clock change.
+// - newest_day_with_use(): the newest day on which use was counted, which the day the program counts
+//   in never goes back before (util/counted_day.hpp); a clock only carries it.
 // Implementations are thread-safe.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -21,11 +26,27 @@ using MonoTime = std::chrono::steady_clock::time_point;
 
 class Clock {
  public:
+  // Days since 1970-01-01; kNoDay before any day with use is known.
+  static constexpr int64_t kNoDay = std::numeric_limits<int64_t>::min();
+
   virtual ~Clock() = default;
   virtual WallTime wall() const = 0;
   virtual MonoTime monotonic() const = 0;
   virtual WallTime boot_time() const = 0;
   virtual std::chrono::nanoseconds since_boot() const = 0;
+
+  // A clock that stands for another one at a chosen instant forwards these to it when it reads the
+  // present, and keeps none when it reads a past day.
+  virtual int64_t newest_day_with_use() const { return newest_day_with_use_.load(std::memory_order_relaxed); }
+  // Raises the newest day with use to `day`; an earlier day changes nothing.
+  virtual void note_day_with_use(int64_t day) const {
+    int64_t seen = newest_day_with_use_.load(std::memory_order_relaxed);
+    while (day > seen && !newest_day_with_use_.compare_exchange_weak(seen, day, std::memory_order_relaxed)) {
+    }
+  }
+
+ private:
+  mutable std::atomic<int64_t> newest_day_with_use_{kNoDay};
 };
 
 // The real clocks of the machine.

@@ -226,4 +226,22 @@ std::string add_days(std::string_view date, int n) {
                      static_cast<unsigned>(r.day()));
 }
 
+Result<int64_t> day_number(std::string_view date) {
+  HV_ASSIGN(auto ymd, parse_date(date));
+  return days_from_civil(ymd.year, ymd.month, ymd.day);
+}
+
+std::string date_of_day_number(int64_t n) {
+  year_month_day r{sys_days{days{n}}};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(r.year()), static_cast<unsigned>(r.month()),
+                     static_cast<unsigned>(r.day()));
+}
+
+int64_t local_day_number(WallTime t) {
+  const std::tm tm = local_tm(t);
+  return days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
+}
+
+int weekday_of_day_number(int64_t n) { return static_cast<int>(weekday{sys_days{days{n}}}.c_encoding()); }
+
 }  // namespace holvanta::timefmt

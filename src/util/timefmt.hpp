@@ -7,6 +7,7 @@
 // - The engine's CURRENT_TIMESTAMP text is "YYYY-MM-DD HH:MM:SS" in UTC.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -61,5 +62,13 @@ WallTime start_of_local_day(WallTime t);
 
 // Adds days to a "%Y-%m-%d" date (negative to go back).
 std::string add_days(std::string_view date, int days);
+
+// A "%Y-%m-%d" date as days since 1970-01-01, and back.
+Result<int64_t> day_number(std::string_view date);
+std::string date_of_day_number(int64_t day);
+// The local date of t as a day number.
+int64_t local_day_number(WallTime t);
+// 0 = Sunday .. 6 = Saturday of a day number.
+int weekday_of_day_number(int64_t day);
 
 }  // namespace holvanta::timefmt

@@ -253,6 +253,31 @@ TEST_F(StartupTest, InterruptedUsageLogsCloseAtTheirLastHeartbeatAndRollUpTheirD
   EXPECT_TRUE(logs.has("[Timer] Closed interrupted usage log 2 at its last heartbeat (0.0 min)"));
 }
 
+// The clock was set back a day between two runs: the start counts on in the newest day with use,
+// rolling up its interrupted log as today's, and opens no earlier day.
+TEST_F(StartupTest, AStartAfterTheClockWentBackKeepsTheNewestDayWithUse) {
+  std::string child;
+  const std::string newest = timefmt::add_days(today(), 1);
+  previous_run([&] {
+    child = child_id();
+    exec("INSERT INTO usage_logs (profile_id, date, start_time, end_time, duration_minutes) VALUES ('" + child +
+         "', '" + newest + "', '" + at(-7200s) + "', '" + at(-3000s) + "', 70.0)");
+    exec("INSERT INTO usage_logs (profile_id, date, start_time, last_seen_at) VALUES ('" + child + "', '" + newest +
+         "', '" + at(-3600s) + "', '" + at(-1800s) + "')");
+    exec("INSERT INTO daily_state_new (profile_id, date, remaining_minutes, used_minutes, is_active) VALUES ('" +
+         child + "', '" + newest + "', 50, 70, 1)");
+  });
+  ASSERT_TRUE(setup(app, options()));
+
+  auto day = today_daily_state(db(), *clock, child);
+  ASSERT_TRUE(day) << day.error().message;
+  EXPECT_EQ(day->date, newest);
+  EXPECT_DOUBLE_EQ(day->used_minutes, 100.0);
+  EXPECT_DOUBLE_EQ(day->remaining_minutes, 20.0);
+  EXPECT_FALSE(day->is_active);
+  EXPECT_EQ(scalar<int64_t>("SELECT COUNT(*) FROM daily_state_new WHERE date <> '" + newest + "'"), 0);
+}
+
 TEST_F(StartupTest, InterruptedUsageLogKeepsTheOffsetOfItsHeartbeat) {
   previous_run([&] {
     exec(

@@ -297,6 +297,38 @@ TEST_F(TimerTest, ABackwardsClockStepNeverCountsNegativeTime) {
   EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120);
 }
 
+// A clock set back after a day of use (or a zone moved west) stays on that day: it neither opens a
+// fresh earlier day nor gives back what was left of one.
+TEST_F(TimerTest, AClockSetBackStaysOnTheNewestDayWithUse) {
+  const char* kYesterday = "2025-03-09";
+  DailyState yesterday;
+  yesterday.date = kYesterday;
+  yesterday.remaining_minutes = 90;  // left unused the day before
+  ASSERT_TRUE(save_daily_state(db(), child_, yesterday).has_value());
+  add_closed_log(child_, kYesterday, 30);
+  add_closed_log(child_, kToday, 100);
+  ASSERT_TRUE(start_timer(app_, *state_).has_value());
+  clock_->advance(std::chrono::minutes(10));
+  ASSERT_TRUE(stop_timer(app_, *state_).has_value());
+
+  for (const char* back : {"2025-03-09T18:00:00+03:00", "2025-03-01T09:00:00+03:00"}) {
+    SCOPED_TRACE(back);
+    clock_->set_wall(at(back));
+    const Json d = day();
+    EXPECT_EQ(d["date"], kToday);
+    EXPECT_DOUBLE_EQ(d["remainingMinutes"].get<double>(), 10);
+    ASSERT_TRUE(start_timer(app_, *state_).has_value());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL AND date = '2025-03-10'"), 1);
+    ASSERT_TRUE(stop_timer(app_, *state_).has_value());
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new WHERE date < '2025-03-09'"), 0);
+  EXPECT_DOUBLE_EQ(stored_day(child_, kYesterday).remaining_minutes, 90);
+
+  clock_->set_wall(at("2025-03-11T09:00:00+03:00"));  // the calendar catches up: a new day as ever
+  EXPECT_EQ(day()["date"], "2025-03-11");
+  EXPECT_DOUBLE_EQ(day()["remainingMinutes"].get<double>(), 120);
+}
+
 TEST_F(TimerTest, ConcurrentAddTimeAndCountdownReportsLoseNoChange) {
   ASSERT_TRUE(start_timer(app_, *state_).has_value());
   constexpr int kAdds = 150;

@@ -85,7 +85,7 @@ class MonitorTest : public StoreTest {
     ASSERT_TRUE(day) << day.error().message;
     day->is_active = true;
     ASSERT_TRUE(save_daily_state(db(), child_, *day));
-    ASSERT_TRUE(insert_usage_log(db(), child_, timefmt::local_date(clock_.wall()), now_text()));
+    ASSERT_TRUE(insert_usage_log(db(), clock_, child_, day->date, now_text()));
   }
 
   int64_t open_logs() { return count("SELECT COUNT(*) FROM usage_logs WHERE end_time IS NULL"); }

@@ -527,6 +527,25 @@ TEST_F(DayBoundaryTest, AStoppedTimerStaysStoppedInTheNewDay) {
   EXPECT_TRUE(effects_.events("daily-state-changed").empty());
 }
 
+// The clock set back across midnight while the timer counts: counting goes on in the day already
+// in use, whose allowance ends as it would have, and no earlier day is opened.
+TEST_F(DayBoundaryTest, AClockSetBackAcrossMidnightCountsOnInTheDayInUse) {
+  start_at("2025-03-10T00:05:00+03:00");
+  settings(10);
+  start_timer();
+  for (int i = 0; i < 5 * 60; ++i) tick();
+  clock_.step_wall(-1h);  // 23:10 on the 9th
+  for (int i = 0; i < 4 * 60; ++i) tick();
+  EXPECT_EQ(text("SELECT date FROM usage_logs WHERE end_time IS NULL"), "2025-03-10");
+  EXPECT_EQ(effects_.calls("day-expired screen"), 0);
+  for (int i = 0; i < 65; ++i) tick();
+  EXPECT_EQ(effects_.calls("day-expired screen"), 1);
+  EXPECT_EQ(open_logs(), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs WHERE date <> '2025-03-10'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM daily_state_new WHERE date <> '2025-03-10'"), 0);
+  EXPECT_DOUBLE_EQ(day("2025-03-10")->remaining_minutes, 0.0);
+}
+
 TEST_F(DayBoundaryTest, TheDayEndsWhenTheAllowanceRunsOutWhateverThePageDoes) {
   start_at("2025-03-10T12:00:00+03:00");
   settings(2);

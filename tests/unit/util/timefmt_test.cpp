@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "support/scoped_env.hpp"
+#include "util/counted_day.hpp"
 
 using namespace holvanta;
 using namespace std::chrono;
@@ -114,6 +115,26 @@ TEST(LocalDay, DatesAndWeekdays) {
   EXPECT_EQ(timefmt::add_days("2024-03-01", -1), "2024-02-29");
   EXPECT_FALSE(timefmt::parse_date("2026-1-01").has_value());
   EXPECT_FALSE(timefmt::start_of_local_day("not a date").has_value());
+}
+
+// The counted day is the local date, but never before the newest day with use; its weekday is the
+// one whose limit applies.
+TEST(CountedDay, NeverGoesBackBeforeTheNewestDayWithUse) {
+  holvanta::testing::ScopedTz tz("UTC");
+  FakeClock clock(utc(2026, 12, 13, 12, 0, 0));  // a Sunday
+  EXPECT_EQ(counted_today(clock), "2026-12-13");
+  note_day_with_use(clock, "2026-12-11");  // an older day changes nothing
+  note_day_with_use(clock, "not a date");
+  EXPECT_EQ(counted_today(clock), "2026-12-13");
+  note_day_with_use(clock, "2026-12-14");  // used on Monday, then the clock went back a day
+  EXPECT_EQ(counted_today(clock), "2026-12-14");
+  EXPECT_EQ(counted_weekday(clock), 1);
+  note_day_with_use(clock, "2026-12-12");
+  EXPECT_EQ(counted_today(clock), "2026-12-14");
+  clock.set_wall(utc(2026, 12, 15, 0, 0, 0));  // the calendar passes it
+  EXPECT_EQ(counted_today(clock), "2026-12-15");
+  EXPECT_EQ(counted_weekday(clock), 2);
+  EXPECT_EQ(timefmt::date_of_day_number(*timefmt::day_number("1969-12-31")), "1969-12-31");
 }
 
 // A wall time holds 64-bit nanoseconds (about 1678 to 2261): a year outside is refused, not wrapped.
