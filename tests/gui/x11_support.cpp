@@ -108,35 +108,41 @@ bool window_manager_running() {
 
 namespace {
 
-bool class_mapped_below(Display* d, Window w, const std::string& res_name) {
+bool class_mapped_below(Display* d, Window w, const std::string& res_name, bool without_role) {
   XClassHint hint{};
   if (XGetClassHint(d, w, &hint)) {
     const bool named = hint.res_name && res_name == hint.res_name;
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
     XWindowAttributes attr;
-    if (named && XGetWindowAttributes(d, w, &attr) && attr.map_state == IsViewable) return true;
+    if (named && (!without_role || !role_of(d, w, XInternAtom(d, "WM_WINDOW_ROLE", False))) &&
+        XGetWindowAttributes(d, w, &attr) && attr.map_state == IsViewable)
+      return true;
   }
   Window root, parent, *children = nullptr;
   unsigned int n = 0;
   bool found = false;
   if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-    for (unsigned int i = 0; i < n && !found; ++i) found = class_mapped_below(d, children[i], res_name);
+    for (unsigned int i = 0; i < n && !found; ++i) found = class_mapped_below(d, children[i], res_name, without_role);
     if (children) XFree(children);
   }
   return found;
 }
 
-}  // namespace
-
-bool class_mapped(const std::string& res_name) {
+bool class_mapped_on_display(const std::string& res_name, bool without_role) {
   XSetErrorHandler(ignore_errors);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
-  const bool found = class_mapped_below(d, DefaultRootWindow(d), res_name);
+  const bool found = class_mapped_below(d, DefaultRootWindow(d), res_name, without_role);
   XCloseDisplay(d);
   return found;
 }
+
+}  // namespace
+
+bool class_mapped(const std::string& res_name) { return class_mapped_on_display(res_name, false); }
+
+bool mapped_without_role(const std::string& res_name) { return class_mapped_on_display(res_name, true); }
 
 struct ScreenCover::Impl {
   Display* display = nullptr;

@@ -29,6 +29,10 @@ bool window_manager_running();
 // Whether a top-level window of this X class (its WM_CLASS name, "xterm") is mapped.
 bool class_mapped(const std::string& res_name);
 
+// Whether a window of this X class that names no role is mapped: GtkShell gives each of its windows
+// its label as role, and the toolkit's inspector window has none.
+bool mapped_without_role(const std::string& res_name);
+
 // The colours of the whole screen, sampled on a grid: the share of the most common colour and how
 // many colours there are. nullopt when the display cannot be read.
 struct ScreenColours {
