@@ -76,7 +76,17 @@ constexpr std::string_view kBrowsers[] = {
     "mac:bundle:brave",
     "mac:bundle:vivaldi-bin",
     "mac:bundle:yandex_browser",
-    // Flatpak (those the other platforms share are above).
+    "mac:bundle:org.gnome.Epiphany",
+    "mac:bundle:epiphany",
+    "mac:bundle:epiphany-browser",
+    "mac:bundle:org.kde.falkon",
+    "mac:bundle:falkon",
+    "mac:bundle:org.kde.konqueror",
+    "mac:bundle:konqbrowser",
+    "mac:bundle:konqueror",
+    "mac:bundle:org.qutebrowser.qutebrowser",
+    "mac:bundle:qutebrowser",
+    // Flatpak (those the other platforms or the packages share are above).
     "mac:bundle:com.microsoft.Edge",
     "mac:bundle:com.opera.Opera",
     "mac:bundle:app.zen_browser.zen",
@@ -87,6 +97,10 @@ constexpr std::string_view kBrowsers[] = {
     "mac:bundle:brave_brave",
     "mac:bundle:opera_opera",
     "mac:bundle:vivaldi_vivaldi-stable",
+    "mac:bundle:epiphany_epiphany",
+    "mac:bundle:falkon_falkon",
+    "mac:bundle:konqueror_konqueror",
+    "mac:bundle:qutebrowser_qutebrowser",
 };
 
 bool ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -41,6 +41,17 @@ TEST(HostOf, ReducesAnAddressToItsBareHostOrNone) {
   EXPECT_FALSE(host_of(std::string(250, 'a') + ".com"));  // over 253 bytes, and its label over 63
 }
 
+// GNOME Web, Falkon, Konqueror and qutebrowser as each Linux package names them: the Debian
+// package's desktop entry and program, the Flatpak id (the same as the entry here), the Snap entry.
+TEST(BrowserIds, TheLinuxDesktopsOwnBrowsersByEveryPackagesId) {
+  for (const char* id : {"org.gnome.Epiphany", "epiphany", "epiphany_epiphany", "org.kde.falkon", "falkon",
+                         "falkon_falkon", "org.kde.konqueror", "konqueror", "konqueror_konqueror",
+                         "org.qutebrowser.qutebrowser", "qutebrowser", "qutebrowser_qutebrowser"}) {
+    EXPECT_TRUE(is_browser_id(std::string("mac:bundle:") + id)) << id;
+  }
+  EXPECT_FALSE(is_browser_id("mac:bundle:org.gnome.Nautilus"));
+}
+
 class SiteTrackerTest : public testing::MonitorTest {
  protected:
   void SetUp() override {
