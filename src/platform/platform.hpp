@@ -117,7 +117,9 @@ class Platform {
   // session's own processes, found by identity, never by name (the display server the agent is
   // connected to, the window manager, the session bus, the service manager, the session leader,
   // the desktop shell and session manager), and when the pid no longer names the process that was
-  // read (its start time differs).
+  // read (its start time differs). Success only once the process has ended: one that outlives the
+  // signal for a short while (held by the kernel: frozen, or waiting on a file system that does not
+  // answer) is an error saying so.
   virtual Status kill_process(const ProcessEntry& process) = 0;
   // The agent's own process id.
   virtual int32_t own_pid() const = 0;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "gui/desktop_world.hpp"
@@ -192,6 +194,89 @@ TEST(LinuxDesktop, TheFrontFollowsTheWindowAmongLookAlikes) {
   desktop.stop(first);
 }
 
+ProcessEntry entry_of(Platform& platform, pid_t pid) {
+  for (const auto& e : platform.processes()) {
+    if (e.pid == pid) return e;
+  }
+  ADD_FAILURE() << "no process " << pid;
+  return {};
+}
+
+// Whether the process has ended (gone, or a zombie waiting for its parent).
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+}
+
+// One process held by the (version 1) cgroup freezer, which a kill signal does not thaw: it lives
+// on, in the kernel's hands, until the group is thawed.
+class FrozenProcess {
+ public:
+  explicit FrozenProcess(pid_t pid)
+      : group_(std::filesystem::path("/sys/fs/cgroup/freezer") / ("holvanta-test-" + std::to_string(pid))) {
+    std::error_code ec;
+    if (!std::filesystem::create_directory(group_, ec)) return;
+    made_ = true;
+    ok_ = write("cgroup.procs", std::to_string(pid)) && write("freezer.state", "FROZEN") &&
+          eventually([&] { return read_state() == "FROZEN"; });
+  }
+  ~FrozenProcess() {
+    thaw();
+    if (made_) eventually([&] { return ::rmdir(group_.c_str()) == 0; });
+  }
+  bool ok() const { return ok_; }
+  void thaw() {
+    if (made_) write("freezer.state", "THAWED");
+  }
+
+ private:
+  bool write(const char* file, const std::string& value) {
+    std::ofstream out(group_ / file);
+    out << value << std::flush;
+    return static_cast<bool>(out);
+  }
+  std::string read_state() {
+    std::ifstream in(group_ / "freezer.state");
+    std::string state;
+    in >> state;
+    return state;
+  }
+  std::filesystem::path group_;
+  bool made_ = false;
+  bool ok_ = false;
+};
+
+// A kill is reported only once the process has ended; one the kernel holds past the signal is
+// reported as not ended.
+TEST(LinuxDesktop, AKillIsReportedOnlyOnceTheProcessHasEnded) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  auto platform = make_linux_platform(nullptr);
+  const pid_t held = desktop.start_detached({"sleep", "600"});
+  const pid_t plain = desktop.start_detached({"sleep", "600"});
+  ASSERT_TRUE(held > 0 && plain > 0);
+  const ProcessEntry held_entry = entry_of(*platform, held);
+  const ProcessEntry plain_entry = entry_of(*platform, plain);
+
+  EXPECT_TRUE(platform->kill_process(plain_entry));
+  EXPECT_TRUE(ended(plain)) << "reported killed while it still ran";
+
+  FrozenProcess frozen(held);
+  if (!frozen.ok()) {
+    desktop.stop(held);
+    GTEST_SKIP() << "no version 1 cgroup freezer here to hold a process through a kill";
+  }
+  auto st = platform->kill_process(held_entry);
+  ASSERT_FALSE(st) << "a kill reported done while the process lived on";
+  EXPECT_NE(st.error().message.find("did not end"), std::string::npos) << st.error().message;
+  EXPECT_FALSE(ended(held));
+  frozen.thaw();
+  EXPECT_TRUE(eventually([&] { return ended(held); })) << "the signal was not sent";
+}
+
 // The processes that serve the session are found by what they are to it, not by their names.
 TEST(LinuxDesktop, TheSessionsOwnProcessesAreSparedByIdentity) {
   auto& desktop = LinuxWorld::desktop();
@@ -200,13 +285,7 @@ TEST(LinuxDesktop, TheSessionsOwnProcessesAreSparedByIdentity) {
   const pid_t leader = desktop.start_detached({"sleep", "600"});
   const pid_t bystander = desktop.start_detached({"sleep", "600"});
   ASSERT_TRUE(leader > 0 && bystander > 0 && desktop.set_session_leader(leader));
-  auto entry = [&](pid_t pid) -> ProcessEntry {
-    for (const auto& e : platform->processes()) {
-      if (e.pid == pid) return e;
-    }
-    ADD_FAILURE() << "no process " << pid;
-    return {};
-  };
+  auto entry = [&](pid_t pid) { return entry_of(*platform, pid); };
   struct Case {
     const char* what;
     pid_t pid;

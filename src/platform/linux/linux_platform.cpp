@@ -1,10 +1,12 @@
 #include "platform/linux/linux_platform.hpp"
 
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +30,21 @@
 namespace holvanta {
 namespace {
 
+// How long an ended process may take to go: tearing down a large address space takes a while.
+constexpr auto kKillTakesAtMost = std::chrono::seconds(2);
+
+bool ended_within(int pidfd, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{pidfd, POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
 // Signals one process through a pidfd, after checking that the pid still names the process that
 // was read: a pidfd stays bound to its process, so once the start time matches, the signal cannot
 // reach a newcomer that reused the pid.
@@ -47,8 +64,19 @@ Status signal_exact(const ProcessEntry& entry, const KillContext& context) {
   }
   int rc = static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0));
   int err = errno;
+  if (rc != 0) {
+    close_fd();
+    return fail(fmt::format("process {}: {}", entry.pid, std::strerror(err)), ErrorKind::Io, err);
+  }
+  // The signal is sent, not yet obeyed: a process held in the kernel (frozen, waiting on a file
+  // system that does not answer) lives on. The pidfd turns readable once the process has exited.
+  const bool ended = ended_within(fd, kKillTakesAtMost);
   close_fd();
-  if (rc != 0) return fail(fmt::format("process {}: {}", entry.pid, std::strerror(err)), ErrorKind::Io, err);
+  if (!ended) {
+    return fail(fmt::format("process {} did not end within {} s of the kill signal", entry.pid,
+                            std::chrono::duration_cast<std::chrono::seconds>(kKillTakesAtMost).count()),
+                ErrorKind::Io, ETIMEDOUT);
+  }
   return {};
 }
 
