@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace holvanta {
 namespace {
@@ -31,6 +32,7 @@ struct X11Desktop::Conn {
   bool has_res = false;
   bool has_screensaver = false;
   xcb_atom_t active = 0, client_list = 0, wm_check = 0, wm_state = 0;
+  xcb_atom_t wm_selection = 0;  // WM_S<screen>, the manager selection the window manager holds
   bool broken = false;
 
   // What is followed of the front. A "changed" flag is raised by an event and lowered just before
@@ -145,6 +147,19 @@ struct X11Desktop::Conn {
     return r && r->type != XCB_NONE;
   }
 
+  // The client that made `w`: the base of its resource ids, as the X-Resource extension tells it.
+  std::optional<uint32_t> client_of_resource(xcb_window_t w) {
+    if (!has_res) return std::nullopt;
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_CLIENT_XID};
+    auto r = get<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(c, 1, &spec));
+    if (!r) return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+      // The answer carries no value: the client's id is the spec's own.
+      if (it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_CLIENT_XID) return it.data->spec.client;
+    }
+    return std::nullopt;
+  }
+
   int32_t pid_of(xcb_window_t w) {
     if (!has_res) return 0;
     xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -237,6 +252,7 @@ X11Desktop::Conn* X11Desktop::connection() {
   conn->client_list = conn->atom("_NET_CLIENT_LIST");
   conn->wm_check = conn->atom("_NET_SUPPORTING_WM_CHECK");
   conn->wm_state = conn->atom("WM_STATE");
+  conn->wm_selection = conn->atom(("WM_S" + std::to_string(screen_number)).c_str());
   if (conn->broken) return nullptr;
   conn_ = std::move(conn);
   return conn_.get();
@@ -305,10 +321,19 @@ std::optional<int32_t> X11Desktop::window_manager_pid() {
   std::lock_guard lock(mu_);
   Conn* x = connection();
   if (!x) return std::nullopt;
-  auto check = x->window_property(x->root, x->wm_check);
-  if (!check || *check == 0) return std::nullopt;
-  int32_t pid = x->pid_of(*check);
-  if (pid <= 0) return std::nullopt;
+  // Any client may write the root's properties; the manager selection is taken from a running
+  // window manager only by replacing it.
+  if (!x->wm_selection) return std::nullopt;
+  auto owner = x->get<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner(x->c, x->wm_selection));
+  if (!owner || owner->owner == XCB_NONE) return std::nullopt;
+  const auto manager = x->client_of_resource(owner->owner);
+  if (!manager) return std::nullopt;
+  // A check window of another client is a forged claim: with two claimants, neither is vouched for.
+  if (auto check = x->window_property(x->root, x->wm_check); check && *check != 0) {
+    if (x->client_of_resource(*check) != manager) return std::nullopt;
+  }
+  const int32_t pid = x->pid_of(owner->owner);
+  if (pid <= 0 || x->broken) return std::nullopt;
   return pid;
 }
 

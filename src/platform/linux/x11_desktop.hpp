@@ -54,7 +54,10 @@ class X11Desktop {
   // The managed client windows (_NET_CLIENT_LIST), or the mapped top-level windows with a class
   // when no window manager lists them. None without a display.
   std::optional<std::vector<Window>> client_windows();
-  // The window manager's process, from its _NET_SUPPORTING_WM_CHECK window.
+  // The window manager's process: the client that owns the screen's manager selection (WM_S<n>),
+  // which no client takes from a running window manager without replacing it. The root's
+  // _NET_SUPPORTING_WM_CHECK, which any client may rewrite, only confirms it: when it names a window
+  // of another client, no process is vouched for. None without a selection owner or X-Resource.
   std::optional<int32_t> window_manager_pid();
   // The display server's process: the peer of our own connection's local socket. None over TCP or
   // without a display.

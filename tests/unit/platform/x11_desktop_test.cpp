@@ -234,6 +234,28 @@ TEST_F(X11DesktopTest, WithoutAPublishedActiveWindowTheInputFocusIsFollowed) {
   EXPECT_TRUE(front_becomes("Beta"));
 }
 
+// The window manager is the client holding the screen's manager selection; the root's check
+// window, which any client may point at a window of its own, vouches for no one by itself.
+TEST_F(X11DesktopTest, TheWindowManagerIsTheSelectionOwnerNeverAClaimOnTheRoot) {
+  auto [game, game_pid] = window_of_another_client("Game");
+  ASSERT_NE(game, 0u);
+  const xcb_atom_t check = atom(wm_, "_NET_SUPPORTING_WM_CHECK");
+  const auto point_check_at = [&](xcb_window_t w) {
+    xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, root_, check, XCB_ATOM_WINDOW, 32, 1, &w);
+    sync(wm_);
+  };
+  point_check_at(game);
+  EXPECT_EQ(desktop_->window_manager_pid(), std::nullopt) << "the root's property alone named the game";
+
+  const xcb_window_t own = make_window(wm_, "Manager");
+  xcb_set_selection_owner(wm_, own, atom(wm_, "WM_S0"), XCB_CURRENT_TIME);
+  point_check_at(own);
+  EXPECT_EQ(desktop_->window_manager_pid(), ::getpid());
+  point_check_at(game);
+  EXPECT_NE(desktop_->window_manager_pid(), game_pid) << "the game took the window manager's place";
+  EXPECT_EQ(desktop_->window_manager_pid(), std::nullopt);
+}
+
 // The watchers ask every second: a front that stays costs no round trip to the server, which
 // would put the asking thread to sleep until the reply.
 TEST_F(X11DesktopTest, AFrontThatStaysIsAnsweredWithoutWaitingForTheServer) {
