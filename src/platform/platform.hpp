@@ -115,8 +115,9 @@ class Platform {
   // Sends the kill signal to one process read from `processes()`. Refused (an error saying why) for
   // pid 1 or lower, the agent itself, its children and ancestors, other users' processes and the
   // session's own processes, found by identity, never by name (the display server the agent is
-  // connected to, the window manager, the session bus, the service manager, the session leader,
-  // the desktop shell and session manager), and when the pid no longer names the process that was
+  // connected to, the session bus, the service manager, the session leader; the window manager, the
+  // desktop shell and session manager when they ran before the agent, since a later program may
+  // claim their places), and when the pid no longer names the process that was
   // read (its start time differs). Success only once the process has ended: one that outlives the
   // signal for a short while (held by the kernel: frozen, or waiting on a file system that does not
   // answer) is an error saying so.

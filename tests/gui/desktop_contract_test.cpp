@@ -305,6 +305,27 @@ TEST(LinuxDesktop, TheSessionsOwnProcessesAreSparedByIdentity) {
   desktop.stop(leader);
 }
 
+// A desktop's well-known name on the session bus spares its owner only when that program was there
+// before the agent: a name that was free, taken by a program the child starts later (which then
+// runs the blocked one), vouches for nothing.
+TEST(LinuxDesktop, ADesktopsNameSparesOnlyAProgramThatRanBeforeTheAgent) {
+  auto& desktop = LinuxWorld::desktop();
+  ASSERT_EQ(desktop.error(), "");
+  const pid_t shell = desktop.start_session_mock("org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell");
+  ASSERT_GT(shell, 0);
+  auto platform = make_linux_platform(nullptr);
+  const pid_t claimant = desktop.start_session_mock("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell");
+  ASSERT_GT(claimant, 0);
+
+  auto st = platform->kill_process(entry_of(*platform, shell));
+  ASSERT_FALSE(st) << "the desktop's shell was signalled";
+  EXPECT_NE(st.error().message.find("desktop session"), std::string::npos) << st.error().message;
+  EXPECT_TRUE(platform->kill_process(entry_of(*platform, claimant)))
+      << "a name taken after the agent started made its owner unkillable";
+  EXPECT_TRUE(ended(claimant));
+  desktop.stop(shell);
+}
+
 // Under Wayland the X display's counter misses the input of Wayland windows: the idle time comes
 // from the desktop's own service, or is not available at all.
 TEST(LinuxDesktop, AWaylandSessionTakesItsIdleTimeFromTheDesktopAndNeverFromX) {

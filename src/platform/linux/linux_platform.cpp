@@ -84,7 +84,8 @@ ProcessEntry to_entry(const ProcessFacts& f) { return ProcessEntry{f.pid, f.uid,
 
 class LinuxPlatform final : public Platform {
  public:
-  explicit LinuxPlatform(std::shared_ptr<SessionRequests> requests) : requests_(std::move(requests)) {}
+  explicit LinuxPlatform(std::shared_ptr<SessionRequests> requests)
+      : requests_(std::move(requests)), born_ticks_(boot_ticks_now()) {}
 
   std::optional<FrontmostApp> frontmost_app() override {
     auto window = x11_.active_window();
@@ -150,8 +151,17 @@ class LinuxPlatform final : public Platform {
       if (auto f = read_process(pid, false)) context.parent_of.emplace(pid, f->ppid);
     }
     if (auto server = x11_.server_pid()) context.session_pids.insert(*server);
-    if (auto wm = x11_.window_manager_pid()) context.session_pids.insert(*wm);
     for (int32_t pid : services_.session_process_pids()) context.session_pids.insert(pid);
+    // What a client can claim (the window manager's selection, replacing the one that runs; a free
+    // name on the bus) vouches only for a process that was there before the agent: a program the
+    // child starts later and that claims them, then runs the blocked one, is not the session's.
+    const auto claimed = [&](int32_t pid) {
+      if (auto f = read_process(pid, false); f && f->start_time != 0 && f->start_time <= born_ticks_) {
+        context.session_pids.insert(pid);
+      }
+    };
+    if (auto wm = x11_.window_manager_pid()) claimed(*wm);
+    for (int32_t pid : services_.desktop_name_owner_pids()) claimed(pid);
     return signal_exact(process, context);
   }
 
@@ -290,6 +300,7 @@ class LinuxPlatform final : public Platform {
   static constexpr auto kFrontKeptFor = std::chrono::seconds(30);
 
   std::shared_ptr<SessionRequests> requests_;
+  const uint64_t born_ticks_;  // when the agent made its platform, as `ProcessFacts::start_time` counts
   std::mutex front_mu_;
   std::optional<FrontCache> front_;  // guarded by front_mu_
   X11Desktop x11_;

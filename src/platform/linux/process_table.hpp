@@ -63,6 +63,8 @@ std::optional<ProcessFacts> read_process(int32_t pid, bool full);
 bool still_same_process(const ProcessFacts& facts);
 // The numeric entries of /proc.
 std::vector<int32_t> list_pids();
+// Now, on the clock of `ProcessFacts::start_time` (clock ticks after boot).
+uint64_t boot_ticks_now();
 
 struct AppIdentity {
   std::string bundle_id;
@@ -80,8 +82,8 @@ struct KillContext {
   int32_t own_uid = 0;
   std::map<int32_t, int32_t> parent_of;  // pid -> ppid for the whole table
   // The processes that serve this session, found by identity: the display server the agent is
-  // connected to, the window manager, the session bus, the service manager, the session leader,
-  // the desktop shell and session manager.
+  // connected to, the session bus, the service manager, the session leader, and the window
+  // manager, desktop shell and session manager that ran before the agent.
   std::set<int32_t> session_pids;
 };
 

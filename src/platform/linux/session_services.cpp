@@ -431,8 +431,23 @@ std::vector<int32_t> SessionServices::session_process_pids() {
   auto add = [&](std::optional<int64_t> pid) {
     if (pid && *pid > 1 && *pid <= INT32_MAX) pids.push_back(static_cast<int32_t>(*pid));
   };
+  add(peer_pid(bus(false)));
+  GDBusConnection* sys = bus(true);
+  if (auto path = logind_session()) add(uint_property(sys, kLogind, path->c_str(), kSession, "Leader"));
+  const std::string unit = "user@" + std::to_string(::getuid()) + ".service";
+  if (auto unit_path = object_path_reply(call(sys, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                              "org.freedesktop.systemd1.Manager", "GetUnit",
+                                              g_variant_new("(s)", unit.c_str()), "(o)"))) {
+    add(uint_property(sys, "org.freedesktop.systemd1", unit_path->c_str(), "org.freedesktop.systemd1.Service",
+                      "MainPID"));
+  }
+  return pids;
+}
+
+std::vector<int32_t> SessionServices::desktop_name_owner_pids() {
+  std::lock_guard lock(mu_);
+  std::vector<int32_t> pids;
   GDBusConnection* ses = bus(false);
-  add(peer_pid(ses));
   // The desktop shells, session managers and the user's service manager, by the names they hold
   // while they run.
   static constexpr const char* kDesktopNames[] = {
@@ -446,16 +461,8 @@ std::vector<int32_t> SessionServices::session_process_pids() {
       "org.cinnamon",
       "org.freedesktop.systemd1",
   };
-  for (const char* name : kDesktopNames) add(bus_name_pid(ses, name));
-
-  GDBusConnection* sys = bus(true);
-  if (auto path = logind_session()) add(uint_property(sys, kLogind, path->c_str(), kSession, "Leader"));
-  const std::string unit = "user@" + std::to_string(::getuid()) + ".service";
-  if (auto unit_path = object_path_reply(call(sys, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
-                                              "org.freedesktop.systemd1.Manager", "GetUnit",
-                                              g_variant_new("(s)", unit.c_str()), "(o)"))) {
-    add(uint_property(sys, "org.freedesktop.systemd1", unit_path->c_str(), "org.freedesktop.systemd1.Service",
-                      "MainPID"));
+  for (const char* name : kDesktopNames) {
+    if (auto pid = bus_name_pid(ses, name); pid && *pid > 1) pids.push_back(*pid);
   }
   return pids;
 }

@@ -60,11 +60,14 @@ class SessionServices {
   // answers. What a Wayland session offers in place of the X display's counter.
   std::optional<double> desktop_idle_seconds();
   // The processes that serve this session, each found by identity: the session bus daemon (the
-  // peer of our own connection), logind's leader of our session, the user's service manager (the
-  // main process of user@<uid>.service, as the system's service manager tells it), and the
-  // desktop shell and session manager (the owners of their well-known names on the session bus).
-  // Whatever cannot be asked is left out.
+  // peer of our own connection), logind's leader of our session and the user's service manager (the
+  // main process of user@<uid>.service, as the system's service manager tells it). Whatever cannot
+  // be asked is left out.
   std::vector<int32_t> session_process_pids();
+  // The owners of the desktop shells', session managers' and the user manager's well-known names on
+  // the session bus. A claim, not an identity: most of these names are free on any one desktop and
+  // any client may take a free one.
+  std::vector<int32_t> desktop_name_owner_pids();
 
  private:
   GDBusConnection* bus(bool system);            // caller holds mu_; borrowed, may be null
