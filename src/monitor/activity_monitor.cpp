@@ -40,6 +40,16 @@ std::map<std::string, Restriction> ActivityMonitor::blocked_rules() const {
   return blocked_;
 }
 
+size_t ActivityMonitor::blocked_count() const {
+  std::lock_guard lock(restrictions_mu_);
+  return blocked_.size();
+}
+
+uint64_t ActivityMonitor::rules_generation() const {
+  std::lock_guard lock(restrictions_mu_);
+  return rules_generation_;
+}
+
 std::optional<Restriction> ActivityMonitor::claim_kill_attempt(const std::string& app_id, MonoTime now) {
   std::lock_guard lock(restrictions_mu_);
   auto rule = blocked_.find(app_id);
@@ -149,6 +159,7 @@ void replace_restrictions(ActivityMonitor& monitor, const std::vector<Restrictio
   }
   std::lock_guard lock(monitor.restrictions_mu_);
   monitor.blocked_ = std::move(blocked);
+  ++monitor.rules_generation_;
   std::erase_if(monitor.last_kill_attempt_, [&](const auto& entry) { return !monitor.blocked_.contains(entry.first); });
 }
 

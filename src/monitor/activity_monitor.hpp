@@ -69,6 +69,9 @@ class ActivityMonitor {
 
   // The rules of mode "block" now in force, by app id.
   std::map<std::string, Restriction> blocked_rules() const;
+  // How many rules block, and a number that changes whenever the rules are replaced.
+  size_t blocked_count() const;
+  uint64_t rules_generation() const;
   // The throttle of blocked-application kills: claims an attempt for `app_id` at `now` unless one
   // was made less than 5 s before (an earlier `now` than the last attempt counts as too soon);
   // answers the rule when the attempt may go ahead.
@@ -117,6 +120,7 @@ class ActivityMonitor {
   mutable std::mutex restrictions_mu_;
   std::map<std::string, Restriction> blocked_;         // guarded by restrictions_mu_
   std::map<std::string, MonoTime> last_kill_attempt_;  // guarded by restrictions_mu_
+  uint64_t rules_generation_ = 0;                      // guarded by restrictions_mu_
 };
 
 // Ends the running segment now under the old profile, then attributes later segments to

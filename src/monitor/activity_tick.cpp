@@ -11,6 +11,7 @@
 namespace holvanta {
 namespace {
 constexpr std::chrono::seconds kLiveReportEvery{60};
+constexpr size_t kSameProgramKept = 256;
 }  // namespace
 
 ActivityTicker::ActivityTicker(ActivityMonitor& monitor, Platform& platform, const Clock& clock,
@@ -48,16 +49,53 @@ void ActivityTicker::tick() {
     monitor_.update_live_activity(now);
     last_update_at_ = reading.since_boot;
     effects_.emit("foreground-app-changed", serialize_foreground_app(app));
+  } else {
+    if (app) enforce(*app);
+    if (auto finished = monitor_.restart_segment_if_due(now)) {
+      monitor_.flush_segment(*finished->app, *finished->segment_start, now);
+    }
+    if (!last_update_at_ || reading.since_boot - *last_update_at_ >= kLiveReportEvery) {
+      monitor_.update_live_activity(now);
+      last_update_at_ = reading.since_boot;
+    }
+  }
+  sweep(reading.since_boot);
+}
+
+void ActivityTicker::sweep(std::chrono::nanoseconds now_boot) {
+  if (monitor_.blocked_count() == 0) {
+    last_sweep_.reset();
     return;
   }
-  if (app) enforce(*app);
-  if (auto finished = monitor_.restart_segment_if_due(now)) {
-    monitor_.flush_segment(*finished->app, *finished->segment_start, now);
+  if (last_sweep_ && now_boot - *last_sweep_ < kKillThrottle) return;
+  last_sweep_ = now_boot;
+  for (const auto& running : platform_.running_apps()) {
+    auto app = foreground_app_from(running);
+    if (app && !is_lock_screen_id(app->app_id)) enforce(*app);
   }
-  if (!last_update_at_ || reading.since_boot - *last_update_at_ >= kLiveReportEvery) {
-    monitor_.update_live_activity(now);
-    last_update_at_ = reading.since_boot;
+}
+
+const std::vector<std::string>& ActivityTicker::same_program_rules(const ForegroundApp& app) {
+  static const std::vector<std::string> kNone;
+  if (!app.pid) return kNone;
+  const uint64_t generation = monitor_.rules_generation();
+  if (generation != same_program_generation_ || same_program_.size() >= kSameProgramKept) {
+    same_program_.clear();
+    same_program_generation_ = generation;
   }
+  const auto key = std::make_tuple(*app.pid, app.start_time, app.app_id);
+  if (auto known = same_program_.find(key); known != same_program_.end()) return known->second;
+  std::vector<std::string> bundle_ids;
+  for (const auto& [id, rule] : monitor_.blocked_rules()) {
+    if (id.starts_with(kBundleIdPrefix)) bundle_ids.push_back(id.substr(kBundleIdPrefix.size()));
+  }
+  std::vector<std::string> found;
+  if (!bundle_ids.empty()) {
+    for (const auto& id : platform_.ids_of_same_program(*app.pid, app.start_time, bundle_ids)) {
+      found.push_back(std::string(kBundleIdPrefix) + id);
+    }
+  }
+  return same_program_[key] = std::move(found);
 }
 
 void ActivityTicker::enforce(const ForegroundApp& app) {
@@ -65,6 +103,11 @@ void ActivityTicker::enforce(const ForegroundApp& app) {
   const MonoTime now = clock_.monotonic();
   std::optional<Restriction> rule = monitor_.claim_kill_attempt(app.app_id, now);
   for (size_t i = 0; !rule && i < app.aliases.size(); ++i) rule = monitor_.claim_kill_attempt(app.aliases[i], now);
+  if (!rule) {
+    for (const auto& id : same_program_rules(app)) {
+      if ((rule = monitor_.claim_kill_attempt(id, now))) break;
+    }
+  }
   if (!rule) return;
   KillSpec spec;
   spec.app_id = rule->app_id;

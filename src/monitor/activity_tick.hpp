@@ -11,17 +11,28 @@
 //    "foreground-app-changed" (the application, or null);
 // 4. while the same application stays: attacks it again whenever the throttle allows, restarts its
 //    segment every 300 s, and rewrites the live report at least every 60 s.
-// A blocked application (a rule for its id or any of its aliases) is attacked through
-// `kill_matching_processes` with the rule's id and `app_match` and the window's pid with its start
-// time, at most once per 5 s (monotonic) while something matches; when a process was really ended,
-// "blocked-app-killed" {app_id, display_name (the rule's)} is emitted (a refusal is only logged).
+// 5. while rules block, every 5 s (the kill throttle's cadence) looks at every application with a
+//    window in the session (`Platform::running_apps`), in front or not: a blocked program whose
+//    windows never take the focus is never in front.
+// A blocked application (a rule for its id or any of its aliases, or for an id whose program its
+// process runs under another name: a hard link or a copy, `Platform::ids_of_same_program`, asked
+// once per process and rule set) is attacked through `kill_matching_processes` with the rule's id
+// and `app_match` and the window's pid with its start time, at most once per 5 s (monotonic) while
+// something matches; when a process was really ended, "blocked-app-killed" {app_id, display_name
+// (the rule's)} is emitted (a refusal or a process that outlived the signal is only logged).
 //
-// The tick keeps its own previous reading and last live-report time; the rest lives in the
-// `ActivityMonitor`. Ownership: references must outlive the ticker. Ticked by one thread.
+// The tick keeps its own previous reading, last live-report and sweep times and what it learnt of
+// processes' programs; the rest lives in the `ActivityMonitor`. Ownership: references must outlive
+// the ticker. Ticked by one thread.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "monitor/tick_time.hpp"
 
@@ -42,6 +53,9 @@ class ActivityTicker {
 
  private:
   void enforce(const ForegroundApp& app);
+  // The blocked ids ("mac:bundle:{}") whose programs `app`'s process runs under another name.
+  const std::vector<std::string>& same_program_rules(const ForegroundApp& app);
+  void sweep(std::chrono::nanoseconds now_boot);
 
   ActivityMonitor& monitor_;
   Platform& platform_;
@@ -50,6 +64,10 @@ class ActivityTicker {
   std::optional<TickReading> last_tick_;
   std::optional<std::chrono::nanoseconds> last_update_at_;  // since-boot
   bool lock_screen_in_front_ = false;
+  std::optional<std::chrono::nanoseconds> last_sweep_;  // since-boot
+  // By process (pid, start time, id), for the rules of `same_program_generation_`.
+  std::map<std::tuple<int32_t, uint64_t, std::string>, std::vector<std::string>> same_program_;
+  uint64_t same_program_generation_ = 0;
 };
 
 }  // namespace holvanta

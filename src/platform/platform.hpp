@@ -109,6 +109,14 @@ class Platform {
   // The processes of the running application(s) with this bundle id (as their id or an alias);
   // empty when none.
   virtual std::vector<ProcessEntry> processes_for_bundle_id(const std::string& bundle_id) = 0;
+  // Of `ids`, those whose programs the process `pid` (started at `start_time`) runs under another
+  // name: an id's programs are the executables it resolves to (its desktop entry's program, a
+  // program of that name on the search path), and the process runs one when its own program file
+  // is that very file (a hard link) or a copy of it (the same content). Empty when the process is
+  // gone or its file cannot be read. May read a file whole the first time it is compared (a file is
+  // hashed once while it stays unchanged); call off the main thread.
+  virtual std::vector<std::string> ids_of_same_program(int32_t pid, uint64_t start_time,
+                                                       const std::vector<std::string>& ids) = 0;
   // Ends an application's process at once (the application-level force quit). Error: refused (a
   // protected process), gone, or the system's description.
   virtual Status force_terminate(const ProcessEntry& process) = 0;

@@ -1,6 +1,7 @@
 // Identifiers and hashes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ std::string new_uuid_v4();
 
 // SHA-256 of the bytes, as 64 lower-case hex digits.
 std::string sha256_hex(std::string_view data);
+// SHA-256 of an open file's whole content, read from its start in pieces; none when a read fails.
+std::optional<std::string> sha256_hex_of_file(int fd);
 
 // bcrypt version 2b at the given cost with 16 fresh random salt bytes from the OS.
 // Errors carry the failure's text (a failing random source, an unusable cost).

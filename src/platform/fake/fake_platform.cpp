@@ -44,6 +44,21 @@ std::vector<ProcessEntry> FakePlatform::processes_for_bundle_id(const std::strin
   auto it = answers_.bundle_processes.find(bundle_id);
   return it == answers_.bundle_processes.end() ? std::vector<ProcessEntry>{} : it->second;
 }
+std::vector<std::string> FakePlatform::ids_of_same_program(int32_t pid, uint64_t, const std::vector<std::string>& ids) {
+  std::lock_guard lock(mu_);
+  ++same_program_reads_;
+  std::vector<std::string> out;
+  auto it = answers_.same_program.find(pid);
+  if (it == answers_.same_program.end()) return out;
+  for (const auto& id : ids) {
+    if (std::find(it->second.begin(), it->second.end(), id) != it->second.end()) out.push_back(id);
+  }
+  return out;
+}
+int FakePlatform::same_program_reads() const {
+  std::lock_guard lock(mu_);
+  return same_program_reads_;
+}
 Status FakePlatform::signal_answer(const char* what, const ProcessEntry& process, const Status& fallback,
                                    const std::map<int32_t, Status>& per_pid) {
   const int32_t pid = process.pid;

@@ -12,7 +12,8 @@
 // "prompt_accessibility", "open_accessibility_settings", "remove_legacy_launch_agent") are kept in
 // order in `requests()`. `remove_legacy_launch_agent` really deletes the file under the fake home,
 // so start-up's clean-up can be checked on disk. `idle_reads` counts the reads of the idle time, a
-// round trip to the display on a real desktop.
+// round trip to the display on a real desktop; `same_program_reads` the comparisons of a process's
+// program file (`same_program` answers them, for any start time).
 //
 // Thread safety: every method may be called from any thread.
 #pragma once
@@ -32,6 +33,7 @@ class FakePlatform final : public Platform {
     std::vector<FrontmostApp> running;
     std::vector<ProcessEntry> processes;
     std::map<std::string, std::vector<ProcessEntry>> bundle_processes;
+    std::map<int32_t, std::vector<std::string>> same_program;  // pid -> the ids whose program it runs
     Status force_terminate_result;
     std::map<int32_t, Status> force_terminate_results;
     Status kill_result;
@@ -58,11 +60,14 @@ class FakePlatform final : public Platform {
   std::vector<std::string> requests() const;
   void clear_requests();
   int idle_reads() const;
+  int same_program_reads() const;
 
   std::optional<FrontmostApp> frontmost_app() override;
   std::vector<FrontmostApp> running_apps() override;
   std::vector<ProcessEntry> processes() override;
   std::vector<ProcessEntry> processes_for_bundle_id(const std::string& bundle_id) override;
+  std::vector<std::string> ids_of_same_program(int32_t pid, uint64_t start_time,
+                                               const std::vector<std::string>& ids) override;
   Status force_terminate(const ProcessEntry& process) override;
   Status kill_process(const ProcessEntry& process) override;
   int32_t own_pid() const override;
@@ -94,6 +99,7 @@ class FakePlatform final : public Platform {
   Answers answers_;                    // guarded by mu_
   std::vector<std::string> requests_;  // guarded by mu_
   int idle_reads_ = 0;                 // guarded by mu_
+  int same_program_reads_ = 0;         // guarded by mu_
 };
 
 }  // namespace holvanta

@@ -23,6 +23,7 @@
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/installed_apps.hpp"
 #include "platform/linux/process_table.hpp"
+#include "platform/linux/program_files.hpp"
 #include "platform/linux/session_services.hpp"
 #include "platform/linux/x11_desktop.hpp"
 #include "util/paths.hpp"
@@ -139,6 +140,11 @@ class LinuxPlatform final : public Platform {
       }
     }
     return out;
+  }
+
+  std::vector<std::string> ids_of_same_program(int32_t pid, uint64_t start_time,
+                                               const std::vector<std::string>& ids) override {
+    return program_files_.ids_of_same_program(pid, start_time, ids, desktop_);
   }
 
   Status force_terminate(const ProcessEntry& process) override { return kill_process(process); }
@@ -307,6 +313,7 @@ class LinuxPlatform final : public Platform {
   SessionServices services_;
   AtspiReader atspi_;
   DesktopIndex desktop_;
+  ProgramFiles program_files_;
 };
 
 }  // namespace

@@ -119,6 +119,8 @@ std::vector<int32_t> list_pids() {
   return out;
 }
 
+std::string program_file(const ProcessFacts& process) { return canonical_program(process, process.program().path); }
+
 uint64_t boot_ticks_now() {
   timespec ts{};
   ::clock_gettime(CLOCK_BOOTTIME, &ts);

@@ -61,6 +61,9 @@ std::optional<ProcessFacts> read_process(int32_t pid, bool full);
 // the same name, executable and arguments (an exec keeps the pid and the start time). Three reads
 // instead of a full `read_process`.
 bool still_same_process(const ProcessFacts& facts);
+// The process's program as a canonical path (`ProcessFacts::program`, a relative script found from
+// its working folder, links resolved); empty when it cannot be found.
+std::string program_file(const ProcessFacts& process);
 // The numeric entries of /proc.
 std::vector<int32_t> list_pids();
 // Now, on the clock of `ProcessFacts::start_time` (clock ticks after boot).

@@ -233,6 +233,58 @@ TEST_F(ActivityTest, TheWindowsPidIsKilledOnlyWhileItNamesTheProcessThatWasInFro
   EXPECT_EQ(platform_.requests(), std::vector<std::string>{"kill 321"});
 }
 
+// xeyes never takes the focus: never in front, it is found among the session's windows, on the
+// kill throttle's cadence and not every second.
+TEST_F(ActivityTest, ABlockedApplicationThatIsNeverInFrontIsKilledFromTheSessionsWindows) {
+  const ProcessEntry xeyes{321, 1000, 77, "xeyes"};
+  platform_.set([&](FakePlatform::Answers& a) {
+    a.running = {app("editor", 100), app("xeyes", 321)};
+    a.bundle_processes["xeyes"] = {xeyes};
+  });
+  front(app("editor", 100));
+  tick();
+  EXPECT_TRUE(platform_.requests().empty()) << "nothing is blocked yet";
+  replace_restrictions(*monitor_, {{"mac:bundle:xeyes", "Eyes", "block", std::nullopt}});
+  tick();
+  EXPECT_EQ(platform_.requests(), std::vector<std::string>{"force_terminate 321"});
+  const Json killed = {{"app_id", "mac:bundle:xeyes"}, {"display_name", "Eyes"}};
+  EXPECT_EQ(effects_.events("blocked-app-killed"), std::vector<Json>{killed});
+
+  // Started again and still listed: the next look comes with the throttle, five seconds on.
+  platform_.set([&](FakePlatform::Answers& a) {
+    a.running = {app("editor", 100), app("xeyes", 321)};
+    a.bundle_processes["xeyes"] = {xeyes};
+  });
+  for (int i = 0; i < 4; ++i) tick();
+  EXPECT_EQ(platform_.requests().size(), 1u);
+  tick();
+  EXPECT_EQ(platform_.requests().size(), 2u);
+}
+
+// A hard link or a renamed copy of a blocked program goes by its own file name: the platform tells
+// that it runs the blocked id's program, and the window's process is killed by its pid.
+TEST_F(ActivityTest, AProgramRunUnderAnotherNameIsKilledAsTheBlockedOne) {
+  replace_restrictions(*monitor_, {{"mac:bundle:xterm", "Terminal", "block", std::nullopt}});
+  FrontmostApp console = app("console", 400);
+  console.start_time = 90;
+  platform_.set([&](FakePlatform::Answers& a) {
+    a.processes = {{400, 1000, 90, "console"}};
+    a.same_program[400] = {"xterm"};
+    a.kill_results[400] = fail("process 400 did not end within 2 s of the kill signal");
+  });
+  front(console);
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(platform_.requests(), std::vector<std::string>{"kill 400"});
+  EXPECT_TRUE(effects_.events("blocked-app-killed").empty()) << "a process that outlived the signal was reported";
+  EXPECT_EQ(platform_.same_program_reads(), 1) << "the program file is compared once per process, not every tick";
+
+  platform_.set([&](FakePlatform::Answers& a) { a.kill_results.clear(); });
+  tick(5s);
+  EXPECT_EQ(platform_.requests(), (std::vector<std::string>{"kill 400", "kill 400"}));
+  const Json killed = {{"app_id", "mac:bundle:console"}, {"display_name", "Terminal"}};
+  EXPECT_EQ(effects_.events("blocked-app-killed"), std::vector<Json>{killed});
+}
+
 TEST(KillThrottle, FiveSecondsApartAndForgottenWhenTheRuleGoes) {
   ActivityMonitor m;
   replace_restrictions(m, {{"a", "A", "block", std::nullopt}, {"b", "B", "BLOCK", std::nullopt}});

@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/process_table.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
 
 namespace holvanta {
 namespace {
@@ -81,6 +86,78 @@ TEST(LinuxProcessFacts, AnExecUnderTheSamePidIsNoLongerTheSameProcess) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   ::close(to_child[1]);
+}
+
+// Runs `argv` as a child until the test ends; the child's facts once its exec has taken place.
+class Running {
+ public:
+  explicit Running(std::vector<std::string> argv) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      facts_ = read_process(pid_, true);
+      if (facts_ && facts_->argv.size() == argv.size() && facts_->argv.back() == argv.back()) return;
+      std::this_thread::yield();
+    }
+    facts_.reset();
+  }
+  ~Running() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::optional<ProcessFacts>& facts() const { return facts_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<ProcessFacts> facts_;
+};
+
+// A blocked program run under another name: a hard link of it or a copy of it runs the id's
+// program (the one its name finds on PATH); a program or script of the same size but other content
+// does not, nor does another id's.
+TEST(LinuxSameProgram, AHardLinkOrACopyRunsTheIdsProgramAnythingElseDoesNot) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const fs::path bin = dir.path() / "bin", elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(bin);
+  fs::create_directories(elsewhere);
+  fs::copy_file("/bin/sleep", bin / "nap");
+  ASSERT_EQ(::link((bin / "nap").c_str(), (elsewhere / "snooze").c_str()), 0);
+  fs::copy_file(bin / "nap", elsewhere / "rest");
+  std::ofstream(bin / "drill") << "#!/bin/sh\nsleep 60 # a\n";
+  fs::permissions(bin / "drill", fs::perms::owner_all);
+  fs::copy_file(bin / "drill", elsewhere / "exercise");
+  std::ofstream(elsewhere / "lookalike") << "#!/bin/sh\nsleep 60 # b\n";
+  testing::ScopedEnv path{{"PATH", bin.string() + ":/usr/bin:/bin"}};
+  auto platform = make_linux_platform(nullptr);
+  const std::vector<std::string> ids = {"nap", "drill", "true"};
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    std::vector<std::string> same;
+  } cases[] = {
+      {"the program itself", {(bin / "nap").string(), "60"}, {"nap"}},
+      {"a hard link", {(elsewhere / "snooze").string(), "60"}, {"nap"}},
+      {"a renamed copy", {(elsewhere / "rest").string(), "60"}, {"nap"}},
+      {"a copied script", {"/bin/sh", (elsewhere / "exercise").string()}, {"drill"}},
+      {"a script of the same size", {"/bin/sh", (elsewhere / "lookalike").string()}, {}},
+      {"another program", {"/usr/bin/tail", "-f", "/dev/null"}, {}},
+  };
+  for (const auto& c : cases) {
+    Running process(c.argv);
+    ASSERT_TRUE(process.facts()) << c.what << " did not start";
+    const auto& f = *process.facts();
+    EXPECT_EQ(platform->ids_of_same_program(f.pid, f.start_time, ids), c.same) << c.what;
+    EXPECT_TRUE(platform->ids_of_same_program(f.pid, f.start_time + 1, ids).empty()) << c.what << ", another life";
+  }
 }
 
 }  // namespace
