@@ -1,6 +1,7 @@
 #include "monitor/session_guard.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "core/session_flags.hpp"
@@ -8,6 +9,7 @@
 #include "monitor/eye_break.hpp"
 #include "monitor/foreground.hpp"
 #include "monitor/idle_pause.hpp"
+#include "monitor/media_owner.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "monitor/off_timer.hpp"
 #include "monitor/usage_timer.hpp"
@@ -30,6 +32,7 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 constexpr seconds kHeartbeatEvery{10};
 constexpr seconds kSettingsEvery{10};
+constexpr seconds kMediaEvery{3};
 
 const char* on_off(bool on) { return on ? "on" : "off"; }
 
@@ -44,13 +47,70 @@ bool waits_for_countdown(const std::string& action) { return action == "logout" 
 
 }  // namespace
 
-bool probe_os_session_locked(Platform& platform, std::optional<bool> lock_screen_in_front) {
-  if (auto session = platform.session_state()) {
-    if (session->screen_locked || !session->on_console || session->preparing_for_sleep) return true;
+namespace {
+
+// Locked by what nobody in the session can fake (a locker showing the lock, another session on the
+// screen, a sleep) or by a lock screen in front.
+bool surely_locked(const std::optional<SessionState>& session, Platform& platform,
+                   std::optional<bool> lock_screen_in_front) {
+  if (session) {
+    if ((session->screen_locked && !session->locker_unseen) || !session->on_console || session->preparing_for_sleep) {
+      return true;
+    }
   }
   if (lock_screen_in_front) return *lock_screen_in_front;
   auto front = foreground_app_from(platform.frontmost_app());
   return front && is_lock_screen_id(front->app_id);
+}
+
+}  // namespace
+
+bool probe_os_session_locked(Platform& platform, std::optional<bool> lock_screen_in_front) {
+  return surely_locked(platform.session_state(), platform, lock_screen_in_front);
+}
+
+std::pair<bool, WallTime> SessionGuard::probe_lock(std::optional<bool> lock_screen_in_front, WallTime now,
+                                                   nanoseconds now_boot) {
+  const auto session = c_.platform.session_state();
+  if (surely_locked(session, c_.platform, lock_screen_in_front)) {
+    // A flag believed late keeps its start when a locker shows up.
+    const WallTime at = s_.bare_lock && s_.bare_lock->believed ? s_.bare_lock->since : now;
+    s_.bare_lock.reset();
+    return {true, at};
+  }
+  if (!session || !session->screen_locked) {
+    s_.bare_lock.reset();
+    return {false, now};
+  }
+  const bool believed = believe_bare_lock(now, now_boot);
+  return {believed, believed ? s_.bare_lock->since : now};
+}
+
+bool SessionGuard::believe_bare_lock(WallTime now, nanoseconds now_boot) {
+  if (!s_.bare_lock) s_.bare_lock = SessionGuardState::BareLock{now, now_boot};
+  auto& lock = *s_.bare_lock;
+  if (lock.contradicted) return false;
+  const char* use = nullptr;
+  const auto idle = c_.platform.idle_seconds();
+  if (idle && std::isfinite(*idle) && *idle >= 0 && *idle < 1e9 &&
+      now_boot - std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(*idle)) >
+          lock.since_boot + seconds(1)) {
+    use = "input arrives";
+  } else if (!lock.media_read_at || now_boot - *lock.media_read_at >= kMediaEvery) {
+    lock.media_read_at = now_boot;
+    auto holders = c_.platform.display_sleep_assertion_holders();
+    if (holders && find_media_owner(*holders)) use = "media is playing";
+  }
+  if (use) {
+    lock.contradicted = true;
+    log::warn(log_target::kSessionGuard,
+              "[SessionGuard] The session is marked locked, but no screen locker is active and {}: counted as use",
+              use);
+    return false;
+  }
+  if (!lock.believed && now_boot - lock.since_boot < kBareLockQuiet) return false;
+  lock.believed = true;
+  return true;
 }
 
 bool usage_log_open(GuardContext& c, SessionGuardState& s) {
@@ -81,7 +141,7 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
   const bool is_break = step.is_break();
 
   // 2. Lock probe.
-  const bool locked = probe_os_session_locked(c_.platform, lock_screen_in_front);
+  const auto [locked, lock_at] = probe_lock(lock_screen_in_front, now, reading.since_boot);
   const bool was_locked = c_.flags.os_session_locked.exchange(locked);
 
   // 3. Profile.
@@ -90,7 +150,7 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
 
   // 4-6. Timer gate, settings, idle pause.
   if (profile) {
-    timer_gate(*profile, locked, was_locked, is_break, now, previous);
+    timer_gate(*profile, locked, was_locked, is_break, now, lock_at, previous);
     refresh_settings(*profile, reading.since_boot);
     run_idle_step(c_, s_, *profile, locked || is_break, now, reading.since_boot);
     if (!locked) watch_allowance(*profile, now, reading.since_boot);
@@ -151,16 +211,16 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
 }
 
 void SessionGuard::timer_gate(const std::string& profile, bool locked, bool was_locked, bool is_break, WallTime now,
-                              WallTime previous) {
+                              WallTime lock_at, WallTime previous) {
   Database& db = *c_.state.db;
-  if (locked && !s_.lock_since) s_.lock_since = now;
+  if (locked && !s_.lock_since) s_.lock_since = lock_at;
 
   if (is_break) {
     // The time asleep (or the jump of the clock) is not use.
     s_.pending_cut = previous;
     s_.resume_from = now;
   } else if (locked && !was_locked) {
-    s_.pending_cut = now;
+    s_.pending_cut = lock_at;
   } else if (!locked && was_locked) {
     s_.resume_from = now;
   } else if (locked && !s_.pending_cut && usage_log_open(c_, s_)) {

@@ -6,7 +6,13 @@
 //    1. reads the clock (tick_time.hpp): a sleep or a clock change since the previous tick is a
 //       *break*; a stall (the agent stopped while the machine ran) is not, and is counted as use;
 //    2. probes the session lock (with the lock screen in front as the caller saw it, or as the
-//       platform says when the caller did not look) and swaps `os_session_locked`;
+//       platform says when the caller did not look) and swaps `os_session_locked`. A lock that
+//       rests on logind's LockedHint alone (the session's own user may set it) with no screen
+//       locker showing it is believed once it has stood 3 s without input or media, and then from
+//       when it was first seen; input after it was first seen (the idle time going back) or media
+//       playing means someone uses the machine: the time counts as use, logged once
+//       ("[SessionGuard] The session is marked locked, but no screen locker is active ... counted
+//       as use"), until the flag is cleared;
 //    3. copies the active profile;
 //    4. timer gate (with a profile): the open usage log is cut at the previous tick on a break and
 //       at the lock tick on a lock, and counting resumes on an unlock or after a break when
@@ -92,6 +98,19 @@ struct SessionGuardState {
   int64_t eye_active_seconds = 0;
   int64_t eye_idle_seconds = 0;
 
+  // A lock that only logind's LockedHint claims, with no screen locker in sight (the session's own
+  // user may set the flag): since when it stands, whether it is believed yet (it is once it has
+  // stood `kBareLockQuiet` without input or media) and whether input or media has since shown
+  // someone using the machine (then it is counted as use until the flag is cleared).
+  struct BareLock {
+    WallTime since;
+    std::chrono::nanoseconds since_boot{0};
+    bool believed = false;
+    bool contradicted = false;
+    std::optional<std::chrono::nanoseconds> media_read_at;  // since-boot
+  };
+  std::optional<BareLock> bare_lock;
+
   // The turn of the day: the profile and local date whose days are brought up to date.
   std::optional<std::pair<std::string, std::string>> days_checked;
 
@@ -131,8 +150,13 @@ class SessionGuard {
   const SessionGuardState& state() const { return s_; }
 
  private:
+  // Whether the session counts as locked this tick, and from when (a lock believed late dates from
+  // when its flag was first seen).
+  std::pair<bool, WallTime> probe_lock(std::optional<bool> lock_screen_in_front, WallTime now,
+                                       std::chrono::nanoseconds now_boot);
+  bool believe_bare_lock(WallTime now, std::chrono::nanoseconds now_boot);
   void timer_gate(const std::string& profile, bool locked, bool was_locked, bool is_break, WallTime now,
-                  WallTime previous);
+                  WallTime lock_at, WallTime previous);
   bool turn_the_day(const std::string& profile, WallTime now, WallTime previous);
   void refresh_settings(const std::string& profile, std::chrono::nanoseconds now_boot);
   void watch_allowance(const std::string& profile, WallTime now, std::chrono::nanoseconds now_boot);
@@ -145,8 +169,12 @@ class SessionGuard {
 };
 
 // True when the login session is locked, not on the console or about to sleep, or a lock-screen
-// application is in front (`lock_screen_in_front`, or the platform's answer when none is given).
+// application is in front (`lock_screen_in_front`, or the platform's answer when none is given). A
+// lock no screen locker shows (`SessionState::locker_unseen`) is not taken here: the guard's tick
+// believes it only while nobody uses the machine.
 bool probe_os_session_locked(Platform& platform, std::optional<bool> lock_screen_in_front = std::nullopt);
+
+inline constexpr std::chrono::seconds kBareLockQuiet{3};
 
 // Whether a usage log is open: read from the store only when it changed since the last answer.
 // A failed read counts as none and is not kept.

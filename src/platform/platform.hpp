@@ -65,6 +65,9 @@ struct SessionState {
   bool screen_locked = false;
   bool on_console = true;
   bool preparing_for_sleep = false;  // the machine is about to sleep: count it as locked
+  // `screen_locked` rests on a flag the session's own user may set (logind's LockedHint) and no
+  // screen locker shows the lock (no screen saver active): the caller may doubt it.
+  bool locker_unseen = false;
 };
 
 // A process that keeps the display awake on purpose (a video or a call playing).

@@ -269,6 +269,29 @@ bool PrivateDesktop::add_mock_method(const std::string& name, const std::string&
   return call(false, name.c_str(), path.c_str(), "org.freedesktop.DBus.Mock", "AddMethod", args.c_str());
 }
 
+namespace {
+std::string quoted(const std::string& text) {
+  GVariant* v = g_variant_ref_sink(g_variant_new_string(text.c_str()));
+  gchar* printed = g_variant_print(v, FALSE);
+  std::string out(printed);
+  g_free(printed);
+  g_variant_unref(v);
+  return out;
+}
+}  // namespace
+
+bool PrivateDesktop::add_mock_property(const std::string& name, const std::string& path, const std::string& iface,
+                                       const std::string& property, const std::string& value) {
+  const std::string args = "(" + quoted(iface) + ", " + quoted(property) + ", " + value + ")";
+  return call(false, name.c_str(), path.c_str(), "org.freedesktop.DBus.Mock", "AddProperty", args.c_str());
+}
+
+bool PrivateDesktop::set_mock_property(const std::string& name, const std::string& path, const std::string& iface,
+                                       const std::string& property, const std::string& value) {
+  const std::string args = "(" + quoted(iface) + ", " + quoted(property) + ", " + value + ")";
+  return call(false, name.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Set", args.c_str());
+}
+
 bool PrivateDesktop::set_player_status(const std::string& status) {
   const std::string args = "('org.mpris.MediaPlayer2.Player', 'PlaybackStatus', <'" + status + "'>)";
   return call(false, kPlayer, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Set", args.c_str());

@@ -59,6 +59,11 @@ class PrivateDesktop {
   bool add_mock_method(const std::string& name, const std::string& path, const std::string& iface,
                        const std::string& method, const std::string& in, const std::string& out,
                        const std::string& code);
+  // Gives that mock a property (`value` a GVariant text, e.g. "<false>") or sets one it has.
+  bool add_mock_property(const std::string& name, const std::string& path, const std::string& iface,
+                         const std::string& property, const std::string& value);
+  bool set_mock_property(const std::string& name, const std::string& path, const std::string& iface,
+                         const std::string& property, const std::string& value);
   // Takes an "idle" blocking inhibitor; the mock reports it under its fixed pid (returned).
   std::optional<int32_t> take_idle_inhibitor();
 

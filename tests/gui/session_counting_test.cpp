@@ -180,6 +180,18 @@ int main(int argc, char** argv) {
   const pid_t vlc = start_vlc(*t.desktop, t.temp->root);
   check(vlc > 0 && eventually([&] { return vlc_status("Stopped", true); }, 20s), "a media player named vlc runs");
 
+  // The desktop's screen locker, there before the agent, says when it shows the lock.
+  const std::string saver = "org.freedesktop.ScreenSaver";
+  const std::string saver_path = "/org/freedesktop/ScreenSaver";
+  const auto saver_active = [&](bool on) {
+    return t.desktop->set_mock_property(saver, saver_path, saver, "Active", on ? "<true>" : "<false>");
+  };
+  check(t.desktop->start_session_mock(saver, saver_path, saver) > 0 &&
+            t.desktop->add_mock_property(saver, saver_path, saver, "Active", "<false>") &&
+            t.desktop->add_mock_method(saver, saver_path, saver, "GetActive", "", "b",
+                                       "ret = self.Get('org.freedesktop.ScreenSaver', 'Active')"),
+        "a screen saver runs");
+
   const pid_t agent = start_program(t.program);
   std::optional<UsageLog> first;
   check(eventually([&] { return (first = open_log(stored_usage_logs(data))).has_value(); }, 90s),
@@ -229,9 +241,26 @@ int main(int argc, char** argv) {
     check(logs.size() == 1 && !logs.front().end && logs.front().id == first->id,
           "the 40 s are counted: the usage log that was open goes on, nothing was cut");
   }
-  hold("the screen lock", [&](bool on) { return t.desktop->set_locked(on); });
+  hold("the screen lock", [&](bool on) {
+    return on ? saver_active(true) && t.desktop->set_locked(true) : t.desktop->set_locked(false) && saver_active(false);
+  });
   hold("a sleep", [&](bool on) { return t.desktop->set_preparing_for_sleep(on); });
   hold("a switch to another user", [&](bool on) { return t.desktop->set_active(!on); });
+
+  // The child sets the session's locked flag itself (logind lets the session's user) and goes on
+  // using the machine: no locker shows the lock, input arrives, and the time is counted.
+  if (auto log = open_log(stored_usage_logs(data))) {
+    check(t.desktop->set_locked(true), "the child marks the session locked with no locker");
+    check(
+        eventually([&] { return logged(t.temp->root, "no screen locker is active and input arrives: counted as use"); },
+                   30s),
+        "the agent sees input under the flag and says it counts it as use");
+    auto still = log_by_id(data, log->id);
+    check(still && !still->end, "the usage log was never cut for the flag");
+    check(t.desktop->set_locked(false), "the flag is cleared");
+  } else {
+    check(false, "a log is open before the flag is set");
+  }
 
   // Every stop above rewrote the day's budget from the closed logs.
   auto accounts_add_up = [&] {

@@ -178,7 +178,11 @@ class LinuxPlatform final : public Platform {
   std::optional<double> idle_seconds() override {
     return on_wayland() ? services_.desktop_idle_seconds() : x11_.idle_seconds();
   }
-  std::optional<SessionState> session_state() override { return services_.session_state(); }
+  std::optional<SessionState> session_state() override {
+    auto s = services_.session_state();
+    if (s && s->locker_unseen && x11_.screen_saver_active().value_or(false)) s->locker_unseen = false;
+    return s;
+  }
 
   std::optional<std::vector<PowerAssertionHolder>> display_sleep_assertion_holders() override {
     auto pids = services_.display_awake_pids();
@@ -310,7 +314,7 @@ class LinuxPlatform final : public Platform {
   std::mutex front_mu_;
   std::optional<FrontCache> front_;  // guarded by front_mu_
   X11Desktop x11_;
-  SessionServices services_;
+  SessionServices services_{born_ticks_};
   AtspiReader atspi_;
   DesktopIndex desktop_;
   ProgramFiles program_files_;

@@ -1,5 +1,7 @@
 #include "platform/linux/session_services.hpp"
 
+#include "platform/linux/process_table.hpp"
+
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -120,7 +122,8 @@ bool has_token(std::string_view list, std::string_view token) {
 
 }  // namespace
 
-SessionServices::SessionServices() : signals_(g_main_context_new()) {}
+SessionServices::SessionServices(uint64_t trusted_before)
+    : trusted_before_(trusted_before), signals_(g_main_context_new()) {}
 
 SessionServices::~SessionServices() {
   {
@@ -271,15 +274,63 @@ std::optional<std::string> SessionServices::logind_session() {
   return session_path_;
 }
 
+std::optional<bool> SessionServices::screensaver_active() {
+  GDBusConnection* ses = bus(false);
+  if (!ses) return std::nullopt;
+  struct Saver {
+    const char* name;
+    const char* path;
+    const char* iface;
+  };
+  static constexpr Saver kSavers[] = {
+      {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
+      {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver"},
+      {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
+      {"org.cinnamon.ScreenSaver", "/org/cinnamon/ScreenSaver", "org.cinnamon.ScreenSaver"},
+      {"org.mate.ScreenSaver", "/org/mate/ScreenSaver", "org.mate.ScreenSaver"},
+      {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver", "org.xfce.ScreenSaver"},
+  };
+  std::optional<bool> out;
+  for (const auto& saver : kSavers) {
+    auto owner = name_owner(ses, saver.name);
+    if (!owner) continue;
+    // A name that was free may be taken by any program: only a saver that ran before the agent
+    // speaks for the screen.
+    auto trusted = trusted_owners_.find(*owner);
+    if (trusted == trusted_owners_.end()) {
+      if (trusted_owners_.size() > 64) trusted_owners_.clear();
+      const auto pid = bus_name_pid(ses, owner->c_str());
+      const auto facts = pid ? read_process(*pid, false) : std::nullopt;
+      trusted = trusted_owners_.emplace(*owner, facts && facts->start_time != 0 && facts->start_time <= trusted_before_)
+                    .first;
+    }
+    if (!trusted->second) continue;
+    GVariant* r = call(ses, owner->c_str(), saver.path, saver.iface, "GetActive", nullptr, "(b)");
+    if (!r) continue;
+    gboolean active = FALSE;
+    g_variant_get(r, "(b)", &active);
+    g_variant_unref(r);
+    if (active) return true;
+    out = false;
+  }
+  return out;
+}
+
 std::optional<SessionState> SessionServices::session_state() {
   std::lock_guard lock(mu_);
   while (g_main_context_iteration(signals_, FALSE)) {
   }
+  // The flag any program of the session's user may set: believed outright only with a screen
+  // locker that shows the lock.
+  const auto with_locker = [&](std::optional<SessionState> s) {
+    if (s && s->screen_locked) s->locker_unseen = !screensaver_active().value_or(false);
+    return s;
+  };
   if (auto path = logind_session()) {
     GDBusConnection* sys = bus(true);
     const auto now = std::chrono::steady_clock::now();
     if (sys && watched_bus_ == sys && logind_state_ && !changed_ && now - logind_read_at_ < kRecheckAfter) {
-      return logind_state_;
+      return with_locker(logind_state_);
     }
     // Once a minute at most: logind may have been restarted under another unique name.
     if (sys) {
@@ -302,31 +353,16 @@ std::optional<SessionState> SessionServices::session_state() {
       s.preparing_for_sleep = bool_property(sys, kLogind, kLogindPath, kManager, "PreparingForSleep").value_or(false);
       logind_state_ = s;
       logind_read_at_ = now;
-      return s;
+      return with_locker(s);
     }
     logind_state_.reset();
     session_type_.reset();
     session_path_.reset();  // the session ended or logind went away: look it up again later
   }
-  GDBusConnection* ses = bus(false);
-  struct Saver {
-    const char* name;
-    const char* path;
-    const char* iface;
-  };
-  static constexpr Saver kSavers[] = {
-      {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
-      {"org.freedesktop.ScreenSaver", "/ScreenSaver", "org.freedesktop.ScreenSaver"},
-      {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
-  };
-  for (const auto& saver : kSavers) {
-    GVariant* r = call(ses, saver.name, saver.path, saver.iface, "GetActive", nullptr, "(b)");
-    if (!r) continue;
-    gboolean active = FALSE;
-    g_variant_get(r, "(b)", &active);
-    g_variant_unref(r);
+  // No logind session: the desktop's own screen saver tells the lock.
+  if (auto active = screensaver_active()) {
     SessionState s;
-    s.screen_locked = active != FALSE;
+    s.screen_locked = *active;
     return s;
   }
   return std::nullopt;

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,13 +42,17 @@ class SessionServices {
   // A change signal that went missing is made good after this long.
   static constexpr auto kRecheckAfter = std::chrono::seconds(60);
 
-  SessionServices();
+  // Programs that claim a free name on the bus (a screen saver) are believed only when they
+  // started before `trusted_before` (clock ticks after boot, as `ProcessFacts::start_time`).
+  explicit SessionServices(uint64_t trusted_before);
   ~SessionServices();
   SessionServices(const SessionServices&) = delete;
   SessionServices& operator=(const SessionServices&) = delete;
 
   // Locked, on console and preparing for sleep from logind; else locked from the screensaver;
-  // none when neither answers.
+  // none when neither answers. A lock from logind's LockedHint, which the session's own user may
+  // set, is `locker_unseen` unless a screen saver that ran before the agent says it is active
+  // (the freedesktop, GNOME, Cinnamon, MATE or Xfce screensaver's GetActive).
   std::optional<SessionState> session_state();
   // The pids of playing MPRIS players (session bus) and of logind's blocking "idle" inhibitors;
   // none when neither source can be read.
@@ -76,10 +81,14 @@ class SessionServices {
   void unwatch();                                                                               // caller holds mu_
   static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, void* self);
   void apply_signal(const char* member, GVariant* params);  // caller holds mu_
+  // Whether a trusted screen saver says it is active; none when none answers. Caller holds mu_.
+  std::optional<bool> screensaver_active();
 
+  const uint64_t trusted_before_;
   std::mutex mu_;
-  GDBusConnection* system_ = nullptr;                             // guarded by mu_
-  GDBusConnection* session_ = nullptr;                            // guarded by mu_
+  std::map<std::string, bool> trusted_owners_;  // guarded by mu_; a saver's unique bus name -> ran before the agent
+  GDBusConnection* system_ = nullptr;           // guarded by mu_
+  GDBusConnection* session_ = nullptr;          // guarded by mu_
   std::chrono::steady_clock::time_point system_retry_{};          // guarded by mu_
   std::chrono::steady_clock::time_point session_retry_{};         // guarded by mu_
   std::optional<std::string> session_path_;                       // guarded by mu_

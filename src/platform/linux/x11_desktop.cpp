@@ -358,4 +358,13 @@ std::optional<double> X11Desktop::idle_seconds() {
   return static_cast<double>(info->ms_since_user_input) / 1000.0;
 }
 
+std::optional<bool> X11Desktop::screen_saver_active() {
+  std::lock_guard lock(mu_);
+  Conn* x = connection();
+  if (!x || !x->has_screensaver) return std::nullopt;
+  auto info = x->get<xcb_screensaver_query_info_reply_t>(xcb_screensaver_query_info(x->c, x->root));
+  if (!info) return std::nullopt;
+  return info->state == XCB_SCREENSAVER_STATE_ON;
+}
+
 }  // namespace holvanta

@@ -65,6 +65,9 @@ class X11Desktop {
   // Seconds since the last keyboard or pointer input (MIT-SCREEN-SAVER). None without a display
   // or the extension.
   std::optional<double> idle_seconds();
+  // Whether the display's screen saver is on (MIT-SCREEN-SAVER); none without a display or the
+  // extension. Input turns it off.
+  std::optional<bool> screen_saver_active();
 
  private:
   struct Conn;

@@ -111,6 +111,53 @@ TEST_F(SessionGuardTest, TheLockProbeCountsALockScreenInFrontAndASessionOffTheCo
   EXPECT_TRUE(probe_os_session_locked(platform_, false)) << "a locked session stays locked whatever is in front";
 }
 
+// logind's LockedHint alone, with no screen locker showing the lock, is a flag the child may set:
+// input while it stands is someone using the machine and is counted; a flag that stands 3 s without
+// input is believed, from when it was first seen.
+TEST_F(SessionGuardTest, ALockOnlyTheFlagClaimsHoldsOnlyWhileNobodyUsesTheMachine) {
+  idle_settings(false, 300);
+  const auto flag_only = [&](bool on) {
+    platform_.set([&](FakePlatform::Answers& a) { a.session = SessionState{on, true, false, on}; });
+  };
+  start_timer();
+  const std::string started = now_text();
+  tick();
+  flag_only(true);
+  for (int i = 0; i < 5; ++i) {
+    set_idle(0.2);  // the child keeps typing
+    tick();
+  }
+  EXPECT_EQ(open_logs(), 1);
+  EXPECT_EQ(open_log_start(), started) << "use under the flag was not counted";
+  EXPECT_TRUE(effects_.events("session-lock-changed").empty());
+  EXPECT_EQ(log_.count_containing("[SessionGuard] The session is marked locked, but no screen locker is active and "
+                                  "input arrives: counted as use"),
+            1u);
+  set_idle(60);  // and once the child stops, the contradicted flag still counts as use
+  for (int i = 0; i < 5; ++i) tick();
+  EXPECT_EQ(open_log_start(), started);
+
+  flag_only(false);
+  tick();
+  const std::string flagged = [&] {
+    flag_only(true);
+    set_idle(10);
+    tick();
+    return now_text();
+  }();
+  for (int i = 1; i <= 3; ++i) {
+    set_idle(10 + i);
+    tick();
+  }
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{started + ".." + flagged})
+      << "a quiet flag is believed from its start";
+  EXPECT_EQ(effects_.events("session-lock-changed"), std::vector<Json>{Json(true)});
+  set_idle(0.1);
+  tick();
+  EXPECT_EQ(open_log_start(), now_text()) << "input under a believed flag is use again";
+  EXPECT_EQ(effects_.events("session-lock-changed"), (std::vector<Json>{Json(true), Json(false)}));
+}
+
 TEST_F(SessionGuardTest, ASleepOfMoreThanThirtySecondsCutsAtThePreviousTickButAStallIsCounted) {
   struct Case {
     std::chrono::seconds pause;
