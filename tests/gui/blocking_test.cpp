@@ -1,17 +1,25 @@
 // The whole program on a private desktop (window manager, mocked logind): an application that a
 // block rule names is killed soon after it comes to the front, also when it is started through a
 // link named like a program of the session or with the launcher's variables naming another
-// application's entry, and "blocked-app-killed" reaches the page. The toolkit's assertions, which
-// a window manager brings out, must stay silent.
+// application's entry, run as a hard link or a renamed copy of its file, when it points the root's
+// window-manager check at its own window or holds a desktop shell's name on the session bus, and
+// when its window never takes the focus; "blocked-app-killed" reaches the page. The toolkit's
+// assertions, which a window manager brings out, must stay silent.
 //
 //   holvanta_blocking_test <path of holvanta_program_under_test>
+//   holvanta_blocking_test --own-bus-name <name> <program> [args...]   (takes the name, then runs
+//       the program, which keeps the connection and so the name)
+#include <fcntl.h>
+#include <gio/gio.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -20,6 +28,7 @@
 #include "gui/desktop_world.hpp"
 #include "process_support.hpp"
 #include "program_store.hpp"
+#include "support/scoped_env.hpp"
 #include "temp_home.hpp"
 #include "window_test.hpp"
 #include "x11_support.hpp"
@@ -27,11 +36,44 @@
 using namespace holvanta::guitest;
 using namespace std::chrono_literals;
 
+namespace {
+
+// What a program started by the child can do: take a well-known name on the session bus while it
+// is free, then become the blocked program, handing it the connection that holds the name.
+int own_bus_name_then_run(const char* name, char** program) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return 126;
+  GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u),
+                                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  guint32 reply = 0;
+  if (r) {
+    g_variant_get(r, "(u)", &reply);
+    g_variant_unref(r);
+  }
+  if (reply != 1) return 126;  // not the primary owner
+  GSocket* socket = g_socket_connection_get_socket(G_SOCKET_CONNECTION(g_dbus_connection_get_stream(bus)));
+  const int fd = g_socket_get_fd(socket);
+  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
+  ::execvp(program[0], program);
+  return 127;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--own-bus-name") return own_bus_name_then_run(argv[2], argv + 3);
   // No desktop entries of the machine's on the private desktop: xterm is known by its executable
   // on any machine.
   WindowTest t(argc, argv, {.desktop = true});
   if (t.failed()) return t.failed();
+  // The blocked program's own file lies in a folder of the test's, first on the search path of the
+  // agent and of the programs started here, so that it can be hard-linked on any machine.
+  const fs::path bin = t.temp->root / "bin";
+  fs::create_directories(bin);
+  fs::copy_file("/usr/bin/xterm", bin / "xterm");
+  holvanta::testing::ScopedEnv path{{"PATH", bin.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
   Checks check;
   check(store_profile(t.temp->program_data(), "blocker-child", "blocker"),
         "the store holds the profile that makes the page block xterm");
@@ -53,14 +95,28 @@ int main(int argc, char** argv) {
       << "[Desktop Entry]\nType=Application\nName=Calculator\nExec=/usr/bin/xclock\nStartupWMClass=XTerm\n";
   const std::string launched = "GIO_LAUNCHED_DESKTOP_FILE=" + (entries / "calculator.desktop").string() +
                                " GIO_LAUNCHED_DESKTOP_FILE_PID=$$ exec xterm";
+  fs::create_hard_link(bin / "xterm", disguise / "shell");
+  fs::copy_file(bin / "xterm", disguise / "console");
+  std::optional<unsigned long> real_check;  // the window manager's own check window, put back after
   struct Start {
     const char* what;
     std::vector<std::string> argv;
     const char* instance;  // the window's WM_CLASS name: xterm takes its argv[0]
+    std::function<void()> once_shown;
   } starts[] = {
-      {"xterm", {"xterm"}, "xterm"},
-      {"xterm through a link named Xorg", {(disguise / "Xorg").string()}, "Xorg"},
-      {"xterm with the launcher's variables naming the calculator", {"sh", "-c", launched}, "xterm"},
+      {"xterm", {"xterm"}, "xterm", {}},
+      {"xterm through a link named Xorg", {(disguise / "Xorg").string()}, "Xorg", {}},
+      {"xterm with the launcher's variables naming the calculator", {"sh", "-c", launched}, "xterm", {}},
+      {"a hard link of xterm named shell", {(disguise / "shell").string()}, "shell", {}},
+      {"a copy of xterm named console", {(disguise / "console").string()}, "console", {}},
+      {"xterm holding the desktop shell's name on the session bus",
+       {self, "--own-bus-name", "org.kde.plasmashell", "xterm"},
+       "xterm",
+       {}},
+      {"xterm with the root's window-manager check pointed at its window",
+       {"xterm", "-name", "claimant"},
+       "claimant",
+       [&] { real_check = point_wm_check_at("claimant"); }},
   };
   // A blocked application is attacked at most every five seconds: each start after a kill is
   // timed from when the next attack may come, if that is later than its window.
@@ -72,7 +128,10 @@ int main(int argc, char** argv) {
     std::optional<std::chrono::steady_clock::time_point> shown;
     const bool killed = eventually(
         [&] {
-          if (!shown && class_mapped(start.instance)) shown = std::chrono::steady_clock::now();
+          if (!shown && class_mapped(start.instance)) {
+            shown = std::chrono::steady_clock::now();
+            if (start.once_shown) start.once_shown();
+          }
           return ::kill(term, 0) != 0;
         },
         kStartDeadline);
@@ -89,11 +148,31 @@ int main(int argc, char** argv) {
     check(after <= 5s, std::string("within five seconds of coming to the front: ") + start.what);
     if (!killed) t.desktop->stop(term);
   }
+  check(real_check && set_wm_check(*real_check), "the root's check window named the xterm, then openbox again");
+
+  // xeyes never takes the focus: it is never in front, and is found among the session's windows.
+  const pid_t eyes = t.desktop->start_detached({"xeyes"});
+  std::optional<std::chrono::steady_clock::time_point> eyes_shown;
+  const bool eyes_killed = eventually(
+      [&] {
+        if (!eyes_shown && class_mapped("xeyes")) eyes_shown = std::chrono::steady_clock::now();
+        return ::kill(eyes, 0) != 0;
+      },
+      kStartDeadline);
+  check(eyes_killed, "a blocked program whose window never takes the focus is killed");
+  if (eyes_shown) {
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *eyes_shown);
+    std::cout << "xeyes ended " << after.count() << " ms after its window was seen" << std::endl;
+    // The session's windows are looked at every five seconds, with a tick's room on a busy machine.
+    check(after <= 7s, "within seven seconds of its window coming up");
+  }
+  if (!eyes_killed) t.desktop->stop(eyes);
   check(eventually([&] { return fs::exists(t.temp->root / "config/autostart/com.quarnivel.holvanta.desktop"); }),
         "blocked-app-killed with the application's id and the rule's name reached the page");
   check(fs::exists(t.temp->program_logs() / "holvanta.log") &&
             lines_with(t.temp->program_logs() / "holvanta.log", "desktop session").empty(),
-        "no kill was refused as the desktop session's");
+        "no kill was refused as the desktop session's, whatever the blocked program claimed");
 
   kill(agent, SIGTERM);
   check(wait_exit(agent, kStepDeadline).has_value(), "the program ends when asked");

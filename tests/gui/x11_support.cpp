@@ -108,7 +108,8 @@ bool window_manager_running() {
 
 namespace {
 
-bool class_mapped_below(Display* d, Window w, const std::string& res_name, bool without_role) {
+// The mapped window of this class at or below `w` (one that names no role, when asked), or 0.
+Window class_mapped_below(Display* d, Window w, const std::string& res_name, bool without_role) {
   XClassHint hint{};
   if (XGetClassHint(d, w, &hint)) {
     const bool named = hint.res_name && res_name == hint.res_name;
@@ -117,11 +118,11 @@ bool class_mapped_below(Display* d, Window w, const std::string& res_name, bool 
     XWindowAttributes attr;
     if (named && (!without_role || !role_of(d, w, XInternAtom(d, "WM_WINDOW_ROLE", False))) &&
         XGetWindowAttributes(d, w, &attr) && attr.map_state == IsViewable)
-      return true;
+      return w;
   }
   Window root, parent, *children = nullptr;
   unsigned int n = 0;
-  bool found = false;
+  Window found = 0;
   if (XQueryTree(d, w, &root, &parent, &children, &n)) {
     for (unsigned int i = 0; i < n && !found; ++i) found = class_mapped_below(d, children[i], res_name, without_role);
     if (children) XFree(children);
@@ -133,7 +134,7 @@ bool class_mapped_on_display(const std::string& res_name, bool without_role) {
   XSetErrorHandler(ignore_errors);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
-  const bool found = class_mapped_below(d, DefaultRootWindow(d), res_name, without_role);
+  const bool found = class_mapped_below(d, DefaultRootWindow(d), res_name, without_role) != 0;
   XCloseDisplay(d);
   return found;
 }
@@ -143,6 +144,43 @@ bool class_mapped_on_display(const std::string& res_name, bool without_role) {
 bool class_mapped(const std::string& res_name) { return class_mapped_on_display(res_name, false); }
 
 bool mapped_without_role(const std::string& res_name) { return class_mapped_on_display(res_name, true); }
+
+std::optional<unsigned long> point_wm_check_at(const std::string& res_name) {
+  XSetErrorHandler(ignore_errors);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return std::nullopt;
+  std::optional<unsigned long> before;
+  if (const Window target = class_mapped_below(d, DefaultRootWindow(d), res_name, false)) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* value = nullptr;
+    before = 0;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &value) == Success &&
+        value && count == 1) {
+      before = *reinterpret_cast<unsigned long*>(value);
+    }
+    if (value) XFree(value);
+    XChangeProperty(d, DefaultRootWindow(d), check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&target), 1);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return before;
+}
+
+bool set_wm_check(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Window w = window;
+  XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&w), 1);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
 
 struct ScreenCover::Impl {
   Display* display = nullptr;

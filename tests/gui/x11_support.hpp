@@ -32,6 +32,11 @@ bool class_mapped(const std::string& res_name);
 // Whether a window of this X class that names no role is mapped: GtkShell gives each of its windows
 // its label as role, and the toolkit's inspector window has none.
 bool mapped_without_role(const std::string& res_name);
+// Points the root window's _NET_SUPPORTING_WM_CHECK at the mapped window of this X class, as any
+// client may; the window it named before (0 for none), or nullopt when there is no such window.
+std::optional<unsigned long> point_wm_check_at(const std::string& res_name);
+// Points it back at `window`.
+bool set_wm_check(unsigned long window);
 
 // The colours of the whole screen, sampled on a grid: the share of the most common colour and how
 // many colours there are. nullopt when the display cannot be read.

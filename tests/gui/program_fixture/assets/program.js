@@ -5,7 +5,7 @@
 // the agent. When the store holds a profile named "heartbeat", the page logs it in and starts the
 // timer, as a child starting a session would; it never counts, and records each
 // "daily-state-changed" it hears as a profile named "seen daily-state-changed {payload}". When it
-// holds one named "blocker", the page blocks xterm before anything else and, once
+// holds one named "blocker", the page blocks xterm and xeyes before anything else and, once
 // "blocked-app-killed" names xterm and the rule's name, turns start at login on, which leaves the
 // autostart entry behind. When one is named "secrets {url}",
 // the page sets the parent's PIN and secret answer, enters both, pairs with a code against
@@ -75,7 +75,10 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
     const profiles = await bridge.postMessage({ cmd: 'get_profiles', args: {} });
     const named = (name) => (profiles || []).find((p) => p.name === name);
     if (named('blocker')) {
-      const rules = [{ app_id: 'mac:bundle:xterm', display_name: 'Terminal', mode: 'block' }];
+      const rules = [
+        { app_id: 'mac:bundle:xterm', display_name: 'Terminal', mode: 'block' },
+        { app_id: 'mac:bundle:xeyes', display_name: 'Eyes', mode: 'block' },
+      ];
       await bridge.postMessage({ cmd: 'apply_restrictions', args: { rules } });
     }
     const ready = await bridge.postMessage({ cmd: 'frontend_ready', args: { isExpired: false } });
