@@ -118,6 +118,14 @@ int main(int argc, char** argv) {
        "claimant",
        [&] { real_check = point_wm_check_at("claimant"); }},
   };
+  // xeyes never takes the focus: it is never in front, and is found among the session's windows.
+  // Its rule is its own, so it is watched while the terminals come and go.
+  const pid_t eyes = t.desktop->start_detached({"xeyes"});
+  std::optional<std::chrono::steady_clock::time_point> eyes_shown, eyes_ended;
+  const auto watch_eyes = [&] {
+    if (!eyes_shown && class_mapped("xeyes")) eyes_shown = std::chrono::steady_clock::now();
+    if (!eyes_ended && ::kill(eyes, 0) != 0) eyes_ended = std::chrono::steady_clock::now();
+  };
   // A blocked application is attacked at most every five seconds: each start after a kill is
   // timed from when the next attack may come, if that is later than its window.
   std::optional<std::chrono::steady_clock::time_point> last_kill;
@@ -128,6 +136,7 @@ int main(int argc, char** argv) {
     std::optional<std::chrono::steady_clock::time_point> shown;
     const bool killed = eventually(
         [&] {
+          watch_eyes();
           if (!shown && class_mapped(start.instance)) {
             shown = std::chrono::steady_clock::now();
             if (start.once_shown) start.once_shown();
@@ -150,19 +159,13 @@ int main(int argc, char** argv) {
   }
   check(real_check && set_wm_check(*real_check), "the root's check window named the xterm, then openbox again");
 
-  // xeyes never takes the focus: it is never in front, and is found among the session's windows.
-  const pid_t eyes = t.desktop->start_detached({"xeyes"});
-  std::optional<std::chrono::steady_clock::time_point> eyes_shown;
-  const bool eyes_killed = eventually(
-      [&] {
-        if (!eyes_shown && class_mapped("xeyes")) eyes_shown = std::chrono::steady_clock::now();
-        return ::kill(eyes, 0) != 0;
-      },
-      kStartDeadline);
+  const bool eyes_killed = eventually([&] {
+    watch_eyes();
+    return eyes_ended.has_value();
+  });
   check(eyes_killed, "a blocked program whose window never takes the focus is killed");
-  if (eyes_shown) {
-    const auto after =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *eyes_shown);
+  if (eyes_shown && eyes_ended) {
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(*eyes_ended - *eyes_shown);
     std::cout << "xeyes ended " << after.count() << " ms after its window was seen" << std::endl;
     // The session's windows are looked at every five seconds, with a tick's room on a busy machine.
     check(after <= 7s, "within seven seconds of its window coming up");
