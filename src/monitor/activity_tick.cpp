@@ -114,6 +114,7 @@ void ActivityTicker::enforce(const ForegroundApp& app) {
   spec.process_name = rule->app_match;
   spec.pid = app.pid;
   if (app.pid && app.start_time != 0) spec.pid_start_time = app.start_time;
+  spec.with_descendants = true;
   const KillResult result = kill_matching_processes(platform_, spec);
   if (!result.matched()) {
     monitor_.forget_kill_attempt(rule->app_id);

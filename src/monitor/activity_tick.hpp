@@ -17,7 +17,8 @@
 // A blocked application (a rule for its id or any of its aliases, or for an id whose program its
 // process runs under another name: a hard link or a copy, `Platform::ids_of_same_program`, asked
 // once per process and rule set) is attacked through `kill_matching_processes` with the rule's id
-// and `app_match` and the window's pid with its start time, at most once per 5 s (monotonic) while
+// and `app_match` and the window's pid with its start time, with the processes they started (a
+// copy the program forked keeps its windows otherwise), at most once per 5 s (monotonic) while
 // something matches; when a process was really ended, "blocked-app-killed" {app_id, display_name
 // (the rule's)} is emitted (a refusal or a process that outlived the signal is only logged).
 //

@@ -11,6 +11,9 @@
 //    wanted name (`process_name` lower-cased, else the rest of a "win:exe:" `app_id`; an empty name
 //    matches nothing, a name that is not valid UTF-8 matches by id only). Each match is sent the
 //    kill signal.
+// With `with_descendants`, the processes that descend from a matched one (by the process table
+// read before any signal) are sent the kill signal too and reported with it; one that ended on
+// its own meanwhile is left out.
 // Pid 1 and lower and the agent itself are never signalled; the platform refuses its protected
 // processes (the session's own, other users', the agent's children and ancestors), which then show
 // in `matched_but_failed`, each refusal logged with its reason ("[kill] process {} not ended: {}").
@@ -38,6 +41,9 @@ struct KillSpec {
   // The start time of the process `pid` named when it was looked up (never read from JSON): a
   // process that now has that pid but started at another time is a newcomer and is left alone.
   std::optional<uint64_t> pid_start_time;
+  // The processes the matched ones started end with them (never read from JSON): a blocked
+  // program's own children are part of it, and a copy of it that it forked keeps its windows.
+  bool with_descendants = false;
 
   bool operator==(const KillSpec&) const = default;
 };

@@ -58,6 +58,7 @@ struct ProcessEntry {
   int32_t uid = -1;         // owner, -1 when unknown
   uint64_t start_time = 0;  // when the process started, in clock ticks after boot; 0 when unknown
   std::string name;         // the program's file name (the executable's, or a script's)
+  int32_t ppid = 0;         // the parent's pid; 0 when unknown
 };
 
 // The login session as the session manager reports it.

@@ -2,11 +2,11 @@
 // block rule names is killed soon after it comes to the front, also when it is started through a
 // link named like a program of the session or with the launcher's variables naming another
 // application's entry, run as a hard link or a renamed copy of its file, when it points the root's
-// window-manager check at its own window or holds a desktop shell's name on the session bus, and
-// when its window never takes the focus; "blocked-app-killed" reaches the page. The toolkit's
-// assertions, which a window manager brings out, must stay silent.
+// window-manager check at its own window or holds a desktop shell's name on the session bus, when
+// a forked copy of it keeps its window, and when its window never takes the focus; "blocked-app-killed" reaches the
+// page. The toolkit's assertions, which a window manager brings out, must stay silent.
 //
-//   holvanta_blocking_test <path of holvanta_program_under_test>
+//   holvanta_blocking_test <path of holvanta_program_under_test> <path of holvanta_fork_on_connect>
 //   holvanta_blocking_test --own-bus-name <name> <program> [args...]   (takes the name, then runs
 //       the program, which keeps the connection and so the name)
 #include <fcntl.h>
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   fs::copy_file("/usr/bin/xterm", bin / "xterm");
   holvanta::testing::ScopedEnv path{{"PATH", bin.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")}};
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string fork_on_connect = argc >= 3 ? argv[2] : "";
   Checks check;
   check(store_profile(t.temp->program_data(), "blocker-child", "blocker"),
         "the store holds the profile that makes the page block xterm");
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
        {self, "--own-bus-name", "org.kde.plasmashell", "xterm"},
        "xterm",
        {}},
+      {"a copy of xterm whose window a forked copy of it keeps",
+       {"env", "LD_PRELOAD=" + fork_on_connect, (disguise / "console").string(), "-name", "forked"},
+       "forked",
+       {}},
       {"xterm with the root's window-manager check pointed at its window",
        {"xterm", "-name", "claimant"},
        "claimant",
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
         kStartDeadline);
     const auto ended = std::chrono::steady_clock::now();
     check(killed, std::string("the blocked program is killed: ") + start.what);
+    check(eventually([&] { return !class_mapped(start.instance); }, std::chrono::seconds(10)),
+          std::string("and its window is gone: ") + start.what);
     // Unseen, the window lived less than one look: within the bound.
     auto from = shown.value_or(ended);
     if (last_kill) from = std::max(from, *last_kill + 5s);

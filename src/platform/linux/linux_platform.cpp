@@ -81,7 +81,9 @@ Status signal_exact(const ProcessEntry& entry, const KillContext& context) {
   return {};
 }
 
-ProcessEntry to_entry(const ProcessFacts& f) { return ProcessEntry{f.pid, f.uid, f.start_time, f.program().name}; }
+ProcessEntry to_entry(const ProcessFacts& f) {
+  return ProcessEntry{f.pid, f.uid, f.start_time, f.program().name, f.ppid};
+}
 
 class LinuxPlatform final : public Platform {
  public:

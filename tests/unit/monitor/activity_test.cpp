@@ -357,6 +357,27 @@ TEST_F(KillTest, ARefusalIsReportedAndNoSignalFollows) {
   EXPECT_EQ(kill_result_to_json(r).dump(), R"({"killed_pids":[],"matched_but_failed":[600]})");
 }
 
+// A blocked program's children end with it: a copy it forked keeps its windows otherwise. The
+// family is read before any signal, since a killed parent's children go to another parent.
+TEST_F(KillTest, WithDescendantsTheProcessesAMatchStartedEndWithIt) {
+  const std::vector<ProcessEntry> table = {{700, 1000, 1, "game", 1},      {701, 1000, 1, "copy", 700},
+                                           {702, 1000, 1, "helper", 701},  {703, 1000, 1, "gone", 700},
+                                           {704, 1000, 1, "guarded", 700}, {705, 1000, 1, "other", 1}};
+  platform_.set([&](FakePlatform::Answers& a) {
+    a.processes = table;
+    a.kill_results[703] = fail("process 703 is gone", ErrorKind::Io, ESRCH);
+    a.kill_results[704] = fail("refused to signal process 704, an ancestor of the agent");
+  });
+  KillSpec spec{700, "mac:bundle:game", std::nullopt, 1};
+  EXPECT_EQ(kill_matching_processes(platform_, spec), (KillResult{{700}, {}})) << "only when asked";
+  platform_.set([&](FakePlatform::Answers& a) { a.processes = table; });
+  platform_.clear_requests();
+  spec.with_descendants = true;
+  EXPECT_EQ(kill_matching_processes(platform_, spec), (KillResult{{700, 701, 702}, {704}}));
+  EXPECT_EQ(platform_.requests(),
+            (std::vector<std::string>{"kill 700", "kill 701", "kill 703", "kill 704", "kill 702"}));
+}
+
 TEST(KillSpecJson, OptionalNullableKeysAndTheReadersMismatch) {
   EXPECT_EQ(*kill_spec_from_json(Json::parse(R"({"pid":7,"app_id":null,"other":1})")), (KillSpec{7, {}, {}}));
   EXPECT_EQ(kill_spec_from_json(Json::parse(R"({"pid":"7"})")).error().message,
