@@ -109,12 +109,13 @@ int main(int argc, char** argv) {
       {"xterm through a link named Xorg", {(disguise / "Xorg").string()}, "Xorg", {}},
       {"xterm with the launcher's variables naming the calculator", {"sh", "-c", launched}, "xterm", {}},
       {"a hard link of xterm named shell", {(disguise / "shell").string()}, "shell", {}},
-      {"a copy of xterm named console", {(disguise / "console").string()}, "console", {}},
       {"xterm holding the desktop shell's name on the session bus",
        {self, "--own-bus-name", "org.kde.plasmashell", "xterm"},
        "xterm",
        {}},
-      {"a copy of xterm whose window a forked copy of it keeps",
+      // A renamed copy, which also forks once it has opened its display and keeps its window in
+      // the forked copy.
+      {"a copy of xterm named console whose window a forked copy of it keeps",
        {"env", "LD_PRELOAD=" + fork_on_connect, (disguise / "console").string(), "-name", "forked"},
        "forked",
        {}},
