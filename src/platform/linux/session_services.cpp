@@ -1,13 +1,13 @@
 #include "platform/linux/session_services.hpp"
 
-#include "platform/linux/process_table.hpp"
-
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/linux/process_table.hpp"
 
 namespace holvanta {
 namespace {
@@ -322,8 +322,17 @@ std::optional<SessionState> SessionServices::session_state() {
   }
   // The flag any program of the session's user may set: believed outright only with a screen
   // locker that shows the lock.
+  // The saver is asked when the flag is raised and then every few seconds while it stands.
   const auto with_locker = [&](std::optional<SessionState> s) {
-    if (s && s->screen_locked) s->locker_unseen = !screensaver_active().value_or(false);
+    if (!s || !s->screen_locked) {
+      saver_seen_.reset();
+      return s;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!saver_seen_ || now - saver_seen_->first >= kSaverRecheckAfter) {
+      saver_seen_.emplace(now, screensaver_active().value_or(false));
+    }
+    s->locker_unseen = !saver_seen_->second;
     return s;
   };
   if (auto path = logind_session()) {

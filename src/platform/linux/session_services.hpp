@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -41,6 +42,8 @@ class SessionServices {
   static constexpr auto kCallTimeout = std::chrono::milliseconds(300);
   // A change signal that went missing is made good after this long.
   static constexpr auto kRecheckAfter = std::chrono::seconds(60);
+  // While the locked flag stands, the screen saver is asked again this often.
+  static constexpr auto kSaverRecheckAfter = std::chrono::seconds(5);
 
   // Programs that claim a free name on the bus (a screen saver) are believed only when they
   // started before `trusted_before` (clock ticks after boot, as `ProcessFacts::start_time`).
@@ -87,8 +90,10 @@ class SessionServices {
   const uint64_t trusted_before_;
   std::mutex mu_;
   std::map<std::string, bool> trusted_owners_;  // guarded by mu_; a saver's unique bus name -> ran before the agent
-  GDBusConnection* system_ = nullptr;           // guarded by mu_
-  GDBusConnection* session_ = nullptr;          // guarded by mu_
+  // guarded by mu_; when a trusted saver was last asked while the locked flag stood, and its answer
+  std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> saver_seen_;
+  GDBusConnection* system_ = nullptr;                             // guarded by mu_
+  GDBusConnection* session_ = nullptr;                            // guarded by mu_
   std::chrono::steady_clock::time_point system_retry_{};          // guarded by mu_
   std::chrono::steady_clock::time_point session_retry_{};         // guarded by mu_
   std::optional<std::string> session_path_;                       // guarded by mu_
