@@ -30,7 +30,7 @@ Result<Json> get_account_info(const AppHandle& app, AppState& state) {
   if (!client) return fail("not_registered");
   auto reply = client->device_rpc("device_get_account", Json::object(), ReadRule::Plain);
   if (!reply) return fail(reply.error().display());
-  auto account = success_reply(std::move(*reply), "unknown");
+  auto account = client->success(std::move(*reply), "unknown");
   if (!account) return fail(account.error().detail);
   return std::move(*account);
 }

@@ -52,7 +52,7 @@ Result<Json> send_feedback(const AppHandle& app, AppState& state, std::string_vi
   }
   if (reply_succeeded(*reply)) return Json(nullptr);
   const std::string refusal = reply_error(*reply).value_or("send_failed");
-  log::warn(log_target::kCommandsFeedback, "[Feedback] server refused: {}", refusal);
+  log::warn(log_target::kCommandsFeedback, "[Feedback] server refused: {}", client->error_text(*reply, "send_failed"));
   if (refusal.find("rate_limited") != std::string::npos) return fail("rate_limited");
   if (refusal.find("invalid_email") != std::string::npos) return fail("invalid_email");
   return fail("send_failed");

@@ -94,10 +94,12 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
                                        const PairingRequest& request) {
   Database& db = *state.db;
   auto client = new_supabase_client(request.supabase_url, request.supabase_anon_key, std::move(http));
+  client.add_secret(request.code);
 
   std::optional<std::string> local_child;
   if (auto profiles = list_profiles(db); profiles && !profiles->empty()) local_child = profiles->front().name;
   const std::string token = new_uuid_v4();
+  client.add_secret(token);
   Json body = {{"pairing_code", request.code},
                {"p_device_name", device_host_name()},
                {"p_os_type", "macos"},
@@ -112,7 +114,7 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
   }
   const Json& r = *reply;
   if (!reply_succeeded(r))
-    return PairingResult::failure("Registration failed: " + reply_error(r).value_or("Unknown error"));
+    return PairingResult::failure("Registration failed: " + client.error_text(r, "Unknown error"));
 
   PairingResult result;
   result.success = true;

@@ -41,7 +41,7 @@ Json serialize_activity_events(const std::vector<ActivitySegment>& segments) {
 SbResult<int64_t> insert_activity_events(const SyncService& service, const Json& events) {
   HV_ASSIGN(auto reply, service.client.device_rpc_raw("device_insert_activity_events",
                                                       Json{{"p_device_id", service.device_id}, {"p_events", events}}));
-  if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
+  if (!is_2xx(reply.status)) return std::unexpected(api_error(reply));
   return accepted_count(reply.body);
 }
 

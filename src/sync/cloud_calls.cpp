@@ -23,6 +23,11 @@ SbResult<Json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string
                                        const std::optional<std::string>& secret_answer,
                                        const std::optional<PinProof>& proof) {
   if (!client.device_token()) return std::unexpected(SupabaseError::not_registered());
+  // What a refusal quotes back of these stays out of its error text.
+  SupabaseClient call = client;
+  call.add_secret(std::string(pin));
+  if (secret_answer) call.add_secret(*secret_answer);
+  if (proof) call.add_secret(proof->value);
   Json body = Json::object();
   body["p_pin"] = std::string(pin);
   if (secret_question && secret_answer) {
@@ -33,11 +38,11 @@ SbResult<Json> set_parent_pin_in_cloud(const SupabaseClient& client, std::string
   if (proof) {
     body[proof->kind == PinProof::Kind::CurrentPin ? "p_current_pin" : "p_recovery_answer"] = proof->value;
   }
-  auto reply = client.device_rpc_raw("device_set_parent_pin", body);
-  if (reply && reply->status == 404 && proof) reply = client.device_rpc_raw("device_set_parent_pin", short_body);
+  auto reply = call.device_rpc_raw("device_set_parent_pin", body);
+  if (reply && reply->status == 404 && proof) reply = call.device_rpc_raw("device_set_parent_pin", short_body);
   HV_ASSIGN(auto value, read_plain(reply));
   // Only an explicit refusal fails: the older backend answers without "success".
-  if (lenient::boolean(value, "success") == false) return success_reply(std::move(value), "unknown");
+  if (lenient::boolean(value, "success") == false) return call.success(std::move(value), "unknown");
   return value;
 }
 
@@ -100,23 +105,24 @@ SyncExpected<void> push_profiles(const SupabaseClient& client, Database& db) {
   int skipped = 0;
   for (const auto& p : *locals) {
     if (p.name == "Parent") {
-      log::print("[Sync] Skipping 'Parent' profile: {}", p.id);
+      log::print("[Sync] Skipping 'Parent' profile: {}", reply_excerpt(p.id));
       ++skipped;
     } else if (p.name == "Child") {
-      log::print("[Sync] Skipping default 'Child' profile: {}", p.id);
+      log::print("[Sync] Skipping default 'Child' profile: {}", reply_excerpt(p.id));
       ++skipped;
     } else if (cloud_ids.contains(p.id)) {
-      log::print("[Sync] Skipping cloud profile: {} ({})", p.name, p.id);
+      log::print("[Sync] Skipping cloud profile: {} ({})", reply_excerpt(p.name), reply_excerpt(p.id));
       ++skipped;
     } else {
       Json params = {{"p_id", p.id}, {"p_family_id", family}, {"p_name", p.name}};
       params["p_avatar_url"] = json_or_null(p.avatar_url);
       auto sent = client.device_rpc("device_upsert_profile", std::move(params), ReadRule::Plain);
       if (!sent) {
-        log::print("[Sync] ERROR: {}", fmt::format("Failed to push profile {}: {}", p.name, sent.error().display()));
+        log::print("[Sync] ERROR: {}",
+                   fmt::format("Failed to push profile {}: {}", reply_excerpt(p.name), sent.error().display()));
         return std::unexpected(SyncError::from(sent.error()));
       }
-      log::print("[Sync] Successfully pushed profile: {} ({})", p.name, p.id);
+      log::print("[Sync] Successfully pushed profile: {} ({})", reply_excerpt(p.name), reply_excerpt(p.id));
       ++pushed;
     }
   }

@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kNewerParams[] = {"p_off_timer_minutes", "p_manual_limit_minutes", "p_is_counting",
                                         "p_app_version"};
 
-SyncExpected<Json> read_push_reply(const HttpResponse& reply) {
-  auto r = read_reply(reply, ReadRule::Success);
+SyncExpected<Json> read_push_reply(const SupabaseClient& client, const HttpResponse& reply) {
+  auto r = client.read(reply, ReadRule::Success);
   if (!r) return std::unexpected(SyncError::from(r.error()));
   return std::move(*r);
 }
@@ -52,12 +52,12 @@ SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailySta
   Json body = daily_state_push_body(day, child_id, timer_is_counting(day, flags));
   auto first = client.device_rpc_raw("device_upsert_daily_state", body);
   if (!first) return std::unexpected(SyncError::from(first.error()));
-  if (is_2xx(first->status)) return read_push_reply(*first);
+  if (is_2xx(first->status)) return read_push_reply(client, *first);
 
   const std::string& text = first->body;
   bool older = text.find("PGRST202") != std::string::npos;
   for (const char* p : kNewerParams) older = older || text.find(p) != std::string::npos;
-  if (!older) return std::unexpected(SyncError::from(SupabaseError::api(text)));
+  if (!older) return std::unexpected(SyncError::from(api_error(*first)));
 
   log::warn(
       log_target::kSupabaseClient,
@@ -65,7 +65,7 @@ SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailySta
   for (const char* p : kNewerParams) body.erase(p);
   auto second = client.device_rpc_raw("device_upsert_daily_state", body);
   if (!second) return std::unexpected(SyncError::from(second.error()));
-  return read_push_reply(*second);
+  return read_push_reply(client, *second);
 }
 
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,

@@ -28,7 +28,7 @@ SyncExpected<uint64_t> upsert_installed_apps(const SyncService& service, const J
   auto reply = service.client.device_rpc_raw("device_upsert_installed_apps",
                                              Json{{"p_apps", apps}, {"p_device_id", service.device_id}});
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
-  if (!is_2xx(reply->status)) return std::unexpected(SyncError::from(SupabaseError::api(reply->body)));
+  if (!is_2xx(reply->status)) return std::unexpected(SyncError::from(api_error(*reply)));
   auto count = parse_json(reply->body);
   return count && count->is_number_unsigned() ? count->get<uint64_t>() : 0;
 }

@@ -32,6 +32,7 @@ SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url,
   req.headers = headers(prefer);
   req.body = std::move(body);
   req.cancel = cancel_;
+  req.max_body_bytes = kMaxReplyBytes;
   // A stopped owner sends nothing more; the transport only notices a cancel once a transfer runs.
   if (cancel_ && cancel_->load()) return std::unexpected(SupabaseError::request("request cancelled"));
   if (deadline_) {
@@ -49,7 +50,40 @@ SbResult<HttpResponse> SupabaseClient::send(std::string method, std::string url,
     e.timed_out = reply.error().code == kTransportTimedOut;
     return std::unexpected(e);
   }
+  // A refusal may quote the request back (PostgREST names the value it could not read).
+  if (!is_2xx(reply->status)) reply->body = redact(reply->body);
   return std::move(*reply);
+}
+
+std::string SupabaseClient::redact(std::string_view text) const {
+  std::string out(text);
+  auto hide = [&out](std::string_view secret) {
+    // Shorter values would hide ordinary words; no real credential is that short.
+    if (secret.size() < 6) return;
+    for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 10))
+      out.replace(at, secret.size(), "[redacted]");
+  };
+  hide(anon_key_);
+  if (device_token_) hide(*device_token_);
+  for (const auto& s : secrets_) hide(s);
+  return out;
+}
+
+std::string SupabaseClient::error_text(const Json& reply, std::string_view fallback) const {
+  const Json* error = lenient::member(reply, "error");
+  if (!error || !error->is_string()) return std::string(fallback);
+  return reply_excerpt(redact(error->get_ref<const std::string&>()));
+}
+
+SbResult<Json> SupabaseClient::success(Json reply, std::string_view fallback) const {
+  if (reply_succeeded(reply)) return reply;
+  return std::unexpected(SupabaseError::api(error_text(reply, fallback)));
+}
+
+SbResult<Json> SupabaseClient::read(const HttpResponse& reply, ReadRule rule) const {
+  if (rule != ReadRule::Success || !is_2xx(reply.status)) return read_reply(reply, rule);
+  HV_ASSIGN(auto value, read_reply(reply, ReadRule::Plain));
+  return success(std::move(value));
 }
 
 namespace {
@@ -130,7 +164,7 @@ SbResult<HttpResponse> SupabaseClient::rpc_raw(std::string_view name, const Json
 
 SbResult<Json> SupabaseClient::rpc(std::string_view name, const Json& body, ReadRule rule) const {
   HV_ASSIGN(auto reply, rpc_raw(name, body));
-  return read_reply(reply, rule);
+  return read(reply, rule);
 }
 
 SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, Json params) const {
@@ -142,7 +176,7 @@ SbResult<HttpResponse> SupabaseClient::device_rpc_raw(std::string_view name, Jso
 
 SbResult<Json> SupabaseClient::device_rpc(std::string_view name, Json params, ReadRule rule) const {
   HV_ASSIGN(auto reply, device_rpc_raw(name, std::move(params)));
-  return read_reply(reply, rule);
+  return read(reply, rule);
 }
 
 SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view table, std::string_view query,
@@ -151,7 +185,7 @@ SbResult<Json> SupabaseClient::rest(std::string_view method, std::string_view ta
   if (!query.empty()) url += "?" + std::string(query);
   bool prefer = method == "POST" || method == "PATCH";
   HV_ASSIGN(auto reply, send(std::string(method), std::move(url), body ? wire_text(*body) : std::string(), prefer));
-  return read_reply(reply, rule);
+  return read(reply, rule);
 }
 
 bool reply_succeeded(const Json& reply) { return lenient::boolean(reply, "success") == true; }
@@ -169,8 +203,19 @@ SupabaseError decode_error(const Error& parse) {
   return SupabaseError::request("error decoding response body");
 }
 
+SupabaseError api_error(const HttpResponse& reply) {
+  SupabaseError e = SupabaseError::api(reply.body);
+  // PostgREST's error objects are a few hundred bytes; a larger body is not read as one.
+  if (reply.body.size() <= 64u << 10) {
+    if (auto parsed = parse_json(reply.body)) {
+      if (auto code = lenient::text(*parsed, "code")) e.code = reply_excerpt(*code);
+    }
+  }
+  return e;
+}
+
 SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule) {
-  if (!is_2xx(reply.status)) return std::unexpected(SupabaseError::api(reply.body));
+  if (!is_2xx(reply.status)) return std::unexpected(api_error(reply));
   if (rule == ReadRule::StatusOnly) return Json(nullptr);
   auto parsed = parse_json(reply.body);
   if (!parsed) return std::unexpected(decode_error(parsed.error()));
@@ -220,7 +265,7 @@ SbResult<Json> call_rpc_with_child_id(const SupabaseClient& client, std::string_
     HV_ASSIGN(auto second, client.device_rpc_raw(name, body));
     return read_reply(second, ReadRule::Plain);
   }
-  return std::unexpected(SupabaseError::api(text));
+  return std::unexpected(api_error(first));
 }
 
 }  // namespace holvanta

@@ -17,6 +17,12 @@
 // client has none. The client never retries; the one-time schema resends live with the calls that
 // have them (`call_rpc_with_child_id` here, the daily-state push). Never logs tokens, keys or bodies.
 //
+// Every reply is capped at kMaxReplyBytes (a longer one fails as RequestError). The body of a reply
+// with a status outside 200..299 has the client's credentials (anon key, device token, and what
+// `add_secret` named) replaced by "[redacted]" before anyone reads it, and an error text made from
+// a reply holds an excerpt of it only (`reply_excerpt`); `redact`, `error_text` and `success` do
+// the same for error texts that callers build from a 2xx reply.
+//
 // A client may carry a deadline (all its requests end by then) and a cancel flag (shutdown).
 // Not thread-safe to mutate; const calls may run from one thread at a time per client.
 #pragma once
@@ -39,6 +45,10 @@ namespace holvanta {
 struct DeviceConfig;
 
 enum class ReadRule { Plain, Success, SingleRow, StatusOnly };
+
+// The largest reply the client reads. The largest real one, a page of 200 messages of 1000
+// characters each, is under 1 MB; a reply held as a JSON value costs many times its size.
+inline constexpr size_t kMaxReplyBytes = 2u << 20;
 class SupabaseClient {
  public:
   SupabaseClient(std::string url, std::string anon_key, std::shared_ptr<Transport> http);
@@ -52,6 +62,17 @@ class SupabaseClient {
   // start after it fails at once with "Timeout was reached".
   void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
   void set_cancel(std::shared_ptr<const std::atomic<bool>> cancel) { cancel_ = std::move(cancel); }
+
+  // A credential this client sends in a body (a pairing code, a new token), kept out of error texts.
+  void add_secret(std::string secret) { secrets_.push_back(std::move(secret)); }
+  // `text` with every credential of this client replaced by "[redacted]".
+  std::string redact(std::string_view text) const;
+  // The excerpt of a reply's "error" text (else `fallback`) without credentials.
+  std::string error_text(const Json& reply, std::string_view fallback) const;
+  // The reading rule Success on a parsed reply, its error text redacted.
+  SbResult<Json> success(Json reply, std::string_view fallback = "Unknown error") const;
+  // Reads a reply by a rule, as every call of this client does.
+  SbResult<Json> read(const HttpResponse& reply, ReadRule rule) const;
 
   std::vector<std::pair<std::string, std::string>> headers(bool prefer_representation = false) const;
 
@@ -76,6 +97,7 @@ class SupabaseClient {
   std::shared_ptr<Transport> http_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::shared_ptr<const std::atomic<bool>> cancel_;
+  std::vector<std::string> secrets_;
 };
 
 // The receiver of every sync step: a client with the device token, and the backend's device id.
@@ -104,7 +126,8 @@ std::string postgrest_value(std::string_view value);
 std::string postgrest_list(const std::vector<std::string>& values);
 
 // Replies shaped {"success": bool, "error": text, ...}, read one way everywhere: succeeded only
-// when "success" is the boolean true; the error is "error" when it is a string.
+// when "success" is the boolean true; the error is "error" when it is a string (whole: for
+// decisions; an error text takes `SupabaseClient::error_text`).
 bool reply_succeeded(const Json& reply);
 std::optional<std::string> reply_error(const Json& reply);
 // The reading rule Success on a parsed reply: the reply whole, or ApiError with its error text,
@@ -113,7 +136,10 @@ SbResult<Json> success_reply(Json reply, std::string_view fallback = "Unknown er
 
 // The RequestError of a 2xx body that `parse_json` refused.
 SupabaseError decode_error(const Error& parse);
-// Reads one reply by a rule (pure; the client uses it for every call).
+// The ApiError of a reply whose status is outside 200..299: an excerpt of its body, and the "code"
+// of a PostgREST error object.
+SupabaseError api_error(const HttpResponse& reply);
+// Reads one reply by a rule (pure; the client reads through `SupabaseClient::read`).
 SbResult<Json> read_reply(const HttpResponse& reply, ReadRule rule);
 inline bool is_2xx(long status) { return status >= 200 && status <= 299; }
 

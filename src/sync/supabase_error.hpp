@@ -2,15 +2,28 @@
 //
 // `SupabaseError` is what a backend call fails with; `SyncError` is what a sync step or a cloud
 // command that runs steps fails with. `display()` gives the text the interface and the log see.
+// An ApiError keeps only an excerpt of the reply it was made from (`reply_excerpt`): a reply can
+// be megabytes long, and its text ends up in error texts, on standard output and in the log files.
 // Plain values; no thread concerns.
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace holvanta {
+
+// How much of a reply an error text or a log line keeps: all of a PostgREST error object, never a
+// whole body.
+inline constexpr size_t kReplyExcerptBytes = 300;
+
+// At most kReplyExcerptBytes of `text`, cut on a character boundary and marked with the number of
+// bytes left out; control characters become spaces, so that a reply can never start a log line
+// of its own.
+std::string reply_excerpt(std::string_view text);
 
 struct SupabaseError {
   enum class Kind {
@@ -23,9 +36,10 @@ struct SupabaseError {
   Kind kind = Kind::RequestError;
   std::string detail;      // the payload text of RequestError, ApiError and SerializationError
   bool timed_out = false;  // RequestError: the request ran out of time
+  std::string code;        // ApiError from a status: the "code" of the PostgREST error object, if any
 
-  static SupabaseError request(std::string d) { return {Kind::RequestError, std::move(d)}; }
-  static SupabaseError api(std::string d) { return {Kind::ApiError, std::move(d)}; }
+  static SupabaseError request(std::string d) { return {Kind::RequestError, reply_excerpt(d)}; }
+  static SupabaseError api(std::string_view d) { return {Kind::ApiError, reply_excerpt(d)}; }
   static SupabaseError not_registered() { return {Kind::NotRegistered, {}}; }
 
   std::string display() const;

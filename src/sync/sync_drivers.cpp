@@ -80,7 +80,7 @@ SyncResult run_full_sync(const SyncSteps& steps, const SyncService& service, Pro
     if (!pulled) return stopped(pulled.error());
     out.settings_updated = pulled->applied;
     if (pulled->new_active_profile_id && pulled->new_active_profile_id != profile) {
-      log::print("[Sync] Active profile ID changed to {}", *pulled->new_active_profile_id);
+      log::print("[Sync] Active profile ID changed to {}", reply_excerpt(*pulled->new_active_profile_id));
       profile = pulled->new_active_profile_id;
       out.active_profile_id = profile;
     }

@@ -80,7 +80,7 @@ SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Data
     if (created) {
       if (auto st = set_request_cloud_id(db, r.id, created->id); !st)
         return std::unexpected(SyncError::db(st.error().message));
-      log::print("[Sync] Time request local_id={} synced as {}", r.id, created->id);
+      log::print("[Sync] Time request local_id={} synced as {}", r.id, reply_excerpt(created->id));
       continue;
     }
     std::string text = created.error().display();
@@ -91,7 +91,8 @@ SyncExpected<void> retry_unsynced_time_requests(const SyncService& service, Data
       if (open && *open) {
         if (auto st = set_request_cloud_id(db, r.id, (*open)->id); !st)
           return std::unexpected(SyncError::db(st.error().message));
-        log::print("[Sync] Time request local_id={} linked to the pending request {}", r.id, (*open)->id);
+        log::print("[Sync] Time request local_id={} linked to the pending request {}", r.id,
+                   reply_excerpt((*open)->id));
         continue;
       }
       if (!open) {
@@ -120,7 +121,8 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
     if (id.empty()) continue;
     const std::string owner = lenient::text(e, "child_id").value_or("");
     if (owner != child_id) {
-      log::print("[Sync] Skipping time request {} - belongs to {} but active profile is {}", id, owner, child_id);
+      log::print("[Sync] Skipping time request {} - belongs to {} but active profile is {}", reply_excerpt(id),
+                 reply_excerpt(owner), child_id);
       continue;
     }
     const int32_t minutes = lenient::int32_low(e, "requested_minutes").value_or(0);
@@ -128,7 +130,7 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
       (void)mark_request_applied(service.client, id);
       continue;
     }
-    log::info(log_target::kSupabaseSync, "[Sync] Applying time request {}: {} min", id, minutes);
+    log::info(log_target::kSupabaseSync, "[Sync] Applying time request {}: {} min", reply_excerpt(id), minutes);
     (void)update_request_status(db, clock, id, "approved");
     const bool manual = lenient::text(e, "reason").value_or("") == "manual_adjustment";
     auto applied = apply_approved_request(db, clock, id, child_id, [&](DailyState& day) {
@@ -136,8 +138,8 @@ SyncExpected<int32_t> apply_approved_requests(const SyncService& service, Databa
     });
     if (!applied) return std::unexpected(SyncError::db(applied.error().message));
     if (auto marked = mark_request_applied(service.client, id); !marked) {
-      log::warn(log_target::kSupabaseSync, "[Sync] could not report request {} as applied, retrying later: {}", id,
-                marked.error().display());
+      log::warn(log_target::kSupabaseSync, "[Sync] could not report request {} as applied, retrying later: {}",
+                reply_excerpt(id), marked.error().display());
     }
     // Recorded by an earlier run that this one could not see: reported again, not counted again.
     if (*applied) sum += minutes;
@@ -173,7 +175,7 @@ void cleanup_time_requests_daily(const SyncService& service, Database& db, const
   SbResult<HttpResponse> outcome = first;
   if (first && !is_2xx(first->status)) outcome = service.client.rpc_raw("cleanup_old_time_requests", Json::object());
   if (!outcome || !is_2xx(outcome->status)) {
-    SupabaseError e = outcome ? SupabaseError::api(outcome->body) : outcome.error();
+    SupabaseError e = outcome ? api_error(*outcome) : outcome.error();
     log::warn(log_target::kSupabaseSync, "[Sync] time-requests cloud cleanup rpc failed: {}", e.display());
     return;
   }

@@ -78,7 +78,7 @@ SbResult<std::vector<TimeRequest>> fetch_time_requests(const SupabaseClient& cli
     } else {
       const Json* id = lenient::member(row, "id");
       log::warn(log_target::kSupabaseSync, "[Sync] Skipping unreadable time request row: {}",
-                id ? id->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string("(no id)"));
+                id ? reply_excerpt(id->dump(-1, ' ', false, Json::error_handler_t::replace)) : std::string("(no id)"));
     }
   }
   return out;

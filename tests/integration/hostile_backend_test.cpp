@@ -26,6 +26,7 @@
 #include "app/sync_steps.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "family/exit_flush.hpp"
+#include "family/pairing.hpp"
 #include "monitor/monitor_effects.hpp"
 #include "monitor/session_guard.hpp"
 #include "platform/fake/fake_platform.hpp"
@@ -33,11 +34,14 @@
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
+#include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 #include "support/silent_effects.hpp"
 #include "support/test_app.hpp"
+#include "sync/config_pull.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
+#include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -443,6 +447,76 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
 #else
   (void)rss_before;
 #endif
+}
+
+// What a reply may put into an error text or a log line: a few hundred bytes of it at most, and
+// never the device's credentials, however large the reply or whatever it quotes back.
+TEST(HostileReplies, ErrorTextsAndLogLinesKeepAFewHundredBytesOfAReplyAndNoCredential) {
+  const std::string token = "6f1c2a9e-5b7d-4e3a-9c81-0d2f4b6a8e17";
+  const std::string code = "KQ7XW2PL";
+  const std::string key = testing::kFakeAnonKey;
+  struct Case {
+    const char* name;
+    RouteScript reply;
+    bool few_routes = false;  // the calls of a pass that read a reply each way, not all of them
+  };
+  const Case cases[] = {
+      {"a 15 MB error body", {.status = 503, .body = std::string(15u << 20, 'x')}, true},
+      {"a 1.9 MB error body", {.status = 503, .body = std::string(1900u << 10, 'x')}, true},
+      {"a 400 that quotes the credentials",
+       {.status = 400,
+        .body = R"({"code":"22P02","message":"invalid input syntax for type uuid: \")" + token + R"(\" key )" + key +
+                " code " + code + "\n[Sync] forged line\"}"}},
+      {"a refusal that quotes them",
+       {.status = 200,
+        .body = R"({"success":false,"error":"device )" + token + " key " + key + " code " + code +
+                std::string(4096, '!') + R"("})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackendFixture env;
+    auto clock = std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2026-03-14T09:00:00Z"));
+    TestApp t{clock};
+    env.attach(t.app);
+    t.pair_with(env.backend, token, kChild);
+    ASSERT_TRUE(upsert_profile(t.db(), kChild, "Ada", std::nullopt));
+    t.app.state->active_profile_id->set(std::string(kChild));
+    auto log = insert_usage_log(t.db(), kChild, "2026-03-14", "2026-03-14T08:00:00+00:00");
+    ASSERT_TRUE(log && end_usage_log(t.db(), *log, "2026-03-14T08:30:00+00:00", 30.0));
+    for (const auto& path : routes()) {
+      const bool few = path == "/rest/v1/rpc/device_get_config" || path == "/rest/v1/usage_logs" ||
+                       path == "/rest/v1/rpc/device_upsert_daily_state";
+      if (few || !c.few_routes) env.backend.script(path, c.reply);
+    }
+    env.backend.script("/rest/v1/rpc/register_device_with_code", c.reply);
+
+    testing::LogCapture logs;
+    std::vector<std::string> texts;
+    SyncScheduler scheduler(t.app, compose_sync_steps(t.app), t.app.process->sync_signal);
+    EXPECT_EQ(scheduler.tick().bits, JOB_ALL);
+    auto service = sync_service_from_config(t.db(), env.transport());
+    ASSERT_TRUE(service);
+    auto pulled = pull_config(*service, t.db(), std::string(kChild), nullptr);
+    if (!pulled) texts.push_back(pulled.error().display());
+    for (const auto& line : logs.messages()) texts.push_back(line);
+    EXPECT_GT(texts.size(), 5u);
+    for (const auto& text : texts) {
+      EXPECT_LE(text.size(), 600u) << text.substr(0, 200);
+      for (const auto& secret : {token, key}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+      EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    }
+
+    // Pairing sends the code and a new token of its own; the reply may quote either.
+    auto paired = pair_with_family(*t.app.state, *clock, env.transport(), {code, env.backend.url(), key});
+    ASSERT_TRUE(paired);
+    EXPECT_FALSE(paired->success);
+    const std::string refusal = paired->error.value_or("");
+    const auto sent = env.backend.requests_to("/rest/v1/rpc/register_device_with_code");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LE(refusal.size(), 600u);
+    for (const auto& secret : {sent[0].json.value("p_device_token", std::string("?")), key, code})
+      EXPECT_EQ(refusal.find(secret), std::string::npos) << refusal;
+  }
 }
 
 }  // namespace

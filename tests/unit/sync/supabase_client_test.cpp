@@ -41,6 +41,25 @@ TEST(ReadingRules, EachRuleReadsRepliesAsSpecified) {
   }
 }
 
+// An error text keeps the head of a reply: whole characters only, and no line breaks of its own.
+TEST(ErrorTexts, AReplyExcerptIsCutOnACharacterAndKeepsToOneLine) {
+  const std::string a299(299, 'a');
+  struct Case {
+    std::string reply;
+    std::string excerpt;
+  };
+  const Case cases[] = {
+      {R"({"message":"JWT expired"})", R"({"message":"JWT expired"})"},
+      {std::string(300, 'x'), std::string(300, 'x')},
+      {std::string(400, 'x'), std::string(300, 'x') + "... (100 more bytes)"},
+      {a299 + "\xc3\xa9", a299 + "... (2 more bytes)"},  // "é" would end past the cut
+      {a299 + "\xe2\x82\xac!", a299 + "... (4 more bytes)"},
+      {"line\n[Sync] forged\r\x1b[0m", "line [Sync] forged  [0m"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reply_excerpt(c.reply), c.excerpt) << c.reply.substr(0, 40);
+  EXPECT_EQ(SupabaseError::api(std::string(1u << 20, 'y')).display().size(), 11u + 300u + 24u);
+}
+
 TEST(ErrorTexts, SyncErrorsNestTheClientText) {
   EXPECT_EQ(SyncError::from(SupabaseError::not_registered()).display(), "Supabase error: Not registered");
   EXPECT_EQ(SyncError::from(SupabaseError::api("x")).display(), "Supabase error: API error: x");
