@@ -37,29 +37,40 @@ void sip_round(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
   v2 = rotl(v2, 32);
 }
 
-uint64_t siphash13(const std::string& data) {
-  uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
-           v3 = 0x7465646279746573ULL;
-  const size_t full = data.size() / 8 * 8;
-  auto load = [&](size_t at, size_t n) {
-    uint64_t m = 0;
-    for (size_t i = 0; i < n; ++i) m |= static_cast<uint64_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
-    return m;
-  };
-  for (size_t at = 0; at < full; at += 8) {
-    uint64_t m = load(at, 8);
-    v3 ^= m;
-    sip_round(v0, v1, v2, v3);
-    v0 ^= m;
+// SipHash-1-3 with both keys zero, fed piece by piece.
+class SipHash13 final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char c) override { add(static_cast<unsigned char>(c)); }
+  void write_characters(const char* s, std::size_t length) override {
+    for (std::size_t i = 0; i < length; ++i) add(static_cast<unsigned char>(s[i]));
   }
-  uint64_t last = (static_cast<uint64_t>(data.size()) << 56) | load(full, data.size() - full);
-  v3 ^= last;
-  sip_round(v0, v1, v2, v3);
-  v0 ^= last;
-  v2 ^= 0xff;
-  for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
-  return v0 ^ v1 ^ v2 ^ v3;
-}
+
+  uint64_t finish() {
+    uint64_t last = (static_cast<uint64_t>(length_) << 56) | tail_;
+    v3_ ^= last;
+    sip_round(v0_, v1_, v2_, v3_);
+    v0_ ^= last;
+    v2_ ^= 0xff;
+    for (int i = 0; i < 3; ++i) sip_round(v0_, v1_, v2_, v3_);
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
+  }
+
+ private:
+  void add(unsigned char byte) {
+    tail_ |= static_cast<uint64_t>(byte) << (8 * (length_ % 8));
+    ++length_;
+    if (length_ % 8 != 0) return;
+    v3_ ^= tail_;
+    sip_round(v0_, v1_, v2_, v3_);
+    v0_ ^= tail_;
+    tail_ = 0;
+  }
+
+  uint64_t v0_ = 0x736f6d6570736575ULL, v1_ = 0x646f72616e646f6dULL, v2_ = 0x6c7967656e657261ULL,
+           v3_ = 0x7465646279746573ULL;
+  uint64_t tail_ = 0;
+  uint64_t length_ = 0;
+};
 
 // Step 5: the device-wide flags. A flag the reply leaves out is false: the parent's settings are
 // complete on every pull.
@@ -250,10 +261,11 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
     if (!reply["settings"].is_null()) settings = &reply["settings"];
   }
   if (settings) {
-    const Json& s = settings->is_object() ? *settings : Json::object();
+    static const Json kNoSettings = Json::object();
+    const Json& s = settings->is_object() ? *settings : kNoSettings;
     HV_ASSIGN(auto flags, apply_device_flags(db, reply, s));
     std::string child = lenient::text(reply, "child_id").value_or("");
-    log::print("[Sync] pull_settings: child_id from RPC: '{}'", child);
+    log::print("[Sync] pull_settings: child_id from RPC: '{}'", reply_excerpt(child));
     if (child.empty()) {
       log::print("[Sync] WARNING: child_id is empty, profile settings NOT updated!");
     } else if (!is_local_profile(db, child)) {
@@ -285,7 +297,9 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
   ConfigPullOutcome out;
   if (!reply_succeeded(*reply)) {
-    out.device_not_found = reply_error(*reply).value_or("").find("Device not found") != std::string::npos;
+    const Json* error = lenient::member(*reply, "error");
+    out.device_not_found = error && error->is_string() &&
+                           error->get_ref<const std::string&>().find("Device not found") != std::string::npos;
     return out;
   }
   HV_ASSIGN(auto applied, apply_device_config(service, db, *reply, active_profile, end_login));
@@ -293,7 +307,7 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
   if (applied.new_active_profile_id) {
     schedule = pull_weekly_schedule(service, db, *applied.new_active_profile_id, std::nullopt);
   } else if (active_profile) {
-    schedule = pull_weekly_schedule(service, db, *active_profile, *reply);
+    schedule = write_weekly_schedule(db, *active_profile, *reply);
   }
   out.schedule_entries = schedule ? static_cast<uint32_t>(schedule->size()) : 0;
   out.fingerprint = config_fingerprint(*reply);
@@ -303,9 +317,12 @@ SyncExpected<ConfigPullOutcome> pull_config(const SyncService& service, Database
 }
 
 uint64_t config_fingerprint(const Json& reply) {
-  std::string text = wire_text(reply);
-  text.push_back(static_cast<char>(0xFF));
-  return siphash13(text);
+  // The compact text is hashed as the serializer writes it: a reply of megabytes is never copied.
+  auto hash = std::make_shared<SipHash13>();
+  nlohmann::detail::serializer<Json> text(hash, ' ', nlohmann::detail::error_handler_t::replace);
+  text.dump(reply, false, false, 0);
+  hash->write_character(static_cast<char>(0xFF));
+  return hash->finish();
 }
 
 }  // namespace holvanta

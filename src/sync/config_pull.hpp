@@ -19,8 +19,8 @@
 //   device is gone ("Device not found") and writes nothing; otherwise apply, pull the weekly
 //   schedule (for the replacing profile with a fresh fetch, else for the pass's profile from this
 //   reply; its failure counts as 0 entries) and fingerprint the reply.
-// - `config_fingerprint`: SipHash-1-3 with zero keys over the reply's compact text and one 0xFF
-//   byte; only equality matters.
+// - `config_fingerprint`: SipHash-1-3 with zero keys over the reply's compact text (hashed as it is
+//   written, never held) and one 0xFF byte; only equality matters.
 // Lines go to standard output ("[Sync] ...") as the rest of the pull's history does; none holds
 // a hash, a PIN or a token. No lock is held across a request.
 #pragma once

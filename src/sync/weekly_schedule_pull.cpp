@@ -15,16 +15,16 @@ namespace holvanta {
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
                                                                     std::string_view profile_id,
                                                                     const std::optional<Json>& prefetched) {
-  Json reply;
-  if (prefetched) {
-    reply = *prefetched;
-  } else {
-    log::print("[Sync] pull_weekly_schedule: No pre-fetched config, fetching from cloud for {}", profile_id);
-    auto fetched = fetch_device_config(service.client, std::string(profile_id));
-    if (!fetched) return std::unexpected(SyncError::from(fetched.error()));
-    reply = std::move(*fetched);
-  }
+  if (prefetched) return write_weekly_schedule(db, profile_id, *prefetched);
+  log::print("[Sync] pull_weekly_schedule: No pre-fetched config, fetching from cloud for {}",
+             reply_excerpt(profile_id));
+  auto fetched = fetch_device_config(service.client, std::string(profile_id));
+  if (!fetched) return std::unexpected(SyncError::from(fetched.error()));
+  return write_weekly_schedule(db, profile_id, *fetched);
+}
 
+SyncExpected<std::vector<WeeklyScheduleEntry>> write_weekly_schedule(Database& db, std::string_view profile_id,
+                                                                     const Json& reply) {
   std::vector<WeeklyScheduleEntry> written;
   std::array<bool, 7> seen{};
   auto write = [&](const WeeklyScheduleEntry& e) -> SyncExpected<void> {

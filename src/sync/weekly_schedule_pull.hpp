@@ -24,5 +24,8 @@ class Database;
 SyncExpected<std::vector<WeeklyScheduleEntry>> pull_weekly_schedule(const SyncService& service, Database& db,
                                                                     std::string_view profile_id,
                                                                     const std::optional<Json>& reply);
+// The same from a configuration reply in hand (read where it is, never copied).
+SyncExpected<std::vector<WeeklyScheduleEntry>> write_weekly_schedule(Database& db, std::string_view profile_id,
+                                                                     const Json& reply);
 
 }  // namespace holvanta
