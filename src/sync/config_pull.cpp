@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "store/profiles.hpp"
 #include "store/screen_lock.hpp"
@@ -133,29 +134,36 @@ void apply_screen_lock(const SupabaseClient& client, Database& db, const std::st
   }
 }
 
+// Whether the backend refused a usage log because it no longer has the child: PostgreSQL's
+// foreign-key violation on the row's child id. Any other failure (a busy or unreachable backend)
+// says nothing about the child.
+bool says_child_is_gone(const SyncError& e) {
+  return e.kind == SyncError::Kind::Supabase && e.supabase.kind == SupabaseError::Kind::ApiError &&
+         e.supabase.code == "23503" && e.supabase.detail.find("child_id") != std::string::npos;
+}
+
 // Deletes a local profile the backend no longer has. Its usage logs get one run of the upload
-// first: a profile is kept for the next pass only while logs wait that the backend could still
-// take (a backlog, a network or store failure); a refusal from the backend (the child is gone there)
-// lets the delete go ahead.
+// first: the profile is kept for the next pass while logs wait that the backend could still take,
+// and goes only when none is left or the backend says the child is gone there.
 void remove_local_profile(const SyncService& service, Database& db, const std::string& id, const EndLogin& end_login) {
   if (end_login) end_login(id);
   auto pushed = push_usage_logs(service, db, id);
   if (!pushed) {
     const SyncError& e = pushed.error();
-    const bool refused = e.kind == SyncError::Kind::Supabase && e.supabase.kind == SupabaseError::Kind::ApiError;
-    if (!refused) {
-      log::print("[Sync] Keeping local profile {} until its usage logs are uploaded: {}", id, e.display());
+    if (!says_child_is_gone(e)) {
+      log::print("[Sync] Keeping local profile {} until its usage logs are uploaded: {}", reply_excerpt(id),
+                 e.display());
       return;
     }
-    log::print("[Sync] The backend refuses the usage logs of removed profile {}: {}", id, e.display());
+    log::print("[Sync] The backend refuses the usage logs of removed profile {}: {}", reply_excerpt(id), e.display());
   } else if (auto left = unsynced_usage_logs(db, id, 1); !left || !left->empty()) {
-    log::print("[Sync] Keeping local profile {} until its usage logs are uploaded", id);
+    log::print("[Sync] Keeping local profile {} until its usage logs are uploaded", reply_excerpt(id));
     return;
   }
   if (auto st = delete_profile_data(db, id)) {
-    log::print("[Sync] Successfully deleted local profile: {}", id);
+    log::print("[Sync] Successfully deleted local profile: {}", reply_excerpt(id));
   } else {
-    log::print("[Sync] ERROR deleting profile {}: {}", id, st.error().message);
+    log::print("[Sync] ERROR deleting profile {}: {}", reply_excerpt(id), st.error().message);
   }
 }
 
@@ -165,55 +173,129 @@ bool is_local_profile(Database& db, const std::string& id) {
   return std::any_of(profiles->begin(), profiles->end(), [&](const LocalProfile& p) { return p.id == id; });
 }
 
-// Step 10: mirrors the family's child profiles.
+struct CloudChild {
+  std::string name;
+  std::optional<std::string> avatar_url;
+};
+
+// The child rows of the family's list, by id (a later row of an id replaces an earlier one), and
+// how many rows could not be read.
+struct CloudChildren {
+  std::map<std::string, CloudChild> by_id;
+  std::vector<std::string> order;  // ids in the order of their last row
+  size_t unreadable = 0;
+};
+
+CloudChildren read_cloud_children(const Json& cloud) {
+  CloudChildren out;
+  std::vector<std::string> rows;           // the id of each child row, in list order
+  std::map<std::string, size_t> last_row;  // id -> its last row
+  for (const auto& p : cloud) {
+    if (!p.is_object()) {
+      ++out.unreadable;
+      continue;
+    }
+    std::string role = lenient::text(p, "role").value_or("child");
+    if (role != "child") {
+      log::print("[Sync] Skipping non-child profile: role={}", reply_excerpt(role));
+      continue;
+    }
+    auto id = lenient::text(p, "id");
+    auto name = lenient::text(p, "name");
+    if (!id || !name) {
+      ++out.unreadable;
+      continue;
+    }
+    last_row[*id] = rows.size();
+    rows.push_back(*id);
+    out.by_id[*id] = {std::move(*name), lenient::text(p, "avatar_url")};
+  }
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (last_row[rows[i]] == i) out.order.push_back(std::move(rows[i]));
+  return out;
+}
+
+// Step 10: mirrors the family's child profiles. A local profile whose id the list names stays
+// (renamed when its name changed). One the list does not name goes, and when the list gives its
+// name to another child and it was the pass's profile, that child replaces it; but when any row of
+// the list cannot be read nothing is deleted, as the unreadable row may be that profile's. Of two
+// children of one name only one is kept here (the local one, else the last listed), since
+// two local profiles of one name lose one of them, with its history, at the next start.
 SyncExpected<std::optional<std::string>> mirror_profiles(const SyncService& service, Database& db, const Json& cloud,
                                                          const ProfileId& active, const EndLogin& end_login) {
   std::optional<std::string> replacement;
   auto locals = list_profiles(db);
   std::vector<LocalProfile> before = locals ? *locals : std::vector<LocalProfile>{};
+  std::set<std::string> local_ids;
+  for (const auto& p : before) local_ids.insert(p.id);
 
-  std::map<std::string, std::pair<std::string, std::optional<std::string>>> by_id;
+  CloudChildren children = read_cloud_children(cloud);
+  const bool may_delete = children.unreadable == 0;
+  if (!may_delete)
+    log::print("[Sync] {} profile row(s) of the reply cannot be read; no local profile is deleted",
+               children.unreadable);
+
+  // name -> the one child of that name this device mirrors
   std::map<std::string, std::string> by_name;
-  for (const auto& p : cloud) {
-    if (!p.is_object()) continue;
-    std::string role = lenient::text(p, "role").value_or("child");
-    if (role != "child") {
-      log::print("[Sync] Skipping non-child profile: role={}", role);
-      continue;
-    }
-    auto id = lenient::text(p, "id");
-    auto name = lenient::text(p, "name");
-    if (!id || !name) continue;
-    by_id[*id] = {*name, lenient::text(p, "avatar_url")};
-    by_name[*name] = *id;
+  for (const auto& id : children.order) {
+    const std::string& name = children.by_id[id].name;
+    auto [it, fresh] = by_name.try_emplace(name, id);
+    if (!fresh && !local_ids.contains(it->second)) it->second = id;
+  }
+  std::set<std::string> left_out;
+  for (const auto& id : children.order) {
+    const std::string& name = children.by_id[id].name;
+    if (by_name[name] == id) continue;
+    log::print("[Sync] Cloud profile {} has the name of profile {}; only one of them is kept on this device",
+               reply_excerpt(id), reply_excerpt(by_name[name]));
+    left_out.insert(id);
   }
 
+  // Names that profiles staying here hold without the list naming them.
+  std::set<std::string> held;
   for (const auto& local : before) {
-    if (local.name == "Parent") continue;
+    if (local.name == "Parent") {
+      held.insert(local.name);
+      continue;
+    }
+    if (children.by_id.contains(local.id)) {
+      const auto& cloud_name = children.by_id[local.id].name;
+      if (cloud_name != local.name)
+        log::print("[Sync] ID match but name differs: local '{}' \u2192 cloud '{}'. Will update.",
+                   reply_excerpt(local.name), reply_excerpt(cloud_name));
+      continue;
+    }
+    if (!may_delete) {
+      held.insert(local.name);
+      continue;
+    }
     auto same_name = by_name.find(local.name);
-    if (same_name != by_name.end() && same_name->second != local.id) {
+    if (same_name != by_name.end()) {
       log::print("[Sync] Name conflict: local profile '{}' (ID: {}) differs from cloud ID ({}). Deleting local.",
-                 local.name, local.id, same_name->second);
+                 reply_excerpt(local.name), reply_excerpt(local.id), reply_excerpt(same_name->second));
       if (active == local.id) {
-        log::print("[Sync] NOTICE: Primary profile is being replaced! Switching context to {}", same_name->second);
+        log::print("[Sync] NOTICE: Primary profile is being replaced! Switching context to {}",
+                   reply_excerpt(same_name->second));
         replacement = same_name->second;
       }
-      remove_local_profile(service, db, local.id, end_login);
-    } else if (!by_id.contains(local.id)) {
-      log::print("[Sync] Local profile '{}' ({}) not in cloud. Deleting.", local.name, local.id);
-      remove_local_profile(service, db, local.id, end_login);
-    } else if (by_id[local.id].first != local.name) {
-      log::print("[Sync] ID match but name differs: local '{}' \u2192 cloud '{}'. Will update.", local.name,
-                 by_id[local.id].first);
+    } else {
+      log::print("[Sync] Local profile '{}' ({}) not in cloud. Deleting.", reply_excerpt(local.name),
+                 reply_excerpt(local.id));
     }
+    remove_local_profile(service, db, local.id, end_login);
   }
 
   auto after = list_profiles(db);
   if (!after) return std::unexpected(SyncError::db(after.error().message));
   log::print("[Sync] After cleanup: {} local profiles remain", after->size());
-  for (const auto& [id, entry] : by_id) {
-    (void)upsert_profile(db, id, entry.first, entry.second);
-    log::print("[Sync] Synced profile: {} ({})", entry.first, id);
+  for (const auto& [id, child] : children.by_id) {
+    if (left_out.contains(id)) continue;
+    if (!local_ids.contains(id) && held.contains(child.name)) {
+      log::print("[Sync] Cloud profile {} is not added: a profile here already has its name", reply_excerpt(id));
+      continue;
+    }
+    (void)upsert_profile(db, id, child.name, child.avatar_url);
+    log::print("[Sync] Synced profile: {} ({})", reply_excerpt(child.name), reply_excerpt(id));
   }
   return replacement;
 }
@@ -270,15 +352,16 @@ SyncExpected<AppliedConfig> apply_device_config(const SyncService& service, Data
       log::print("[Sync] WARNING: child_id is empty, profile settings NOT updated!");
     } else if (!is_local_profile(db, child)) {
       // Its settings cannot be stored before the profile exists; a later pull that lists it brings them.
-      log::print("[Sync] Profile {} is not on this device, its settings wait for a later pull", child);
+      log::print("[Sync] Profile {} is not on this device, its settings wait for a later pull", reply_excerpt(child));
     } else {
       HV_ASSIGN(auto ps, apply_profile_settings(db, child, s));
       apply_screen_lock(service.client, db, child, s);
       log::print(
           "[Sync] Updated settings for profile {}: limit={}, warning={}, action={}, weekly={}, hidden={}, "
           "auto_start={}, pause_pin={}, auto_start_timer={}",
-          child, ps.daily_limit_minutes, ps.warning_minutes, ps.time_expired_action, ps.use_weekly_schedule,
-          flags.hidden_mode, flags.auto_start, flags.pause_requires_pin, flags.auto_start_timer);
+          reply_excerpt(child), ps.daily_limit_minutes, ps.warning_minutes, reply_excerpt(ps.time_expired_action),
+          ps.use_weekly_schedule, flags.hidden_mode, flags.auto_start, flags.pause_requires_pin,
+          flags.auto_start_timer);
     }
   }
   return out;

@@ -5,15 +5,18 @@
 // - `apply_device_config`: only a reply whose "success" is true is applied. The family's child
 //   profiles are mirrored into the local ones first (added, renamed, and deleted when the backend
 //   no longer lists them; "Parent" is kept), so that settings for a child this reply introduces
-//   can be stored. Device flags are overwritten on every pull (a missing flag is false); the
+//   can be stored. A profile whose id the list names is never deleted; a list with a row that
+//   cannot be read deletes none; of several children of one name only one is mirrored (the local
+//   one, else the last listed), and no child is added under a name a profile kept here holds.
+//   Device flags are overwritten on every pull (a missing flag is false); the
 //   profile settings and the screen lock of "child_id" are applied when that profile is local
 //   (else they wait for a later pull). Before a local profile is deleted its login is ended when it
 //   is the active one (`end_login`) and its usage logs get one run of the upload; the profile stays
-//   for a later pull while logs wait that the backend could still take (a backlog, a network or
-//   store failure), and goes when the backend refuses them. Answers (applied, the profile that
-//   replaced the pass's profile by name). Store failures of the re-read of the profiles, the
-//   settings row and the profile settings end the pull with Database; the others are printed and
-//   the pull goes on.
+//   for a later pull while logs wait that the backend could still take, and goes when none is
+//   left or the backend says the child is gone (a foreign-key refusal naming "child_id"). Answers
+//   (applied, the profile that replaced the pass's profile by name). Store failures of the re-read
+//   of the profiles, the settings row and the profile settings end the pull with Database; the
+//   others are printed and the pull goes on.
 // - `pull_settings`: fetch, then apply.
 // - `pull_config`: the scheduler's step: fetch; a reply without success answers whether the
 //   device is gone ("Device not found") and writes nothing; otherwise apply, pull the weekly

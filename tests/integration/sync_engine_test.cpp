@@ -5,23 +5,29 @@
 #include <mutex>
 
 #include "app/command_table.hpp"
+#include "app/sync_steps.hpp"
 #include "commands/supabase.hpp"
 #include "core/command_args.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "integration/run_command.hpp"
+#include "store/daily_state.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
+#include "store/usage_logs.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_app.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "sync/sync_steps.hpp"
 #include "util/json.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::BackendFixture;
+using testing::LogCapture;
 using testing::RouteScript;
 using testing::run_command;
 using testing::TestApp;
@@ -104,6 +110,83 @@ TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
   lock.unlock();
   doorbell.stop();
   scheduler.stop();
+}
+
+// Configuration replies that do not clearly drop the logged-in child: one of its rows cannot be
+// read, the family has a second child of the same name, or the child was renamed and another child
+// took its old name. The child stays, logged in, with its day; the day pushed is its own.
+TEST(SyncProfileMirror, AReplyThatDoesNotDropTheChildKeepsItsLoginAndItsDay) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakeBackend&)> cloud;
+    std::vector<std::string> names;
+    const char* logged;  // a line names what was left out
+  };
+  const Case cases[] = {
+      {"a row that cannot be read",
+       [](auto& b) {
+         b.set_config({{"profiles", Json::parse(R"([{"id":"child-1","name":null,"role":"child"},7])")}});
+       },
+       {"Ada"},
+       "cannot be read"},
+      {"a second child of the same name",
+       [](auto& b) { b.add_profile("family-1", "child-9", "Ada"); },
+       {"Ada"},
+       "child-9"},
+      {"renamed while another child takes its name",
+       [](auto& b) {
+         b.add_profile("family-1", "child-1", "Ada L.");
+         b.add_profile("family-1", "child-2", "Ada");
+       },
+       {"Ada", "Ada L."},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackendFixture env;
+    auto clock = std::make_shared<FakeClock>(*timefmt::parse_rfc3339("2026-03-14T12:00:00Z"));
+    TestApp t(clock);
+    env.attach(t.app);
+    t.pair_with(env.backend, "tok", "child-1");
+    auto first = list_profiles(t.db());  // the profile a new store starts with
+    ASSERT_TRUE(first);
+    for (const auto& p : *first) ASSERT_TRUE(delete_profile_data(t.db(), p.id));
+    ASSERT_TRUE(upsert_profile(t.db(), "child-1", "Ada", std::nullopt));
+    env.backend.add_profile("family-1", "child-1", "Ada");
+    env.backend.set_child_settings("child-1", {{"daily_limit_minutes", 120}});
+    auto log = insert_usage_log(t.db(), "child-1", "2026-03-14", "2026-03-14T09:00:00+00:00");
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(end_usage_log(t.db(), *log, "2026-03-14T10:40:00+00:00", 100.0));
+    t.app.state->active_profile_id->set(std::string("child-1"));
+    c.cloud(env.backend);
+
+    LogCapture logs;
+    SyncSignal& signal = t.app.process->sync_signal;
+    SyncScheduler scheduler(t.app, compose_sync_steps(t.app), signal);
+    for (int pull = 0; pull < 2; ++pull) {
+      SCOPED_TRACE(pull);
+      if (pull) signal.raise(JOB_CONFIG | JOB_BUDGET);
+      ASSERT_NE(scheduler.tick().bits, 0u);
+      auto profiles = list_profiles(t.db());
+      ASSERT_TRUE(profiles);
+      std::vector<std::string> names;
+      for (const auto& p : *profiles) names.push_back(p.name);
+      EXPECT_EQ(names, c.names);
+      EXPECT_EQ(t.app.state->active_profile_id->get(), "child-1") << "the child is still logged in";
+      EXPECT_TRUE(load_profile_settings(t.db(), "child-1"));
+      EXPECT_EQ(used_minutes_for_day(t.db(), *clock, "child-1", "2026-03-14").value_or(-1), 100.0);
+      const Json pushed = env.backend.daily_state("child-1", "2026-03-14");
+      EXPECT_EQ(pushed["p_used_minutes"], 100.0) << pushed.dump();
+      EXPECT_EQ(pushed["p_remaining_minutes"], 20.0) << pushed.dump();
+    }
+    EXPECT_EQ(logs.count_containing("deleted local profile"), 0u);
+    if (c.logged) {
+      EXPECT_GT(logs.count_containing(c.logged), 0u);
+    }
+    EXPECT_TRUE(t.events("cloud-changed").empty() ||
+                t.events("cloud-changed").back().payload["activeProfileId"].is_null())
+        << "no other profile is adopted";
+  }
 }
 
 TEST(SyncCommands, SyncWithCloudUnpairsOnlyWhenTheBackendNoLongerKnowsTheDevice) {

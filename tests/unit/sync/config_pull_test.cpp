@@ -225,6 +225,16 @@ TEST(ProfileMirror, ADeletedProfileGetsOneUploadRunPerPullAndGoesOnceNothingTheB
        [](auto& b) { b.script("/rest/v1/usage_logs", {.drop = true}); },
        {{"Ada", "Bo"}, {"Ada", "Bo"}},
        0},
+      {"a server error: kept for the next pull",
+       [](auto& b) { b.script("/rest/v1/usage_logs", {.status = 503, .body = R"({"message":"unavailable"})"}); },
+       {{"Ada", "Bo"}, {"Ada", "Bo"}},
+       0},
+      {"a refusal that does not say the child is gone: kept",
+       [](auto& b) {
+         b.script("/rest/v1/usage_logs", {.status = 409, .body = R"({"code":"23505","message":"duplicate key"})"});
+       },
+       {{"Ada", "Bo"}, {"Ada", "Bo"}},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
