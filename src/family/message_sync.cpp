@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 
 #include "store/database.hpp"
 #include "sync/lenient_read.hpp"
@@ -15,6 +17,37 @@ namespace holvanta {
 
 namespace {
 SyncError db_error(const Error& e) { return SyncError::db(e.message); }
+
+// SQLite's primary result code of a broken UNIQUE constraint (the store's codes are extended ones).
+constexpr int kSqliteConstraint = 19;
+
+// A backend message that would give one stored message another one's backend id or client id.
+// Storing it cannot succeed, and it is fetched again by later polls: it is set aside, and told
+// once per process (the ids of the latest few hundred are remembered).
+bool clashes(const Error& e) { return e.kind == ErrorKind::Storage && (e.code & 0xFF) == kSqliteConstraint; }
+
+void tell_clash_once(const CloudMessage& m) {
+  static std::mutex mu;
+  static std::set<std::string> told;  // guarded by mu
+  const std::string key = m.id + '\n' + m.client_id.value_or("");
+  {
+    std::lock_guard lock(mu);
+    if (!told.insert(key).second) return;
+    if (told.size() > 256) told = {key};
+  }
+  log::warn(log_target::kSupabaseSync,
+            "[Messages] Skipped message {} (client id {}): its ids belong to another stored message",
+            reply_excerpt(m.id), reply_excerpt(m.client_id.value_or("none")));
+}
+
+// Merges one backend message; a clash is set aside (answers false), another store failure ends the run.
+SyncExpected<bool> merge_or_skip(Database& db, std::string_view profile_id, const CloudMessage& m) {
+  auto merged = merge_cloud_message(db, profile_id, m);
+  if (merged) return *merged;
+  if (!clashes(merged.error())) return std::unexpected(db_error(merged.error()));
+  tell_clash_once(m);
+  return false;
+}
 
 // Sends the child's unsent messages; a failed call ends the run.
 SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const Clock& clock,
@@ -42,12 +75,11 @@ SyncExpected<void> send_unsent(const SupabaseClient& client, Database& db, const
       if (!reply->contains("message")) continue;
       auto cloud = parse_cloud_message((*reply)["message"]);
       if (!cloud) continue;
-      if (auto merged = merge_cloud_message(db, profile_id, *cloud); !merged)
-        return std::unexpected(db_error(merged.error()));
+      HV_CHECK(merge_or_skip(db, profile_id, *cloud));
       continue;
     }
-    std::string text = reply_error(*reply).value_or(kMessageSendFailed);
-    if (text.find(kMessageRateLimited) != std::string::npos) {
+    std::string text = client.error_text(*reply, kMessageSendFailed);
+    if (reply_error(*reply).value_or("").find(kMessageRateLimited) != std::string::npos) {
       rate_limited = true;
       text = kMessageRateLimited;
     } else {
@@ -70,16 +102,15 @@ SyncExpected<std::vector<CloudMessage>> fetch_new(const SupabaseClient& client, 
       call_rpc_with_child_id(client, "device_get_messages", Json{{"p_after", after}, {"p_limit", kMessageFetchLimit}},
                              std::optional<std::string>(std::string{profile_id}));
   if (!reply) return std::unexpected(SyncError::from(reply.error()));
-  if (auto read = success_reply(*reply); !read) return std::unexpected(SyncError::from(read.error()));
+  if (!reply_succeeded(*reply)) return std::unexpected(SyncError::from(client.success(std::move(*reply)).error()));
 
   std::vector<CloudMessage> incoming;
   if (auto list = reply->find("messages"); list != reply->end() && list->is_array()) {
     for (const auto& element : *list) {
       auto cloud = parse_cloud_message(element);
       if (!cloud) continue;
-      auto inserted = merge_cloud_message(db, profile_id, *cloud);
-      if (!inserted) return std::unexpected(db_error(inserted.error()));
-      if (*inserted && cloud->sender == "parent") incoming.push_back(std::move(*cloud));
+      HV_ASSIGN(bool inserted, merge_or_skip(db, profile_id, *cloud));
+      if (inserted && cloud->sender == "parent") incoming.push_back(std::move(*cloud));
     }
   }
   if (auto mark = lenient::text(*reply, "parent_read_up_to")) {
