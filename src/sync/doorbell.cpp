@@ -14,11 +14,13 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/realtime_protocol.hpp"
+#include "sync/supabase_error.hpp"
 #include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
@@ -37,6 +39,9 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// The server sends rings and replies of a few hundred bytes; a larger frame ends the connection
+// instead of being held and read (a frame held as a JSON value costs many times its size).
+constexpr size_t kMaxFrameBytes = 64u << 10;
 // A doorbell that reconnects for the life of the process keeps only its latest waits.
 constexpr size_t kKeptWaits = 64;
 
@@ -116,6 +121,12 @@ struct RealtimeDoorbell::Impl {
   mutable std::mutex mu;
   std::deque<milliseconds> waits;               // guarded by mu; the latest kKeptWaits
   std::function<void(uint32_t)> ring_observer;  // guarded by mu
+  // The merging of rings; touched on the doorbell's thread only.
+  asio::steady_timer merge_timer{ioc};
+  bool merging = false;  // a ring was raised less than ring_merge ago
+  uint32_t held = 0;     // the bits of the rings since
+  uint64_t merged = 0;   // rings held since the last summary line
+  std::chrono::steady_clock::time_point summary_due{};
 
   Impl(AppHandle a, SyncSignal& s, DoorbellOptions o) : app(std::move(a)), signal(s), options(std::move(o)) {}
 
@@ -228,6 +239,7 @@ struct RealtimeDoorbell::Impl {
       auto [hec] = co_await tls.async_handshake(asio::ssl::stream_base::client, kTuple);
       if (hec) co_return connect_failed(hec);
     }
+    ws->read_message_max(kMaxFrameBytes);
     // Only the headers the handshake needs: no user agent.
     ws->set_option(websocket::stream_base::decorator(
         [](websocket::request_type& req) { req.erase(beast::http::field::user_agent); }));
@@ -258,7 +270,7 @@ struct RealtimeDoorbell::Impl {
         if (frame.kind == ClassifiedFrame::Kind::Joined) break;
         if (frame.kind == ClassifiedFrame::Kind::JoinRefused) {
           watchdog.disarm();
-          co_return "join refused: " + frame.text;
+          co_return "join refused: " + reply_excerpt(frame.text);
         }
       } else {
         buffer.consume(buffer.size());
@@ -309,19 +321,58 @@ struct RealtimeDoorbell::Impl {
       auto frame = classify_realtime_message(text);
       if (frame.kind == ClassifiedFrame::Kind::ChannelClosed) return true;
       if (frame.kind != ClassifiedFrame::Kind::Ring) return false;
-      uint32_t bits = ring_bits(frame.text);
-      log::info(log_target::kRealtime, "[Doorbell] ring kind={}", frame.text);
-      signal.raise(bits);
-      std::function<void(uint32_t)> observer;
-      {
-        std::lock_guard lock(mu);
-        observer = ring_observer;
-      }
-      if (observer) observer(bits);
+      on_ring(frame.text, ring_bits(frame.text));
     } catch (const std::exception& e) {
       log::warn(log_target::kRealtime, "[Doorbell] frame skipped: {}", e.what());
     }
     return false;
+  }
+
+  void on_ring(const std::string& kind, uint32_t bits) {
+    if (merging) {
+      held |= bits;
+      ++merged;
+      return;
+    }
+    log::info(log_target::kRealtime, "[Doorbell] ring kind={}", reply_excerpt(kind));
+    raise(bits);
+    hold_rings();
+  }
+
+  void raise(uint32_t bits) {
+    signal.raise(bits);
+    std::function<void(uint32_t)> observer;
+    {
+      std::lock_guard lock(mu);
+      observer = ring_observer;
+    }
+    if (observer) observer(bits);
+  }
+
+  // Rings of the next `ring_merge` are held; at its end they are raised together, and while they
+  // keep coming the next ones are held as long again.
+  void hold_rings() {
+    if (timing().ring_merge.count() <= 0) return;
+    merging = true;
+    merge_timer.expires_after(timing().ring_merge);
+    merge_timer.async_wait([this](beast::error_code ec) {
+      if (ec) return;
+      if (held == 0) {
+        merging = false;
+        tell_merged();
+        return;
+      }
+      raise(std::exchange(held, 0));
+      if (std::chrono::steady_clock::now() >= summary_due) tell_merged();
+      hold_rings();
+    });
+  }
+
+  void tell_merged() {
+    if (merged == 0) return;
+    log::info(log_target::kRealtime, "[Doorbell] {} more ring(s) merged into later passes", merged);
+    merged = 0;
+    summary_due = std::chrono::steady_clock::now() + timing().ring_summary;
   }
 
   template <class WS>

@@ -11,6 +11,12 @@
 // 70 s without a sign of life, and re-check the credentials every 30 s (gone or changed: a Close
 // frame and a clean end). Error ends are logged at warn level as "[Doorbell] {}".
 //
+// A ring raises its bits at once, unless another ring was raised less than `ring_merge` (1 s) ago:
+// then its bits are held and raised together at the end of that second, so that a flood of rings
+// starts at most about one pass a second (rings during a pass merge into the next one anyway).
+// Only a ring raised at once is logged ("[Doorbell] ring kind={}"); held rings are counted, and the
+// count is logged when the rings stop, and once every `ring_summary` (60 s) while they go on.
+//
 // Runs on a thread of its own (an Asio io_context); `stop()` ends it promptly from any thread.
 // The only shared state is the sync signal. Times are on the monotonic clock except the jitter.
 #pragma once
@@ -50,6 +56,8 @@ struct DoorbellTiming {
   std::chrono::milliseconds backoff_max{60'000};
   std::chrono::milliseconds long_connection{120'000};
   bool jitter = true;
+  std::chrono::milliseconds ring_merge{1'000};  // zero: every ring is raised at once
+  std::chrono::milliseconds ring_summary{60'000};
 };
 
 struct DoorbellOptions {
@@ -72,7 +80,8 @@ class RealtimeDoorbell {
 
   // The latest waits the supervisor took between connections (at most 64), in order (tests).
   std::vector<std::chrono::milliseconds> waits() const;
-  // Called on the doorbell's thread with each ring's bits right after they were raised.
+  // Called on the doorbell's thread with the bits of each ring, or of held rings, right after they
+  // were raised.
   void set_ring_observer(std::function<void(uint32_t)> observer);
 
   struct Impl;

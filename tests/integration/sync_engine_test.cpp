@@ -9,6 +9,7 @@
 #include "commands/supabase.hpp"
 #include "core/command_args.hpp"
 #include "fake_backend/backend_fixture.hpp"
+#include "gui/wait.hpp"
 #include "integration/run_command.hpp"
 #include "store/daily_state.hpp"
 #include "store/device_config.hpp"
@@ -108,6 +109,54 @@ TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
       std::find_if(passes.begin(), passes.end(), [&](auto& p) { return p.second > rang && (p.first & JOB_BUDGET); });
   EXPECT_LT(reached->second - rang, 500ms);
   lock.unlock();
+  doorbell.stop();
+  scheduler.stop();
+}
+
+// A flood of rings is merged: at most one pass a second follows it, the rings are not logged one by
+// one, and a ring after the flood still brings the parent's change.
+TEST(SyncEngine, ARingFloodStartsAtMostAboutOnePassASecond) {
+  BackendFixture env;
+  TestApp t(system_clock(), /*inline_runtime=*/false);
+  env.attach(t.app);
+  t.pair_with(env.backend, "tok", "p1");
+  ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
+  env.backend.add_profile("family-1", "p1", "Ada");
+  SyncSignal signal;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<uint32_t> passes;  // guarded by mu
+  SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+  scheduler.set_pass_observer([&](uint32_t bits) {
+    std::lock_guard lock(mu);
+    passes.push_back(bits);
+    cv.notify_all();
+  });
+  RealtimeDoorbell doorbell(t.app, signal);
+  scheduler.start();
+  doorbell.start();
+  ASSERT_TRUE(env.backend.wait_ws_joined(1, 5s));
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return std::count(passes.begin(), passes.end(), JOB_PARENT_CHANGES) > 0; }))
+        << "the join's pass";
+  }
+  const char* config = "/rest/v1/rpc/device_get_config";
+  LogCapture logs;
+  const size_t before = env.backend.requests_to(config).size();
+  const auto started = std::chrono::steady_clock::now();
+  env.backend.ring_flood("settings", 850, 1176us);  // 850 a second for a second
+  ASSERT_TRUE(env.backend.wait_ring_flood(10s));
+  const auto flooded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const size_t pulls = env.backend.requests_to(config).size() - before;
+  EXPECT_LE(static_cast<double>(pulls), flooded + 2) << pulls << " configuration pulls in " << flooded << " s";
+  EXPECT_LE(logs.count_starting("[Doorbell]"), 3u) << "rings are counted, not logged one by one";
+
+  env.backend.set_child_settings("p1", {{"daily_limit_minutes", 45}});
+  env.backend.ring("settings");
+  EXPECT_TRUE(
+      guitest::eventually([&] { return load_profile_settings(t.db(), "p1")->daily_limit_minutes == 45; }, 5s, 10ms))
+      << "a ring after the flood is heard";
   doorbell.stop();
   scheduler.stop();
 }

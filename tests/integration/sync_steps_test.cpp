@@ -80,7 +80,10 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
   apply_dock_policy(d.t.app);
   SyncSignal signal;
   SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
-  RealtimeDoorbell doorbell(d.t.app, signal);
+  // Each ring here is checked alone, right after its pass: none is merged with the one before.
+  DoorbellOptions options;
+  options.timing.ring_merge = 0ms;
+  RealtimeDoorbell doorbell(d.t.app, signal, options);
   doorbell.start();
   ASSERT_TRUE(d.env.backend.wait_ws_joined(1, 5s));
   ASSERT_TRUE(poll_until([&] { return (signal.pending.load() & JOB_PARENT_CHANGES) == JOB_PARENT_CHANGES; }, 5s));

@@ -165,9 +165,13 @@ class FakeBackend {
   bool wait_ws_connections(size_t n, std::chrono::milliseconds timeout) const;
   bool wait_ws_frames(size_t n, std::chrono::milliseconds timeout) const;
   void ring(const std::string& kind);  // a "doorbell" broadcast to every joined session
-  void send_ws(const Json& frame);     // any frame to every session
-  void ws_close_all();                 // a Close frame to every session
-  void ws_drop_all();                  // tears every websocket connection down
+  // `count` rings of `kind`, one every `every`, sent from the server's own thread (a flood that
+  // lasts while the test watches); `wait_ring_flood` waits until the last one went out.
+  void ring_flood(const std::string& kind, size_t count, std::chrono::microseconds every);
+  bool wait_ring_flood(std::chrono::milliseconds timeout) const;
+  void send_ws(const Json& frame);  // any frame to every session
+  void ws_close_all();              // a Close frame to every session
+  void ws_drop_all();               // tears every websocket connection down
 
   struct Impl;
 

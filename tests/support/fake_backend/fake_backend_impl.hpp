@@ -64,6 +64,7 @@ struct FakeBackend::Impl {
   std::vector<Json> ws_frames;
   std::vector<std::string> ws_targets;
   size_t joined_now = 0;
+  size_t flood_left = 0;  // rings of the running flood still to send
   // Only touched on the server thread.
   std::vector<std::shared_ptr<WsSession>> sessions;
 

@@ -372,6 +372,42 @@ void FakeBackend::ring(const std::string& kind) {
                {"topic", "realtime:device"},
                {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}, {"type", "broadcast"}}}});
 }
+void FakeBackend::ring_flood(const std::string& kind, size_t count, std::chrono::microseconds every) {
+  const std::string text =
+      Json{{"event", "broadcast"},
+           {"topic", "realtime:device"},
+           {"payload", {{"event", "doorbell"}, {"payload", {{"kind", kind}}}, {"type", "broadcast"}}}}
+          .dump();
+  {
+    std::lock_guard lock(impl_->mu);
+    impl_->flood_left = count;
+  }
+  asio::co_spawn(
+      impl_->ioc,
+      [](Impl& impl, std::string frame, std::chrono::microseconds period) -> awaitable<void> {
+        asio::steady_timer timer(impl.ioc);
+        auto next = std::chrono::steady_clock::now();
+        for (;;) {
+          {
+            std::lock_guard lock(impl.mu);
+            if (impl.flood_left == 0) break;
+            --impl.flood_left;
+            impl.cv.notify_all();
+          }
+          for (auto& s : impl.sessions) s->send(frame);
+          next += period;
+          timer.expires_at(next);
+          beast::error_code ec;
+          co_await timer.async_wait(asio::redirect_error(use_awaitable, ec));
+          if (ec) break;
+        }
+      }(*impl_, text, every),
+      asio::detached);
+}
+bool FakeBackend::wait_ring_flood(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mu);
+  return impl_->cv.wait_for(lock, timeout, [&] { return impl_->flood_left == 0; });
+}
 void FakeBackend::send_ws(const Json& frame) {
   std::string text = frame.dump();
   impl_->post([impl = impl_.get(), text] {
