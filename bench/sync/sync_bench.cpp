@@ -51,7 +51,11 @@ void BM_RingToPass(benchmark::State& state) {
     pass_at = std::chrono::steady_clock::now();
     cv.notify_all();
   });
-  RealtimeDoorbell doorbell(t.app, signal);
+  // The latency of a ring on its own: the doorbell merges a ring that follows another within a
+  // second into one pass a second, which would be all this loop measured.
+  DoorbellOptions options;
+  options.timing.ring_merge = std::chrono::milliseconds(0);
+  RealtimeDoorbell doorbell(t.app, signal, options);
   scheduler.start();
   doorbell.start();
   env.backend.wait_ws_joined(1, 5s);
