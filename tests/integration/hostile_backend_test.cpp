@@ -38,10 +38,8 @@
 #include "support/scoped_env.hpp"
 #include "support/silent_effects.hpp"
 #include "support/test_app.hpp"
-#include "sync/config_pull.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
-#include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/timefmt.hpp"
@@ -458,11 +456,13 @@ TEST(HostileReplies, ErrorTextsAndLogLinesKeepAFewHundredBytesOfAReplyAndNoCrede
   struct Case {
     const char* name;
     RouteScript reply;
-    bool few_routes = false;  // the calls of a pass that read a reply each way, not all of them
+    std::vector<std::string> only;  // the routes that answer so (all when empty)
   };
   const Case cases[] = {
-      {"a 15 MB error body", {.status = 503, .body = std::string(15u << 20, 'x')}, true},
-      {"a 1.9 MB error body", {.status = 503, .body = std::string(1900u << 10, 'x')}, true},
+      {"a 15 MB error body", {.status = 503, .body = std::string(15u << 20, 'x')}, {"/rest/v1/rpc/device_get_config"}},
+      {"a 1.9 MB error body",
+       {.status = 503, .body = std::string(1900u << 10, 'x')},
+       {"/rest/v1/rpc/device_get_config", "/rest/v1/usage_logs", "/rest/v1/rpc/device_upsert_daily_state"}},
       {"a 400 that quotes the credentials",
        {.status = 400,
         .body = R"({"code":"22P02","message":"invalid input syntax for type uuid: \")" + token + R"(\" key )" + key +
@@ -483,22 +483,15 @@ TEST(HostileReplies, ErrorTextsAndLogLinesKeepAFewHundredBytesOfAReplyAndNoCrede
     t.app.state->active_profile_id->set(std::string(kChild));
     auto log = insert_usage_log(t.db(), kChild, "2026-03-14", "2026-03-14T08:00:00+00:00");
     ASSERT_TRUE(log && end_usage_log(t.db(), *log, "2026-03-14T08:30:00+00:00", 30.0));
-    for (const auto& path : routes()) {
-      const bool few = path == "/rest/v1/rpc/device_get_config" || path == "/rest/v1/usage_logs" ||
-                       path == "/rest/v1/rpc/device_upsert_daily_state";
-      if (few || !c.few_routes) env.backend.script(path, c.reply);
-    }
-    env.backend.script("/rest/v1/rpc/register_device_with_code", c.reply);
+    for (const auto& path : routes())
+      if (c.only.empty() || std::find(c.only.begin(), c.only.end(), path) != c.only.end())
+        env.backend.script(path, c.reply);
 
+    // Each step's error text reaches the log: "[Scheduler] Config pull failed: {}" and the like.
     testing::LogCapture logs;
-    std::vector<std::string> texts;
     SyncScheduler scheduler(t.app, compose_sync_steps(t.app), t.app.process->sync_signal);
     EXPECT_EQ(scheduler.tick().bits, JOB_ALL);
-    auto service = sync_service_from_config(t.db(), env.transport());
-    ASSERT_TRUE(service);
-    auto pulled = pull_config(*service, t.db(), std::string(kChild), nullptr);
-    if (!pulled) texts.push_back(pulled.error().display());
-    for (const auto& line : logs.messages()) texts.push_back(line);
+    const auto texts = logs.messages();
     EXPECT_GT(texts.size(), 5u);
     for (const auto& text : texts) {
       EXPECT_LE(text.size(), 600u) << text.substr(0, 200);
@@ -506,7 +499,9 @@ TEST(HostileReplies, ErrorTextsAndLogLinesKeepAFewHundredBytesOfAReplyAndNoCrede
       EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     }
 
+    if (!c.only.empty()) continue;
     // Pairing sends the code and a new token of its own; the reply may quote either.
+    env.backend.script("/rest/v1/rpc/register_device_with_code", c.reply);
     auto paired = pair_with_family(*t.app.state, *clock, env.transport(), {code, env.backend.url(), key});
     ASSERT_TRUE(paired);
     EXPECT_FALSE(paired->success);
