@@ -14,19 +14,24 @@
 namespace holvanta::log {
 namespace {
 
+struct Target {
+  spdlog::sink_ptr sink;
+  bool is_file = false;
+  bool failing = false;  // its last write failed; said once on standard error until one succeeds
+};
+
 struct State {
   std::mutex mu;
-  std::vector<spdlog::sink_ptr> sinks;  // guarded by mu
-  Hook hook;                            // guarded by mu
+  std::vector<Target> targets;  // guarded by mu
+  Hook hook;                    // guarded by mu
 };
 
 State& state() {
   static State* s = [] {
     auto* st = new State;
-    st->sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    for (auto& sink : st->sinks) {
-      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
-    }
+    auto out = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    out->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
+    st->targets.push_back(Target{std::move(out)});
     return st;
   }();
   return *s;
@@ -61,16 +66,52 @@ spdlog::level::level_enum to_spd(Level level) {
   return spdlog::level::info;
 }
 
-void call_hook(Level level, std::string_view target, std::string_view message) {
-  Hook hook;
-  {
-    std::lock_guard lock(state().mu);
-    hook = state().hook;
+// The caller holds state().mu.
+void write_to(Target& target, const spdlog::details::log_msg& msg) noexcept {
+  try {
+    target.sink->log(msg);
+    target.sink->flush();
+    target.failing = false;
+  } catch (const std::exception& e) {
+    if (!target.failing) std::fprintf(stderr, "[Log] a log file cannot be written: %s\n", e.what());
+    target.failing = true;
+  } catch (...) {
+    target.failing = true;
   }
-  if (hook) hook(level, target, message);
+}
+
+void call_hook(Level level, std::string_view target, std::string_view message) noexcept {
+  try {
+    Hook hook;
+    {
+      std::lock_guard lock(state().mu);
+      hook = state().hook;
+    }
+    if (hook) hook(level, target, message);
+  } catch (...) {
+  }
+}
+
+void write_stream(std::FILE* stream, std::string_view line, Level level, std::string_view tag) noexcept {
+  try {
+    const std::string cut = capped_line(line);
+    std::fwrite(cut.data(), 1, cut.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+    call_hook(level, tag, cut);
+  } catch (...) {
+  }
 }
 
 }  // namespace
+
+std::string capped_line(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  size_t end = max;
+  // Back to the first byte of the character that would be split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return fmt::format("{} [… {} bytes cut]", text.substr(0, end), text.size() - end);
+}
 
 bool init(const std::filesystem::path& log_dir) {
   std::error_code ec;
@@ -78,50 +119,43 @@ bool init(const std::filesystem::path& log_dir) {
   if (ec) return false;
   namespace fs = std::filesystem;
   fs::permissions(log_dir, fs::perms::owner_all, ec);
-  std::vector<spdlog::sink_ptr> files;
+  std::vector<Target> files;
   try {
     // max_files 0: a full file is truncated and written anew.
     for (const char* name : {"Holvanta.log", "holvanta.log"}) {
       auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((log_dir / name).string(), kMaxFileBytes, 0);
       sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
       fs::permissions(log_dir / name, fs::perms::owner_read | fs::perms::owner_write, ec);
-      files.push_back(std::move(sink));
+      files.push_back(Target{std::move(sink), true});
     }
-  } catch (const spdlog::spdlog_ex&) {
+  } catch (const std::exception&) {
     return false;
   }
   std::lock_guard lock(state().mu);
-  for (auto& f : files) state().sinks.push_back(std::move(f));
+  std::erase_if(state().targets, [](const Target& t) { return t.is_file; });
+  for (auto& f : files) state().targets.push_back(std::move(f));
   return true;
 }
 
-void write(Level level, std::string_view target, std::string_view message) {
+void write(Level level, std::string_view target, std::string_view message) noexcept {
   if (level == Level::Debug) return;  // the program logs at level info
-  {
-    std::lock_guard lock(state().mu);
-    std::string line = format_line(level, target, message);
-    spdlog::details::log_msg msg(spdlog::string_view_t(target.data(), target.size()), to_spd(level),
-                                 spdlog::string_view_t(line.data(), line.size()));
-    for (auto& sink : state().sinks) {
-      sink->log(msg);
-      sink->flush();
+  try {
+    const std::string cut = capped_line(message);
+    {
+      std::lock_guard lock(state().mu);
+      const std::string line = format_line(level, target, cut);
+      const spdlog::details::log_msg msg(spdlog::string_view_t(target.data(), target.size()), to_spd(level),
+                                         spdlog::string_view_t(line.data(), line.size()));
+      for (auto& t : state().targets) write_to(t, msg);
     }
+    call_hook(level, target, cut);
+  } catch (...) {  // out of memory for the line: it is lost, nothing else
   }
-  call_hook(level, target, message);
 }
 
-void write_stdout(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  call_hook(Level::Info, "stdout", line);
-}
+void write_stdout(std::string_view line) noexcept { write_stream(stdout, line, Level::Info, "stdout"); }
 
-void write_stderr(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-  call_hook(Level::Error, "stderr", line);
-}
+void write_stderr(std::string_view line) noexcept { write_stream(stderr, line, Level::Error, "stderr"); }
 
 void set_hook(Hook hook) {
   std::lock_guard lock(state().mu);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,59 @@ TEST(Log, WritesBothFilesWithTargetAndLevel) {
   EXPECT_EQ(std::filesystem::status(dir).permissions() & others, std::filesystem::perms::none);
   for (const char* name : {"Holvanta.log", "holvanta.log"})
     EXPECT_EQ(std::filesystem::status(dir / name).permissions() & others, std::filesystem::perms::none) << name;
+  std::filesystem::remove_all(dir);
+}
+
+std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Both log files on a device that is always full: every write of theirs fails with ENOSPC, as on a
+// full disk. The loops' barriers log from their own handlers, so logging must not throw, twice in
+// a row included, and the line still reaches the other targets.
+TEST(Log, AFullDiskNeverMakesLoggingThrow) {
+  auto dir = std::filesystem::temp_directory_path() / ("holvanta-log-full-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"Holvanta.log", "holvanta.log"}) std::filesystem::create_symlink("/dev/full", dir / name);
+  ASSERT_TRUE(log::init(dir));
+  holvanta::testing::LogCapture logs;
+  try {
+    throw std::runtime_error("a pass failed");
+  } catch (const std::exception& e) {
+    EXPECT_NO_THROW(log::error("holvanta_lib", "[Scheduler] pass failed: {}", e.what()));
+    EXPECT_NO_THROW(log::error("holvanta_lib", "[Scheduler] pass failed again: {}", e.what()));
+  }
+  EXPECT_NO_THROW(log::info("holvanta_lib", "[SessionGuard] Heartbeat failed: {}", "database or disk is full"));
+  EXPECT_EQ(logs.lines().size(), 3u);
+  std::filesystem::remove_all(dir);
+}
+
+// A line longer than what is left of a file would restart the file empty and wipe its history: a
+// line is cut at a few KB (at a character boundary), so the lines before it stay.
+TEST(Log, NoOneLineEmptiesALogFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("holvanta-log-long-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(log::init(dir));
+  holvanta::testing::LogCapture logs;
+  log::info("holvanta_lib", "[Sync] history line {}", 1);
+  log::info("holvanta_lib", "[Sync] history line {}", 2);
+  const std::string body = "é" + std::string(log::kMaxFileBytes, 'x');
+  log::error("holvanta_lib::supabase::client", "[Sync] API error: {}", body);
+  for (const char* name : {"Holvanta.log", "holvanta.log"}) {
+    const std::string all = file_text(dir / name);
+    EXPECT_NE(all.find("history line 1"), std::string::npos) << name;
+    EXPECT_NE(all.find("history line 2"), std::string::npos) << name;
+    EXPECT_LT(all.size(), 2 * log::kMaxLineBytes) << name;
+    EXPECT_NE(all.find(" bytes cut]"), std::string::npos) << name;
+  }
+  ASSERT_EQ(logs.lines().size(), 3u);
+  EXPECT_LE(logs.lines()[2].message.size(), log::kMaxLineBytes + 32);
+
+  // The cut never splits a character.
+  EXPECT_EQ(log::capped_line("abcé", 4), "abc [… 2 bytes cut]");
+  EXPECT_EQ(log::capped_line("abcé", 5), "abcé");
   std::filesystem::remove_all(dir);
 }
 
