@@ -102,6 +102,18 @@ Status save_device_registration(Database& db, const Clock& clock, std::string_vi
   return {};
 }
 
+Status restore_device_config(Database& db, const Clock& clock, const DeviceConfig& c) {
+  auto never_set = [](const std::string& v) { return v.empty() ? std::nullopt : std::optional<std::string>(v); };
+  auto hold = db.lock();
+  HV_CHECK(
+      hold->execute("UPDATE device_config SET device_id = ?1, device_token = ?2, profile_id = ?3, family_id = ?4, "
+                    "is_registered = ?5, "
+                    "supabase_url = ?6, supabase_anon_key = ?7, last_sync_at = ?8, updated_at = ?9 WHERE id = 1",
+                    c.device_id, c.device_token, c.profile_id, c.family_id, c.is_registered, never_set(c.supabase_url),
+                    never_set(c.supabase_anon_key), c.last_sync_at, timefmt::to_rfc3339_local(clock.wall())));
+  return {};
+}
+
 Status set_last_sync_at(Database& db, const Clock& clock) {
   auto hold = db.lock();
   HV_CHECK(hold->execute("UPDATE device_config SET last_sync_at = ?1, updated_at = ?1 WHERE id = 1",

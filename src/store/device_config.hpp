@@ -42,6 +42,8 @@ Status save_device_registration(Database& db, const Clock& clock, std::string_vi
                                 std::string_view device_token, const std::optional<std::string>& profile_id,
                                 std::string_view family_id);
 Status set_last_sync_at(Database& db, const Clock& clock);
+// Writes the whole row as `config` has it (a pairing carried over from a store set aside).
+Status restore_device_config(Database& db, const Clock& clock, const DeviceConfig& config);
 // Clears ids, token, last sync and registered (keeping URL and key), and the settings row's last
 // active and auto-login profile ids.
 Status clear_device_registration(Database& db, const Clock& clock);

@@ -160,9 +160,14 @@ Result<std::optional<std::string>> Statement::opt_text(int col) const {
 
 // ---- Connection ----
 
-Result<Connection> Connection::open(const std::filesystem::path& file) {
+Result<Connection> Connection::open(const std::filesystem::path& file, Mode mode) {
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  switch (mode) {
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+  }
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -199,6 +204,10 @@ Status Connection::set_busy_timeout(int milliseconds) {
   int rc = sqlite3_busy_timeout(db_, milliseconds);
   if (rc != SQLITE_OK) return std::unexpected(engine_error(db_, rc));
   return {};
+}
+
+void Connection::keep_wal_on_close(bool keep) {
+  if (db_) (void)sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {

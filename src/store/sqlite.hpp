@@ -131,10 +131,11 @@ inline Result<std::optional<std::string>> first_opt_text(const Statement& s) { r
 
 class Connection {
  public:
-  // Opens read-write, creating the file, URI names accepted, without the engine's own mutex,
-  // extended result codes on, foreign keys enforced. The error of a file that cannot be opened
-  // names the path.
-  static Result<Connection> open(const std::filesystem::path& file);
+  enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+  // Opens read-write, creating the file (or as `mode` says), URI names accepted, without the
+  // engine's own mutex, extended result codes on, foreign keys enforced. The error of a file that
+  // cannot be opened names the path.
+  static Result<Connection> open(const std::filesystem::path& file, Mode mode = Mode::ReadWriteCreate);
 
   Connection() = default;
   Connection(Connection&& o) noexcept;
@@ -144,6 +145,9 @@ class Connection {
   ~Connection();
 
   Status set_busy_timeout(int milliseconds);
+  // Whether the last close leaves the write-ahead log as it is instead of copying it into the file
+  // (a store that failed to open, whose parts must stay as they were found).
+  void keep_wal_on_close(bool keep = true);
   void close();
   bool is_open() const { return db_ != nullptr; }
 
