@@ -1,5 +1,9 @@
 #include "app/startup.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -19,23 +23,75 @@
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/database.hpp"
+#include "store/device_config.hpp"
+#include "store/store_file.hpp"
 #include "sync/doorbell.hpp"
 #include "sync/scheduler.hpp"
 #include "update/self_update.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/runtime.hpp"
+#include "util/timefmt.hpp"
 
 namespace holvanta {
 namespace {
 
 constexpr const char* kWatchersService = "watchers";
 
+// How long the store set aside had not been written: what the parent hears as the time down.
+int64_t minutes_since_written(const std::filesystem::path& kept, WallTime now) {
+  std::optional<std::filesystem::file_time_type> newest;
+  for (const char* suffix : {"", "-wal"}) {
+    std::error_code ec;
+    auto t = std::filesystem::last_write_time(kept.string() + suffix, ec);
+    if (!ec && (!newest || t > *newest)) newest = t;
+  }
+  if (!newest) return 1;
+  const auto written = std::chrono::file_clock::to_sys(*newest);
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - written).count();
+  return std::max<int64_t>(minutes, 1);
+}
+
+// A store that is not one or is damaged stops no start: it is kept whole beside a new one, the
+// pairing is carried over where it can still be read, and the parent hears of it at the next
+// contact as of an unexpected close.
+Result<std::shared_ptr<Database>> replace_damaged_store(const AppHandle& app, const SetupOptions& options,
+                                                        const std::filesystem::path& dir, const Error& damage) {
+  const WallTime now = app.clock->wall();
+  char stamp[32];
+  const std::tm tm = timefmt::local_tm(now);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  auto kept = set_store_aside(dir, stamp);
+  if (!kept) {
+    log::error(log_target::kStorageDatabase, "[DB] The store is damaged ({}) and cannot be set aside: {}",
+               damage.message, kept.error().message);
+    return std::unexpected(damage);
+  }
+  log::error(log_target::kStorageDatabase, "[DB] The store could not be used ({}): kept as {}, starting with a new one",
+             damage.message, kept->filename().string());
+  auto db = options.open_store(dir);
+  if (!db) return db;
+  if (auto pairing = read_pairing(*kept)) {
+    if (auto st = restore_device_config(**db, *app.clock, *pairing); !st) {
+      log::error(log_target::kStorageDatabase, "[DB] The pairing was not carried over: {}", st.error().message);
+    } else if (pairing->paired()) {
+      log::info(log_target::kStorageDatabase, "[DB] The pairing was carried over to the new store");
+    }
+  }
+  app.process->part<AppProcessState>().unexpected_close_minutes.store(minutes_since_written(*kept, now));
+  return db;
+}
+
 Result<std::shared_ptr<Database>> open_with_retry(const AppHandle& app, const SetupOptions& options,
                                                   const std::filesystem::path& dir) {
   auto db = options.open_store(dir);
   if (db) return db;
-  app_sleep(app, std::chrono::milliseconds(300));
-  return options.open_store(dir);
+  if (!is_damaged_store(db.error())) {
+    app_sleep(app, std::chrono::milliseconds(300));
+    db = options.open_store(dir);
+  }
+  if (db || !is_damaged_store(db.error())) return db;
+  return replace_damaged_store(app, options, dir, db.error());
 }
 
 Status start_fallback_show(const AppHandle& app) {

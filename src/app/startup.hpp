@@ -5,7 +5,10 @@
 //    1. removes the launch-agent file of older versions;
 //    2. resolves the data directory ("[Setup] Failed to resolve app_data_dir: {}" and fail);
 //    3. opens the store, once more after 300 ms when the first attempt fails ("[Setup] Failed to
-//       initialize database: {}" and fail with "Database init failed: {}");
+//       initialize database: {}" and fail with "Database init failed: {}"). A store that is not one
+//       or is damaged (store/store_file.hpp) is not tried again: it is set aside whole, a new one
+//       is made with the old pairing where it can still be read, and the time since the old one
+//       was written is kept as `unexpected_close_minutes`, which the parent hears of;
 //    4-6. removes duplicate profiles and closes the usage logs and off-timer segments an interrupted
 //       run left open (src/app/repair.hpp);
 //    7-8. detects an unclean previous exit (`unexpected_close_minutes`), then marks this run unclean

@@ -11,6 +11,7 @@
 #include "app/startup.hpp"
 #include "app_fixture.hpp"
 #include "store/daily_state.hpp"
+#include "store/device_config.hpp"
 #include "store/settings.hpp"
 #include "util/json.hpp"
 
@@ -170,6 +171,53 @@ TEST_F(StartupTest, StoreThatFailsTwiceStopsStartUpWithTheSecondError) {
   EXPECT_TRUE(logs.has("[Setup] Failed to initialize database: disk I/O error"));
   EXPECT_FALSE(app.state);
   EXPECT_TRUE(shell->tray_items().empty());
+}
+
+// A store that is not one, or is damaged, stops no start: it is kept whole under a name with the
+// time, a new store is made with the pairing where the old row can still be read, and the parent
+// hears of it at the next contact as of an unexpected close.
+TEST_F(StartupTest, ADamagedStoreIsSetAsideAndANewOneKeepsThePairingWhereItCanBeRead) {
+  struct Case {
+    const char* name;
+    bool zero_whole_file;  // else the last pages, the usage history
+    bool pairing_kept;
+  } cases[] = {{"the file is zeroed", true, false}, {"pages of its history are zeroed", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto data = dir / "data";
+    std::filesystem::remove_all(data);
+    previous_run([&] {
+      ASSERT_TRUE(save_device_registration(db(), *clock, "device-1", "token-1", std::nullopt, "family-1"));
+      for (int i = 0; i < 60; ++i)
+        exec("INSERT INTO usage_logs (profile_id, date, start_time) VALUES (NULL, '" + today() + "', '" + now_text() +
+             "')");
+    });
+    const auto file = data / "holvanta.db";
+    const auto size = std::filesystem::file_size(file);
+    {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      const auto from = c.zero_whole_file ? 0 : size - 6 * 1024;
+      f.seekp(static_cast<std::streamoff>(from));
+      const std::string zeros(c.zero_whole_file ? size : 4 * 1024, '\0');
+      f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    logs.clear();
+
+    ASSERT_TRUE(setup(app, options()));
+    const auto kept = data / ("holvanta-damaged-" + std::string("20250615-120000") + ".db");
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_EQ(std::filesystem::file_size(kept), size);
+    EXPECT_EQ(logs.containing("kept as holvanta-damaged-20250615-120000.db, starting with a new one").size(), 1u);
+    const auto waits = delays->delays();
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 300ms), 0) << "a damaged store is not tried again";
+    EXPECT_EQ(scalar<int64_t>("SELECT COUNT(*) FROM usage_logs"), 0);
+    auto config = load_device_config(db());
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->paired(), c.pairing_kept);
+    EXPECT_EQ(config->device_token == "token-1", c.pairing_kept);
+    EXPECT_TRUE(app.process->part<AppProcessState>().unexpected_close_minutes.take().has_value());
+    app.state.reset();
+  }
 }
 
 TEST_F(StartupTest, UnresolvableDataDirectoryStopsStartUp) {
