@@ -33,6 +33,7 @@ using std::chrono::seconds;
 constexpr seconds kHeartbeatEvery{10};
 constexpr seconds kSettingsEvery{10};
 constexpr seconds kMediaEvery{3};
+constexpr seconds kRecordEndEvery{10};
 
 const char* on_off(bool on) { return on ? "on" : "off"; }
 
@@ -150,11 +151,14 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
 
   // 4-6. Timer gate, settings, idle pause.
   if (profile) {
-    timer_gate(*profile, locked, was_locked, is_break, now, lock_at, previous);
+    // A day ended but not yet written holds nothing to count or hold until it is written.
+    const bool day_over = record_ended_day(*profile, reading.since_boot);
+    if (!day_over) timer_gate(*profile, locked, was_locked, is_break, now, lock_at, previous);
     refresh_settings(*profile, reading.since_boot);
     run_idle_step(c_, s_, *profile, locked || is_break, now, reading.since_boot);
-    if (!locked) watch_allowance(*profile, now, reading.since_boot);
+    if (!locked && !day_over) watch_allowance(*profile, now, reading.since_boot);
   } else {
+    s_.unrecorded_end.reset();
     s_.pending_cut.reset();
     s_.resume_from.reset();
     if (c_.flags.idle_paused.load()) set_idle_paused(c_.flags, c_.effects, false);
@@ -296,13 +300,15 @@ void SessionGuard::end_expired_day(const std::string& profile, WallTime now, nan
   const Status st = c_.state.active_profile_id->with([&](std::optional<std::string>& id) -> Status {
     if (id != profile) return {};
     ended = true;
-    return close_active_session(db, c_.clock, profile);
+    return close_active_session(db, c_.clock, profile, now);
   });
-  if (!st) {
-    log::error(log_target::kSessionGuard, "[SessionGuard] Failed to end the day: {}", st.error().message);
-    return;
-  }
   if (!ended) return;
+  if (!st) {
+    // The child's time is over whatever the disk says: the end is carried out now, written later.
+    log::error(log_target::kSessionGuard,
+               "[SessionGuard] Failed to record the end of the day: {}; it ends all the same", st.error().message);
+    s_.unrecorded_end = SessionGuardState::UnrecordedEnd{profile, now, now_boot + kRecordEndEvery};
+  }
   auto settings = load_profile_settings(db, profile);
   const std::string action = settings ? settings->time_expired_action : std::string("screen");
   log::info(log_target::kSessionGuard, "[SessionGuard] Today's allowance is used up: the day ended at {} ({})",
@@ -317,6 +323,27 @@ void SessionGuard::end_expired_day(const std::string& profile, WallTime now, nan
   }
 }
 
+bool SessionGuard::record_ended_day(const std::string& profile, nanoseconds now_boot) {
+  if (!s_.unrecorded_end) return false;
+  SessionGuardState::UnrecordedEnd& end = *s_.unrecorded_end;
+  if (end.profile != profile) {
+    s_.unrecorded_end.reset();
+    return false;
+  }
+  if (now_boot < end.next_try) return true;
+  const Status st = c_.state.active_profile_id->with([&](std::optional<std::string>& id) -> Status {
+    if (id != profile) return {};
+    return close_active_session(*c_.state.db, c_.clock, profile, end.at);
+  });
+  if (!st) {
+    end.next_try = now_boot + kRecordEndEvery;
+    return true;
+  }
+  log::info(log_target::kSessionGuard, "[SessionGuard] The end of the day at {} is recorded now", clock_text(end.at));
+  s_.unrecorded_end.reset();
+  return false;
+}
+
 void SessionGuard::run_due_action(const std::optional<std::string>& profile, WallTime now, nanoseconds now_boot) {
   if (!s_.due_action || now_boot < s_.due_action->due) return;
   const SessionGuardState::DueAction due = std::move(*s_.due_action);
@@ -329,6 +356,14 @@ void SessionGuard::run_due_action(const std::optional<std::string>& profile, Wal
     return;
   }
   auto expired = day_still_expired(*c_.state.db, c_.clock, due.profile, now);
+  if (expired && !*expired && s_.unrecorded_end && s_.unrecorded_end->profile == due.profile) {
+    // The end is not written yet, so the row still counts: the open log says whether time is left.
+    auto ends = allowance_ends_at(*c_.state.db, c_.clock, due.profile, now);
+    if (!ends)
+      expired = std::unexpected(ends.error());
+    else
+      expired = !*ends || now >= **ends;
+  }
   if (!expired) {
     log::error(log_target::kSessionGuard, "[SessionGuard] Failed to read today's allowance: {}",
                expired.error().message);

@@ -32,7 +32,10 @@
 //       active-profile lock, "daily-state-changed" "expired" is emitted and the effects bring the
 //       expiry to the front (`day_expired`); a "logout" or "shutdown" follows when the profile's
 //       countdown has run, unless the profile or the date changed, a parent session is open or
-//       the day has time again;
+//       the day has time again. The day ends whether or not the store can record it (a full
+//       disk): when the write fails, the effects are carried out all the same and the write is
+//       tried again every 10 s, with the end's own time, until it is made (`unrecorded_end`);
+//       meanwhile the timer is neither held nor resumed and the day is not ended twice;
 //    7-9. eye-break counter and off-timer segments (eye_break.hpp, off_timer.hpp);
 //   10-11. logs a break or a stall with its length, and on a lock change logs it, emits
 //       "session-lock-changed" and asks for the daily-state push;
@@ -130,6 +133,14 @@ struct SessionGuardState {
   };
   std::optional<OpenLog> open_log;
 
+  // A day that ended while the store could not record it: the write is due again at `next_try`.
+  struct UnrecordedEnd {
+    std::string profile;
+    WallTime at;
+    std::chrono::nanoseconds next_try{0};  // since-boot
+  };
+  std::optional<UnrecordedEnd> unrecorded_end;
+
   // An expired day's "logout" or "shutdown", due when its countdown ends (since-boot).
   struct DueAction {
     std::string profile;
@@ -161,6 +172,7 @@ class SessionGuard {
   void refresh_settings(const std::string& profile, std::chrono::nanoseconds now_boot);
   void watch_allowance(const std::string& profile, WallTime now, std::chrono::nanoseconds now_boot);
   void end_expired_day(const std::string& profile, WallTime now, std::chrono::nanoseconds now_boot);
+  bool record_ended_day(const std::string& profile, std::chrono::nanoseconds now_boot);
   void run_due_action(const std::optional<std::string>& profile, WallTime now, std::chrono::nanoseconds now_boot);
   void heartbeat(const TickReading& now);
 

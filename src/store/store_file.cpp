@@ -15,9 +15,7 @@ namespace {
 
 constexpr const char* kStoreParts[] = {"", "-wal", "-shm"};
 
-std::filesystem::path part(const std::filesystem::path& file, const char* suffix) {
-  return file.string() + suffix;
-}
+std::filesystem::path part(const std::filesystem::path& file, const char* suffix) { return file.string() + suffix; }
 
 }  // namespace
 

@@ -210,18 +210,27 @@ Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view
 }
 
 Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id) {
+  return close_active_session(db, clock, profile_id, clock.wall());
+}
+
+Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id, WallTime at) {
   // One transaction: no writer comes between the read and the rewrite of the day, and no reader,
   // crash or power cut ever sees the log closed with the day still counting.
   return db.transaction([&](sql::Connection&) -> Status {
-    WallTime now = clock.wall();
-    std::string today = counted_day(clock, now);
-    HV_CHECK(close_open_usage_log(db, now));
+    const std::string day_of = counted_day(clock, at);
+    HV_CHECK(close_open_usage_log(db, at));
 
-    HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, today));
+    HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, day_of));
     if (!day) return {};
     day->is_active = false;
-    HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, today));
-    HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
+    HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, day_of));
+    int32_t limit = 0;
+    if (day_of == counted_today(clock)) {
+      HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
+    } else {
+      HV_ASSIGN(const budget::LimitChoice choice, limit_on_weekday(db, profile_id, timefmt::local_weekday(at)));
+      limit = choice.minutes;
+    }
     day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
     return save_daily_state(db, profile_id, *day);
   });

@@ -110,5 +110,7 @@ Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view
 // Closes the open usage log (of any profile) now and rewrites the profile's today as not active,
 // with used and remaining minutes recomputed. No row for today: nothing more is written.
 Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id);
+// The same at `at`, for the day of `at` (an end carried out earlier and written only now).
+Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id, WallTime at);
 
 }  // namespace holvanta

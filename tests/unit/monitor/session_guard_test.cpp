@@ -621,6 +621,40 @@ TEST_F(DayBoundaryTest, TheDayEndsWhenTheAllowanceRunsOutWhateverThePageDoes) {
   EXPECT_EQ(open_logs(), 0);
 }
 
+// A full disk: the end of the day cannot be written. It is carried out all the same, once, its
+// log-out follows the countdown, and the write is made with the end's own time once it can be.
+TEST_F(DayBoundaryTest, TheDayEndsWhenTheStoreCannotRecordItAndIsRecordedLaterAtItsEnd) {
+  start_at("2025-03-10T12:00:00+03:00");
+  settings(2, "logout", 1);
+  start_timer();
+  for (int i = 0; i < 119; ++i) tick();
+  fail_writes("usage_logs", "UPDATE");
+  tick();
+  EXPECT_EQ(effects_.events("daily-state-changed"), std::vector<Json>{Json("expired")});
+  EXPECT_EQ(effects_.calls("day-expired logout"), 1);
+  EXPECT_EQ(open_logs(), 1);
+  EXPECT_TRUE(log_.has("[SessionGuard] Failed to record the end of the day: injected failure; it ends all the same"));
+
+  for (int i = 0; i < 60; ++i) tick();  // the countdown runs out while the store still refuses
+  EXPECT_EQ(effects_.calls("day-expired logout"), 1) << "the day ends once";
+  EXPECT_EQ(effects_.calls("expired-action logout"), 1);
+  EXPECT_EQ(log_.containing("Failed to record the end of the day").size(), 1u);
+  EXPECT_EQ(open_logs(), 1);
+
+  heal();
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_EQ(closed_logs(), std::vector<std::string>{"2025-03-10T12:00:00+03:00..2025-03-10T12:02:00+03:00"});
+  auto ended = day("2025-03-10");
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(ended->is_active);
+  EXPECT_DOUBLE_EQ(ended->used_minutes, 2.0);
+  EXPECT_DOUBLE_EQ(ended->remaining_minutes, 0.0);
+  EXPECT_TRUE(log_.has("[SessionGuard] The end of the day at 12:02:00 is recorded now"));
+  for (int i = 0; i < 10; ++i) tick();
+  EXPECT_EQ(effects_.calls("day-expired logout"), 1);
+  EXPECT_EQ(effects_.calls("expired-action logout"), 1);
+}
+
 TEST_F(DayBoundaryTest, ALogOutFollowsTheCountdownUnlessTheDayHasTimeAgainOrAParentIsThere) {
   struct Case {
     const char* name;

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "store/database.hpp"
 #include "store/device_config.hpp"
@@ -144,22 +144,27 @@ TEST(StoreFile, DamagedStoresAreToldApartAndSetAsideWholeWithTheirPairing) {
     const char* name;
     std::function<void(const fs::path& dir)> damage;
   } cases[] = {
-      {"zeroed", [](const fs::path& dir) {
+      {"zeroed",
+       [](const fs::path& dir) {
          const auto file = dir / kDatabaseFileName;
          write_bytes(file, 0, std::string(fs::file_size(file), '\0'));
        }},
-      {"truncated", [](const fs::path& dir) {
+      {"truncated",
+       [](const fs::path& dir) {
          const auto file = dir / kDatabaseFileName;
          fs::resize_file(file, fs::file_size(file) / 2);
        }},
-      {"not a store", [](const fs::path& dir) {
+      {"not a store",
+       [](const fs::path& dir) {
          std::ofstream(dir / kDatabaseFileName, std::ios::trunc) << "a note someone saved under the store's name\n";
        }},
-      {"zeroed pages in its history", [](const fs::path& dir) {
+      {"zeroed pages in its history",
+       [](const fs::path& dir) {
          const auto file = dir / kDatabaseFileName;
          write_bytes(file, static_cast<std::streamoff>(fs::file_size(file)) - 6 * 1024, std::string(4 * 1024, '\0'));
        }},
-      {"the write-ahead log of another store beside it", [](const fs::path& dir) {
+      {"the write-ahead log of another store beside it",
+       [](const fs::path& dir) {
          TempDir other;
          make_store(other.path(), "other-child", 40);
          auto conn = sql::Connection::open(other.path() / kDatabaseFileName);
@@ -167,8 +172,9 @@ TEST(StoreFile, DamagedStoresAreToldApartAndSetAsideWholeWithTheirPairing) {
          ASSERT_TRUE(conn->exec_script("PRAGMA wal_autocheckpoint = 0"));
          for (int i = 0; i < 5; ++i) {
            ASSERT_TRUE(conn->execute("UPDATE settings SET app_heartbeat_at = ?1 WHERE id = 1", std::to_string(i)));
-           ASSERT_TRUE(conn->execute("INSERT INTO usage_logs (profile_id, date, start_time) VALUES ('other-child', "
-                                     "'2025-03-11', '2025-03-11T08:00:00+03:00')"));
+           ASSERT_TRUE(
+               conn->execute("INSERT INTO usage_logs (profile_id, date, start_time) VALUES ('other-child', "
+                             "'2025-03-11', '2025-03-11T08:00:00+03:00')"));
          }
          fs::copy_file(other.path() / "holvanta.db-wal", dir / "holvanta.db-wal");
        }},
