@@ -70,6 +70,36 @@ Status hand_over(const std::filesystem::path& socket_path, std::chrono::millisec
   }
 }
 
+// The socket path the store lock's holder wrote; the holder may not have written it yet.
+Result<std::filesystem::path> holder_socket(int store_lock_fd, Clock::time_point deadline) {
+  for (;;) {
+    char buf[sizeof(sockaddr_un::sun_path)] = {};
+    const ssize_t n = ::pread(store_lock_fd, buf, sizeof buf - 1, 0);
+    if (n > 0) return std::filesystem::path(std::string(buf, static_cast<size_t>(n)));
+    if (remaining_ms(deadline) == 0) return fail("the running instance did not say where it listens", ErrorKind::Io);
+    ::poll(nullptr, 0, 50);
+  }
+}
+
+// -1 when the store folder's lock cannot be used (the runtime directory's guard then stands alone);
+// sets `taken` when another instance holds it.
+int lock_store(const std::filesystem::path& store_dir, std::string_view name, bool& taken) {
+  taken = false;
+  std::error_code ec;
+  std::filesystem::create_directories(store_dir, ec);
+  const auto path = store_dir / (std::string(name) + ".lock");
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    taken = errno == EWOULDBLOCK;
+    if (!taken) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
 }  // namespace
 
 InstanceGuard::~InstanceGuard() {
@@ -78,6 +108,7 @@ InstanceGuard::~InstanceGuard() {
     std::error_code ec;
     std::filesystem::remove(socket_path_, ec);
   }
+  if (store_lock_fd_ >= 0) ::close(store_lock_fd_);
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
@@ -98,7 +129,8 @@ int InstanceGuard::accept_pending() {
 }
 
 Result<std::variant<std::unique_ptr<InstanceGuard>, HandedOver, HolderSilent>> InstanceClaim::claim(
-    const std::filesystem::path& dir, std::string_view name, std::chrono::milliseconds wait) {
+    const std::filesystem::path& dir, std::string_view name, std::chrono::milliseconds wait,
+    const std::filesystem::path& store_dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return fail(fmt::format("cannot create {}: {}", dir.string(), ec.message()), ErrorKind::Io, ec.value());
@@ -121,11 +153,31 @@ Result<std::variant<std::unique_ptr<InstanceGuard>, HandedOver, HolderSilent>> I
     return HandedOver{};
   }
 
+  int store_lock_fd = -1;
+  if (!store_dir.empty()) {
+    bool taken = false;
+    store_lock_fd = lock_store(store_dir, name, taken);
+    if (taken) {
+      // Another agent runs on this store from another runtime directory: it is the one to show.
+      ::close(lock_fd);
+      auto where = holder_socket(store_lock_fd, Clock::now() + wait);
+      ::close(store_lock_fd);
+      if (!where) return HolderSilent{where.error().message};
+      auto handed = hand_over(*where, wait);
+      if (!handed) return HolderSilent{handed.error().message};
+      return HandedOver{};
+    }
+  }
+  auto release = [&] {
+    if (store_lock_fd >= 0) ::close(store_lock_fd);
+    ::close(lock_fd);
+  };
+
   // We hold the lock, so a socket file left behind is stale.
   std::filesystem::remove(socket_path, ec);
   auto addr = socket_address(socket_path);
   if (!addr) {
-    ::close(lock_fd);
+    release();
     return std::unexpected(addr.error());
   }
   int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -133,10 +185,18 @@ Result<std::variant<std::unique_ptr<InstanceGuard>, HandedOver, HolderSilent>> I
       ::listen(listen_fd, 8) != 0) {
     auto err = errno_fail(fmt::format("cannot listen on {}", socket_path.string()));
     if (listen_fd >= 0) ::close(listen_fd);
-    ::close(lock_fd);
+    release();
     return err;
   }
-  return std::unique_ptr<InstanceGuard>(new InstanceGuard(lock_fd, listen_fd, socket_path));
+  if (store_lock_fd >= 0) {
+    // Where a launch that shares only the store finds us (a failed write leaves it to time out).
+    const std::string where = socket_path.string();
+    if (::ftruncate(store_lock_fd, 0) == 0) {
+      ssize_t written = ::pwrite(store_lock_fd, where.data(), where.size(), 0);
+      (void)written;
+    }
+  }
+  return std::unique_ptr<InstanceGuard>(new InstanceGuard(lock_fd, store_lock_fd, listen_fd, socket_path));
 }
 
 }  // namespace holvanta::desktop

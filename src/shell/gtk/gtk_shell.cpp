@@ -111,7 +111,8 @@ int GtkShell::run(std::function<Status()> setup) {
     return 1;
   }
 
-  auto claim = desktop::InstanceClaim::claim(options_.runtime_dir, options_.app_id);
+  auto claim = desktop::InstanceClaim::claim(options_.runtime_dir, options_.app_id, std::chrono::milliseconds(5000),
+                                             options_.store_dir);
   if (!claim) {
     // Without a usable runtime directory the agent still runs, unguarded, rather than not at all.
     log::warn(log_target::kShell, "[Shell] single instance unavailable: {}", claim.error().message);
@@ -124,6 +125,7 @@ int GtkShell::run(std::function<Status()> setup) {
   } else {
     instance_ = std::move(std::get<std::unique_ptr<desktop::InstanceGuard>>(*claim));
   }
+  if (options_.before_windows) options_.before_windows();
 
   // Names the program for the window manager (WM_CLASS) and the desktop, and keeps the toolkit's
   // own defaults under our identifier.
@@ -324,6 +326,7 @@ Result<GtkShellOptions> default_gtk_shell_options(const paths::EnvLookup& env) {
   o.web_data_dir = data / "webview";
   o.web_cache_dir = cache / "webview";
   o.runtime_dir = runtime;
+  o.store_dir = data;
   o.autostart_entry = autostart;
   return o;
 }

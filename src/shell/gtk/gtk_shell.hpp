@@ -5,8 +5,10 @@
 //   to the running one (whose second-instance handler then runs) and `run` returns 0 at once, before
 //   any display is opened; when the running one does not answer, `run` returns 1 and starts nothing;
 //   when the runtime folder cannot be used at all, the agent runs unguarded rather than not at all.
-//   It then opens the display, creates `initial_windows` ("main", hidden), runs `setup` (an error
-//   is fatal: `run` returns 1), delivers Ready and runs the GTK main loop.
+//   The instance is also held beside the store (`store_dir`), so another runtime folder does not
+//   make a second agent on the same store. Once the instance is held, `before_windows` runs; it
+//   then opens the display, creates `initial_windows` ("main", hidden), runs `setup` (an error is
+//   fatal: `run` returns 1), delivers Ready and runs the GTK main loop.
 // - Pages are served from `assets` under holvanta://localhost/ (config/asset_resolver.hpp), HTML with
 //   the Content-Security-Policy header. Navigation to anything else is refused; a link click on an
 //   http, https, mailto or tel URL (the opener's schemes) opens in the default application instead.
@@ -50,7 +52,11 @@ struct GtkShellOptions {
   std::vector<WindowSpec> initial_windows;  // created before `setup`
   std::filesystem::path web_data_dir;       // the pages' storage (local storage, …)
   std::filesystem::path web_cache_dir;
-  std::filesystem::path runtime_dir;      // single-instance lock and socket, the tray icon file
+  std::filesystem::path runtime_dir;  // single-instance lock and socket, the tray icon file
+  std::filesystem::path store_dir;    // the single-instance lock beside the store; empty: none
+  // Runs once the instance is held, before the display is opened and any window exists (start-up's
+  // wait for a store that another process holds).
+  std::function<void()> before_windows;
   std::filesystem::path autostart_entry;  // the .desktop file of start at login
   std::vector<std::string> autostart_args{"--minimized"};
   bool developer_extras = false;         // WebKit's inspector; off in the product

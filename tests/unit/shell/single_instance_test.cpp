@@ -46,6 +46,32 @@ TEST(SingleInstance, SecondLaunchHandsOverToTheHolder) {
   EXPECT_EQ(guard->accept_pending(), 0);
 }
 
+// Another XDG_RUNTIME_DIR does not make a second agent on the same store: the launch finds the
+// lock beside the store and hands over to the socket its holder named there.
+TEST(SingleInstance, ALaunchWithAnotherRuntimeFolderButTheSameStoreHandsOverToo) {
+  TempDir tmp;
+  const fs::path store = tmp.path() / "data";
+  auto claim = InstanceClaim::claim(tmp.path() / "run-a", "app", milliseconds(5000), store);
+  ASSERT_TRUE(claim && std::holds_alternative<std::unique_ptr<InstanceGuard>>(*claim));
+  auto guard = std::move(std::get<std::unique_ptr<InstanceGuard>>(*claim));
+
+  auto second = std::async(std::launch::async, [&] {
+    return InstanceClaim::claim(tmp.path() / "run-b", "app", milliseconds(10000), store);
+  });
+  pollfd p{guard->listen_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the second launch never reached the holder";
+  EXPECT_EQ(guard->accept_pending(), 1);
+  auto result = second.get();
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*result));
+
+  // Once the holder is gone, a launch from either folder holds both again.
+  guard.reset();
+  auto next = InstanceClaim::claim(tmp.path() / "run-b", "app", milliseconds(100), store);
+  ASSERT_TRUE(next.has_value()) << next.error().message;
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<InstanceGuard>>(*next));
+}
+
 TEST(SingleInstance, HolderThatNeverAnswersFailsTheLaunchInsteadOfStartingASecondAgent) {
   TempDir tmp;
   auto guard = claim_primary(tmp.path());
