@@ -14,6 +14,8 @@
 #include "shell/desktop/gl_renderer.hpp"
 #include "shell/desktop/start_environment.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "store/database.hpp"
+#include "store/store_file.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -67,6 +69,23 @@ bool report_start(const StartNotes& start) {
   return true;
 }
 
+// Another process holds the store (a backup, a copy, a tool): start-up waits for it as long as it
+// takes, before any window exists, rather than giving up after the store's busy timeout.
+void wait_for_store(Platform& platform) {
+  auto dir = platform.data_dir();
+  if (!dir) return;
+  bool waiting = false;
+  for (;;) {
+    auto held = store_held_elsewhere(*dir, std::chrono::seconds(1));
+    if (!held || !*held) break;
+    if (!waiting) {
+      log::warn(log_target::kLib, "[Setup] The store is held by another process: waiting for it to let go");
+      waiting = true;
+    }
+  }
+  if (waiting) log::info(log_target::kLib, "[Setup] The store is free: starting");
+}
+
 }  // namespace
 
 StartNotes prepare_process(char** argv, bool keep_inspector) {
@@ -91,6 +110,7 @@ int run(RunOptions run_options) {
     return 1;
   }
   options->automation = std::move(run_options.automation);
+  options->before_windows = [platform] { wait_for_store(*platform); };
 
   // The restart stops this process's background work before the new program starts.
   auto process_slot = std::make_shared<std::weak_ptr<ProcessState>>();
@@ -118,6 +138,8 @@ int run(RunOptions run_options) {
   int code = app->shell->run([app] {
     auto st = setup(*app, default_setup_options());
     if (!st) log::eprint("fatal: start-up failed: {}", st.error().message);
+    // From here on this thread runs the window: a store held elsewhere must never freeze it.
+    Database::serve_window_on_this_thread();
     return st;
   });
   // The loop has ended and the shutdown routine has run: stop and join what runs in the background.

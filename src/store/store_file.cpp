@@ -59,6 +59,8 @@ Result<std::filesystem::path> set_store_aside(const std::filesystem::path& data_
 std::optional<DeviceConfig> read_pairing(const std::filesystem::path& store_file) {
   auto conn = sql::Connection::open(store_file, sql::Connection::Mode::ReadOnly);
   if (!conn) return std::nullopt;
+  // A file cut short is otherwise refused whole; this reads the pages it still has (read-only).
+  (void)conn->exec_script("PRAGMA writable_schema = ON");
   Database db(std::move(*conn));
   auto config = load_device_config(db);
   if (!config) return std::nullopt;

@@ -143,26 +143,37 @@ TEST(StoreFile, DamagedStoresAreToldApartAndSetAsideWholeWithTheirPairing) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& dir)> damage;
+    bool pairing_readable;  // the device's row survived the damage
   } cases[] = {
       {"zeroed",
        [](const fs::path& dir) {
          const auto file = dir / kDatabaseFileName;
          write_bytes(file, 0, std::string(fs::file_size(file), '\0'));
-       }},
-      {"truncated",
+       },
+       false},
+      {"truncated to half",
        [](const fs::path& dir) {
          const auto file = dir / kDatabaseFileName;
          fs::resize_file(file, fs::file_size(file) / 2);
-       }},
+       },
+       false},
+      {"cut short by its last pages, its newest history",
+       [](const fs::path& dir) {
+         const auto file = dir / kDatabaseFileName;
+         fs::resize_file(file, fs::file_size(file) - 6 * 1024);
+       },
+       true},
       {"not a store",
        [](const fs::path& dir) {
          std::ofstream(dir / kDatabaseFileName, std::ios::trunc) << "a note someone saved under the store's name\n";
-       }},
+       },
+       false},
       {"zeroed pages in its history",
        [](const fs::path& dir) {
          const auto file = dir / kDatabaseFileName;
          write_bytes(file, static_cast<std::streamoff>(fs::file_size(file)) - 6 * 1024, std::string(4 * 1024, '\0'));
-       }},
+       },
+       true},
       {"the write-ahead log of another store beside it",
        [](const fs::path& dir) {
          TempDir other;
@@ -177,7 +188,8 @@ TEST(StoreFile, DamagedStoresAreToldApartAndSetAsideWholeWithTheirPairing) {
                              "'2025-03-11', '2025-03-11T08:00:00+03:00')"));
          }
          fs::copy_file(other.path() / "holvanta.db-wal", dir / "holvanta.db-wal");
-       }},
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,8 +225,7 @@ TEST(StoreFile, DamagedStoresAreToldApartAndSetAsideWholeWithTheirPairing) {
 
     // The pairing is read from what is left of the old store where the row can still be read.
     auto pairing = read_pairing(*kept);
-    const bool row_readable = std::string(c.name) == "zeroed pages in its history";
-    EXPECT_EQ(pairing.has_value() && pairing->device_token == "token-1", row_readable);
+    EXPECT_EQ(pairing.has_value() && pairing->device_token == "token-1", c.pairing_readable);
     auto fresh = open_database(dir.path());
     ASSERT_TRUE(fresh) << fresh.error().message;
   }
