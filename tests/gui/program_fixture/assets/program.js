@@ -10,13 +10,16 @@
 // autostart entry behind. When one is named "secrets {url}",
 // the page sets the parent's PIN and secret answer, enters both, pairs with a code against
 // the backend at the url, runs a sync and records the replies as a profile named "secrets-result
-// {json}"; the PIN and the answer are the ones the secrets test searches for. It keeps its progress
+// {json}"; the PIN and the answer are the ones the secrets test searches for. When one is named
+// "writer", the page writes the store five times on the main thread (mark_planned_exit) at each
+// "close-requested", before it answers it. It keeps its progress
 // (no secret) in the web view's local storage and IndexedDB, so that their folders exist to search.
 // The overlay windows' own pages are not part of this stand-in, so they are served this page too:
 // only the main window acts, or every toast would open the next one.
 if (/\/(index\.html)?$/.test(window.location.pathname)) {
   const bridge = window.webkit.messageHandlers.holvanta;
   let closeRequests = 0;
+  let writer = false;
 
   window.__holvantaEmit = (event, payload) => {
     if (event === 'daily-state-changed') {
@@ -29,6 +32,11 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
       return;
     }
     if (event !== 'close-requested') return;
+    if (writer) {
+      for (let i = 0; i < 5; i += 1) {
+        bridge.postMessage({ cmd: 'mark_planned_exit', args: { planned: false } }).catch(() => {});
+      }
+    }
     closeRequests += 1;
     if (closeRequests === 1) bridge.postMessage({ cmd: 'hide_window', args: {} });
     else bridge.postMessage({ cmd: 'allow_quit', args: {} });
@@ -74,6 +82,7 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
     if (!policy.startsWith("default-src 'self'; script-src 'self' 'sha256-")) return;
     const profiles = await bridge.postMessage({ cmd: 'get_profiles', args: {} });
     const named = (name) => (profiles || []).find((p) => p.name === name);
+    writer = Boolean(named('writer'));
     if (named('blocker')) {
       const rules = [
         { app_id: 'mac:bundle:xterm', display_name: 'Terminal', mode: 'block' },
