@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/temp_dir.hpp"
@@ -18,8 +19,10 @@ namespace holvanta::testing {
 
 class SmallDisk {
  public:
+  // On `at`, or on a fresh folder of its own.
   explicit SmallDisk(size_t kilobytes = 512, const std::filesystem::path& at = {}) {
-    path_ = at.empty() ? owned_.path() : at;
+    if (at.empty()) owned_.emplace("holvanta-disk");
+    path_ = at.empty() ? owned_->path() : at;
     std::filesystem::create_directories(path_);
     const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
     if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
@@ -54,7 +57,7 @@ class SmallDisk {
   }
 
  private:
-  TempDir owned_{"holvanta-disk"};
+  std::optional<TempDir> owned_;
   std::filesystem::path path_;
   bool mounted_ = false;
   std::string why_not_;
