@@ -43,7 +43,11 @@ bool is_damaged_store(const Error& error) {
 
 Result<std::filesystem::path> set_store_aside(const std::filesystem::path& data_dir, std::string_view stamp) {
   const auto file = data_dir / kDatabaseFileName;
-  const auto kept = data_dir / fmt::format("holvanta-damaged-{}.db", stamp);
+  auto kept = data_dir / fmt::format("holvanta-damaged-{}.db", stamp);
+  // A store set aside earlier in the same second is kept too.
+  for (int n = 2; std::filesystem::exists(kept); ++n) {
+    kept = data_dir / fmt::format("holvanta-damaged-{}-{}.db", stamp, n);
+  }
   for (const char* suffix : kStoreParts) {
     std::error_code ec;
     if (!std::filesystem::exists(part(file, suffix), ec)) continue;

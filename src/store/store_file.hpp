@@ -8,8 +8,9 @@
 //   damaged (the engine's SQLITE_NOTADB or SQLITE_CORRUPT, the quick check's finding). A busy,
 //   full or unreadable disk is never damage.
 // - `set_store_aside`: renames `holvanta.db` with its `-wal` and `-shm` (those present) to
-//   `holvanta-damaged-{stamp}.db`, `...db-wal` and `...db-shm` in the same folder, so that the
-//   engine opens the kept store with its own log; answers the kept file's path. Errors: Io, with
+//   `holvanta-damaged-{stamp}.db` (`-{stamp}-2.db`, ... when that name is taken), `...db-wal` and
+//   `...db-shm` in the same folder, so that the engine opens the kept store with its own log;
+//   answers the kept file's path. Errors: Io, with
 //   the system's text; a file renamed before the failure stays renamed.
 // - `read_pairing`: the device configuration row of a kept store, opened read-only; none when the
 //   file or the row cannot be read.

@@ -259,7 +259,8 @@ void damaged_stores(WindowTest& t, Checks& check) {
     auto config = fresh ? holvanta::load_device_config(**fresh)
                         : holvanta::Result<holvanta::DeviceConfig>(holvanta::fail("the new store cannot be read"));
     check(config.has_value(), "the new store is sound");
-    if (config) check(config->paired() == d.pairing_kept, d.pairing_kept ? "the pairing is kept" : "there is no pairing");
+    if (config)
+      check(config->paired() == d.pairing_kept, d.pairing_kept ? "the pairing is kept" : "there is no pairing");
   }
 }
 

@@ -230,6 +230,14 @@ TEST(StoreFile, DamagedStoresAreToldApartAndSetAsideWholeWithTheirPairing) {
     ASSERT_TRUE(fresh) << fresh.error().message;
   }
 
+  // A second store set aside in the same second does not replace the first.
+  TempDir dir;
+  std::ofstream(dir.path() / kDatabaseFileName) << "first\n";
+  ASSERT_EQ(set_store_aside(dir.path(), "20250310-120000"), dir.path() / "holvanta-damaged-20250310-120000.db");
+  std::ofstream(dir.path() / kDatabaseFileName) << "second\n";
+  ASSERT_EQ(set_store_aside(dir.path(), "20250310-120000"), dir.path() / "holvanta-damaged-20250310-120000-2.db");
+  EXPECT_EQ(fs::file_size(dir.path() / "holvanta-damaged-20250310-120000.db"), 6u);
+
   // Neither a store held elsewhere nor a folder that cannot be used is damage.
   EXPECT_FALSE(is_damaged_store(Error("database is locked", ErrorKind::Storage, 5)));
   EXPECT_FALSE(is_damaged_store(Error("disk I/O error", ErrorKind::Storage, 4874)));
