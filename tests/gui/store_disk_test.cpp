@@ -80,9 +80,13 @@ bool prepare_store(const fs::path& data, int rows, bool paired = true) {
   if (paired && !holvanta::save_device_registration(**db, *holvanta::system_clock(), "device-1", "token-1",
                                                     std::nullopt, "family-1"))
     return false;
-  for (int i = 0; i < rows; ++i)
-    if (!holvanta::insert_usage_log(**db, kChild, "2025-03-10", "2025-03-10T12:00:00+03:00")) return false;
-  return true;
+  return (*db)
+      ->transaction([&](holvanta::sql::Connection&) -> holvanta::Status {
+        for (int i = 0; i < rows; ++i)
+          HV_CHECK(holvanta::insert_usage_log(**db, kChild, "2025-03-10", "2025-03-10T12:00:00+03:00"));
+        return {};
+      })
+      .has_value();
 }
 
 void zero(const fs::path& file, std::streamoff from, size_t bytes) {

@@ -39,9 +39,10 @@ void make_store(const fs::path& dir, const std::string& child, int rows) {
   auto db = open_database(dir);
   ASSERT_TRUE(db) << db.error().message;
   ASSERT_TRUE(upsert_profile(**db, child, child, std::nullopt));
-  for (int i = 0; i < rows; ++i) {
-    ASSERT_TRUE(insert_usage_log(**db, child, "2025-03-10", "2025-03-10T12:00:00+03:00"));
-  }
+  ASSERT_TRUE((*db)->transaction([&](sql::Connection&) -> Status {
+    for (int i = 0; i < rows; ++i) HV_CHECK(insert_usage_log(**db, child, "2025-03-10", "2025-03-10T12:00:00+03:00"));
+    return {};
+  }));
 }
 
 void write_bytes(const fs::path& file, std::streamoff at, const std::string& bytes) {
