@@ -136,6 +136,12 @@ int GtkShell::run(std::function<Status()> setup) {
     instance_.reset();
     return 1;
   }
+  // The engine blinks a text box's caret through its display link, which then never rests while
+  // the box has the focus: the PIN page, waiting for six digits, cost as much as a busy page.
+  // With blinking off in these settings the engine redraws the caret on every frame instead, so
+  // it stays on, with a blink period no one sits through: a steady caret that costs nothing.
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT, nullptr);
   if (auto s = init_web_context(); !s) {
     log::error(log_target::kShell, "[Shell] {}", s.error().message);
     teardown();
