@@ -190,6 +190,17 @@ export class Agent {
     }
   }
 
+  /** The program the driver started (the agent process), while it runs. */
+  programPid(): number | undefined {
+    return childrenOf(this.driverProcess.pid).find((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === this.program;
+      } catch {
+        return false;
+      }
+    });
+  }
+
   private async hasRoot(): Promise<boolean> {
     return this.driver.executeScript<boolean>('return !!document.querySelector("#root > *")');
   }

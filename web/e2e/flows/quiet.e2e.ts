@@ -1,0 +1,82 @@
+/**
+ * What the interface costs while nothing happens, on the real window: the PIN page waiting for its
+ * digits and the child's home after the parent has been through the parent's pages cost what the
+ * child's home costs on a fresh start. Measured as the wake-ups of the engine's threads in the agent
+ * process (the display link, the drawing of frames), against the child's home fresh in the same run.
+ */
+import { describe, expect, it } from 'vitest';
+import { DEADLINE_MS, eventually, type Agent } from '../support/agent';
+import { arrangeFamily } from '../support/arrange';
+import { enterParentMode, openFromHeader } from '../support/parent';
+import { useSuite } from '../support/suite';
+import { wakeupsOver, type Wakeups } from '../support/wakeups';
+import { tr } from '../../src/i18n/tr';
+
+const WINDOW_MS = 2000;
+
+function agentPid(agent: Agent): number {
+  const pid = agent.programPid();
+  if (pid === undefined) throw new Error('the agent process is not running');
+  return pid;
+}
+
+/** The quietest of three windows: what the page costs at rest, without the odd busy moment. */
+async function atRest(pid: number): Promise<Wakeups> {
+  const windows = [await wakeupsOver(pid, WINDOW_MS), await wakeupsOver(pid, WINDOW_MS), await wakeupsOver(pid, WINDOW_MS)];
+  return windows.reduce((a, b) => (b.engine < a.engine ? b : a));
+}
+
+/**
+ * Waits until a window of the engine's wake-ups is within a generous margin of the fresh child's
+ * home (twice as many, or ten more a second): a page left busy never gets there.
+ */
+async function eventuallyAsQuietAs(pid: number, fresh: Wakeups, what: string): Promise<void> {
+  const limit = Math.max(2 * fresh.engine, fresh.engine + 10);
+  let last: Wakeups | null = null;
+  await eventually(
+    what,
+    async () => {
+      last = await wakeupsOver(pid, WINDOW_MS);
+      return last.engine <= limit;
+    },
+    DEADLINE_MS,
+  ).catch((error: unknown) => {
+    throw new Error(
+      `${String(error)}: the engine's threads woke ${last?.engine.toFixed(1)} times a second (limit ${limit.toFixed(1)}; ` +
+        `fresh ${fresh.engine.toFixed(1)}); by thread now ${JSON.stringify(last?.byThread)}, fresh ${JSON.stringify(fresh.byThread)}`,
+    );
+  });
+}
+
+describe('the interface at rest', () => {
+  const suite = useSuite();
+
+  it("the PIN page waits, and the child's home after the parent's pages rests, as quietly as a fresh child's home", async () => {
+    const { agent } = suite;
+    await arrangeFamily(agent, { profiles: ['Ada'], active: 'Ada' });
+    await agent.driver.get('holvanta://localhost/child');
+    await agent.waitForPath('/child');
+    await agent.settled();
+    const pid = agentPid(agent);
+    const fresh = await atRest(pid);
+
+    await agent.driver.get('holvanta://localhost/pin-entry');
+    await agent.waitForPath('/pin-entry');
+    const inPinBox = () => agent.driver.executeScript<boolean>('return !!document.activeElement?.matches(".pin-input input")');
+    await eventually('the focus in the first PIN box', inPinBox);
+    // Taller than the window, the page would show a scroll bar, which the engine animates for
+    // seconds at every change of focus.
+    const fits = await agent.driver.executeScript<boolean>('return document.scrollingElement.scrollHeight <= innerHeight');
+    expect(fits, 'the PIN page fits its window').toBe(true);
+    await eventuallyAsQuietAs(pid, fresh, 'the PIN page to wait quietly with the focus in its box');
+    expect(await inPinBox(), 'the focus still in the PIN box').toBe(true);
+
+    await enterParentMode(agent);
+    await openFromHeader(agent, tr.settings.title, '/parent/settings');
+    await openFromHeader(agent, tr.statistics.title, '/parent/statistics');
+    await agent.css('[data-testid="usage-chart"], .ant-empty');
+    await agent.click(tr.parent.dashboard.childMode);
+    await agent.waitForPath('/child');
+    await eventuallyAsQuietAs(pid, fresh, "the child's home to rest after the parent's pages");
+  });
+});
