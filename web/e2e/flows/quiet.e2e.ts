@@ -21,6 +21,13 @@ function agentPid(agent: Agent): number {
 }
 
 /** The quietest of three windows: what the page costs at rest, without the odd busy moment. */
+/** The style rules the document holds (the UI kit writes each component's into it). */
+function styleRules(agent: Agent): Promise<number> {
+  return agent.driver.executeScript<number>(
+    'let n = 0; for (const sheet of document.styleSheets) n += sheet.cssRules.length; return n',
+  );
+}
+
 async function atRest(pid: number): Promise<Wakeups> {
   const windows = [await wakeupsOver(pid, WINDOW_MS), await wakeupsOver(pid, WINDOW_MS), await wakeupsOver(pid, WINDOW_MS)];
   return windows.reduce((a, b) => (b.engine < a.engine ? b : a));
@@ -51,7 +58,7 @@ async function eventuallyAsQuietAs(pid: number, fresh: Wakeups, what: string): P
 describe('the interface at rest', () => {
   const suite = useSuite();
 
-  it("the PIN page waits, and the child's home after the parent's pages rests, as quietly as a fresh child's home", async () => {
+  it("the PIN page waits, and the child's home after the parent's pages rests, as quietly and as light as a fresh child's home", async () => {
     const { agent } = suite;
     await arrangeFamily(agent, { profiles: ['Ada'], active: 'Ada' });
     await agent.driver.get('holvanta://localhost/child');
@@ -59,6 +66,7 @@ describe('the interface at rest', () => {
     await agent.settled();
     const pid = agentPid(agent);
     const fresh = await atRest(pid);
+    const freshRules = await styleRules(agent);
 
     await agent.driver.get('holvanta://localhost/pin-entry');
     await agent.waitForPath('/pin-entry');
@@ -78,5 +86,7 @@ describe('the interface at rest', () => {
     await agent.click(tr.parent.dashboard.childMode);
     await agent.waitForPath('/child');
     await eventuallyAsQuietAs(pid, fresh, "the child's home to rest after the parent's pages");
+    // What only the parent's pages used is let go: the styles of their components.
+    expect(await styleRules(agent)).toBeLessThan(freshRules + 100);
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, type ReactNode } from 'react';
 import { App as AntApp, ConfigProvider } from 'antd';
+import { StyleProvider } from '@ant-design/cssinjs';
 import enUS from 'antd/locale/en_US';
 import trTR from 'antd/locale/tr_TR';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
@@ -18,15 +19,22 @@ function ToastBinder() {
   return null;
 }
 
-/** Theme and the UI kit's own texts, which follow the language setting. */
+/**
+ * Theme and the UI kit's own texts, which follow the language setting. The kit writes each
+ * component's styles into the document when it first renders; `autoClear` takes them out again once
+ * no component uses them, so the parent's pages do not leave 1,500 rules behind on the child's home,
+ * where every change of a figure is matched against them.
+ */
 export function Providers({ children }: { children: ReactNode }) {
   const language = useSettingsStore((s) => s.settings.language);
   return (
-    <ConfigProvider theme={theme} locale={language === 'en' ? enUS : trTR}>
-      <AntApp message={{ top: TOAST_TOP }}>
-        <ToastBinder />
-        {children}
-      </AntApp>
-    </ConfigProvider>
+    <StyleProvider autoClear>
+      <ConfigProvider theme={theme} locale={language === 'en' ? enUS : trTR}>
+        <AntApp message={{ top: TOAST_TOP }}>
+          <ToastBinder />
+          {children}
+        </AntApp>
+      </ConfigProvider>
+    </StyleProvider>
   );
 }
