@@ -25,6 +25,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "util/tick_thread.hpp"
 #include "util/url.hpp"
 
 namespace holvanta {
@@ -424,7 +425,10 @@ RealtimeDoorbell::~RealtimeDoorbell() { stop(); }
 
 void RealtimeDoorbell::start() {
   asio::co_spawn(impl_->ioc, impl_->supervisor(), asio::detached);
-  impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
+  impl_->thread = std::thread([impl = impl_.get()] {
+    name_this_thread("doorbell");
+    impl->ioc.run();
+  });
 }
 
 void RealtimeDoorbell::stop() {

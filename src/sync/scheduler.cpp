@@ -13,6 +13,7 @@
 #include "sync/transport.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "util/tick_thread.hpp"
 
 namespace holvanta {
 
@@ -255,7 +256,10 @@ void SyncScheduler::run() {
 }
 
 void SyncScheduler::start() {
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    name_this_thread("sync-scheduler");
+    run();
+  });
 }
 
 void SyncScheduler::stop() {

@@ -7,6 +7,7 @@
 #include "update/self_update.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
+#include "util/tick_thread.hpp"
 
 namespace holvanta {
 
@@ -50,7 +51,10 @@ std::chrono::seconds AutoUpdateLoop::tick() {
 }
 
 void AutoUpdateLoop::start() {
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    name_this_thread("auto-update");
+    run();
+  });
 }
 
 void AutoUpdateLoop::run() {

@@ -11,6 +11,8 @@ namespace holvanta {
 
 std::string short_thread_name(const std::string& name) { return name.substr(0, 15); }
 
+void name_this_thread(const std::string& name) { pthread_setname_np(pthread_self(), short_thread_name(name).c_str()); }
+
 Result<std::unique_ptr<TickThread>> TickThread::start(Options options, std::function<void()> pass) {
   const auto period = options.period;
   return start_paced(std::move(options), [pass = std::move(pass), period] {
@@ -50,7 +52,7 @@ uint64_t TickThread::passes() const {
 }
 
 void TickThread::run() {
-  pthread_setname_np(pthread_self(), short_thread_name(options_.name).c_str());
+  name_this_thread(options_.name);
   std::chrono::nanoseconds wait = options_.period;
   for (;;) {
     {

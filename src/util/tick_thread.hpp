@@ -62,4 +62,8 @@ class TickThread {
 // The name as the system will keep it: at most 15 bytes.
 std::string short_thread_name(const std::string& name);
 
+// Names the calling thread (shortened as above), so that its wake-ups can be told from the web
+// engine's threads beside it in the process.
+void name_this_thread(const std::string& name);
+
 }  // namespace holvanta
