@@ -7,11 +7,7 @@
 //   the other through the page's bridge (p50, p99): get_settings, which runs on the main thread, and
 //   get_profiles, which runs on the worker pool. WebDriver only starts each loop and carries the
 //   timings back; it is not in the measured path.
-#include <arpa/inet.h>
-#include <curl/curl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process_support.hpp"
+#include "support/webdriver.hpp"
 #include "temp_home.hpp"
 #include "x11_support.hpp"
 
@@ -76,56 +73,9 @@ std::optional<double> start_to_ready(const std::string& program, DisplayWatch& d
   return std::chrono::duration<double, std::milli>(at - started).count();
 }
 
-// --- WebDriver over HTTP ---
+// --- WebDriver ---
 
-size_t collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-struct Reply {
-  long status = 0;
-  json body;
-};
-
-std::optional<Reply> http(const std::string& method, const std::string& url, const std::optional<json>& body,
-                          std::chrono::seconds limit) {
-  CURL* curl = curl_easy_init();
-  if (!curl) return std::nullopt;
-  std::string text, sent = body ? body->dump() : "";
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limit.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
-  if (body) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sent.c_str());
-  CURLcode rc = curl_easy_perform(curl);
-  Reply reply;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) return std::nullopt;
-  reply.body = json::parse(text, nullptr, false);
-  return reply;
-}
-
-// WebKitWebDriver takes its port on the command line: one the kernel finds free now.
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
+using holvanta::bench::DriverSession;
 
 template <typename Probe>
 bool eventually(Probe probe, std::chrono::milliseconds limit) {
@@ -136,51 +86,6 @@ bool eventually(Probe probe, std::chrono::milliseconds limit) {
   }
   return false;
 }
-
-class DriverSession {
- public:
-  DriverSession(const std::string& driver, const std::string& program) {
-    const int port = free_port();
-    if (port <= 0) throw std::runtime_error("no free port for WebKitWebDriver");
-    base_ = "http://127.0.0.1:" + std::to_string(port);
-    const std::string port_arg = "--port=" + std::to_string(port);
-    driver_ = start_quietly(driver, {port_arg});
-    if (!eventually(
-            [&] {
-              auto r = http("GET", base_ + "/status", std::nullopt, 2s);
-              return r && r->status == 200;
-            },
-            20s))
-      throw std::runtime_error("WebKitWebDriver did not answer");
-    json caps = {
-        {"capabilities",
-         {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", program}, {"args", {"--automation"}}}}}}}}};
-    auto created = http("POST", base_ + "/session", caps, 90s);
-    if (!created || created->status != 200) throw std::runtime_error("WebDriver could not start the program");
-    id_ = created->body["value"].value("sessionId", "");
-    if (id_.empty()) throw std::runtime_error("WebDriver gave no session id");
-  }
-  DriverSession(const DriverSession&) = delete;
-  DriverSession& operator=(const DriverSession&) = delete;
-  ~DriverSession() {
-    if (!id_.empty()) (void)http("DELETE", base_ + "/session/" + id_, std::nullopt, 30s);
-    if (driver_ > 0) {
-      kill(driver_, SIGTERM);
-      if (!wait_exit(driver_, 10s)) std::fprintf(stderr, "window_figures: WebKitWebDriver did not end\n");
-    }
-  }
-
-  // Runs `script` (a function body; a returned promise is awaited) and answers its value.
-  std::optional<json> execute(const std::string& script, const json& args, std::chrono::seconds limit) {
-    auto r = http("POST", base_ + "/session/" + id_ + "/execute/sync", json{{"script", script}, {"args", args}}, limit);
-    if (!r || r->status != 200 || !r->body.is_object()) return std::nullopt;
-    return r->body["value"];
-  }
-
- private:
-  std::string base_, id_;
-  pid_t driver_ = -1;
-};
 
 constexpr const char* kTimeInvokes = R"JS(
   const [count, cmd] = arguments;
