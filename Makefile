@@ -106,7 +106,9 @@ test:
 # builds and a display; the library benchmarks run in-process. Then the real program with its real
 # interface on a private desktop of its own, as a child leaves it, beside timekpr-next (which the
 # bench's own set-up installs), four states of three minutes each (HOLVANTA_BENCH_STATE_SECONDS
-# shortens them), and the floors of the engine and of the interface's stack (its page, web/bench).
+# shortens them), the floors of the engine and of the interface's stack (its page, web/bench), and
+# the parent's round trip in the end-to-end build (the PIN page, the child's home after the parent's
+# pages, beside a fresh one).
 bench: web bootstrap
 	@bench/real_day/peer setup
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLVANTA_BENCH=ON -DHOLVANTA_AUTOMATION=ON >/dev/null
@@ -116,7 +118,8 @@ bench: web bootstrap
 	  'status=0; for b in build-bench/bench/*/bench_*; do [ -x "$$b" ] || continue; \
 	   case "$$b" in */bench_real_day|*/bench_bare_webview) continue;; esac; echo "== $$b"; "$$b" || status=1; done; exit $$status'
 	@status=0; build-bench/bench/real_day/bench_real_day build-bench/holvanta build-bench/bench/real_day/bench_bare_webview \
-	  build-bench/stack-floor/stack-floor.html || status=$$?; bench/real_day/peer remove; exit $$status
+	  build-bench/stack-floor/stack-floor.html build-bench/tests/e2e/holvanta_e2e || status=$$?; bench/real_day/peer remove; \
+	  exit $$status
 
 # The long runs: each fuzz target for five minutes from its corpus, the hostile backend for a
 # simulated hour, and the real program killed at two hundred random moments.

@@ -115,6 +115,7 @@ Cost cost_between(const ProcSample& before, const ProcSample& after, pid_t main_
   c.cpu_percent = 100.0 * (after.cpu_seconds - before.cpu_seconds) / wall;
   c.written_kb = static_cast<double>(after.written_bytes - before.written_bytes) / 1024.0 / wall;
   c.pss_mb = after.pss_mb;
+  c.private_mb = after.private_mb;
   long long switches = 0;
   for (const auto& [tid, t] : after.threads) {
     auto was = before.threads.find(tid);
@@ -131,6 +132,7 @@ Cost& operator+=(Cost& sum, const Cost& more) {
   sum.wakeups += more.wakeups;
   sum.written_kb += more.written_kb;
   if (more.pss_mb) sum.pss_mb = sum.pss_mb.value_or(0) + *more.pss_mb;
+  if (more.private_mb) sum.private_mb = sum.private_mb.value_or(0) + *more.private_mb;
   for (const auto& [name, rate] : more.wakeups_by_thread) sum.wakeups_by_thread[name] += rate;
   return sum;
 }

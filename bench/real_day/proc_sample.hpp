@@ -38,6 +38,7 @@ struct Cost {
   double wakeups = 0;      // per second, all threads
   double written_kb = 0;   // per second
   std::optional<double> pss_mb;
+  std::optional<double> private_mb;                 // counted once: pages no other process maps
   std::map<std::string, double> wakeups_by_thread;  // per second, by thread name
 };
 

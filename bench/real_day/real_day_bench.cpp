@@ -18,9 +18,13 @@
 // the heartbeat alone (a copy of the agent's store given the heartbeat's transaction every ten
 // seconds, by `bench_real_day --heartbeat-only DIR`), the floor of what the agent writes. With a
 // built page of the interface's stack (React and Ant Design in the interface's theme, web/bench),
-// the same bare window showing it is the stack's floor, measured the same way.
+// the same bare window showing it is the stack's floor, measured the same way. With the end-to-end
+// build of the program (the same program, which WebDriver can drive), the parent's round trip: its
+// child's home fresh, the PIN page waiting for its digits, and the child's home after the parent's
+// panel (PIN, dashboard, settings, statistics, "Back to child mode"), each for the same stretch.
+// Memory is read as PSS and as the private memory, counted once whatever else runs.
 //
-//   bench_real_day <holvanta> <bench_bare_webview> [<stack floor page>]
+//   bench_real_day <holvanta> <bench_bare_webview> [<stack floor page> [<holvanta_e2e>]]
 //   HOLVANTA_BENCH_STATE_SECONDS  length of each measured state (default 180)
 //   HOLVANTA_BENCH_STARTS         starts of each program for start to window (default 5)
 //   HOLVANTA_BENCH_DAY_MINUTES    then the window in front for this long, its memory read each
@@ -52,6 +56,7 @@
 #include "store/settings.hpp"
 #include "store/sqlite.hpp"
 #include "store/usage_logs.hpp"
+#include "support/webdriver.hpp"
 #include "util/ids.hpp"
 #include "util/timefmt.hpp"
 #include "x_window.hpp"
@@ -114,13 +119,15 @@ bool timer_counting(const fs::path& data) {
   return n && *n && **n > 0;
 }
 
+constexpr const char* kParentPin = "246810";
+
 // The settings a child's machine has once the parent set it up: onboarding done, a parent PIN,
 // the first profile logged in again at start and its timer started by itself.
 bool make_returning_child(const fs::path& data) {
   auto conn = store(data);
   if (!conn) return false;
   auto profile = conn->query_optional<std::string>("SELECT id FROM profiles LIMIT 1", holvanta::sql::first_text);
-  auto pin = holvanta::bcrypt_hash("246810", 10);
+  auto pin = holvanta::bcrypt_hash(kParentPin, 10);
   if (!profile || !*profile || !pin) return false;
   return conn
       ->execute(
@@ -185,11 +192,11 @@ Cost cost_of(const Watched& w, const std::map<pid_t, ProcSample>& before, const 
 }
 
 // The threads our code starts, by the names it gives them: "watchers" and "site-visits"
-// (src/app/watchers.cpp), and GLib's D-Bus worker, which carries our session watchers' calls and
-// signals. Our threads that are given no name (the sync scheduler, the doorbell, the update loop,
-// the runtime's workers) carry the process's name, as one of the web engine's own threads does:
-// they are counted in the process's figure only.
-constexpr const char* kOwnThreads[] = {"watchers", "site-visits", "gdbus"};
+// (src/app/watchers.cpp), the sync scheduler, the realtime doorbell and the update loop (src/sync,
+// src/update), and GLib's D-Bus worker, which carries our session watchers' calls and signals. The
+// async runtime's workers, which run the page's commands, carry the process's name, as the main
+// thread and one of the web engine's own threads do: they are counted in the process's figure only.
+constexpr const char* kOwnThreads[] = {"watchers", "site-visits", "sync-scheduler", "doorbell", "auto-update", "gdbus"};
 
 std::string own_thread_names() {
   std::string out;
@@ -265,12 +272,13 @@ void print_state(const StateFigures& s) {
   else
     say("  frames drawn by window \"main\": not seen (X draws nothing of a covered window that is not redirected)");
   char line[200];
-  std::snprintf(line, sizeof line, "  %-26s %10s %12s %13s %9s", "process", "CPU %core", "wake-ups/s", "written KB/s",
-                "PSS MB");
+  std::snprintf(line, sizeof line, "  %-26s %10s %12s %13s %9s %11s", "process", "CPU %core", "wake-ups/s",
+                "written KB/s", "PSS MB", "private MB");
   say(line);
   for (const auto& [label, c] : s.costs) {
-    std::snprintf(line, sizeof line, "  %-26s %10.3f %12.2f %13.3f %9s", label.c_str(), c.cpu_percent, c.wakeups,
-                  c.written_kb, c.pss_mb ? figure(*c.pss_mb, 1).c_str() : "-");
+    std::snprintf(line, sizeof line, "  %-26s %10.3f %12.2f %13.3f %9s %11s", label.c_str(), c.cpu_percent, c.wakeups,
+                  c.written_kb, c.pss_mb ? figure(*c.pss_mb, 1).c_str() : "-",
+                  c.private_mb ? figure(*c.private_mb, 1).c_str() : "-");
     say(line);
   }
   if (const Cost* agent = s.find("agent")) {
@@ -310,10 +318,10 @@ double agent_and_web(const StateFigures& s, double Cost::*what) {
   return sum;
 }
 
-double agent_and_web_pss(const StateFigures& s) {
+double agent_and_web_pss(const StateFigures& s, std::optional<double> Cost::*what = &Cost::pss_mb) {
   double sum = 0;
   for (const auto& [label, cost] : s.costs)
-    if (is_program(label)) sum += cost.pss_mb.value_or(0);
+    if (is_program(label)) sum += (cost.*what).value_or(0);
   return sum;
 }
 
@@ -349,16 +357,102 @@ void goal_row(const std::string& what, double value, const std::string& goal, bo
   say(line);
 }
 
+// The parent's round trip, in the end-to-end build (the same program, which WebDriver can drive):
+// the child's home fresh, then the PIN page the header's parent-panel item opens, waiting for its
+// digits; the PIN, the dashboard, the settings and the statistics, each shown for a few seconds;
+// "Back to child mode", and the child's home again. Pages are changed as the header's links change
+// them (in the page, without a reload); the PIN is typed as key presses.
+struct RoundTrip {
+  std::vector<StateFigures> states;  // the child's home fresh, the PIN page, the child's home after
+  double private_fresh = 0, private_after = 0;
+  std::string error;
+};
+
+constexpr const char* kGo =
+    "history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate')); "
+    "return location.pathname";
+constexpr const char* kPath = "return location.pathname";
+constexpr const char* kFocusInPin =
+    "return !!document.activeElement && document.activeElement.matches('.pin-input input')";
+constexpr const char* kBackToChild =
+    "const b = document.querySelector('header .ant-btn-primary'); if (b) b.click(); return !!b";
+
+RoundTrip parent_round_trip(const std::string& program, const std::string& driver, DisplayWatch& display,
+                            const fs::path& data, std::chrono::seconds span, const std::vector<Watched>& beside) {
+  RoundTrip out;
+  // The desktop shows the programs only their own data folders; WebKitWebDriver and the program in
+  // automation read GLib's settings schemas, and abort without them.
+  setenv("GSETTINGS_SCHEMA_DIR", "/usr/share/glib-2.0/schemas", 0);
+  try {
+    DriverSession session(driver, program);
+    auto script = [&](const char* js, const nlohmann::json& args = nlohmann::json::array()) {
+      return session.execute(js, args, 30s).value_or(nullptr);
+    };
+    auto at = [&](const std::string& path, std::chrono::seconds limit = 30s) {
+      return eventually([&] { return script(kPath) == path; }, limit);
+    };
+    pid_t agent = -1;
+    for (pid_t p : descendants(session.driver_pid()))
+      if (process_name(p).starts_with("holvanta")) agent = p;
+    std::optional<unsigned long> window;
+    if (agent <= 0 || !eventually([&] { return display.mapped("main") == true && timer_counting(data); }, 120s) ||
+        !(window = window_with_role("main")))
+      throw std::runtime_error("the child's home did not come up with its timer counting");
+    FrameCounter frames(*window);
+    if (!frames.ok()) throw std::runtime_error("no frame counter on the window");
+    activate_window(*window);
+    std::this_thread::sleep_for(20s);
+    std::vector<Watched> watched = program_processes(agent);
+    watched.insert(watched.end(), beside.begin(), beside.end());
+    out.states.push_back(
+        measure("the end-to-end build: the child's home in front, fresh, timer counting", span, watched, frames));
+    out.private_fresh = program_memory(watched, sample_all(watched), &ProcSample::private_mb);
+
+    script(kGo, {"/pin-entry"});
+    if (!at("/pin-entry") || !eventually([&] { return script(kFocusInPin) == true; }, 30s))
+      throw std::runtime_error("the PIN page did not show with the focus in its first box");
+    std::this_thread::sleep_for(2s);
+    out.states.push_back(
+        measure("the PIN page in front, waiting for its digits, timer counting behind it", span, watched, frames));
+
+    for (char digit : std::string(kParentPin)) {
+      if (!eventually([&] { return script(kFocusInPin) == true; }, 30s) ||
+          !session.type_into_focus(std::string(1, digit)))
+        throw std::runtime_error("the PIN could not be typed");
+    }
+    if (!at("/parent")) throw std::runtime_error("the PIN did not open the parent's dashboard");
+    std::this_thread::sleep_for(5s);
+    for (const char* page : {"/parent/settings", "/parent/statistics"}) {
+      script(kGo, {page});
+      if (!at(page)) throw std::runtime_error(std::string("the parent's page ") + page + " did not open");
+      std::this_thread::sleep_for(5s);
+    }
+    if (script(kBackToChild) != true || !at("/child") || !eventually([&] { return timer_counting(data); }, 60s))
+      throw std::runtime_error("\"Back to child mode\" did not bring the child's home back counting");
+    std::this_thread::sleep_for(20s);
+    out.states.push_back(measure(
+        "the child's home after the parent's panel (PIN, dashboard, settings, statistics, back), timer counting", span,
+        watched, frames));
+    out.private_after = program_memory(watched, sample_all(watched), &ProcSample::private_mb);
+  } catch (const std::exception& e) {
+    out.error = e.what();
+  }
+  display.wait_until([&] { return !display.mapped("main").has_value(); }, 30s);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--heartbeat-only") return heartbeat_only(argv[2]);
   if (argc < 3) {
-    std::fputs("usage: bench_real_day <holvanta> <bench_bare_webview> [<stack floor page>]\n", stderr);
+    std::fputs("usage: bench_real_day <holvanta> <bench_bare_webview> [<stack floor page> [<holvanta_e2e>]]\n", stderr);
     return 2;
   }
   const std::string agent_program = argv[1], bare_program = argv[2];
   const std::string stack_page = argc > 3 ? argv[3] : "";
+  // WebKitWebDriver starts the program from a path of its own.
+  const std::string e2e_program = argc > 4 ? fs::absolute(argv[4]).string() : "";
   const auto span = std::chrono::seconds(env_number("HOLVANTA_BENCH_STATE_SECONDS", 180));
   const long starts = env_number("HOLVANTA_BENCH_STARTS", 5);
   const char* day_setting = std::getenv("HOLVANTA_BENCH_DAY_MINUTES");
@@ -521,6 +615,13 @@ int main(int argc, char** argv) {
         {"--page", stack_page}, {});
   }
 
+  std::optional<RoundTrip> round_trip;
+  if (!e2e_program.empty()) {
+    std::vector<Watched> beside;
+    if (peer.error().empty()) beside.push_back({"timekpr-next", {peer.daemon()}});
+    round_trip = parent_round_trip(e2e_program, WEBKIT_WEBDRIVER, display, data, span, beside);
+  }
+
   say("holvanta beside timekpr-next, one run on one machine; figures per process, a share of one core for CPU");
   say("machine: " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " x " + proc_line("/proc/cpuinfo", "model name") +
       ", memory " + proc_line("/proc/meminfo", "MemTotal") + "; load average at the start " + load_at_start +
@@ -528,6 +629,10 @@ int main(int argc, char** argv) {
   for (const auto& s : states) print_state(s);
   if (floor) print_state(*floor);
   if (stack_floor) print_state(*stack_floor);
+  if (round_trip) {
+    for (const auto& state : round_trip->states) print_state(state);
+    if (!round_trip->error.empty()) say("\n  the parent's round trip stopped: " + round_trip->error);
+  }
   say("");
   say("== start to window, median of " + std::to_string(starts) + " starts each (ms)");
   const double agent_start = median(agent_ms), bare_start = median(bare_ms);
@@ -583,12 +688,49 @@ int main(int argc, char** argv) {
   std::optional<double> peer_pss;
   if (const Cost* c = visible.find("timekpr-next")) peer_pss = c->pss_mb;
   goal_row("visible: agent + web processes, PSS MB", pss, "<= 200", pss <= 200, peer_pss);
+  say("    (PSS shares each library's pages among every process that maps them: it is the agent's own only "
+      "while no other WebKit program runs on the machine. Counted once, private to the agent and its "
+      "helpers: " +
+      figure(agent_and_web_pss(visible, &Cost::private_mb), 1) + " MB)");
   const double growth = pss_at_last - pss_at_first;
   goal_row("in front again after " + figure(minutes_between, 0) + " min: PSS growth, MB", growth, "<= 2", growth <= 2,
            std::nullopt);
   say("    (in front at the start " + figure(pss_at_first, 1) + " MB, at the end " + figure(pss_at_last, 1) + " MB)");
   goal_row("start to window, returning child / bare WebKitGTK window", agent_start / bare_start, "<= 1.5",
            agent_start / bare_start <= 1.5, std::nullopt);
+  if (round_trip && round_trip->states.size() == 3) {
+    // The same goals as the child's home in front, and against the same build's fresh child's home in
+    // the same run: what the engine's threads and the page's memory keep after the parent has been.
+    const StateFigures &fresh = round_trip->states[0], &pin_page = round_trip->states[1],
+                       &after = round_trip->states[2];
+    say("");
+    say("== the PIN page and the child's home after the parent's panel (the end-to-end build, driven by "
+        "WebDriver), beside its own fresh child's home");
+    auto process_wakeups = [](const StateFigures& s, const std::string& label) {
+      const Cost* c = s.find(label);
+      return c ? c->wakeups : 0.0;
+    };
+    for (const StateFigures* s : {&pin_page, &after}) {
+      const std::string which = s == &pin_page ? "PIN page" : "after the parent's panel";
+      goal_row(which + ": frames per second", s->frames_per_second, "<= 1", s->frames_per_second <= 1.05, std::nullopt);
+      const double cpu = agent_and_web(*s, &Cost::cpu_percent);
+      goal_row(which + ": agent + web processes, CPU %", cpu, "<= 2", cpu <= 2, peer_figure(*s, &Cost::cpu_percent));
+      own_row(which, *s);
+      for (const char* label : {"agent", "web process"}) {
+        const double now = process_wakeups(*s, label), before = process_wakeups(fresh, label);
+        goal_row(which + ": " + label + ", wake-ups/s", now, "<= " + figure(1.25 * before, 1), now <= 1.25 * before,
+                 std::nullopt);
+      }
+    }
+    say("    (the child's home fresh: agent + web processes " + figure(agent_and_web(fresh, &Cost::cpu_percent)) +
+        " % CPU; wake-ups/s, agent process " + figure(process_wakeups(fresh, "agent")) + ", web process " +
+        figure(process_wakeups(fresh, "web process")) + "; goal: a quarter more at most)");
+    const double private_growth = round_trip->private_after - round_trip->private_fresh;
+    goal_row("after the parent's panel: private memory growth, MB", private_growth, "<= 2", private_growth <= 2,
+             std::nullopt);
+    say("    (agent + helpers, counted once: fresh " + figure(round_trip->private_fresh, 1) + " MB, after " +
+        figure(round_trip->private_after, 1) + " MB)");
+  }
   if (floor) {
     say("");
     say("== the engine's floor beside the agent, in front (bare window + its web processes)");
