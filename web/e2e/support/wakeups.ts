@@ -6,8 +6,8 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { setTimeout as wait } from 'node:timers/promises';
 
-/** Threads of the agent process that our code starts and names (src/app), and GLib's D-Bus worker. */
-const OWN_THREADS = new Set(['watchers', 'site-visits', 'gdbus']);
+/** Threads of the agent process that our code starts and names, and GLib's D-Bus worker. */
+const OWN_THREADS = new Set(['watchers', 'site-visits', 'sync-scheduler', 'doorbell', 'auto-update', 'gdbus']);
 
 function switchesByThread(pid: number): Map<string, number> {
   const out = new Map<string, number>();
