@@ -268,11 +268,16 @@ Result<Json> execute_time_expired_action(const AppHandle& app, AppState& state, 
   } else if (action == "shutdown") {
     if (app.platform) app.platform->request_shutdown();
   } else {
-    send_parent_notification(app, "screen_locked", Json::object());
     if (app.shell->has_window(kMainWindow)) {
       (void)app.shell->set_fullscreen(kMainWindow, true);
       (void)app.shell->set_always_on_top(kMainWindow, true);
     }
+    // The parent hears of a locked screen once the expiry view is on it, not before. The shell
+    // keeps the work: it must not keep the shell.
+    AppHandle notifier = app;
+    notifier.shell.reset();
+    app.shell->when_window_up(kMainWindow,
+                              [notifier] { send_parent_notification(notifier, "screen_locked", Json::object()); });
   }
   HV_CHECK(closed);
   return Json(nullptr);

@@ -9,9 +9,9 @@
 // (src/shell/headless, records every call; tests pump its main queue). The core never sees toolkit
 // types.
 //
-// Threading: `post`, `emit` and `emit_to` may be called from any thread. Every other method must be
-// called on the main thread; a window operation called elsewhere is an error. Handlers are invoked on
-// the main thread.
+// Threading: `post`, `emit`, `emit_to` and `when_window_up` may be called from any thread. Every
+// other method must be called on the main thread; a window operation called elsewhere is an error.
+// Handlers are invoked on the main thread.
 //
 // The bridge the web interface speaks (both implementations): the page calls
 //   window.webkit.messageHandlers.holvanta.postMessage({cmd: <name>, args: <object>})
@@ -141,6 +141,10 @@ class Shell {
   virtual Status unminimize_window(const std::string& label) = 0;
   virtual Status close_window(const std::string& label) = 0;  // closes without a close request
   virtual Result<bool> is_window_visible(const std::string& label) const = 0;
+  // Runs `fn` on the main thread once window `label` is up: mapped on the screen and not
+  // minimised. At once when it already is; else when that window, or one made later under the
+  // same label, next comes up. Dropped unrun when the loop ends. Any thread.
+  virtual void when_window_up(const std::string& label, std::function<void()> fn) = 0;
   virtual Status set_always_on_top(const std::string& label, bool on) = 0;
   virtual Status set_fullscreen(const std::string& label, bool on) = 0;
   virtual Status set_resizable(const std::string& label, bool on) = 0;

@@ -2,8 +2,11 @@
 // the activation policy and start at login.
 #include "shell/gtk/gtk_shell_impl.hpp"
 
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -12,6 +15,7 @@
 #include "config/assets.hpp"
 #include "shell/desktop/autostart.hpp"
 #include "shell/desktop/desktop_paths.hpp"
+#include "shell/gtk/x11_time.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 
@@ -30,6 +34,37 @@ gboolean instance_fd_cb(gint, GIOCondition, gpointer data) {
 gboolean termination_signal_cb(gpointer data) {
   auto* watch = static_cast<GtkShell::SignalWatch*>(data);
   watch->shell->termination_signal(watch->signo);
+  return G_SOURCE_CONTINUE;
+}
+
+// The shell whose display's loss ends the process (one per process: the toolkit has one display).
+GtkShell* g_display_owner = nullptr;
+
+// The web engine suspends its own threads with SIGUSR1 (its collector scans their stacks) and its
+// handler takes any SIGUSR1 for one of those, so one sent from outside crashes the process. Only
+// those the process sends its own threads reach the engine; the rest are noted through a pipe.
+struct sigaction g_engine_usr1 {};
+pid_t g_own_pid = 0;
+int g_usr1_pipe[2] = {-1, -1};
+
+void on_usr1(int signo, siginfo_t* info, void* context) {
+  const int saved_errno = errno;
+  // No other process can send a signal that says SI_TKILL and names this process as the sender.
+  if (info && info->si_code == SI_TKILL && info->si_pid == g_own_pid) {
+    if (g_engine_usr1.sa_flags & SA_SIGINFO) {
+      if (g_engine_usr1.sa_sigaction) g_engine_usr1.sa_sigaction(signo, info, context);
+    } else if (g_engine_usr1.sa_handler != SIG_DFL && g_engine_usr1.sa_handler != SIG_IGN) {
+      g_engine_usr1.sa_handler(signo);
+    }
+  } else if (g_usr1_pipe[1] >= 0) {
+    const pid_t sender = info ? info->si_pid : 0;
+    [[maybe_unused]] const ssize_t n = write(g_usr1_pipe[1], &sender, sizeof sender);
+  }
+  errno = saved_errno;
+}
+
+gboolean foreign_signal_cb(gint fd, GIOCondition, gpointer data) {
+  static_cast<GtkShell*>(data)->foreign_signals_arrived(fd);
   return G_SOURCE_CONTINUE;
 }
 
@@ -142,11 +177,17 @@ int GtkShell::run(std::function<Status()> setup) {
   // it stays on, with a blink period no one sits through: a steady caret that costs nothing.
   if (GtkSettings* settings = gtk_settings_get_default())
     g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT, nullptr);
+  g_display_owner = this;
+  on_display_lost([] {
+    if (g_display_owner) g_display_owner->display_lost();
+  });
+  outlive_x_errors();
   if (auto s = init_web_context(); !s) {
     log::error(log_target::kShell, "[Shell] {}", s.error().message);
     teardown();
     return 1;
   }
+  guard_engine_signal();
   if (instance_) sources_.push_back(g_unix_fd_add(instance_->listen_fd(), G_IO_IN, instance_fd_cb, this));
   signal_watches_ = {SignalWatch{this, SIGTERM}, SignalWatch{this, SIGINT}, SignalWatch{this, SIGHUP}};
   for (auto& watch : signal_watches_) sources_.push_back(g_unix_signal_add(watch.signo, termination_signal_cb, &watch));
@@ -231,6 +272,37 @@ void GtkShell::termination_signal(int signo) {
   quit_loop(128 + signo);
 }
 
+void GtkShell::display_lost() {
+  log::error(log_target::kShell, "[Shell] the connection to the display was lost: the agent ends");
+  // Nothing touches the display from here on, and whoever waits for the main loop learns that it
+  // never will run their work; the shutdown routine needs neither.
+  shutting_down_ = true;
+  drop_posted();
+  deliver_exit(1);
+  instance_.reset();
+  _exit(1);
+}
+
+void GtkShell::guard_engine_signal() {
+  struct sigaction current {};
+  if (sigaction(SIGUSR1, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == on_usr1) return;
+  if (g_usr1_pipe[0] < 0 && pipe2(g_usr1_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_engine_usr1 = current;
+  g_own_pid = getpid();
+  struct sigaction ours = current;  // the engine's mask and flags
+  ours.sa_flags |= SA_SIGINFO | SA_RESTART;
+  ours.sa_sigaction = on_usr1;
+  if (sigaction(SIGUSR1, &ours, nullptr) != 0) return;
+  sources_.push_back(g_unix_fd_add(g_usr1_pipe[0], G_IO_IN, foreign_signal_cb, this));
+}
+
+void GtkShell::foreign_signals_arrived(int fd) {
+  pid_t sender = 0;
+  while (read(fd, &sender, sizeof sender) == static_cast<ssize_t>(sizeof sender))
+    log::warn(log_target::kShell, "[Shell] SIGUSR1 from process {} ignored", sender);
+}
+
 void GtkShell::deliver_exit(int) {
   if (exit_delivered_) return;
   exit_delivered_ = true;
@@ -246,6 +318,7 @@ void GtkShell::quit_loop(int code) {
 
 void GtkShell::teardown() {
   shutting_down_ = true;
+  if (g_display_owner == this) g_display_owner = nullptr;
   drop_posted();
   for (guint id : sources_) g_source_remove(id);
   sources_.clear();
@@ -253,6 +326,7 @@ void GtkShell::teardown() {
   for (auto& [label, w] : windows_) remaining.push_back(w->window);
   for (auto* win : remaining) gtk_widget_destroy(GTK_WIDGET(win));
   windows_.clear();
+  up_waiters_.clear();
   release_tray_menu();
   if (indicator_) {
     g_object_unref(indicator_);

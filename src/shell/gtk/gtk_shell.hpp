@@ -18,6 +18,23 @@
 // - SIGTERM, SIGINT and SIGHUP end the loop. When `session_ending` says the desktop session is
 //   going away, like a log-out: Exit is delivered (no ExitRequested) and `run` returns 0. Otherwise
 //   as an unexpected close: no Exit, and `run` returns 128 + the signal's number.
+// - Windows live as long as the program keeps them: one whose X window another client destroys is
+//   made again at once, with its page, shown or hidden as it was, full screen and above as asked.
+//   A page whose web process ends (killed, crashed, over its memory limit) is loaded again, with a
+//   log line: at once the first time, then after a wait that doubles while it keeps ending
+//   (desktop/restart_backoff.hpp). A window is up, for `when_window_up`, while mapped and not
+//   minimised.
+// - A window both full screen and above the others (a cover) is not held to a fixed size while
+//   full screen, so that it fills its monitor, and is put back whole (shown, full screen, above,
+//   focused) when another client unmaps or minimises it or takes those states away. Override-
+//   redirect windows of other programs that lie over it are restacked under it (not while the X
+//   screen saver is on); the window manager is asked once about each managed window it stacks
+//   over it.
+// - Losing the display (the X server gone, or this client killed from it) is logged, Exit is
+//   delivered (the shutdown routine runs; nothing touches the display any more) and the process
+//   ends with status 1 without returning from `run`. An X error (which another client provokes at
+//   will) ends nothing. SIGUSR1 from another process is logged and ignored: it would crash the web
+//   engine, which suspends its own threads with it.
 // - The activation policy: Accessory keeps "main" out of the task bar, Regular puts it back.
 // - Start at login: an XDG autostart entry starting this executable with `autostart_args`.
 // - `restart` ends the loop (ExitRequested with the restart code, which cannot be refused, then

@@ -8,12 +8,15 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "shell/desktop/restart_backoff.hpp"
 #include "shell/desktop/single_instance.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/x11_stacking.hpp"
@@ -38,6 +41,7 @@ struct GtkShellWindow {
   bool obscured = false;                    // fully covered by other windows, as the X server last said
   bool under_others = false;                // fully covered by the windows stacked above it
   bool focused = false;
+  bool on_screen = false;  // mapped and not minimised, as the X server and the window manager last said
   std::string told_state;  // the visibility the page was last told; empty before the first time
   bool told_focused = false;
   // The size and position before the window went full screen, put back when it leaves.
@@ -45,6 +49,12 @@ struct GtkShellWindow {
     int x = 0, y = 0, width = 0, height = 0;
   };
   std::optional<Geometry> before_fullscreen;
+  desktop::RestartBackoff reload_backoff;  // its page's web process keeps ending
+  guint reload_source = 0;                 // a reload of its page waiting out the back-off
+  guint remake_source = 0;                 // its X window, destroyed from outside, about to be made again
+  guint restore_source = 0;                // a cover about to be put back whole
+  std::optional<std::chrono::steady_clock::time_point> restore_logged;
+  std::vector<uint32_t> managed_above;  // other programs' managed windows over it when last looked
 };
 
 class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShell> {
@@ -75,6 +85,7 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   Status unminimize_window(const std::string& label) override;
   Status close_window(const std::string& label) override;
   Result<bool> is_window_visible(const std::string& label) const override;
+  void when_window_up(const std::string& label, std::function<void()> fn) override;
   Status set_always_on_top(const std::string& label, bool on) override;
   Status set_fullscreen(const std::string& label, bool on) override;
   Status set_resizable(const std::string& label, bool on) override;
@@ -108,9 +119,23 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   bool decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   bool window_delete_requested(GtkShellWindow* w);
   void window_destroyed(GtkShellWindow* w);
+  // Another client destroyed the window's X window: answers whether the window and its page are
+  // kept (and the X window made again).
+  bool window_destroyed_outside(GtkShellWindow* w);
+  void remake_window(GtkShellWindow* w);
   void window_configured(GtkShellWindow* w, int x, int y, int width, int height);
   void window_focus_changed(GtkShellWindow* w, bool focused);
   void window_realized(GtkShellWindow* w);
+  void window_mapped(GtkShellWindow* w, bool mapped);
+  void window_state_changed(GtkShellWindow* w, GdkWindowState now, GdkWindowState changed);
+  void web_process_ended(GtkShellWindow* w, WebKitWebProcessTerminationReason reason);
+  void reload_page(GtkShellWindow* w);
+  // Puts a cover (full screen and above, meant to be shown) back whole: shown, full screen, above
+  // the others, focused.
+  void restore_cover(GtkShellWindow* w);
+  // The connection to the display is gone: the exit path that can still run. Does not return.
+  [[noreturn]] void display_lost();
+  void foreign_signals_arrived(int fd);
   // Tells the window's page "window-visibility-changed" when its visibility or focus changed
   // since it was last told, or always when `again` (a page that just loaded knows nothing yet).
   void window_visibility_changed(GtkShellWindow* w, bool again = false);
@@ -128,6 +153,15 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   Status require_main_thread() const;
   Status init_web_context();
   void apply_window_functions(GtkShellWindow* w);
+  // Holds a window that may not be resized to its size (`size`, else its own), except while full
+  // screen: a window manager may refuse to make a window of fixed size cover the monitor.
+  void hold_size(GtkShellWindow* w, std::optional<GtkShellWindow::Geometry> size = std::nullopt);
+  bool is_cover(const GtkShellWindow* w) const;
+  // Its X window was destroyed by another client and is not made again yet.
+  bool x_window_gone(const GtkShellWindow* w) const;
+  void restore_cover_soon(GtkShellWindow* w, const char* why);
+  void run_up_waiters(GtkShellWindow* w);
+  void guard_engine_signal();
   void apply_skip_taskbar(GtkShellWindow* w);
   void apply_input_shape(GtkShellWindow* w);
   void present(GtkShellWindow* w);
@@ -153,6 +187,8 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   std::function<void(const std::string&)> tray_handler_;
 
   std::map<std::string, std::unique_ptr<GtkShellWindow>> windows_;
+  // Work waiting for a window to come up, by label: it outlives a window made again.
+  std::map<std::string, std::vector<std::function<void()>>> up_waiters_;
   WebKitWebContext* web_context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   AppIndicator* indicator_ = nullptr;

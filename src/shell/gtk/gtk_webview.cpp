@@ -103,6 +103,18 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   w->shell->window_visibility_changed(w, /*again=*/true);
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->shell->web_process_ended(w, reason);
+}
+
+gboolean reload_cb(gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->reload_source = 0;
+  w->shell->reload_page(w);
+  return G_SOURCE_REMOVE;
+}
+
 // The driver ended its session: nobody else would ever close this window, so the program ends.
 void on_automation_close(WebKitWebView*, gpointer data) {
   log::info(log_target::kShell, "[Shell] the automation session closed window main");
@@ -168,6 +180,7 @@ WebKitWebView* create_web_view(GtkShell* shell, GtkShellWindow* w, WebKitWebCont
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
   if (driven) g_signal_connect(view, "close", G_CALLBACK(on_automation_close), shell);
   return view;
 }
@@ -353,6 +366,29 @@ bool GtkShell::decide_policy(GtkShellWindow* w, WebKitPolicyDecision* decision, 
     log::warn(log_target::kShell, "[Shell] navigation of window `{}` away from the program's pages refused", w->label);
   }
   return true;
+}
+
+// Killed, crashed or over its memory budget, the web process leaves a blank window that nothing
+// would ever fill again: the page is loaded anew, later each time while it keeps dying.
+void GtkShell::web_process_ended(GtkShellWindow* w, WebKitWebProcessTerminationReason reason) {
+  if (shutting_down_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || w->reload_source) return;
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "ended";
+  const auto wait = w->reload_backoff.after_end(std::chrono::steady_clock::now());
+  if (wait.count() == 0) {
+    log::warn(log_target::kShell, "[Shell] the web process of window `{}` {}: loading its page again", w->label, why);
+    reload_page(w);
+    return;
+  }
+  log::warn(log_target::kShell, "[Shell] the web process of window `{}` {} again: loading its page again in {} s",
+            w->label, why, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+  w->reload_source = g_timeout_add(static_cast<guint>(wait.count()), reload_cb, w);
+}
+
+void GtkShell::reload_page(GtkShellWindow* w) {
+  if (shutting_down_) return;
+  const char* current = webkit_web_view_get_uri(w->view);
+  const std::string uri = current && is_local_uri(current) ? std::string(current) : page_uri(w->spec.url);
+  webkit_web_view_load_uri(w->view, uri.c_str());
 }
 
 Status GtkShell::eval_script(const std::string& label, const std::string& script) {

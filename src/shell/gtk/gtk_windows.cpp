@@ -1,6 +1,9 @@
 // GtkShell: windows by label, their flags and events, monitors.
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/x11_time.hpp"
 #include "util/json.hpp"
@@ -44,8 +47,7 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
-  w->iconified = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  w->shell->window_visibility_changed(w);
+  w->shell->window_state_changed(w, ev->new_window_state, ev->changed_mask);
   return FALSE;
 }
 
@@ -56,17 +58,39 @@ gboolean on_visibility(GtkWidget*, GdkEventVisibility* ev, gpointer data) {
   return FALSE;
 }
 
-gboolean on_map_changed(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean on_map_changed(GtkWidget*, GdkEvent* ev, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
-  w->shell->window_visibility_changed(w);
-  w->shell->stacking_may_have_changed();
+  w->shell->window_mapped(w, ev->type == GDK_MAP);
   return FALSE;
+}
+
+// GTK would destroy the widget, and the page with it, when another client destroys its X window.
+gboolean on_destroy_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  return w->shell->window_destroyed_outside(w) ? TRUE : FALSE;
 }
 
 void on_realize(GtkWidget*, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   w->shell->window_realized(w);
 }
+
+gboolean remake_cb(gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->remake_source = 0;
+  w->shell->remake_window(w);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean restore_cb(gpointer data) {
+  auto* w = static_cast<GtkShellWindow*>(data);
+  w->restore_source = 0;
+  w->shell->restore_cover(w);
+  return G_SOURCE_REMOVE;
+}
+
+// At most one line a minute of a cover put back, however often something takes it away.
+constexpr std::chrono::minutes kRestoreLogEvery{1};
 
 MonitorInfo monitor_info(GdkMonitor* m, int index) {
   GdkRectangle g;
@@ -149,6 +173,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
 
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w);
+  g_signal_connect(win, "destroy-event", G_CALLBACK(on_destroy_event), w);
   g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), w);
   g_signal_connect(win, "focus-in-event", G_CALLBACK(on_focus_in), w);
   g_signal_connect(win, "focus-out-event", G_CALLBACK(on_focus_out), w);
@@ -176,7 +201,9 @@ void GtkShell::apply_window_functions(GtkShellWindow* w) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
   if (!gdk) return;
   int functions = GDK_FUNC_MOVE;
-  if (w->spec.resizable) functions |= GDK_FUNC_RESIZE;
+  // Full screen, the window manager offers no resizing anyway, and some refuse full screen to a
+  // window they may not resize.
+  if (w->spec.resizable || w->spec.fullscreen) functions |= GDK_FUNC_RESIZE;
   if (w->spec.minimizable) functions |= GDK_FUNC_MINIMIZE;
   if (w->spec.maximizable && w->spec.resizable) functions |= GDK_FUNC_MAXIMIZE;
   if (w->spec.closable) functions |= GDK_FUNC_CLOSE;
@@ -202,6 +229,7 @@ void GtkShell::apply_input_shape(GtkShellWindow* w) {
 }
 
 void GtkShell::present(GtkShellWindow* w) {
+  if (x_window_gone(w)) return;  // made again soon, and presented then when shown
   if (!w->spec.focus) {
     gtk_widget_show(GTK_WIDGET(w->window));
     return;
@@ -219,7 +247,123 @@ bool GtkShell::window_delete_requested(GtkShellWindow* w) {
   return !prevent;
 }
 
+bool GtkShell::window_destroyed_outside(GtkShellWindow* w) {
+  if (shutting_down_) return false;
+  log::warn(log_target::kShell, "[Shell] window `{}` was destroyed by another program: making it again", w->label);
+  w->on_screen = false;
+  // Made again, it is shown whole: nothing may touch the X window that is gone meanwhile.
+  if (w->restore_source) g_source_remove(w->restore_source);
+  w->restore_source = 0;
+  if (!w->remake_source) w->remake_source = g_idle_add(remake_cb, w);
+  return true;
+}
+
+bool GtkShell::x_window_gone(const GtkShellWindow* w) const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
+  return gdk && gdk_window_is_destroyed(gdk);
+}
+
+// The widget outlives its X window: unrealized, it is realized anew on a fresh one, page and all.
+void GtkShell::remake_window(GtkShellWindow* w) {
+  if (shutting_down_) return;
+  GtkWidget* widget = GTK_WIDGET(w->window);
+  const bool shown = gtk_widget_get_visible(widget);
+  gtk_widget_hide(widget);
+  gtk_widget_unrealize(widget);
+  w->iconified = w->obscured = w->under_others = w->focused = false;
+  w->managed_above.clear();
+  if (w->spec.fullscreen) gtk_window_fullscreen(w->window);
+  gtk_window_set_keep_above(w->window, w->spec.always_on_top);
+  if (shown) present(w);
+}
+
+void GtkShell::window_mapped(GtkShellWindow* w, bool mapped) {
+  w->on_screen = mapped && !w->iconified;
+  window_visibility_changed(w);
+  stacking_may_have_changed();
+  if (w->on_screen) run_up_waiters(w);
+  // Unmapped while meant to be shown: something else took it away (a window the window manager
+  // minimises stays mapped as far as it says, and is caught by its state).
+  if (!mapped) restore_cover_soon(w, "was taken off the screen");
+}
+
+void GtkShell::window_state_changed(GtkShellWindow* w, GdkWindowState now, GdkWindowState changed) {
+  w->iconified = (now & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (w->iconified) {
+    w->on_screen = false;
+  } else if ((changed & GDK_WINDOW_STATE_ICONIFIED) && gtk_widget_get_mapped(GTK_WIDGET(w->window))) {
+    w->on_screen = true;
+  }
+  window_visibility_changed(w);
+  if (w->on_screen) run_up_waiters(w);
+  const int kept = GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE;
+  const bool lost = (changed & kept & ~now) != 0;
+  if (w->iconified || lost)
+    restore_cover_soon(w, w->iconified ? "was minimised" : "lost its full screen or its place above");
+}
+
+bool GtkShell::is_cover(const GtkShellWindow* w) const {
+  return w->spec.fullscreen && w->spec.always_on_top && gtk_widget_get_visible(GTK_WIDGET(w->window));
+}
+
+void GtkShell::restore_cover_soon(GtkShellWindow* w, const char* why) {
+  if (shutting_down_ || !is_cover(w) || w->restore_source || w->remake_source) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!w->restore_logged || now - *w->restore_logged >= kRestoreLogEvery) {
+    w->restore_logged = now;
+    log::warn(log_target::kShell, "[Shell] window `{}` {}: putting it back", w->label, why);
+  }
+  w->restore_source = g_idle_add(restore_cb, w);
+}
+
+void GtkShell::restore_cover(GtkShellWindow* w) {
+  if (shutting_down_ || !is_cover(w) || x_window_gone(w)) return;
+  GtkWidget* widget = GTK_WIDGET(w->window);
+  if (w->iconified) {
+    gtk_window_deiconify(w->window);
+  } else if (!w->on_screen && gtk_widget_get_realized(widget)) {
+    // Unmapped by another client: the toolkit still counts it as shown, so it is shown anew.
+    gtk_widget_hide(widget);
+  }
+  gtk_window_fullscreen(w->window);
+  gtk_window_set_keep_above(w->window, TRUE);
+  present(w);
+}
+
+void GtkShell::run_up_waiters(GtkShellWindow* w) {
+  auto it = up_waiters_.find(w->label);
+  if (it == up_waiters_.end()) return;
+  auto waiting = std::move(it->second);
+  up_waiters_.erase(it);
+  for (auto& fn : waiting) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      log::error(log_target::kShell, "[Shell] work for window `{}` failed: {}", w->label, e.what());
+    }
+  }
+}
+
+void GtkShell::when_window_up(const std::string& label, std::function<void()> fn) {
+  if (!on_main_thread()) {
+    post([self = shared_from_this(), label, fn = std::move(fn)]() mutable {
+      self->when_window_up(label, std::move(fn));
+    });
+    return;
+  }
+  if (shutting_down_) return;
+  if (auto it = windows_.find(label); it != windows_.end() && it->second->on_screen) {
+    fn();
+    return;
+  }
+  up_waiters_[label].push_back(std::move(fn));
+}
+
 void GtkShell::window_destroyed(GtkShellWindow* w) {
+  for (guint* source : {&w->reload_source, &w->remake_source, &w->restore_source}) {
+    if (*source) g_source_remove(*source);
+    *source = 0;
+  }
   std::string label = w->label;
   g_signal_handlers_disconnect_by_data(w->window, w);
   if (w->view) g_signal_handlers_disconnect_by_data(w->view, w);
@@ -284,9 +428,22 @@ void GtkShell::stacking_may_have_changed() {
 
 void GtkShell::stacking_changed() {
   if (shutting_down_ || !stacking_) return;
+  std::vector<GdkWindow*> own;
+  for (auto& [label, w] : windows_)
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window))) own.push_back(gdk);
   for (auto& [label, w] : windows_) {
     GtkWidget* widget = GTK_WIDGET(w->window);
     const bool mapped = gtk_widget_get_mapped(widget);
+    if (mapped && w->on_screen && is_cover(w.get())) {
+      auto above = stacking_->keep_above_others(gtk_widget_get_window(widget), own);
+      // The window manager is asked once about each window it stacks over the cover: one it
+      // keeps there all the same is left, rather than asked again at every change.
+      const bool newcomer = std::any_of(above.begin(), above.end(), [&](uint32_t id) {
+        return std::find(w->managed_above.begin(), w->managed_above.end(), id) == w->managed_above.end();
+      });
+      w->managed_above = std::move(above);
+      if (newcomer) restore_cover_soon(w.get(), "lies under another program's window");
+    }
     w->under_others = mapped && stacking_->covered(gtk_widget_get_window(widget));
     window_visibility_changed(w.get());
   }
@@ -354,17 +511,18 @@ Status GtkShell::set_fullscreen(const std::string& label, bool on) {
   }
   win.spec.fullscreen = on;
   if (on) {
+    hold_size(w);
     gtk_window_fullscreen(win.window);
   } else {
     gtk_window_unfullscreen(win.window);
     // Leaving full screen puts the window back where and as large as it was, whatever sizes it
     // was held to meanwhile.
-    if (win.before_fullscreen) {
-      const auto g = *win.before_fullscreen;
-      win.before_fullscreen.reset();
-      gtk_window_resize(win.window, g.width, g.height);
-      gtk_window_move(win.window, g.x, g.y);
+    const auto before = std::exchange(win.before_fullscreen, std::nullopt);
+    if (before) {
+      gtk_window_resize(win.window, before->width, before->height);
+      gtk_window_move(win.window, before->x, before->y);
     }
+    hold_size(w, before);
   }
   return {};
 }
@@ -372,12 +530,17 @@ Status GtkShell::set_fullscreen(const std::string& label, bool on) {
 Status GtkShell::set_resizable(const std::string& label, bool on) {
   HV_ASSIGN(auto w, find(label));
   w->spec.resizable = on;
-  if (!on) {
-    // A window held while full screen keeps its own size, not the screen's, for when it leaves.
+  hold_size(w);
+  return {};
+}
+
+void GtkShell::hold_size(GtkShellWindow* w, std::optional<GtkShellWindow::Geometry> size) {
+  const bool held = !w->spec.resizable && !w->spec.fullscreen;
+  if (held) {
     int width = 0, height = 0;
-    if (w->before_fullscreen) {
-      width = w->before_fullscreen->width;
-      height = w->before_fullscreen->height;
+    if (size) {
+      width = size->width;
+      height = size->height;
     } else {
       gtk_window_get_size(w->window, &width, &height);
     }
@@ -385,9 +548,8 @@ Status GtkShell::set_resizable(const std::string& label, bool on) {
   } else {
     gtk_widget_set_size_request(GTK_WIDGET(w->view), -1, -1);
   }
-  gtk_window_set_resizable(w->window, on);
+  gtk_window_set_resizable(w->window, held ? FALSE : TRUE);
   apply_window_functions(w);
-  return {};
 }
 
 Status GtkShell::set_closable(const std::string& label, bool on) {

@@ -3,8 +3,10 @@
 #include <cairo.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
+#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -31,6 +33,7 @@ constexpr guint kSettleMs = 100;
 struct X11Stacking::Impl {
   xcb_connection_t* conn = nullptr;
   xcb_window_t root = 0;
+  int saver_notify = -1;  // the screen saver's notify event, when the server has the extension
   int screen_width = 0, screen_height = 0;
   std::function<void()> changed;
   guint fd_source = 0;
@@ -46,6 +49,8 @@ struct X11Stacking::Impl {
   void take_events(bool from_socket) {
     bool relevant = false;
     while (xcb_generic_event_t* ev = from_socket ? xcb_poll_for_event(conn) : xcb_poll_for_queued_event(conn)) {
+      // The screen saver going off leaves whatever was mapped over a cover meanwhile in front.
+      if ((ev->response_type & 0x7f) == saver_notify) relevant = true;
       switch (ev->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY:
         case XCB_MAP_NOTIFY:
@@ -103,6 +108,83 @@ struct X11Stacking::Impl {
     return hidden;
   }
 
+  std::vector<uint32_t> keep_above_others(xcb_window_t window, const std::vector<xcb_window_t>& own,
+                                          const std::function<bool(xcb_window_t)>& toolkit_window) {
+    if (!conn || xcb_connection_has_error(conn)) return {};
+    auto above = keep_above_now(window, own, toolkit_window);
+    take_events(false);
+    return above;
+  }
+
+  bool screen_saver_on() {
+    Reply<xcb_screensaver_query_info_reply_t> info(
+        xcb_screensaver_query_info_reply(conn, xcb_screensaver_query_info(conn, root), nullptr));
+    return info && info->state == XCB_SCREENSAVER_STATE_ON;
+  }
+
+  std::vector<uint32_t> keep_above_now(xcb_window_t window, const std::vector<xcb_window_t>& own,
+                                       const std::function<bool(xcb_window_t)>& toolkit_window) {
+    std::vector<uint32_t> managed;
+    auto top = top_level(window);
+    if (!top) return managed;
+    std::vector<xcb_window_t> own_tops;
+    for (xcb_window_t id : own)
+      if (auto t = top_level(id)) own_tops.push_back(*t);
+    auto tree_cookie = xcb_query_tree(conn, root);
+    auto where_cookie = xcb_translate_coordinates(conn, window, root, 0, 0);
+    auto size_cookie = xcb_get_geometry(conn, window);
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, tree_cookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> where(xcb_translate_coordinates_reply(conn, where_cookie, nullptr));
+    Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(conn, size_cookie, nullptr));
+    if (!tree || !where || !size) return managed;
+    const xcb_window_t* children = xcb_query_tree_children(tree.p);
+    const int count = xcb_query_tree_children_length(tree.p);
+    int ours = -1;
+    for (int i = 0; i < count; ++i)
+      if (children[i] == *top) ours = i;
+    if (ours < 0) return managed;
+
+    struct Overhead {
+      xcb_window_t id;
+      xcb_get_window_attributes_cookie_t attributes;
+      xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Overhead> above;
+    for (int i = ours + 1; i < count; ++i) {
+      const xcb_window_t id = children[i];
+      if (std::find(own_tops.begin(), own_tops.end(), id) != own_tops.end() || toolkit_window(id)) continue;
+      above.push_back({id, xcb_get_window_attributes(conn, id), xcb_get_geometry(conn, id)});
+    }
+    cairo_rectangle_int_t own_rect{where->dst_x, where->dst_y, size->width, size->height};
+    std::optional<bool> saver_on;
+    bool restacked = false;
+    for (const Overhead& a : above) {
+      Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(conn, a.attributes, nullptr));
+      Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn, a.geometry, nullptr));
+      if (!attributes || !geometry) continue;
+      if (attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        continue;
+      const int border = 2 * geometry->border_width;
+      cairo_rectangle_int_t r{geometry->x, geometry->y, geometry->width + border, geometry->height + border};
+      cairo_region_t* overlap = cairo_region_create_rectangle(&own_rect);
+      cairo_region_intersect_rectangle(overlap, &r);
+      const bool over = !cairo_region_is_empty(overlap);
+      cairo_region_destroy(overlap);
+      if (!over) continue;
+      if (!attributes->override_redirect) {
+        managed.push_back(a.id);
+        continue;
+      }
+      if (!saver_on) saver_on = screen_saver_on();
+      if (*saver_on) continue;
+      const uint32_t values[] = {*top, XCB_STACK_MODE_BELOW};
+      xcb_configure_window(conn, a.id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+      restacked = true;
+    }
+    if (restacked) xcb_flush(conn);
+    return managed;
+  }
+
   bool covered_now(xcb_window_t window) {
     auto top = top_level(window);
     if (!top) return false;
@@ -153,6 +235,19 @@ struct X11Stacking::Impl {
   }
 };
 
+std::vector<uint32_t> X11Stacking::keep_above_others(GdkWindow* window, const std::vector<GdkWindow*>& own) {
+  if (!window || !GDK_IS_X11_WINDOW(window)) return {};
+  std::vector<xcb_window_t> own_ids;
+  for (GdkWindow* w : own)
+    if (w && GDK_IS_X11_WINDOW(w)) own_ids.push_back(static_cast<xcb_window_t>(gdk_x11_window_get_xid(w)));
+  GdkDisplay* display = gdk_window_get_display(window);
+  // Popups and menus of this program lie on the root window unmanaged, as known to the toolkit.
+  auto toolkit_window = [display](xcb_window_t id) {
+    return gdk_x11_window_lookup_for_display(display, id) != nullptr;
+  };
+  return impl_->keep_above_others(static_cast<xcb_window_t>(gdk_x11_window_get_xid(window)), own_ids, toolkit_window);
+}
+
 std::unique_ptr<X11Stacking> X11Stacking::follow(std::function<void()> changed) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
@@ -168,6 +263,11 @@ std::unique_ptr<X11Stacking> X11Stacking::follow(std::function<void()> changed) 
   impl->screen_height = it.data->height_in_pixels;
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(impl->conn, impl->root, XCB_CW_EVENT_MASK, &mask);
+  const xcb_query_extension_reply_t* saver = xcb_get_extension_data(impl->conn, &xcb_screensaver_id);
+  if (saver && saver->present) {
+    impl->saver_notify = saver->first_event + XCB_SCREENSAVER_NOTIFY;
+    xcb_screensaver_select_input(impl->conn, impl->root, XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
+  }
   xcb_flush(impl->conn);
   impl->changed = std::move(changed);
   impl->fd_source = g_unix_fd_add(xcb_get_file_descriptor(impl->conn), G_IO_IN, Impl::readable, impl.get());

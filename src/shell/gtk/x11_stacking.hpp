@@ -5,8 +5,10 @@
 
 #include <gdk/gdk.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace holvanta {
 
@@ -23,6 +25,12 @@ class X11Stacking {
   // Every part of `window` that lies on the screen is under windows stacked above it. False when
   // that cannot be told. Windows that may be see-through (32-bit visuals) cover nothing.
   bool covered(GdkWindow* window);
+  // For a window that must lie above every other program's: restacks the override-redirect
+  // windows of other programs that lie over it (which no window manager stacks) under it, except
+  // while the X screen saver is on (a screen locker's window stays where it is). Answers the
+  // managed windows of other programs that still lie over it, in stacking order, for the caller
+  // to ask the window manager about. `own` are this program's windows: they may lie over it.
+  std::vector<uint32_t> keep_above_others(GdkWindow* window, const std::vector<GdkWindow*>& own);
   // Calls `changed` soon, as after a change of the stacking (a window of ours was just mapped).
   void recheck_soon();
 

@@ -14,9 +14,11 @@ void HeadlessShell::post(std::function<void()> fn) {
 
 void HeadlessShell::end_loop() {
   std::deque<std::function<void()>> dropped;
+  std::map<std::string, std::vector<std::function<void()>>> waiting;
   std::lock_guard lock(mu_);
   loop_ended_ = true;
   dropped.swap(queue_);
+  waiting.swap(up_waiters_);
 }
 
 size_t HeadlessShell::queued() const {
@@ -75,6 +77,7 @@ Status HeadlessShell::create_window(const WindowSpec& spec) {
   w.skip_taskbar = spec.skip_taskbar;
   w.ignore_cursor_events = spec.ignore_cursor_events;
   windows_.emplace(spec.label, std::move(w));
+  post_up_waiters(spec.label);
   return {};
 }
 
@@ -98,6 +101,7 @@ Status HeadlessShell::window_op(const std::string& op, const std::string& label,
   auto it = windows_.find(label);
   if (it == windows_.end()) return fail(fmt::format("window `{}` not found", label));
   apply(it->second);
+  post_up_waiters(label);
   return {};
 }
 
@@ -123,6 +127,34 @@ Status HeadlessShell::close_window(const std::string& label) {
   if (windows_.erase(label) == 0) return fail(fmt::format("window `{}` not found", label));
   return {};
 }
+bool HeadlessShell::up(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it != windows_.end() && it->second.visible && !it->second.minimized;
+}
+
+void HeadlessShell::post_up_waiters(const std::string& label) {
+  auto it = up_waiters_.find(label);
+  if (it == up_waiters_.end() || !up(label)) return;
+  for (auto& fn : it->second) queue_.push_back(std::move(fn));
+  up_waiters_.erase(it);
+}
+
+void HeadlessShell::when_window_up(const std::string& label, std::function<void()> fn) {
+  {
+    std::lock_guard lock(mu_);
+    if (loop_ended_) return;
+    if (!up(label)) {
+      up_waiters_[label].push_back(std::move(fn));
+      return;
+    }
+    if (std::this_thread::get_id() != main_thread_) {
+      queue_.push_back(std::move(fn));
+      return;
+    }
+  }
+  fn();
+}
+
 Result<bool> HeadlessShell::is_window_visible(const std::string& label) const {
   std::lock_guard lock(mu_);
   HV_CHECK(check("visible", label));
@@ -359,11 +391,13 @@ void HeadlessShell::add_window(const WindowSpec& spec, bool visible) {
   w.closable = spec.closable;
   w.minimizable = spec.minimizable;
   windows_[spec.label] = std::move(w);
+  post_up_waiters(spec.label);
 }
 
 void HeadlessShell::set_minimized(const std::string& label, bool minimized) {
   std::lock_guard lock(mu_);
   if (auto it = windows_.find(label); it != windows_.end()) it->second.minimized = minimized;
+  post_up_waiters(label);
 }
 
 void HeadlessShell::set_monitors(std::vector<MonitorInfo> monitors, std::optional<size_t> primary_index) {

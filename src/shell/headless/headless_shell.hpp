@@ -6,7 +6,8 @@
 // deliver: invocations from a page (`invoke`), window events, run events, tray choices and second
 // launches. Nothing runs by itself: `post` queues work and `run_pending` runs it on the calling
 // thread, which is the main thread of the test (the thread that built the shell, or the one that
-// last called `run_pending`/`run`).
+// last called `run_pending`/`run`). A window is up while shown and not minimised: work waiting for
+// it (`when_window_up`) is queued when a call makes it so.
 //
 // Fault injection: `inject_failure(op, label)` makes the named operation ("show", "hide", "focus",
 // "unminimize", "close", "visible", "always_on_top", "fullscreen", "resizable", "closable",
@@ -79,6 +80,8 @@ class HeadlessShell final : public Shell {
   Status unminimize_window(const std::string& label) override;
   Status close_window(const std::string& label) override;
   Result<bool> is_window_visible(const std::string& label) const override;
+  // Up: shown and not minimised. Work for a window that comes up later is posted when it does.
+  void when_window_up(const std::string& label, std::function<void()> fn) override;
   Status set_always_on_top(const std::string& label, bool on) override;
   Status set_fullscreen(const std::string& label, bool on) override;
   Status set_resizable(const std::string& label, bool on) override;
@@ -149,25 +152,28 @@ class HeadlessShell final : public Shell {
  private:
   Status check(const std::string& op, const std::string& label) const;  // mu_ held
   Status window_op(const std::string& op, const std::string& label, const std::function<void(Window&)>& apply);
+  bool up(const std::string& label) const;         // mu_ held
+  void post_up_waiters(const std::string& label);  // mu_ held
 
   mutable std::mutex mu_;
-  std::thread::id main_thread_;                               // guarded by mu_
-  std::deque<std::function<void()>> queue_;                   // guarded by mu_
-  std::map<std::string, Window> windows_;                     // guarded by mu_
-  std::vector<std::string> calls_;                            // guarded by mu_
-  std::vector<Emitted> emitted_;                              // guarded by mu_
-  std::vector<std::pair<std::string, std::string>> scripts_;  // guarded by mu_
-  std::optional<std::string> tray_tooltip_;                   // guarded by mu_
-  std::vector<TrayItem> tray_items_;                          // guarded by mu_
-  std::vector<ActivationPolicy> policies_;                    // guarded by mu_
-  std::vector<MonitorInfo> monitors_;                         // guarded by mu_
-  std::optional<size_t> primary_;                             // guarded by mu_
-  std::set<std::pair<std::string, std::string>> failures_;    // guarded by mu_ (op, label)
-  bool autostart_ = false;                                    // guarded by mu_
-  std::optional<int> exit_code_;                              // guarded by mu_
-  bool loop_ended_ = false;                                   // guarded by mu_
-  bool restarted_ = false;                                    // guarded by mu_
-  std::optional<Error> setup_error_;                          // guarded by mu_
+  std::thread::id main_thread_;                                           // guarded by mu_
+  std::deque<std::function<void()>> queue_;                               // guarded by mu_
+  std::map<std::string, Window> windows_;                                 // guarded by mu_
+  std::map<std::string, std::vector<std::function<void()>>> up_waiters_;  // guarded by mu_
+  std::vector<std::string> calls_;                                        // guarded by mu_
+  std::vector<Emitted> emitted_;                                          // guarded by mu_
+  std::vector<std::pair<std::string, std::string>> scripts_;              // guarded by mu_
+  std::optional<std::string> tray_tooltip_;                               // guarded by mu_
+  std::vector<TrayItem> tray_items_;                                      // guarded by mu_
+  std::vector<ActivationPolicy> policies_;                                // guarded by mu_
+  std::vector<MonitorInfo> monitors_;                                     // guarded by mu_
+  std::optional<size_t> primary_;                                         // guarded by mu_
+  std::set<std::pair<std::string, std::string>> failures_;                // guarded by mu_ (op, label)
+  bool autostart_ = false;                                                // guarded by mu_
+  std::optional<int> exit_code_;                                          // guarded by mu_
+  bool loop_ended_ = false;                                               // guarded by mu_
+  bool restarted_ = false;                                                // guarded by mu_
+  std::optional<Error> setup_error_;                                      // guarded by mu_
   std::function<void(InvokeRequest&, InvokeReply)> invoke_handler_;
   std::function<void(WindowEvent&)> window_handler_;
   std::function<void(RunEvent&)> run_handler_;

@@ -265,7 +265,13 @@ TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {
   login(child_);
   ASSERT_TRUE(execute_time_expired_action(app_, *state_, "logout").has_value());
   EXPECT_EQ(notices().size(), 3u);
+  // The screen is locked for the parent only once the expiry view is up, here once "main" shows.
+  shell_->add_window({.label = "main"}, false);
   ASSERT_TRUE(execute_time_expired_action(app_, *state_, "screen").has_value());
+  shell_->run_pending();
+  EXPECT_EQ(notices().size(), 3u);
+  ASSERT_TRUE(shell_->show_window("main").has_value());
+  shell_->run_pending();
   ASSERT_EQ(notices().size(), 4u);
   EXPECT_EQ(notices()[3].first, "screen_locked");
 }

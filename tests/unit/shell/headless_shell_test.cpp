@@ -46,6 +46,35 @@ TEST(HeadlessShell, WindowsByLabelWithTheShellsErrors) {
                                                      "focus toast", "focus toast"}));
 }
 
+TEST(HeadlessShell, WorkForAWindowWaitsUntilItIsShownAndNotMinimised) {
+  HeadlessShell shell;
+  std::vector<std::string> ran;
+  auto note = [&](const char* what) { return [&ran, what] { ran.push_back(what); }; };
+  shell.when_window_up("main", note("before it exists"));
+  shell.add_window({.label = "main"}, false);
+  shell.when_window_up("main", note("while hidden"));
+  ASSERT_TRUE(shell.show_window("main"));
+  shell.set_minimized("main", true);
+  shell.when_window_up("main", note("while minimised"));
+  EXPECT_EQ(shell.run_pending(), 2u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"before it exists", "while hidden"}));
+
+  // Closed and made again under its label: the work still waits for it.
+  ASSERT_TRUE(shell.close_window("main"));
+  ASSERT_TRUE(shell.create_window({.label = "main", .visible = false}));
+  ASSERT_TRUE(shell.show_window("main"));
+  EXPECT_EQ(shell.run_pending(), 1u);
+  shell.when_window_up("main", note("while up"));
+  EXPECT_EQ(ran, (std::vector<std::string>{"before it exists", "while hidden", "while minimised", "while up"}));
+
+  ASSERT_TRUE(shell.hide_window("main"));
+  shell.when_window_up("main", note("never"));
+  shell.end_loop();
+  ASSERT_TRUE(shell.show_window("main"));
+  EXPECT_EQ(shell.run_pending(), 0u);
+  EXPECT_EQ(ran.size(), 4u);
+}
+
 TEST(HeadlessShell, ExitRequestGoesThroughTheRunHandler) {
   HeadlessShell shell;
   bool refuse = true;
