@@ -1,12 +1,17 @@
 // The whole program on a private desktop ends a child's day itself, whatever its page does: the
-// stand-in page here starts the timer and never counts. Two runs:
+// stand-in page here starts the timer and never counts. Three runs, on a 1920 x 1080 screen:
 // - hidden mode (the window never shows) in a time zone whose midnight comes a minute or two
 //   after the start: the timer running through midnight cuts the old day's usage log there and opens the new
 //   day's at the same instant, and the new day, which had a quarter of a minute left, ends within
 //   two seconds of that allowance with the window brought up;
 // - the window shown, then minimised: the day ends within two seconds of the allowance and the
-//   window comes back.
-// In both the page hears "daily-state-changed" "expired".
+//   window comes back. Its expiry view then covers the whole screen, larger than the window, full
+//   screen and above the others, and is put back whole when another client maps a full-screen
+//   override-redirect window over it, unmaps it or destroys it;
+// - the lock screen, which asks for overlay mode as soon as the page is up: it covers the screen too,
+//   each of three times it goes into overlay mode.
+// In the first two the page hears "daily-state-changed" "expired" and, as the interface's expiry
+// view does, puts the window in overlay mode.
 //
 //   holvanta_day_end_test <path of holvanta_program_under_test>
 #include <signal.h>
@@ -37,6 +42,7 @@ using holvanta::WallTime;
 namespace {
 
 constexpr const char* kChild = "day-end-child";
+constexpr unsigned long kPageColour = 0xF26C2A;  // the stand-in page's background
 
 std::string shown(WallTime t) { return holvanta::timefmt::to_rfc3339_local(t); }
 
@@ -111,6 +117,22 @@ std::string zone_with_midnight_at(WallTime midnight) {
   return buf;
 }
 
+// The stand-in page's colour over (nearly) the whole screen: measured, not the window's claim.
+bool page_on_screen() {
+  auto share = colour_share(kPageColour);
+  return share && *share > 0.99;
+}
+
+// Window "main" covers the whole 1920 x 1080 screen as a full-screen window above the others. A
+// window manager may or may not give the screen to a window whose size hints hold it smaller (2
+// of 5 tries here): none may.
+bool covers_the_screen(DisplayWatch& display) {
+  auto max = display.max_size("main");
+  return display.mapped("main") == true && display.size("main") == std::pair{1920, 1080} &&
+         display.has_states("main", {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE"}) == true &&
+         (!max || (max->first >= 1920 && max->second >= 1080)) && page_on_screen();
+}
+
 void stop(pid_t agent, Checks& check) {
   kill(agent, SIGTERM);
   check(wait_exit(agent, kStepDeadline).has_value(), "the program ends when asked");
@@ -120,7 +142,7 @@ void stop(pid_t agent, Checks& check) {
 
 int main(int argc, char** argv) {
   // A fresh home for each day below.
-  WindowTest t(argc, argv, {.home = false, .desktop = true});
+  WindowTest t(argc, argv, {.home = false, .desktop = true, .desktop_width = 1920, .desktop_height = 1080});
   if (t.failed()) return t.failed();
   Checks check;
 
@@ -240,6 +262,49 @@ int main(int argc, char** argv) {
     check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStepDeadline),
           "the agent brings the minimised window back");
     check(eventually([&] { return page_heard_expiry(data); }), "the page hears daily-state-changed expired");
+
+    auto whole = [&] { return covers_the_screen(*t.display); };
+    check(t.display->wait_until(whole, kStepDeadline),
+          "the expiry view covers the whole 1920 x 1080 screen, from a 1024 x 768 window, full screen and above");
+    {
+      ScreenCover cover;
+      check(cover.ok() && t.display->wait_until(page_on_screen, kStepDeadline),
+            "a full-screen override-redirect window mapped over it goes under it");
+    }
+    check(unmap_window("main") && t.display->wait_until(whole, kStepDeadline),
+          "unmapped by another client, it comes back whole");
+    check(destroy_window("main") && t.display->wait_until(whole, kStepDeadline),
+          "destroyed by another client, it comes back whole");
+    stop(agent, check);
+  }
+
+  {
+    // The lock screen asks for overlay mode as soon as the page is up, before anything else made
+    // the window full screen.
+    TempHome temp;
+    t.desktop->show_program_data(temp.root);
+    check(prepare(temp.program_data(), 120,
+                  [&](holvanta::Database& db) {
+                    return holvanta::upsert_profile(db, "locked-child", "locked", {}).has_value();
+                  }),
+          "the store holds the profile that makes the page show the lock screen");
+    const pid_t agent = start_program(t.program);
+    check(t.display->wait_until([&] { return covers_the_screen(*t.display); }, kStartDeadline),
+          "the lock screen covers the whole 1920 x 1080 screen, full screen and above, held to no smaller size");
+    // Whether a window held to its size gets the screen is a race it lost in 3 of 5 starts here
+    // before: two more tries.
+    for (const char* again : {"a second time", "a third time"}) {
+      const bool left = send_close_request("main") &&
+                        t.display->wait_until(
+                            [&] {
+                              return t.display->size("main") == std::pair{1024, 768} &&
+                                     t.display->has_states("main", {"_NET_WM_STATE_FULLSCREEN"}) == false;
+                            },
+                            kStepDeadline);
+      check(left && send_close_request("main") &&
+                t.display->wait_until([&] { return covers_the_screen(*t.display); }, kStepDeadline),
+            std::string("out of overlay mode and back, the lock screen covers the whole screen ") + again);
+    }
     stop(agent, check);
   }
   return check.finish();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,34 @@ inline std::vector<std::string> lines_with(const std::filesystem::path& file, co
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);)
     if (line.find(text) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+// The child of `parent` started first whose command name (/proc's, at most 15 characters) is
+// `comm`; nullopt when there is none.
+inline std::optional<pid_t> first_child_named(pid_t parent, const std::string& comm) {
+  std::optional<pid_t> found;
+  unsigned long long found_start = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (comm) state ppid ... starttime ...": the name may hold blanks and brackets, so it ends
+    // at the last ')'; the start time is the 20th field after it.
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::vector<std::string> fields;
+    for (std::string f; rest >> f;) fields.push_back(f);
+    if (fields.size() < 20 || stat.substr(open + 1, close - open - 1) != comm) continue;
+    if (std::stoi(fields[1]) != parent) continue;
+    const unsigned long long start = std::stoull(fields[19]);
+    if (!found || start < found_start) {
+      found = std::stoi(stat.substr(0, open));
+      found_start = start;
+    }
+  }
   return found;
 }
 

@@ -13,7 +13,7 @@ WindowTest::WindowTest(int argc, char** argv, WindowTestParts parts) {
   program = *path;
   if (parts.home) temp.emplace();
   if (parts.desktop) {
-    desktop.emplace();
+    desktop.emplace(parts.desktop_width, parts.desktop_height);
     if (!came_up(*desktop)) {
       failed_ = 1;
       return;

@@ -17,6 +17,8 @@ struct WindowTestParts {
   // A private desktop of the test's own (desktop_world.hpp); else the display the test runs under.
   bool desktop = false;
   bool display = true;
+  int desktop_width = 1024;  // the private desktop's screen
+  int desktop_height = 768;
 };
 
 class WindowTest {

@@ -91,6 +91,36 @@ bool send_iconify_request(const std::string& role) {
       role, "WM_CHANGE_STATE", [](Display*) { return static_cast<long>(IconicState); }, true);
 }
 
+namespace {
+
+template <typename Act>
+bool act_on(const std::string& role, Act act) {
+  XSetErrorHandler(ignore_errors);
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Window target = window_with_role(d, role);
+  if (target) {
+    act(d, target);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return target != 0;
+}
+
+}  // namespace
+
+bool destroy_window(const std::string& role) {
+  return act_on(role, [](Display* d, Window w) { XDestroyWindow(d, w); });
+}
+
+bool unmap_window(const std::string& role) {
+  return act_on(role, [](Display* d, Window w) { XUnmapWindow(d, w); });
+}
+
+bool kill_client_of(const std::string& role) {
+  return act_on(role, [](Display* d, Window w) { XKillClient(d, w); });
+}
+
 bool window_manager_running() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
@@ -272,6 +302,17 @@ std::optional<std::pair<int, int>> DisplayWatch::size(const std::string& role) {
   return std::nullopt;
 }
 
+std::optional<std::pair<int, int>> DisplayWatch::max_size(const std::string& role) {
+  for (const auto& [w, r] : windows_with_roles(impl_->display)) {
+    if (r != role) continue;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(impl_->display, w, &hints, &supplied) || !(hints.flags & PMaxSize)) return std::nullopt;
+    return std::pair{hints.max_width, hints.max_height};
+  }
+  return std::nullopt;
+}
+
 std::optional<bool> DisplayWatch::on_all_workspaces(const std::string& role) {
   Display* d = impl_->display;
   // Format-32 properties come back as longs; only their low 32 bits are the value.
@@ -303,10 +344,36 @@ std::optional<bool> DisplayWatch::on_all_workspaces(const std::string& role) {
   return std::nullopt;
 }
 
-bool DisplayWatch::exists_with_role_prefix(const std::string& prefix) {
+std::optional<bool> DisplayWatch::has_states(const std::string& role, const std::vector<std::string>& states) {
+  Display* d = impl_->display;
+  for (const auto& [w, r] : windows_with_roles(d)) {
+    if (r != role) continue;
+    std::vector<unsigned long> held;
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* value = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &actual, &format,
+                           &count, &after, &value) == Success &&
+        value) {
+      auto* atoms = reinterpret_cast<unsigned long*>(value);
+      held.assign(atoms, atoms + count);
+      XFree(value);
+    }
+    for (const auto& state : states)
+      if (std::find(held.begin(), held.end(), XInternAtom(d, state.c_str(), False)) == held.end()) return false;
+    return true;
+  }
+  return std::nullopt;
+}
+
+bool DisplayWatch::exists_with_role_prefix(const std::string& prefix) { return !roles_with_prefix(prefix).empty(); }
+
+std::vector<std::string> DisplayWatch::roles_with_prefix(const std::string& prefix) {
+  std::vector<std::string> out;
   for (const auto& [w, r] : windows_with_roles(impl_->display))
-    if (r.starts_with(prefix)) return true;
-  return false;
+    if (r.starts_with(prefix)) out.push_back(r);
+  return out;
 }
 
 bool DisplayWatch::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -327,7 +394,10 @@ bool DisplayWatch::wait_until(const std::function<bool()>& done, std::chrono::mi
   }
 }
 
-std::optional<ScreenColours> sample_screen() {
+namespace {
+
+// How often each pixel value occurs on the screen, sampled every fourth pixel of every fourth row.
+std::optional<std::map<unsigned long, size_t>> screen_pixels() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return std::nullopt;
   Window root = DefaultRootWindow(d);
@@ -340,18 +410,35 @@ std::optional<ScreenColours> sample_screen() {
     return std::nullopt;
   }
   std::map<unsigned long, size_t> counts;
-  size_t total = 0;
   for (int y = 0; y < attrs.height; y += 4) {
-    for (int x = 0; x < attrs.width; x += 4) {
-      ++counts[XGetPixel(img, x, y)];
-      ++total;
-    }
+    for (int x = 0; x < attrs.width; x += 4) ++counts[XGetPixel(img, x, y)];
   }
   XDestroyImage(img);
   XCloseDisplay(d);
-  size_t top = 0;
-  for (const auto& [pixel, n] : counts) top = std::max(top, n);
-  return ScreenColours{static_cast<double>(top) / static_cast<double>(total), counts.size()};
+  return counts;
+}
+
+}  // namespace
+
+std::optional<ScreenColours> sample_screen() {
+  auto counts = screen_pixels();
+  if (!counts) return std::nullopt;
+  size_t top = 0, total = 0;
+  for (const auto& [pixel, n] : *counts) {
+    top = std::max(top, n);
+    total += n;
+  }
+  return ScreenColours{static_cast<double>(top) / static_cast<double>(total), counts->size()};
+}
+
+// On the 24-bit screens the tests start, a pixel value is 0xRRGGBB.
+std::optional<double> colour_share(unsigned long rgb) {
+  auto counts = screen_pixels();
+  if (!counts || counts->empty()) return std::nullopt;
+  size_t total = 0;
+  for (const auto& [pixel, n] : *counts) total += n;
+  auto it = counts->find(rgb);
+  return static_cast<double>(it == counts->end() ? 0 : it->second) / static_cast<double>(total);
 }
 
 }  // namespace holvanta::guitest

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace holvanta::guitest {
 
@@ -22,6 +23,12 @@ bool send_close_request(const std::string& role);
 // What a window manager's minimise button does: asks for the window with this role to be
 // iconified (ICCCM WM_CHANGE_STATE). False when no window has this role.
 bool send_iconify_request(const std::string& role);
+
+// What any other client of the display may do to the window with this role: destroy it, unmap it,
+// or close its creator's connection (xkill). False when no window has this role.
+bool destroy_window(const std::string& role);
+bool unmap_window(const std::string& role);
+bool kill_client_of(const std::string& role);
 
 // Whether a window manager has taken charge of $DISPLAY (it names itself on the root window).
 bool window_manager_running();
@@ -45,6 +52,8 @@ struct ScreenColours {
   size_t distinct = 0;
 };
 std::optional<ScreenColours> sample_screen();
+// The share of the screen, sampled on the same grid, that has the colour 0xRRGGBB.
+std::optional<double> colour_share(unsigned long rgb);
 
 // A plain window on top of every other, that no window manager handles, over the left
 // `width_share` of the screen (the whole of it by default); it goes when the object goes.
@@ -85,10 +94,18 @@ class DisplayWatch {
   std::optional<bool> mapped(const std::string& role);
   // The size of the window with this role (width, height); nullopt when there is none.
   std::optional<std::pair<int, int>> size(const std::string& role);
+  // The largest size (width, height) the size hints of the window with this role allow; nullopt
+  // when they set none (or there is no such window).
+  std::optional<std::pair<int, int>> max_size(const std::string& role);
   // Whether the window with this role asks to be on every workspace; nullopt when there is none.
   std::optional<bool> on_all_workspaces(const std::string& role);
+  // Whether the window with this role holds every one of these _NET_WM_STATE atoms
+  // ("_NET_WM_STATE_FULLSCREEN", ...); nullopt when there is none.
+  std::optional<bool> has_states(const std::string& role, const std::vector<std::string>& states);
   // Whether a window whose role starts with `prefix` exists.
   bool exists_with_role_prefix(const std::string& prefix);
+  // The roles that start with `prefix`.
+  std::vector<std::string> roles_with_prefix(const std::string& prefix);
   // Re-checks `done` after every change of the top-level windows, until it holds or `timeout`.
   bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

@@ -4,7 +4,11 @@
 // page allows quitting (no PIN is set), as the parent's PIN entry would, so the close after it ends
 // the agent. When the store holds a profile named "heartbeat", the page logs it in and starts the
 // timer, as a child starting a session would; it never counts, and records each
-// "daily-state-changed" it hears as a profile named "seen daily-state-changed {payload}". When it
+// "daily-state-changed" it hears as a profile named "seen daily-state-changed {payload}"; at
+// "expired" it puts the window in overlay mode, as the interface's expiry view does. When it
+// holds one named "locked", the page puts the window in overlay mode as soon as it has reported
+// ready, as the interface's lock screen does on arrival, and each "close-requested" takes it out
+// of overlay mode or back in. When it
 // holds one named "blocker", the page blocks xterm and xeyes before anything else and, once
 // "blocked-app-killed" names xterm and the rule's name, turns start at login on, which leaves the
 // autostart entry behind. When one is named "secrets {url}",
@@ -20,10 +24,12 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
   const bridge = window.webkit.messageHandlers.holvanta;
   let closeRequests = 0;
   let writer = false;
+  let lockScreen = null; // whether the lock screen's overlay mode is on; null: no lock screen
 
   window.__holvantaEmit = (event, payload) => {
     if (event === 'daily-state-changed') {
       bridge.postMessage({ cmd: 'create_profile', args: { name: `seen ${event} ${payload}`, avatarUrl: null } });
+      if (payload === 'expired') bridge.postMessage({ cmd: 'set_overlay_mode', args: { enable: true } });
       return;
     }
     const killed = event === 'blocked-app-killed' && payload;
@@ -36,6 +42,11 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
       for (let i = 0; i < 5; i += 1) {
         bridge.postMessage({ cmd: 'mark_planned_exit', args: { planned: false } }).catch(() => {});
       }
+    }
+    if (lockScreen !== null) {
+      lockScreen = !lockScreen;
+      bridge.postMessage({ cmd: 'set_overlay_mode', args: { enable: lockScreen } });
+      return;
     }
     closeRequests += 1;
     if (closeRequests === 1) bridge.postMessage({ cmd: 'hide_window', args: {} });
@@ -92,6 +103,11 @@ if (/\/(index\.html)?$/.test(window.location.pathname)) {
     }
     const ready = await bridge.postMessage({ cmd: 'frontend_ready', args: { isExpired: false } });
     if (ready !== null) return;
+    if (named('locked')) {
+      lockScreen = true;
+      await bridge.postMessage({ cmd: 'set_overlay_mode', args: { enable: true } });
+      return;
+    }
     const secrets = (profiles || []).find((p) => p.name.startsWith('secrets '));
     if (secrets) {
       await secretFlows(secrets.name.slice('secrets '.length));
