@@ -211,6 +211,7 @@ export const en: LanguageTree = {
       send: 'Send',
       sending: 'Sending',
       notConnected: "Can't be sent: this computer isn't connected to your family",
+      unpaired: "Messages can't be sent until this computer is paired with your family's account.",
       sent: 'Sent',
       read: 'Read',
       failed: 'Not sent, tap to retry',

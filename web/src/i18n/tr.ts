@@ -210,6 +210,7 @@ export const tr = {
       send: 'Gönder',
       sending: 'Gönderiliyor',
       notConnected: 'Gönderilemiyor: bu bilgisayar aile hesabına bağlı değil',
+      unpaired: 'Bu bilgisayar aile hesabına bağlanana kadar mesaj gönderilemez.',
       sent: 'Gönderildi',
       read: 'Okundu',
       failed: 'Gönderilemedi, tekrar dene',

@@ -1,12 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
+import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { isManualStop, setManualStop } from '@/lib/browserStorage';
 import dayjs from 'dayjs';
 import { toast } from '@/lib/toast';
+import { useMessagesStore } from '@/features/messages/stores/messagesStore';
+import { loginProfile } from '@/app/flows/login';
 
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
 const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -252,15 +254,26 @@ describe('message panel', () => {
     fireEvent.keyDown(input, { key: 'Enter' });
     await waitFor(() => expect(agent.callsOf('send_message')).toEqual([{ body: 'geliyorum' }]));
   });
-  it("on a device without a family a child's unsent message says it cannot be sent", async () => {
+  it("on a device without a family the panel says at once that nothing can be sent, also after a profile switch", async () => {
     const message = { id: 1, cloudId: null, clientId: 'm1', sender: 'child', parentName: null, body: 'geliyorum', createdAt: new Date().toISOString(), readAt: null, synced: false, error: null };
-    worldAgent({ ...day({ remainingMinutes: 30 }), registered: false })
+    const bo = { ...ada, id: 'p2', name: 'Bo' };
+    worldAgent({ ...day({ remainingMinutes: 30 }), registered: false, profiles: [ada, bo] })
       .on('get_messages', { messages: [message], unread: 0 })
       .on('mark_messages_read', null);
     renderApp('/child');
-    fireEvent.click(await screen.findByText(t('child.messages.button')));
-    expect(await screen.findByText(t('child.messages.notConnected'))).toBeTruthy();
-    expect(screen.queryByText(t('child.messages.sending'))).toBeNull();
+    const openPanel = async () => {
+      fireEvent.click(await screen.findByText(t('child.messages.button')));
+      expect(await screen.findByText(t('child.messages.unpaired'))).toBeTruthy();
+      expect(await screen.findByText(t('child.messages.notConnected'))).toBeTruthy();
+      expect(screen.queryByText(t('child.messages.sending'))).toBeNull();
+    };
+    await openPanel();
+    act(() => useMessagesStore.getState().setOpen(false));
+    // Another child logs in (a fresh install's first login is one too): the device is as unpaired as before.
+    await act(() => loginProfile('p2'));
+    await waitFor(() => expect(useAuthStore.getState().activeProfile?.id).toBe('p2'));
+    await settle();
+    await openPanel();
   });
 });
 

@@ -4,7 +4,7 @@
  * from outside are shown as text.
  */
 import { useEffect, useRef, useState } from 'react';
-import { Button, Input, Modal, Typography } from 'antd';
+import { Alert, Button, Input, Modal, Typography } from 'antd';
 import { CheckOutlined, ClockCircleOutlined, ExclamationCircleOutlined, MessageOutlined, RedoOutlined, SendOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import { useTranslation } from 'react-i18next';
@@ -58,6 +58,7 @@ export function MessagesPanel({ zIndex }: { zIndex?: number }) {
   const { t, i18n } = useTranslation();
   const open = useMessagesStore((s) => s.open);
   const messages = useMessagesStore((s) => s.messages);
+  const deliverable = useMessagesStore((s) => s.deliverable);
   const [text, setText] = useState('');
   const [sending, setSending] = useState(false);
   const listEnd = useRef<HTMLDivElement | null>(null);
@@ -99,6 +100,7 @@ export function MessagesPanel({ zIndex }: { zIndex?: number }) {
       }
       onCancel={() => useMessagesStore.getState().setOpen(false)}
     >
+      {!deliverable && <Alert type="warning" showIcon message={t('child.messages.unpaired')} data-testid="messages-unpaired" style={{ marginBottom: 8 }} />}
       <div className="message-list" data-testid="message-list">
         {messages.length === 0 ? (
           <div className="message-empty">

@@ -73,7 +73,8 @@ export const useMessagesStore = create<MessagesState>()((set, get) => ({
   },
 
   reset() {
-    set(initialData());
+    // Whether the device can deliver is the device's, not the profile's: it outlives a switch.
+    set({ ...initialData(), deliverable: get().deliverable });
   },
 }));
 
