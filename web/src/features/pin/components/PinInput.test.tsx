@@ -80,4 +80,14 @@ describe('PinInput', () => {
     }
     outside.remove();
   });
+
+  it("takes the focus back into the first box when the caller empties it while its own button holds the focus (a mismatch)", () => {
+    const next = document.createElement('button');
+    document.body.appendChild(next);
+    const { rerender } = render(<PinInput value="123457" autoFocus onChange={() => undefined} />);
+    act(() => next.focus());
+    rerender(<PinInput value="" autoFocus onChange={() => undefined} />);
+    expect(document.activeElement).toBe(inputs()[0]);
+    next.remove();
+  });
 });

@@ -42,15 +42,19 @@ export function PinInput({ length = 6, value, onChange, disabled = false, error 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  // A check disables the boxes, which drops the focus; when they come back empty (a wrong PIN)
-  // the next try starts in the first box, unless the person has moved on to something else.
-  const wasDisabled = useRef(disabled);
+  // The caller empties the boxes after a wrong PIN or a mismatch, often while its own button (now
+  // disabled) holds the focus, and a check disables the boxes, which drops it: the next try starts
+  // in the first box, unless the person has moved on to another field.
+  const was = useRef({ disabled, value });
   useEffect(() => {
-    const reenabled = wasDisabled.current && !disabled;
-    wasDisabled.current = disabled;
-    if (!reenabled || !autoFocus || value !== '') return;
+    const before = was.current;
+    was.current = { disabled, value };
+    const emptied = before.value !== '' && value === '';
+    const reenabled = before.disabled && !disabled;
+    if ((!emptied && !reenabled) || disabled || !autoFocus || value !== '') return;
     const focused = document.activeElement;
-    if (!focused || focused === document.body) focusBox(0);
+    const typingElsewhere = focused instanceof HTMLElement && focused.matches('input, textarea, select, [contenteditable]') && !group.current?.contains(focused);
+    if (!typingElsewhere) focusBox(0);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [disabled, value]);
 
