@@ -438,6 +438,14 @@ export const en: LanguageTree = {
     generic: 'Something went sideways. Want to try again?',
     profileNameTaken: 'Another profile already has this name.',
     profileNameBlank: "A name can't be only spaces.",
+    agent: {
+      parentAuthRequired: 'The parent session has ended. Enter the PIN again.',
+      invalidSecretAnswer: "The answer can't be empty.",
+      notRegistered: "This computer isn't connected to a family account.",
+      invalidMinutes: 'The minutes must be at least 1.',
+      invalidBody: "A message can't be empty and can be at most 1000 characters.",
+      usageHistoryFailed: "The family account's usage figures could not be read.",
+    },
     saveError: "Couldn't save. Let's try again.",
   },
   cloud: {
@@ -534,6 +542,8 @@ export const en: LanguageTree = {
       rate_limited: 'You sent many messages in a short time. Please try again later.',
       invalid_email: 'Enter a valid e-mail address.',
       invalid_message: 'The message cannot be empty and can be at most 5000 characters.',
+      invalid_category: 'Choose a topic.',
+      invalid_rating: 'The rating must be between 1 and 5.',
       send_failed: 'Could not send. Please try again.',
     },
   },

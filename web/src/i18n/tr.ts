@@ -437,6 +437,14 @@ export const tr = {
     generic: 'Bir şeyler ters gitti. Tekrar denemek ister misin?',
     profileNameTaken: 'Bu adda başka bir profil var.',
     profileNameBlank: 'Ad yalnızca boşluktan oluşamaz.',
+    agent: {
+      parentAuthRequired: "Ebeveyn oturumu sona erdi. PIN'i yeniden gir.",
+      invalidSecretAnswer: 'Cevap boş olamaz.',
+      notRegistered: 'Bu bilgisayar bir aile hesabına bağlı değil.',
+      invalidMinutes: 'Süre en az 1 dakika olmalı.',
+      invalidBody: 'Mesaj boş olamaz ve en fazla 1000 karakter olabilir.',
+      usageHistoryFailed: 'Aile hesabındaki kullanım bilgileri okunamadı.',
+    },
     saveError: 'Kaydedemedim. Tekrar deneyelim.',
   },
   cloud: {
@@ -533,6 +541,8 @@ export const tr = {
       rate_limited: 'Kısa sürede çok fazla mesaj gönderdin. Biraz sonra tekrar dene.',
       invalid_email: 'Geçerli bir e-posta adresi yaz.',
       invalid_message: 'Mesaj boş olamaz ve en fazla 5000 karakter olabilir.',
+      invalid_category: 'Bir konu seç.',
+      invalid_rating: 'Puan 1 ile 5 arasında olmalı.',
       send_failed: 'Gönderilemedi. Lütfen tekrar dene.',
     },
   },

@@ -5,6 +5,7 @@ import { ArrowLeftOutlined, LockOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
+import { agentErrorText } from '@/lib/agentErrors';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { HCard } from '@/components/HCard';
@@ -40,7 +41,7 @@ export function PinEntryPage() {
       setWrongTries((n) => n + 1);
       setPin('');
     } catch (failure) {
-      setError(String(failure));
+      setError(agentErrorText(failure));
     } finally {
       checking.current = false;
       setBusy(false);

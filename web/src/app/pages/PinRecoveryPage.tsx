@@ -8,6 +8,7 @@ import { ArrowLeftOutlined, KeyOutlined, LockOutlined, SafetyOutlined } from '@a
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
+import { agentErrorText } from '@/lib/agentErrors';
 import { i18n } from '@/i18n';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
@@ -45,15 +46,17 @@ export function PinRecoveryPage() {
     void useAuthStore.getState().getSecretQuestion().finally(() => setQuestionLoaded(true));
   }, []);
 
+  const answered = answer.trim() !== '';
+
   const checkAnswer = async () => {
-    if (!answer || busy) return;
+    if (!answered || busy) return;
     setBusy(true);
     setError(null);
     try {
-      if (await useAuthStore.getState().verifySecretAnswer(answer)) setStep(1);
+      if (await useAuthStore.getState().verifySecretAnswer(answer.trim())) setStep(1);
       else setError(t('pin.recovery.incorrectAnswer'));
     } catch (failure) {
-      setError(String(failure));
+      setError(agentErrorText(failure));
     } finally {
       setBusy(false);
     }
@@ -76,7 +79,7 @@ export function PinRecoveryPage() {
       toast.success(t('pin.recovery.resetSuccess'));
       navigate('/pin-entry');
     } catch (failure) {
-      setError(String(failure));
+      setError(agentErrorText(failure));
     } finally {
       setBusy(false);
     }
@@ -114,7 +117,7 @@ export function PinRecoveryPage() {
             onPressEnter={() => void checkAnswer()}
           />
           {errorLine}
-          <Button type="primary" size="large" block loading={busy} disabled={!answer} style={{ marginTop: 16 }} onClick={() => void checkAnswer()}>
+          <Button type="primary" size="large" block loading={busy} disabled={!answered} style={{ marginTop: 16 }} onClick={() => void checkAnswer()}>
             {t('common.confirm')}
           </Button>
         </div>

@@ -8,6 +8,7 @@ import { LockOutlined, SafetyOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
+import { agentErrorText } from '@/lib/agentErrors';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
@@ -44,15 +45,19 @@ export function PinSetupPage() {
     if (!problem) setStep(2);
   };
 
+  // An answer of spaces is no answer: the agent trims it too, and would refuse it.
+  const trimmedAnswer = answer.trim();
+  const canFinish = Boolean(question) && trimmedAnswer !== '';
+
   const finish = async () => {
-    if (!question || !answer) {
+    if (!question || !trimmedAnswer) {
       setError(t('common.error'));
       return;
     }
     setBusy(true);
     setError(null);
     try {
-      await useAuthStore.getState().setupPin(pin, question, answer);
+      await useAuthStore.getState().setupPin(pin, question, trimmedAnswer);
       await useCloudStore.getState().pushParentPin(pin);
       await completeOnboarding();
       const auth = useAuthStore.getState();
@@ -72,7 +77,7 @@ export function PinSetupPage() {
       toast.success(t('common.success'));
       navigate('/child');
     } catch (failure) {
-      setError(String(failure));
+      setError(agentErrorText(failure));
     } finally {
       setBusy(false);
     }
@@ -127,12 +132,12 @@ export function PinSetupPage() {
             value={answer}
             placeholder={t('pin.secretQuestion.enterAnswer')}
             onChange={(event) => setAnswer(event.target.value)}
-            onPressEnter={() => question && answer && void finish()}
+            onPressEnter={() => canFinish && void finish()}
           />
           <PinError error={error} />
           <div className="card-actions">
             <Button onClick={() => { setError(null); setStep(1); }}>{t('common.back')}</Button>
-            <Button type="primary" loading={busy} disabled={!question || !answer} onClick={() => void finish()}>
+            <Button type="primary" loading={busy} disabled={!canFinish} onClick={() => void finish()}>
               {t('common.finish')}
             </Button>
           </div>

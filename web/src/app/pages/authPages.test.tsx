@@ -60,7 +60,7 @@ describe('PIN set-up', () => {
     fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: ' Pamuk ' } });
     fireEvent.click(button('common.finish'));
     await expectPath('/child');
-    expect(agent.callsOf('setup_pin')).toEqual([{ pin: '482913', secretQuestion: 'pet', secretAnswer: ' Pamuk ' }]);
+    expect(agent.callsOf('setup_pin')).toEqual([{ pin: '482913', secretQuestion: 'pet', secretAnswer: 'Pamuk' }]);
     expect(agent.callsOf('create_profile')).toEqual([{ name: 'Ada' }]);
     expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
     expect(agent.callsOf('update_settings').map((a) => a.settings)).toEqual([{ onboardingCompleted: true }, { autoLoginMode: 'last_active' }]);
@@ -94,19 +94,27 @@ describe('PIN set-up', () => {
     expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
   });
 
-  it('an agent refusal stops the sequence and shows its text', async () => {
-    const agent = worldAgent({ settings: { onboardingCompleted: true } }).fail('setup_pin', 'invalid_pin_length');
+  it.each(['tr', 'en'])('in %s, an answer of spaces keeps Finish disabled, and a refusal of the agent is worded, never shown as its code', async (lang) => {
+    act(() => applyLanguage(lang));
+    const agent = worldAgent({ settings: { onboardingCompleted: true, language: lang } }).fail('setup_pin', 'invalid_secret_answer');
     renderApp('/pin-setup');
-    await screen.findByText(t('pin.setup.title'));
+    // The page starts in Turkish and turns to the stored language once the settings are read.
+    await waitFor(() => expect(screen.getByText(t('pin.setup.title', { lng: lang }))).toBeTruthy());
     typePin('123456');
     fireEvent.click(button('common.next'));
     typePin('123456');
     fireEvent.click(button('common.next'));
     fireEvent.mouseDown(await screen.findByRole('combobox'));
     fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.city')));
-    fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: 'x' } });
+    fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: '   ' } });
+    expect(button('common.finish').disabled).toBe(true);
+    fireEvent.keyDown(screen.getByTestId('secret-answer'), { key: 'Enter', keyCode: 13 });
+    expect(agent.names()).not.toContain('setup_pin');
+    fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: ' x ' } });
     fireEvent.click(button('common.finish'));
-    expect(await screen.findByText('invalid_pin_length')).toBeTruthy();
+    expect(await screen.findByText(t('errors.agent.invalidSecretAnswer'))).toBeTruthy();
+    expect(screen.queryByText('invalid_secret_answer')).toBeNull();
+    expect(agent.callsOf('setup_pin')).toEqual([{ pin: '123456', secretQuestion: 'city', secretAnswer: 'x' }]);
     expect(agent.names()).not.toContain('update_settings');
   });
 });
@@ -174,10 +182,28 @@ describe('PIN recovery', () => {
     fireEvent.click(button('common.confirm'));
     expect(await screen.findByText(t('pin.setup.mismatch'))).toBeTruthy();
     expect(pinValue()).toBe('');
+    // The parent session ended meanwhile: the refusal is worded, the step stays.
+    agent.fail('reset_pin', 'parent_auth_required');
+    typePin('246810');
+    fireEvent.click(button('common.confirm'));
+    expect(await screen.findByText(t('errors.agent.parentAuthRequired'))).toBeTruthy();
+    expect(screen.queryByText('parent_auth_required')).toBeNull();
+    agent.on('reset_pin', null);
     typePin('246810');
     fireEvent.click(button('common.confirm'));
     await expectPath('/pin-entry');
-    expect(agent.callsOf('reset_pin')).toEqual([{ newPin: '246810' }]);
+    expect(agent.callsOf('reset_pin')).toEqual([{ newPin: '246810' }, { newPin: '246810' }]);
+  });
+
+  it('an answer of spaces cannot be confirmed', async () => {
+    const agent = worldAgent(noProfile).on('get_secret_question', 'pet').on('verify_secret_answer', false);
+    renderApp('/pin-recovery');
+    await screen.findByText(t('pin.secretQuestion.questions.pet'));
+    fireEvent.change(screen.getByTestId('recovery-answer'), { target: { value: '  ' } });
+    expect(button('common.confirm').disabled).toBe(true);
+    fireEvent.keyDown(screen.getByTestId('recovery-answer'), { key: 'Enter', keyCode: 13 });
+    await settle();
+    expect(agent.names()).not.toContain('verify_secret_answer');
   });
 });
 

@@ -115,15 +115,20 @@ describe('parent dashboard', () => {
     await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('02:00'));
   });
 
-  it("a failed save shows the agent's error text and keeps the edit", async () => {
+  it('a failed save words the refusal, never shows the agent\'s own text, and keeps the edit', async () => {
     const error = vi.spyOn(toast, 'error');
     const { agent } = dashboardAgent(setUpDevice);
-    agent.fail('update_settings', 'database is locked');
     renderApp('/parent');
     await waitFor(() => expect(limitInput().value).toBe('120'));
     typeInto(limitInput(), '90');
-    fireEvent.click(screen.getByTestId('save-top'));
-    await waitFor(() => expect(error).toHaveBeenCalledWith(`${t('errors.generic')}: database is locked`));
+    for (const [refusal, words] of [
+      ['Database error: database is locked', t('errors.generic')],
+      ['profile_name_taken', t('errors.profileNameTaken')],
+    ]) {
+      agent.fail('update_settings', refusal);
+      fireEvent.click(screen.getByTestId('save-top'));
+      await waitFor(() => expect(error).toHaveBeenLastCalledWith(words));
+    }
     expect(limitInput().value).toBe('90');
   });
 

@@ -7,6 +7,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
+import { agentErrorText } from '@/lib/agentErrors';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
@@ -88,7 +89,7 @@ export function useDashboardProfile() {
       toast.success(t('common.success'));
     } catch (error) {
       console.error('Failed to save settings:', error);
-      toast.error(`${t('errors.generic')}: ${String(error)}`);
+      toast.error(agentErrorText(error));
     }
   };
 
