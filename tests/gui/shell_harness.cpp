@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +26,9 @@
 #include "config/app_config.hpp"
 #include "config/assets.hpp"
 #include "config/version.hpp"
+#include "process_support.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/x11_time.hpp"
 #include "shell/shell.hpp"
 #include "temp_home.hpp"
 #include "util/json.hpp"
@@ -89,6 +92,22 @@ double orange_share_of_screen() {
   return static_cast<double>(orange) / static_cast<double>(pixels);
 }
 
+// Whether one of this process's windows is a tray icon that a system tray has embedded and shown.
+bool embedded_tray_icon_mapped() {
+  GList* toplevels = gtk_window_list_toplevels();
+  bool found = false;
+  for (GList* it = toplevels; it; it = it->next) {
+    // GTK's tray icon is an XEmbed plug; its X11 header would bring Xlib's macros along.
+    auto* widget = static_cast<GtkWidget*>(it->data);
+    if (!g_type_is_a(G_OBJECT_TYPE(widget), g_type_from_name("GtkPlug"))) continue;
+    gboolean embedded = FALSE;
+    g_object_get(widget, "embedded", &embedded, nullptr);
+    if (embedded && gtk_widget_get_mapped(widget)) found = true;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
 // --- the scenario -------------------------------------------------------------------------------
 
 class Scenario {
@@ -112,12 +131,41 @@ class Scenario {
     check(shell_->has_window("main"), "window main exists before setup, created from the configuration");
     check(shell_->is_window_visible("main") == holvanta::Result<bool>(false), "window main starts hidden");
     check(!shell_->monitors().empty() && shell_->primary_monitor().has_value(), "monitors are listed");
-    check(shell_
-              ->set_tray(
-                  "Holvanta - Ebeveyn Kontrol",
-                  {{"show", "Göster / Show"}, {"parent", "Ebeveyn Paneli / Parent Panel"}, {"quit", "Çıkış / Quit"}})
-              .has_value(),
-          "the tray is built");
+    {
+      // A desktop whose tray is an X11 system tray (no StatusNotifier host on the bus): the icon is
+      // embedded there, and the toolkit asserts nothing on the way.
+      tray_host_ = guitest::start_program("/usr/bin/trayer", "/dev/null", "/dev/null");
+      check(guitest::eventually([] { return x11_system_tray_present(); }, guitest::kStartDeadline),
+            "an X11 system tray runs (trayer)");
+      int asserted = 0;
+      const guint handler = g_log_set_handler(
+          "Gdk", G_LOG_LEVEL_CRITICAL,
+          [](const gchar*, GLogLevelFlags, const gchar* message, gpointer n) {
+            std::cout << "Gdk-CRITICAL " << message << std::endl;
+            ++*static_cast<int*>(n);
+          },
+          &asserted);
+      check(shell_
+                ->set_tray(
+                    "Holvanta - Ebeveyn Kontrol",
+                    {{"show", "Göster / Show"}, {"parent", "Ebeveyn Paneli / Parent Panel"}, {"quit", "Çıkış / Quit"}})
+                .has_value(),
+            "the tray is built");
+      check(guitest::eventually(
+                [] {
+                  while (g_main_context_iteration(nullptr, FALSE)) {
+                  }
+                  return embedded_tray_icon_mapped();
+                },
+                guitest::kStartDeadline),
+            "the tray icon is embedded in the system tray and shown");
+      // The embedding's last events, through a round trip to the display.
+      gdk_display_sync(gdk_display_get_default());
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_log_remove_handler("Gdk", handler);
+      check(asserted == 0, "embedding the tray icon raises no toolkit assertion");
+    }
     {
       // The menu is rebuilt on every change of language: the one it replaces must still be a live
       // widget when it is let go (the indicator drops its own hold on it first).
@@ -154,6 +202,13 @@ class Scenario {
   }
 
   bool exit_seen() const { return exit_seen_; }
+  // The tray host goes with the scenario: the display is shared with the next test.
+  void stop_tray_host() {
+    if (tray_host_ <= 0) return;
+    kill(tray_host_, SIGTERM);
+    guitest::wait_exit(tray_host_, guitest::kStepDeadline);
+    tray_host_ = -1;
+  }
   bool finished() const { return finished_; }
 
  private:
@@ -367,6 +422,7 @@ class Scenario {
   bool refuse_exit_ = false;
   bool exit_seen_ = false;
   bool finished_ = false;
+  pid_t tray_host_ = -1;  // main thread only
 };
 
 int run_second_launch() {
@@ -407,6 +463,7 @@ int main(int argc, char** argv) {
     }
     cv.notify_all();
     watchdog.join();
+    scenario.stop_tray_host();
 
     check(code == 0, "run returns the exit code");
     check(scenario.exit_seen(), "the Exit event was delivered");

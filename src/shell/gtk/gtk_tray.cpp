@@ -3,6 +3,8 @@
 
 #include <fmt/core.h>
 
+#include <string>
+
 #include "shell/desktop/tray_icon.hpp"
 #include "shell/gtk/gtk_shell_impl.hpp"
 #include "shell/gtk/x11_time.hpp"
@@ -37,6 +39,60 @@ bool tray_host_present() {
   return x11_system_tray_present();
 }
 
+// The stand-in icon for a desktop that has only an X11 system tray. The library's own is named
+// after it is made and is made hidden and then shown; either, done to GTK's tray icon once it
+// exists, trips a toolkit assertion when the tray embeds it (its window's update freeze is thawed
+// twice), at every start. This one keeps GTK's name for it and is shown from the start and stays
+// shown (the agent never hides its indicator). A click of either button opens the menu.
+constexpr const char* kStandInIcon = "holvanta-stand-in-icon";
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void open_indicator_menu(AppIndicator* indicator) {
+  if (GtkMenu* menu = app_indicator_get_menu(indicator)) gtk_menu_popup_at_pointer(menu, nullptr);
+}
+
+GtkStatusIcon* stand_in_icon(AppIndicator* indicator) {
+  const std::string file =
+      fmt::format("{}/{}.png", app_indicator_get_icon_theme_path(indicator), app_indicator_get_icon(indicator));
+  GtkStatusIcon* icon = gtk_status_icon_new_from_file(file.c_str());
+  if (const gchar* title = app_indicator_get_title(indicator)) {
+    gtk_status_icon_set_title(icon, title);
+    gtk_status_icon_set_tooltip_text(icon, title);
+  }
+  g_signal_connect_swapped(icon, "activate", G_CALLBACK(open_indicator_menu), indicator);
+  g_signal_connect_swapped(icon, "popup-menu", G_CALLBACK(open_indicator_menu), indicator);
+  g_object_set_data(G_OBJECT(indicator), kStandInIcon, icon);
+  return icon;
+}
+
+void drop_stand_in_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
+  g_object_set_data(G_OBJECT(indicator), kStandInIcon, nullptr);
+  g_signal_handlers_disconnect_by_data(icon, indicator);
+  gtk_status_icon_set_visible(icon, FALSE);
+  g_object_unref(icon);
+}
+
+void retitle_stand_in_icon(AppIndicator* indicator, const char* title) {
+  auto* icon = static_cast<GtkStatusIcon*>(g_object_get_data(G_OBJECT(indicator), kStandInIcon));
+  if (!icon) return;
+  gtk_status_icon_set_title(icon, title);
+  gtk_status_icon_set_tooltip_text(icon, title);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// An application indicator with the stand-in icon above.
+GType holvanta_indicator_type() {
+  static const GType type = g_type_register_static_simple(
+      APP_INDICATOR_TYPE, "HolvantaIndicator", sizeof(AppIndicatorClass),
+      [](gpointer klass, gpointer) {
+        auto* indicator_class = static_cast<AppIndicatorClass*>(klass);
+        indicator_class->fallback = stand_in_icon;
+        indicator_class->unfallback = drop_stand_in_icon;
+      },
+      sizeof(AppIndicator), nullptr, GTypeFlags(0));
+  return type;
+}
+
 }  // namespace
 
 void GtkShell::release_tray_menu() {
@@ -55,8 +111,9 @@ Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem
   if (!indicator_) {
     const std::string icon_name = options_.app_id + "-tray";
     HV_ASSIGN(auto icon, desktop::write_tray_icon(options_.runtime_dir, icon_name, options_.icon_png));
-    indicator_ = app_indicator_new_with_path(options_.app_id.c_str(), icon_name.c_str(),
-                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon.parent_path().c_str());
+    indicator_ = APP_INDICATOR(g_object_new(holvanta_indicator_type(), "id", options_.app_id.c_str(), "category",
+                                            "ApplicationStatus", "icon-name", icon_name.c_str(), "icon-theme-path",
+                                            icon.parent_path().c_str(), nullptr));
     if (!indicator_) return fail("the tray icon cannot be created");
     // Said once: without a host the icon silently never appears.
     if (!tray_host_present())
@@ -81,6 +138,7 @@ Status GtkShell::set_tray(const std::string& tooltip, const std::vector<TrayItem
   release_tray_menu();
   tray_menu_ = menu;
   app_indicator_set_title(indicator_, tooltip.c_str());
+  retitle_stand_in_icon(indicator_, tooltip.c_str());
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   return {};
 }
