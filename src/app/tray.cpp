@@ -9,6 +9,14 @@
 #include "util/log_targets.hpp"
 
 namespace holvanta {
+namespace {
+
+// The page carries "Parent Panel" out itself (parent mode lives in the page and a reload ends it);
+// a page without the hook, still starting or on its error screen, is loaded at the PIN entry.
+constexpr const char* kOpenParentPanel =
+    "window.__holvantaOpenParentPanel ? window.__holvantaOpenParentPanel() : window.location.assign('/pin-entry')";
+
+}  // namespace
 
 TrayTexts tray_texts(const std::string& lang) {
   if (lang == "en") {
@@ -43,7 +51,7 @@ void tray_menu_handler(const AppHandle& app, const std::string& item_id) {
     show_main_window(app);
   } else if (item_id == "parent") {
     show_main_window(app);
-    if (shell.has_window(kMainWindow)) (void)shell.eval_script(kMainWindow, "window.location.href = '/pin-entry'");
+    if (shell.has_window(kMainWindow)) (void)shell.eval_script(kMainWindow, kOpenParentPanel);
   } else if (item_id == "quit") {
     if (!shell.has_window(kMainWindow)) return;
     auto visible = shell.is_window_visible(kMainWindow);

@@ -7,8 +7,9 @@
 // - `update_settings_and_tray`: the command `update_settings`; when the language was among the
 //   submitted settings and the update succeeded, the tray is built again on the main thread.
 // - `tray_menu_handler`: one menu choice, on the main thread. Ignored while overlay mode is on.
-//   "show" brings the main window forward (`show_main_window`); "parent" does the same and sends the
-//   page to "/pin-entry"; "quit" shows, restores and focuses "main" without touching the Dock, then
+//   "show" brings the main window forward (`show_main_window`); "parent" does the same and asks the
+//   page to open the parent's side in place (the PIN entry, or the dashboard in parent mode), loading
+//   "/pin-entry" when the page cannot; "quit" shows, restores and focuses "main" without touching the Dock, then
 //   emits "request-quit" with true when the window was hidden before. Failures are ignored.
 #pragma once
 

@@ -173,11 +173,15 @@ TEST_F(DockTest, TrayIgnoresEveryChoiceInOverlayModeAndQuitTellsWhetherTheWindow
   EXPECT_EQ(last(shell->emitted()).payload, Json(false));
 }
 
-TEST_F(DockTest, TrayParentItemTakesTheWindowToThePinEntry) {
+// The page opens the parent's side in place (a reload would end parent mode); a page without the
+// hook is loaded at the PIN entry.
+TEST_F(DockTest, TrayParentItemAsksThePageForTheParentPanel) {
   tray_menu_handler(app, "parent");
   EXPECT_TRUE(shell->window("main")->visible);
-  EXPECT_EQ(shell->scripts(),
-            (std::vector<std::pair<std::string, std::string>>{{"main", "window.location.href = '/pin-entry'"}}));
+  EXPECT_EQ(shell->scripts(), (std::vector<std::pair<std::string, std::string>>{
+                                  {"main",
+                                   "window.__holvantaOpenParentPanel ? window.__holvantaOpenParentPanel() : "
+                                   "window.location.assign('/pin-entry')"}}));
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-/** The parent's way in: the PIN, the recovery by the secret answer, and the lock-out. */
+/** The parent's way in: the PIN, the recovery by the secret answer, the tray's Parent Panel, and the lock-out. */
 import { describe, expect, it } from 'vitest';
+import { eventually } from '../support/agent';
 import { arrangeFamily, PARENT_PIN, SECRET_ANSWER } from '../support/arrange';
+import { openFromHeader } from '../support/parent';
 import { useSuite } from '../support/suite';
 import { tr } from '../../src/i18n/tr';
 
 const NEW_PIN = '135790';
+/** The tray's labels in the interface's starting language (app/tray.cpp). */
+const TRAY_PARENT_PANEL = 'Ebeveyn Paneli';
 
 describe('the parent PIN', () => {
-  const suite = useSuite();
+  const suite = useSuite({ trayHost: true });
 
   it('the right PIN opens parent mode from the child header', async () => {
     const { agent } = suite;
@@ -41,6 +45,41 @@ describe('the parent PIN', () => {
     await agent.waitForPath('/pin-entry');
     await agent.typePin(NEW_PIN);
     await agent.waitForPath('/parent');
+  });
+
+  it("the tray's Parent Panel opens the parent's side in the page, and keeps a parent in on a used-up day", async () => {
+    const { agent, trayHost } = suite;
+    // The choice is carried out in the page: a reload would take the marker with it.
+    const markPage = () => agent.driver.executeScript('window.__e2eSamePage = true');
+    const inPageAt = (path: string) =>
+      eventually(`the page to reach ${path} in place`, async () =>
+        (await agent.path()) === path && (await agent.driver.executeScript<boolean>('return window.__e2eSamePage === true')),
+      );
+
+    await agent.driver.get('holvanta://localhost/child');
+    await agent.waitForPath('/child');
+    await markPage();
+    await trayHost!.choose(TRAY_PARENT_PANEL);
+    await inPageAt('/pin-entry');
+
+    // The day is used up; the parent comes in through the expiry screen and goes to change the PIN.
+    await agent.invoke('verify_pin_cmd', { pin: NEW_PIN });
+    await agent.invoke('set_manual_time', { minutes: 0 });
+    await agent.invoke('end_parent_session');
+    await agent.reload();
+    await agent.waitForPath('/time-expired');
+    await agent.click(tr.timeExpired.parentUnlock);
+    await agent.typePin(NEW_PIN);
+    await agent.waitForPath('/parent');
+    await openFromHeader(agent, tr.settings.title, '/parent/settings');
+    await agent.click(tr.common.edit);
+    await agent.waitForPath('/pin-recovery');
+    await markPage();
+    await trayHost!.choose(TRAY_PARENT_PANEL);
+    await inPageAt('/parent');
+    await agent.byText(tr.parent.dashboard.title);
+    // Time again for what follows.
+    await agent.invoke('set_manual_time', { minutes: 60 });
   });
 
   it('repeated wrong PINs show the recovery link and then lock the PIN out', async () => {

@@ -9,6 +9,7 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { useMessagePolling } from '@/features/messages/hooks/useMessagePolling';
 import { useAgentEvents } from './useAgentEvents';
+import { useTrayParentPanel } from './useTrayParentPanel';
 import { useForcedScreens, useScreenLockPolling, useTimerDriver } from './useGuards';
 import { QuitPinDialog } from './quit/QuitPinDialog';
 import { AppLayout } from './layout/AppLayout';
@@ -41,6 +42,7 @@ export function AppRoutes() {
   useForcedScreens();
   useTimerDriver();
   useAgentEvents();
+  useTrayParentPanel();
   return (
     <>
       <Suspense fallback={null}>

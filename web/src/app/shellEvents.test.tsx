@@ -3,6 +3,7 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { expectPath, renderApp, settle, setUpDevice, worldAgent } from '@/test/appHarness';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
 import { pageLoad } from '@/lib/pageLoad';
 import { DEVICE_UNPAIRED_TEXT } from './useAgentEvents';
@@ -142,5 +143,28 @@ describe('timer driver', () => {
     act(() => useTimerStore.setState({ isRunning: false }));
     await act(() => vi.advanceTimersByTimeAsync(3000));
     expect(tick).not.toHaveBeenCalled();
+  });
+});
+
+describe("the tray's Parent Panel", () => {
+  it('opens the PIN entry inside the page, and in parent mode keeps the parent in the panel on a used-up day', async () => {
+    worldAgent({ ...setUpDevice, day: { remainingMinutes: 30, usedMinutes: 90 } })
+      .on('stop_timer', null)
+      .on('get_pending_requests', [])
+      .on('is_os_user_admin', false)
+      .on('check_for_update', null);
+    renderApp('/child');
+    await expectPath('/child');
+    act(() => window.__holvantaOpenParentPanel!());
+    await expectPath('/pin-entry');
+    act(() => useAuthStore.getState().enterParentMode());
+    act(() => window.__holvantaOpenParentPanel!());
+    await expectPath('/parent');
+    // The day runs out while the parent is in the panel: the panel stays, the expiry screen does not come.
+    act(() => useTimerStore.setState((s) => ({ isExpired: true, dailyState: { ...s.dailyState!, remainingMinutes: 0, usedMinutes: 120 } })));
+    act(() => window.__holvantaOpenParentPanel!());
+    await settle();
+    await expectPath('/parent');
+    expect(useAuthStore.getState().isParentMode).toBe(true);
   });
 });
