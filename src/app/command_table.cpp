@@ -108,7 +108,7 @@ std::vector<CommandSpec> build() {
       row<request_macos_accessibility_permission>("request_macos_accessibility_permission", Main, {}),
       row<request_sync>("request_sync", Main, {"all"}),
       row<reset_daily_state>("reset_daily_state", Main, {}),
-      row<reset_database>("reset_database", Main, {}),
+      row<reset_database_and_tray>("reset_database", Main, {}),
       row<reset_pin>("reset_pin", Task, {"newPin"}),
       row<respond_to_request>("respond_to_request", Task, {"id", "approved"}),
       row<resume_timer>("resume_timer", Main, {}),

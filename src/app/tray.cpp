@@ -2,6 +2,7 @@
 
 #include "app/dock.hpp"
 #include "app/overlay.hpp"
+#include "commands/data_reset.hpp"
 #include "core/main_thread.hpp"
 #include "shell/shell.hpp"
 #include "util/json.hpp"
@@ -32,15 +33,27 @@ Status build_tray(const AppHandle& app) {
   return app.shell->set_tray(texts.tooltip, texts.items);
 }
 
+namespace {
+
+void rebuild_tray_on_main(const AppHandle& app) {
+  to_main(app, [app] {
+    if (auto st = build_tray(app); !st)
+      log::warn(log_target::kShell, "[Tray] the menu could not be rebuilt in the new language: {}", st.error().message);
+  });
+}
+
+}  // namespace
+
 Result<Json> update_settings_and_tray(const AppHandle& app, AppState& state, const SettingsUpdate& update) {
   auto result = update_settings(app, state, update);
-  if (result && update.language) {
-    to_main(app, [app] {
-      if (auto st = build_tray(app); !st)
-        log::warn(log_target::kShell, "[Tray] the menu could not be rebuilt in the new language: {}",
-                  st.error().message);
-    });
-  }
+  if (result && update.language) rebuild_tray_on_main(app);
+  return result;
+}
+
+Result<Json> reset_database_and_tray(const AppHandle& app, AppState& state) {
+  auto result = reset_database(state);
+  // The reset puts the language back too.
+  if (result) rebuild_tray_on_main(app);
   return result;
 }
 

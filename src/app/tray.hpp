@@ -6,6 +6,8 @@
 //   "Quit" in English. Main thread. Error: the shell's, which makes start-up fail.
 // - `update_settings_and_tray`: the command `update_settings`; when the language was among the
 //   submitted settings and the update succeeded, the tray is built again on the main thread.
+// - `reset_database_and_tray`: the command `reset_database`; after a reset, which puts the language
+//   back, the tray is built again on the main thread.
 // - `tray_menu_handler`: one menu choice, on the main thread. Ignored while overlay mode is on.
 //   "show" brings the main window forward (`show_main_window`); "parent" does the same and asks the
 //   page to open the parent's side in place (the PIN entry, or the dashboard in parent mode), loading
@@ -32,6 +34,7 @@ TrayTexts tray_texts(const std::string& lang);
 
 Status build_tray(const AppHandle& app);
 Result<Json> update_settings_and_tray(const AppHandle& app, AppState& state, const SettingsUpdate& update);
+Result<Json> reset_database_and_tray(const AppHandle& app, AppState& state);
 void tray_menu_handler(const AppHandle& app, const std::string& item_id);
 
 }  // namespace holvanta

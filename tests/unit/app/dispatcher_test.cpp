@@ -6,6 +6,7 @@
 #include "app/command_table.hpp"
 #include "app/dispatcher.hpp"
 #include "app/startup.hpp"
+#include "app/tray.hpp"
 #include "app_fixture.hpp"
 #include "core/command_args.hpp"
 #include "core/command_row.hpp"
@@ -258,6 +259,21 @@ TEST_F(DispatchTest, NamesOutsideTheTableAreNotFound) {
     EXPECT_EQ(*out->err, "Command " + name + " not found");
     EXPECT_EQ(out->replies, 1);
   }
+}
+
+// A data reset puts the language back, and the tray with it.
+TEST_F(DispatchTest, ADataResetPutsTheTrayBackInTheStartingLanguage) {
+  ASSERT_TRUE(build_tray(app));
+  SettingsUpdate english;
+  english.language = "en";
+  ASSERT_TRUE(update_settings_and_tray(app, *app.state, english));
+  shell->run_pending();
+  ASSERT_EQ(shell->tray_tooltip(), "Holvanta - Parental Control");
+  auto out = shell->invoke("reset_database", Json::object());
+  ASSERT_TRUE(out->ok) << out->err.value_or("");
+  shell->run_pending();
+  EXPECT_EQ(shell->tray_tooltip(), "Holvanta - Ebeveyn Kontrol");
+  EXPECT_EQ(shell->tray_items().at(1).text, "Ebeveyn Paneli");
 }
 
 TEST_F(DispatchTest, MainCommandRunsInsideTheCall) {
