@@ -8,10 +8,18 @@
 
 namespace holvanta {
 namespace {
+// The session and the machine go on, so a request is answered as not carried out, as a system that
+// refuses it would answer.
 class RecordedSessionRequests final : public SessionRequests {
  public:
-  void logout() override { log::warn(log_target::kPlatform, "[Platform] log-out requested; recorded only"); }
-  void shutdown() override { log::warn(log_target::kPlatform, "[Platform] shut-down requested; recorded only"); }
+  void logout(Platform::SessionRequestDone done) override {
+    log::warn(log_target::kPlatform, "[Platform] log-out requested; recorded only");
+    if (done) done(fail("recorded only"));
+  }
+  void shutdown(Platform::SessionRequestDone done) override {
+    log::warn(log_target::kPlatform, "[Platform] shut-down requested; recorded only");
+    if (done) done(fail("recorded only"));
+  }
 };
 
 }  // namespace

@@ -15,11 +15,19 @@
 #include "store/settings.hpp"
 #include "sync/backend_url.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
+#include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
 
 Result<Json> not_found() { return fail(kMainWindowNotFound); }
+
+Platform::SessionRequestDone log_refusal(const char* request) {
+  return [request](const Status& outcome) {
+    if (!outcome) log::warn(log_target::kShell, "[Shell] the {} was refused: {}", request, outcome.error().message);
+  };
+}
 
 }  // namespace
 
@@ -60,12 +68,12 @@ Result<Json> show_window(const AppHandle& app) {
 }
 
 Result<Json> system_shutdown(const AppHandle& app) {
-  if (app.platform) app.platform->request_shutdown();
+  if (app.platform) app.platform->request_shutdown(log_refusal("shut-down"));
   return Json();
 }
 
 Result<Json> system_logout(const AppHandle& app) {
-  if (app.platform) app.platform->request_logout();
+  if (app.platform) app.platform->request_logout(log_refusal("log-out"));
   return Json();
 }
 

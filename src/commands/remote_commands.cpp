@@ -55,10 +55,13 @@ void end_session(const SyncService& service, const AppHandle& app, const RemoteC
   (void)mark_command_executed(client, c.id, kExecuted);
   log::info(log_target::kCommandsSupabase, "[Remote Command] {}", c.command);
   if (!app.platform) return;
+  auto refused = [command = c.command](const Status& outcome) {
+    if (!outcome) log::print("[Remote Command] {} refused by the system: {}", command, outcome.error().message);
+  };
   if (c.command == "logout") {
-    app.platform->request_logout();
+    app.platform->request_logout(refused);
   } else {
-    app.platform->request_shutdown();
+    app.platform->request_shutdown(refused);
   }
 }
 

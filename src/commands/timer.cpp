@@ -3,6 +3,7 @@
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
 #include "core/handle.hpp"
+#include "core/main_thread.hpp"
 #include "platform/platform.hpp"
 #include "shell/shell.hpp"
 #include "store/app_state.hpp"
@@ -11,6 +12,7 @@
 #include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
@@ -260,25 +262,55 @@ Result<Json> mark_time_expired(const AppHandle& app, AppState& state) {
   return Json(nullptr);
 }
 
+namespace {
+
+// The full-screen cover: the "screen" action, and what ends the day when the system refuses to log
+// out or to power off.
+void cover_screen(const AppHandle& app) {
+  if (app.shell->has_window(kMainWindow)) {
+    (void)app.shell->set_fullscreen(kMainWindow, true);
+    (void)app.shell->set_always_on_top(kMainWindow, true);
+  }
+  // The parent hears of a locked screen once the expiry view is on it, not before. The shell keeps
+  // the work: it must not keep the shell.
+  AppHandle notifier = app;
+  notifier.shell.reset();
+  app.shell->when_window_up(kMainWindow,
+                            [notifier] { send_parent_notification(notifier, "screen_locked", Json::object()); });
+}
+
+// Asks the system to log out or to power off. A refusal is logged and the full-screen cover ends the
+// day instead; the page hears of it ("expired-action-failed" with the action) and stops saying that
+// the computer is logging out.
+void end_session(const AppHandle& app, const std::string& action) {
+  auto refused = [app, action](const Status& outcome) {
+    if (outcome) return;
+    log::warn(log_target::kCommandsTimer, "[Timer] the {} was refused ({}); the full-screen cover ends the day",
+              action == "logout" ? "log-out" : "shut-down", outcome.error().message);
+    to_main(app, [app, action] {
+      cover_screen(app);
+      try {
+        app.shell->emit("expired-action-failed", Json{{"action", action}});
+      } catch (...) {
+        // The cover stands whether or not the page could be told.
+      }
+    });
+  };
+  if (!app.platform) return refused(fail("no platform"));
+  if (action == "logout")
+    app.platform->request_logout(refused);
+  else
+    app.platform->request_shutdown(refused);
+}
+
+}  // namespace
+
 Result<Json> execute_time_expired_action(const AppHandle& app, AppState& state, std::string_view action) {
   const Status closed = close_expired_session(app, state);
-  // The requests return at once; what becomes of them is never reported.
-  if (action == "logout") {
-    if (app.platform) app.platform->request_logout();
-  } else if (action == "shutdown") {
-    if (app.platform) app.platform->request_shutdown();
-  } else {
-    if (app.shell->has_window(kMainWindow)) {
-      (void)app.shell->set_fullscreen(kMainWindow, true);
-      (void)app.shell->set_always_on_top(kMainWindow, true);
-    }
-    // The parent hears of a locked screen once the expiry view is on it, not before. The shell
-    // keeps the work: it must not keep the shell.
-    AppHandle notifier = app;
-    notifier.shell.reset();
-    app.shell->when_window_up(kMainWindow,
-                              [notifier] { send_parent_notification(notifier, "screen_locked", Json::object()); });
-  }
+  if (action == "logout" || action == "shutdown")
+    end_session(app, std::string(action));
+  else
+    cover_screen(app);
   HV_CHECK(closed);
   return Json(nullptr);
 }

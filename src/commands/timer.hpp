@@ -10,7 +10,10 @@
 //
 // Errors are the reply's text: "No active profile", "parent_auth_required", or the store's text.
 // The handle must carry `state`, `clock` and (for the pushes and notifications) `runtime`;
-// `execute_time_expired_action` also uses `shell` and `platform`. Main-thread bodies.
+// `execute_time_expired_action` also uses `shell` and `platform`: "logout" and "shutdown" ask the
+// system, and when it refuses (the answer comes later, on another thread) the refusal is logged, the
+// full-screen cover of "screen" ends the day instead and the page hears "expired-action-failed"
+// {"action"}; any other action is that cover at once. Main-thread bodies.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,9 +160,13 @@ class Platform {
   // a browser that does not answer reads as `NoAccess`.
   virtual AddressFieldRead browser_address_field(int32_t pid) = 0;
 
-  // --- Session requests (fire and forget: outcomes are not reported) ---------------------------
-  virtual void request_logout() = 0;
-  virtual void request_shutdown() = 0;
+  // --- Session requests ----------------------------------------------------------------------
+  // Each returns at once. `done` (may be empty) hears later, on any thread, whether the system took
+  // the request: an error, with the system's text, when it refused it or could not be asked. A
+  // request it took ends the session or the machine.
+  using SessionRequestDone = std::function<void(const Status&)>;
+  virtual void request_logout(SessionRequestDone done) = 0;
+  virtual void request_shutdown(SessionRequestDone done) = 0;
 
   // --- Host -----------------------------------------------------------------------------------
   virtual std::string host_name() = 0;

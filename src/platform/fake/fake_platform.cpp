@@ -127,8 +127,17 @@ AddressFieldRead FakePlatform::browser_address_field(int32_t pid) {
   if (it == answers_.address_fields.end()) return {};
   return it->second;
 }
-void FakePlatform::request_logout() { record("logout"); }
-void FakePlatform::request_shutdown() { record("shutdown"); }
+void FakePlatform::answer_session_request(std::string request, const SessionRequestDone& done) {
+  Status result;
+  {
+    std::lock_guard lock(mu_);
+    requests_.push_back(std::move(request));
+    result = answers_.session_request_result;
+  }
+  if (done) done(result);
+}
+void FakePlatform::request_logout(SessionRequestDone done) { answer_session_request("logout", done); }
+void FakePlatform::request_shutdown(SessionRequestDone done) { answer_session_request("shutdown", done); }
 std::string FakePlatform::host_name() {
   std::lock_guard lock(mu_);
   return answers_.host_name;

@@ -8,7 +8,7 @@
 // whose start time differs from the listed process with its pid (a reused pid); `kill_results` and
 // `force_terminate_results` answer for one pid, `kill_result`/`force_terminate_result` for the rest.
 // A successful one takes the process out of the answers (process lists, running list, the front).
-// Requests ("logout", "shutdown", "kill <pid>", "force_terminate <pid>",
+// Requests ("logout", "shutdown" (each answered with `session_request_result`), "kill <pid>", "force_terminate <pid>",
 // "prompt_accessibility", "open_accessibility_settings", "remove_legacy_launch_agent") are kept in
 // order in `requests()`. `remove_legacy_launch_agent` really deletes the file under the fake home,
 // so start-up's clean-up can be checked on disk. `idle_reads` counts the reads of the idle time, a
@@ -52,6 +52,8 @@ class FakePlatform final : public Platform {
     std::optional<std::filesystem::path> home;
     Result<std::filesystem::path> data_dir = fail("data directory not set", ErrorKind::Io);
     Result<std::filesystem::path> log_dir = fail("log directory not set", ErrorKind::Io);
+    // What a log-out or shut-down request hears back, at once.
+    Status session_request_result;
   };
 
   FakePlatform() = default;
@@ -78,8 +80,8 @@ class FakePlatform final : public Platform {
   void prompt_accessibility_trust() override;
   Status open_accessibility_settings() override;
   AddressFieldRead browser_address_field(int32_t pid) override;
-  void request_logout() override;
-  void request_shutdown() override;
+  void request_logout(SessionRequestDone done) override;
+  void request_shutdown(SessionRequestDone done) override;
   std::string host_name() override;
   std::optional<WallTime> boot_time() override;
   std::optional<bool> user_is_admin() override;
@@ -91,6 +93,8 @@ class FakePlatform final : public Platform {
 
  private:
   void record(std::string request);
+  // Records a log-out or shut-down request and tells `done` its answer (outside the lock).
+  void answer_session_request(std::string request, const SessionRequestDone& done);
   // Records the request and picks the answer; the caller holds mu_.
   Status signal_answer(const char* what, const ProcessEntry& process, const Status& fallback,
                        const std::map<int32_t, Status>& per_pid);

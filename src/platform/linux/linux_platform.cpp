@@ -204,11 +204,17 @@ class LinuxPlatform final : public Platform {
   Status open_accessibility_settings() override { return {}; }
   AddressFieldRead browser_address_field(int32_t pid) override { return atspi_.read(pid); }
 
-  void request_logout() override {
-    if (requests_) requests_->logout();
+  void request_logout(SessionRequestDone done) override {
+    if (requests_)
+      requests_->logout(std::move(done));
+    else if (done)
+      done(fail("log-out is not available here"));
   }
-  void request_shutdown() override {
-    if (requests_) requests_->shutdown();
+  void request_shutdown(SessionRequestDone done) override {
+    if (requests_)
+      requests_->shutdown(std::move(done));
+    else if (done)
+      done(fail("shut-down is not available here"));
   }
 
   std::string host_name() override {

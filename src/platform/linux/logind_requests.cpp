@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace holvanta {
@@ -14,59 +15,62 @@ constexpr const char* kManagerPath = "/org/freedesktop/login1";
 constexpr const char* kManagerIface = "org.freedesktop.login1.Manager";
 constexpr int kCallTimeoutMs = 5000;
 
-// Calls one method and drops the reply; answers the reply (caller unrefs) or null on failure.
-GVariant* call(GDBusConnection* bus, const char* path, const char* iface, const char* method, GVariant* args,
-               const GVariantType* reply_type) {
+Status failure_of(GError* err) {
+  Status st = fail(err ? err->message : "no reply");
+  if (err) g_error_free(err);
+  return st;
+}
+
+// Calls one method; answers the reply (the caller unrefs it) or why there is none.
+Result<GVariant*> call(GDBusConnection* bus, const char* path, const char* iface, const char* method, GVariant* args,
+                       const GVariantType* reply_type) {
   GError* err = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, path, iface, method, args, reply_type,
                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &err);
-  if (err) g_error_free(err);
+  if (!reply) return std::unexpected(failure_of(err).error());
   return reply;
 }
 
-void with_system_bus(void (*work)(GDBusConnection*)) {
-  std::thread([work] {
+Status called(Result<GVariant*> reply) {
+  if (!reply) return std::unexpected(reply.error());
+  g_variant_unref(*reply);
+  return {};
+}
+
+void with_system_bus(Status (*work)(GDBusConnection*), Platform::SessionRequestDone done) {
+  std::thread([work, done = std::move(done)] {
     GError* err = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &err);
-    if (!bus) {
-      if (err) g_error_free(err);
-      return;
-    }
-    work(bus);
-    g_object_unref(bus);
+    Status outcome = bus ? work(bus) : failure_of(err);
+    if (bus) g_object_unref(bus);
+    if (done) done(outcome);
   }).detach();
 }
 
-void terminate_own_session(GDBusConnection* bus) {
-  GVariant* reply = call(bus, kManagerPath, kManagerIface, "GetSessionByPID",
-                         g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"));
+Status terminate_own_session(GDBusConnection* bus) {
+  auto reply = call(bus, kManagerPath, kManagerIface, "GetSessionByPID",
+                    g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"));
   if (reply) {
     const gchar* session_path = nullptr;
-    g_variant_get(reply, "(&o)", &session_path);
-    if (GVariant* done = call(bus, session_path, "org.freedesktop.login1.Session", "Terminate", nullptr, nullptr)) {
-      g_variant_unref(done);
-    }
-    g_variant_unref(reply);
-    return;
+    g_variant_get(*reply, "(&o)", &session_path);
+    Status ended = called(call(bus, session_path, "org.freedesktop.login1.Session", "Terminate", nullptr, nullptr));
+    g_variant_unref(*reply);
+    return ended;
   }
   // A process started outside the session's scope still knows its session from the environment.
   const char* id = std::getenv("XDG_SESSION_ID");
-  if (!id || !*id) return;
-  if (GVariant* done = call(bus, kManagerPath, kManagerIface, "TerminateSession", g_variant_new("(s)", id), nullptr)) {
-    g_variant_unref(done);
-  }
+  if (!id || !*id) return std::unexpected(reply.error());
+  return called(call(bus, kManagerPath, kManagerIface, "TerminateSession", g_variant_new("(s)", id), nullptr));
 }
 
-void power_off(GDBusConnection* bus) {
-  if (GVariant* done = call(bus, kManagerPath, kManagerIface, "PowerOff", g_variant_new("(b)", FALSE), nullptr)) {
-    g_variant_unref(done);
-  }
+Status power_off(GDBusConnection* bus) {
+  return called(call(bus, kManagerPath, kManagerIface, "PowerOff", g_variant_new("(b)", FALSE), nullptr));
 }
 
 class LogindSessionRequests final : public SessionRequests {
  public:
-  void logout() override { with_system_bus(&terminate_own_session); }
-  void shutdown() override { with_system_bus(&power_off); }
+  void logout(Platform::SessionRequestDone done) override { with_system_bus(&terminate_own_session, std::move(done)); }
+  void shutdown(Platform::SessionRequestDone done) override { with_system_bus(&power_off, std::move(done)); }
 };
 
 }  // namespace

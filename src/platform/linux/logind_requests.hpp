@@ -2,7 +2,8 @@
 //
 // Log-out terminates the login session this process belongs to; shut-down asks the manager to power
 // off without prompting. Each request runs on a short-lived thread of its own with fixed arguments,
-// so the caller never waits; failures (no system bus, no logind, refused by policy) are ignored.
+// so the caller never waits; its outcome (no system bus, no logind, refused by policy, or taken) is
+// told to the request's `done` from that thread.
 //
 // Never link this into a test: CI runs as root, and a real power-off would stop the machine.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include "commands/timer.hpp"
 #include "commands_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace holvanta::testing {
 namespace {
@@ -237,6 +238,33 @@ TEST_F(TimerTest, ExpiredActionsCloseTheSessionThenAct) {
   // No window "main": the screen action is still no error.
   ASSERT_TRUE(shell_->close_window("main").has_value());
   EXPECT_TRUE(execute_time_expired_action(app_, *state_, "screen").has_value());
+}
+
+// A log-out or power-off the system refuses still ends the day: the refusal is logged, the
+// full-screen cover takes its place, and the page hears of it.
+TEST_F(TimerTest, ARefusedLogOutOrPowerOffEndsTheDayWithTheFullScreenCover) {
+  platform_->set(
+      [](FakePlatform::Answers& a) { a.session_request_result = fail("Interactive authentication required."); });
+  for (const std::string action : {"logout", "shutdown"}) {
+    shell_->add_window({.label = "main"}, true);
+    shell_->clear_emitted();
+    holvanta::testing::LogCapture logs;
+    ASSERT_TRUE(start_timer(app_, *state_).has_value());
+    ASSERT_TRUE(execute_time_expired_action(app_, *state_, action).has_value());
+    shell_->run_pending();
+    EXPECT_FALSE(open_log().has_value()) << action;
+    EXPECT_TRUE(shell_->window("main")->fullscreen) << action;
+    EXPECT_TRUE(shell_->window("main")->always_on_top) << action;
+    ASSERT_EQ(shell_->emitted().size(), 1u) << action;
+    EXPECT_EQ(shell_->emitted()[0].event, "expired-action-failed");
+    EXPECT_EQ(shell_->emitted()[0].payload, Json({{"action", action}}));
+    EXPECT_TRUE(
+        logs.has(fmt::format("[Timer] the {} was refused (Interactive authentication required.); the "
+                             "full-screen cover ends the day",
+                             action == "logout" ? "log-out" : "shut-down")))
+        << action;
+    ASSERT_TRUE(shell_->close_window("main").has_value());
+  }
 }
 
 TEST_F(TimerTest, PauseResumeAndTheScreenActionTellTheParent) {

@@ -20,16 +20,24 @@ namespace fs = std::filesystem;
 
 class RecordingRequests final : public SessionRequests {
  public:
-  void logout() override { ++logouts; }
-  void shutdown() override { ++shutdowns; }
+  void logout(Platform::SessionRequestDone done) override {
+    ++logouts;
+    if (done) done(answer);
+  }
+  void shutdown(Platform::SessionRequestDone done) override {
+    ++shutdowns;
+    if (done) done(answer);
+  }
   int logouts = 0;
   int shutdowns = 0;
+  Status answer;  // what the system says to each request
 };
 
 struct Subject {
   std::shared_ptr<Platform> platform;
   std::function<int()> logouts;
   std::function<int()> shutdowns;
+  std::function<void(Status)> system_answers;
 };
 
 struct Maker {
@@ -40,7 +48,7 @@ struct Maker {
 Subject make_linux(const fs::path&) {
   auto requests = std::make_shared<RecordingRequests>();
   return {make_linux_platform(requests), [requests] { return requests->logouts; },
-          [requests] { return requests->shutdowns; }};
+          [requests] { return requests->shutdowns; }, [requests](Status answer) { requests->answer = answer; }};
 }
 
 Subject make_fake(const fs::path& home) {
@@ -57,7 +65,8 @@ Subject make_fake(const fs::path& home) {
     for (const auto& r : fake->requests()) n += r == what;
     return n;
   };
-  return {fake, [count] { return count("logout"); }, [count] { return count("shutdown"); }};
+  return {fake, [count] { return count("logout"); }, [count] { return count("shutdown"); },
+          [fake](Status answer) { fake->set([&](FakePlatform::Answers& a) { a.session_request_result = answer; }); }};
 }
 
 class PlatformContract : public ::testing::TestWithParam<Maker> {
@@ -93,12 +102,16 @@ TEST_P(PlatformContract, LegacyLaunchAgentIsRemovedAndNothingElse) {
   EXPECT_TRUE(fs::exists(agents / "com.other.app.plist"));
 }
 
-TEST_P(PlatformContract, SessionRequestsAreHandedOnOnceAndReturnAtOnce) {
-  p.request_logout();
-  p.request_shutdown();
-  p.request_shutdown();
+TEST_P(PlatformContract, SessionRequestsAreHandedOnOnceAndTheSystemsAnswerReachesTheCaller) {
+  std::vector<std::string> heard;
+  auto hear = [&](const Status& outcome) { heard.push_back(outcome ? "taken" : outcome.error().message); };
+  p.request_logout(hear);
+  subject.system_answers(fail("Interactive authentication required."));
+  p.request_shutdown(hear);
+  p.request_shutdown({});  // nobody to tell
   EXPECT_EQ(subject.logouts(), 1);
   EXPECT_EQ(subject.shutdowns(), 2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"taken", "Interactive authentication required."}));
 }
 
 TEST_P(PlatformContract, HostFactsAreSane) {

@@ -26,7 +26,7 @@ describe("a child's day", () => {
     expect(overflow).toBe(0);
   });
 
-  it('when the allowance runs out the expiry screen takes over, and its log-out reaches the platform', async () => {
+  it('when the allowance runs out the expiry screen takes over; its log-out reaches the platform, and a refused one leaves the cover', async () => {
     const { agent } = suite;
     // The parent takes away all but the last part of a minute while the child has paused (a running
     // page would push its own count); the page learns of it when it loads again, and the countdown
@@ -49,6 +49,9 @@ describe("a child's day", () => {
     expect(await (await agent.css('[data-testid="expiry-countdown"]')).getText()).toMatch(/^[12]:\d\d$/);
     await agent.click(tr.timeExpired.logoutButton);
     await agent.waitForLog('[Platform] log-out requested; recorded only');
+    // This build's system never logs out: the refusal is logged, and the cover ends the day and says so.
+    await agent.waitForLog('[Timer] the log-out was refused (recorded only); the full-screen cover ends the day');
+    await agent.byText(tr.timeExpired.logoutFailed);
     expect(await agent.path()).toBe('/time-expired');
     expect(await agent.invoke<{ isActive: boolean }>('get_daily_state')).toMatchObject({ isActive: false });
   });

@@ -418,6 +418,8 @@ export const en: LanguageTree = {
     loggingOut: 'Logging out...',
     shutdownButton: 'Shut Down Computer',
     logoutButton: 'Log Out',
+    logoutFailed: 'The session could not be logged out. The screen stays locked.',
+    shutdownFailed: 'The computer could not be shut down. The screen stays locked.',
   },
   notifications: {
     timeWarning: {

@@ -417,6 +417,8 @@ export const tr = {
     loggingOut: 'Oturum kapatılıyor...',
     shutdownButton: 'Bilgisayarı Kapat',
     logoutButton: 'Oturumu Kapat',
+    logoutFailed: 'Oturum kapatılamadı. Ekran kilitli kalıyor.',
+    shutdownFailed: 'Bilgisayar kapatılamadı. Ekran kilitli kalıyor.',
   },
   notifications: {
     timeWarning: {

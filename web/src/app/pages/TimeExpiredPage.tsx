@@ -10,6 +10,7 @@ import { useNavigate } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { TickText } from '@/components/TickText';
 import { toast } from '@/lib/toast';
+import { listen } from '@/lib/bridge';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { timerApi } from '@/features/timer/api/timerApi';
 import { useSecondsUntil } from '@/features/timer/hooks/useSecondsUntil';
@@ -42,6 +43,18 @@ export function TimeExpiredPage() {
   const settings = useSettingsStore((s) => s.settings);
   const [pinOpen, setPinOpen] = useState(false);
   const [executing, setExecuting] = useState(false);
+  // The system refused to log out or to power off: the agent covers the screen instead, and the day
+  // ends there; nothing is tried again.
+  const [refused, setRefused] = useState<string | null>(null);
+
+  useEffect(
+    () =>
+      listen<{ action?: string }>('expired-action-failed', (payload) => {
+        setRefused(payload?.action === 'shutdown' ? 'shutdown' : 'logout');
+        setExecuting(false);
+      }),
+    [],
+  );
   useFullScreenDuty(pinOpen);
   useReportExpiry(dailyState, isExpired);
 
@@ -72,7 +85,7 @@ export function TimeExpiredPage() {
   }, [dailyState, isExpired, limitRead, settings.dailyLimitMinutes, navigate]);
 
   useEffect(() => {
-    if (countdown !== 0 || executing) return;
+    if (countdown !== 0 || executing || refused) return;
     const run = setTimeout(
       () => {
         setAttempts((n) => n + 1);
@@ -85,7 +98,7 @@ export function TimeExpiredPage() {
       attempts === 0 ? 0 : ACTION_RETRY_MS,
     );
     return () => clearTimeout(run);
-  }, [countdown, executing, action, attempts]);
+  }, [countdown, executing, refused, action, attempts]);
 
   const parentPin = useParentPinPrompt(async () => {
     useAuthStore.getState().enterParentMode();
@@ -105,7 +118,7 @@ export function TimeExpiredPage() {
     setPinOpen(true);
   };
 
-  const showCountdown = countdown !== null && !executing;
+  const showCountdown = countdown !== null && !executing && !refused;
   return (
     <div className="fullscreen fullscreen--expired" onContextMenu={(event) => event.preventDefault()} data-testid="time-expired">
       <div className="fullscreen-icon">
@@ -122,6 +135,11 @@ export function TimeExpiredPage() {
         </div>
       )}
       {executing && <p className="fullscreen-line">{t(action === 'shutdown' ? 'timeExpired.shuttingDown' : 'timeExpired.loggingOut')}</p>}
+      {refused && (
+        <p className="fullscreen-line" role="status">
+          {t(refused === 'shutdown' ? 'timeExpired.shutdownFailed' : 'timeExpired.logoutFailed')}
+        </p>
+      )}
       {!executing && <ExpiryActions layer={LAYER} showActionButtons={settings.showExpiredActionButtons} />}
       <Button size="large" className="fullscreen-unlock" onClick={openPin}>
         {t('timeExpired.parentUnlock')}

@@ -278,7 +278,7 @@ describe('message panel', () => {
 });
 
 describe('expiry and lock screens', () => {
-  it('a used-up day with the logout action reports the expiry once and logs out when the countdown ends', async () => {
+  it('a used-up day with the logout action reports the expiry once, logs out when the countdown ends, and says so when the system refuses', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const agent = worldAgent({ ...day({ remainingMinutes: 0, usedMinutes: 120 }), settings: { ...setUpDevice.settings, timeExpiredAction: 'logout', timeExpiredCountdownMinutes: 1 } })
       .on('mark_time_expired', null)
@@ -296,6 +296,13 @@ describe('expiry and lock screens', () => {
     await screen.findByText(t('timeExpired.loggingOut'));
     expect(agent.callsOf('execute_time_expired_action')).toEqual([{ action: 'logout' }]);
     expect(agent.callsOf('mark_time_expired')).toHaveLength(1);
+    // The system refuses: the agent covers the screen, and the page stops saying it is logging out
+    // and tries nothing again.
+    act(() => agent.emit('expired-action-failed', { action: 'logout' }));
+    expect(await screen.findByText(t('timeExpired.logoutFailed'))).toBeTruthy();
+    expect(screen.queryByText(t('timeExpired.loggingOut'))).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(61_000));
+    expect(agent.callsOf('execute_time_expired_action')).toHaveLength(1);
   });
 
   it('extra time on the expiry screen returns to /child and leaves overlay mode', async () => {
