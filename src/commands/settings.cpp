@@ -240,7 +240,7 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
   if (u.child_name) {
     auto hold = db.lock();
     HV_CHECK(refuse_taken_name(db, profile, *u.child_name));
-    (void)rename_profile(db, profile, *u.child_name);
+    HV_CHECK(rename_profile(db, profile, *u.child_name));
   }
   return {};
 }
@@ -273,10 +273,13 @@ void push_settings(const SupabaseClient& client, const std::string& profile, con
 
 }  // namespace
 
-Result<Json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& u) {
+Result<Json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& given) {
   Database& db = *state.db;
+  // A name is stored as `create_profile` stores it, without the white space around it.
+  SettingsUpdate u = given;
+  if (u.child_name) u.child_name = std::string(trim_space(*u.child_name));
   if (u.child_name) {
-    if (trim_space(*u.child_name).empty()) return fail(kProfileNameBlankText);
+    if (u.child_name->empty()) return fail(kProfileNameBlankText);
     // Refused before anything is written; the rename checks again under its own hold.
     HV_ASSIGN(auto renamed, settings_profile(state));
     if (renamed) {

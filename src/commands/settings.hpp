@@ -8,7 +8,9 @@
 // - `update_settings`: writes each submitted member where it belongs (whole-row writes under one
 //   hold of the database lock, so a concurrent writer's change is not lost), re-applies the Dock
 //   policy and, on a paired device, pushes the settings and the weekly schedule, awaited in turn;
-//   push failures are logged as warnings ("[Settings] ..."), never answered.
+//   push failures are logged as warnings ("[Settings] ..."), never answered. A new name is stored
+//   without the white space around it, as `create_profile` stores one; a blank one or one another
+//   profile has is refused before anything is written, and a rename the store refuses is answered.
 // Errors: the store's text. `update_settings` runs as a task and never holds a lock across a push.
 #pragma once
 

@@ -159,6 +159,31 @@ TEST_F(SettingsTest, RenamingToAnotherProfilesNameIsRefusedAndWritesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'ben'"), 1);
 }
 
+// A name is stored as creating stores it, without the white space around it: " Ben" would stand
+// beside "Ben" and read the same.
+TEST_F(SettingsTest, RenamingDropsTheWhiteSpaceAroundTheNameAsCreatingDoes) {
+  add_profile("ben", "Ben");
+  login(child_);
+  auto r = update({{"childName", " Ben\t"}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "profile_name_taken");
+  ASSERT_TRUE(update({{"childName", "  Ada  "}}).has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'Ada'"), 1);
+}
+
+// A rename the store refuses is the command's error, never a success with the old name kept.
+TEST_F(SettingsTest, AFailedRenameIsAnError) {
+  login(child_);
+  ASSERT_TRUE(db().lock()
+                  ->exec_script("CREATE TRIGGER refuse_rename BEFORE UPDATE OF name ON profiles "
+                                "BEGIN SELECT RAISE(ABORT, 'renames refused'); END;")
+                  .has_value());
+  auto r = update({{"childName", "Ada"}});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("renames refused"), std::string::npos) << r.error().message;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'Child'"), 1);
+}
+
 TEST_F(SettingsTest, RenamingToABlankNameIsRefusedAndWritesNothing) {
   login(child_);
   auto r = update({{"childName", "  "}, {"dailyLimitMinutes", 30}});
