@@ -11,6 +11,7 @@ import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
 import { countdownMinutes } from '@/features/settings/components/ExpiryCard';
 
 const bo: LocalProfile = { ...ada, id: 'p2', name: 'Bo' };
+const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** An agent that keeps the settings it is given, clamping the daily limit as a store might. */
 function dashboardAgent(world: World, stored: Record<string, unknown> = {}) {
@@ -224,6 +225,31 @@ describe('parent dashboard', () => {
     await waitFor(() => expect(error).toHaveBeenCalledWith(t('errors.profileNameTaken')));
     await submit(' Cem ');
     await waitFor(() => expect(agent.callsOf('create_profile')).toEqual([{ name: 'Ada' }, { name: 'Cem' }]));
+  });
+
+  it('a profile added keeps every tile where it was, a delete names its child, and the card says a choice logs in', async () => {
+    const zed: LocalProfile = { ...ada, id: 'p3', name: 'Zed' };
+    let profiles = [bo, zed];
+    const { agent } = dashboardAgent({ ...setUpDevice, activeProfile: bo, profiles });
+    agent
+      .on('get_profiles', () => profiles)
+      .on('create_profile', ({ name }: Record<string, unknown>) => {
+        // The agent lists by name: the new "Ada" comes first.
+        profiles = [{ ...ada, id: 'p9', name: String(name) }, bo, zed];
+        return 'p9';
+      })
+      .on('sync_with_cloud', { success: false, error: 'Not registered' });
+    renderApp('/parent');
+    const tiles = () => Array.from(document.querySelectorAll('[data-testid^="profile-p"]'), (tile) => tile.getAttribute('data-testid'));
+    await waitFor(() => expect(tiles()).toEqual(['profile-p2', 'profile-p3']));
+    expect(screen.getByText(new RegExp(literal(t('profile.selectLogsIn'))))).toBeTruthy();
+    fireEvent.click(screen.getByText(t('common.add')).closest('button')!);
+    fireEvent.change(screen.getByTestId('profile-name'), { target: { value: 'Ada' } });
+    fireEvent.click(document.querySelector<HTMLButtonElement>('.ant-modal-footer .ant-btn-primary')!);
+    await waitFor(() => expect(tiles()).toEqual(['profile-p2', 'profile-p3', 'profile-p9']));
+    // The first tile's delete button is still Bo's, and its confirmation says so.
+    fireEvent.click(screen.getByTestId('profile-p2').querySelector('button')!);
+    expect(await screen.findByText(t('profile.deleteConfirmTitle', { name: 'Bo' }))).toBeTruthy();
   });
 
   it('answering a request answered elsewhere says so and drops it after the reload', async () => {

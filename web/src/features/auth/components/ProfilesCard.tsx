@@ -7,12 +7,26 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { profileNameRules } from '@/features/auth/profileName';
 import { agentErrorKey } from '@/lib/agentErrors';
 import { HCard } from '@/components/HCard';
+import type { LocalProfile } from '@/lib/agentRecords';
 
 const SELECTED = '#F26C2A';
 
+/**
+ * The profiles in the order the card first showed them, a new one last: the agent lists them by
+ * name, and a tile must not change owner under the pointer (its delete button with it).
+ */
+function useSteadyOrder(profiles: LocalProfile[]): LocalProfile[] {
+  const [order, setOrder] = useState<string[]>([]);
+  const ids = profiles.map((profile) => profile.id);
+  const kept = order.filter((id) => ids.includes(id));
+  const next = [...kept, ...ids.filter((id) => !kept.includes(id))];
+  if (next.join('\n') !== order.join('\n')) setOrder(next);
+  return next.map((id) => profiles.find((profile) => profile.id === id)!);
+}
+
 export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileId: string | null; onSelect(id: string): void }) {
   const { t } = useTranslation();
-  const profiles = useAuthStore((s) => s.profiles);
+  const profiles = useSteadyOrder(useAuthStore((s) => s.profiles));
   const isLoading = useAuthStore((s) => s.isLoading);
   const [createOpen, setCreateOpen] = useState(false);
   const [form] = Form.useForm<{ name: string }>();
@@ -44,7 +58,9 @@ export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileI
 
   return (
     <HCard title={title}>
-      <Typography.Paragraph type="secondary">{t('profile.selectToEdit')}</Typography.Paragraph>
+      <Typography.Paragraph type="secondary">
+        {t('profile.selectToEdit')} {t('profile.selectLogsIn')}
+      </Typography.Paragraph>
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap' }}>
         {profiles.map((profile) => {
           const isSelected = profile.id === selectedProfileId;
@@ -61,7 +77,7 @@ export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileI
             >
               <span onClick={(e) => e.stopPropagation()} style={{ position: 'absolute', top: 0, right: 0 }}>
                 <Popconfirm
-                  title={t('profile.deleteConfirmTitle')}
+                  title={t('profile.deleteConfirmTitle', { name: profile.name })}
                   description={t('profile.deleteConfirmDesc')}
                   okText={t('common.yes')}
                   cancelText={t('common.no')}
