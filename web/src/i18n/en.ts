@@ -386,6 +386,7 @@ export const en: LanguageTree = {
   },
   statistics: {
     title: 'Statistics',
+    whose: 'Screen time of {{name}}',
     overview: 'Overview',
     totalUsage: 'Total usage',
     averageDaily: 'Daily average',

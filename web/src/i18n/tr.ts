@@ -385,6 +385,7 @@ export const tr = {
   },
   statistics: {
     title: 'İstatistikler',
+    whose: '{{name}} adlı profilin ekran süresi',
     overview: 'Genel bakış',
     totalUsage: 'Toplam kullanım',
     averageDaily: 'Günlük ortalama',

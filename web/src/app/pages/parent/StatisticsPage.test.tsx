@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import dayjs from 'dayjs';
-import { renderApp, setUpDevice, worldAgent } from '@/test/appHarness';
+import { ada, renderApp, setUpDevice, worldAgent } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 
@@ -52,6 +52,15 @@ describe('statistics page', () => {
       startDate: dayjs().subtract(7, 'day').format(DAY),
       endDate: dayjs().format(DAY),
     });
+  });
+
+  it('names the child whose figures they are, and reads them again for another child', async () => {
+    const agent = openStatistics(25, true);
+    await waitFor(() => expect(screen.getByTestId('statistics-whose').textContent).toBe(t('statistics.whose', { name: 'Ada' })));
+    await waitFor(() => expect(agent.callsOf('get_usage_history')).toHaveLength(1));
+    act(() => useAuthStore.setState({ activeProfile: { ...ada, id: 'p2', name: 'Bo' } }));
+    await waitFor(() => expect(screen.getByTestId('statistics-whose').textContent).toBe(t('statistics.whose', { name: 'Bo' })));
+    await waitFor(() => expect(agent.callsOf('get_usage_history')).toHaveLength(2));
   });
 
   it("without the backend shows this device's own logs", async () => {

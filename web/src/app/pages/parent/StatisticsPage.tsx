@@ -10,6 +10,7 @@ import { useTranslation } from 'react-i18next';
 import dayjs from 'dayjs';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { useAuthStore } from '@/features/auth/stores/authStore';
 import { statisticsApi } from '@/features/statistics/api/statisticsApi';
 import { buildBuckets, durationText, figuresOf, mergeUsage, rangeStart, type Bucket, type Period } from '@/features/statistics/usageBuckets';
 import { UsageChart } from '@/features/statistics/components/UsageChart';
@@ -53,6 +54,9 @@ export function StatisticsPage() {
   const [period, setPeriod] = useState<Period>('weekly');
   const [buckets, setBuckets] = useState<Bucket[]>([]);
   const settings = useSettingsStore((s) => s.settings);
+  // Whose figures these are: a parent of two children must be able to tell.
+  const profileId = useAuthStore((s) => s.activeProfile?.id ?? null);
+  const childName = useAuthStore((s) => s.activeProfile?.name) || settings.childName || t('common.child');
   const units = { hour: t('statistics.format.hour'), minute: t('statistics.format.minute') };
   const language = i18n.language;
 
@@ -64,7 +68,7 @@ export function StatisticsPage() {
     return () => {
       alive = false;
     };
-  }, [period, language]);
+  }, [period, language, profileId]);
 
   // The daily limit is drawn only where one limit holds for every day.
   const limitLine = period === 'daily' && !settings.useWeeklySchedule ? settings.dailyLimitMinutes : null;
@@ -72,6 +76,9 @@ export function StatisticsPage() {
   return (
     <div className="parent-page">
       <PageHeading title={t('statistics.title')} />
+      <Typography.Text type="secondary" data-testid="statistics-whose" style={{ marginTop: -12 }}>
+        {t('statistics.whose', { name: childName })}
+      </Typography.Text>
       <Segmented
         size="large"
         value={period}
