@@ -242,7 +242,7 @@ export const en: LanguageTree = {
       offTimerHint: 'Time spent at the computer while the timer was not running',
       remainingTime: 'Time left',
       extraTime: 'Extra time',
-      manualAdjustment: 'Set manually',
+      manualAdjustment: "Parent's change",
       quickActions: 'Quick actions',
     },
     activity: {

@@ -241,7 +241,7 @@ export const tr = {
       offTimerHint: 'Sayaç çalışmazken bilgisayarda geçen süre',
       remainingTime: 'Kalan süre',
       extraTime: 'Ek süre',
-      manualAdjustment: 'Elle ayarla',
+      manualAdjustment: 'Ebeveyn değişikliği',
       quickActions: 'Hızlı işlemler',
     },
     activity: {

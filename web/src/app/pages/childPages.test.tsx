@@ -59,6 +59,21 @@ describe('child home', () => {
     expect(warning).not.toHaveBeenCalled();
   });
 
+  it("the ledger gives the parent's change in whole minutes, and less than a second over is no overtime", async () => {
+    // The parent set 2 minutes left with 12 min 44 s left: the change is -10 min 44 s of the allowance.
+    // The day has since run a third of a second past it.
+    const manual = -(10 + 44 / 60);
+    worldAgent(day({ remainingMinutes: 0, usedMinutes: 120 + manual + 0.005, manualMinutes: manual }));
+    act(() => useAuthStore.setState({ isParentMode: true }));
+    renderApp('/child');
+    await screen.findByText(t('child.dashboard.timeLedger'));
+    const row = await screen.findByText(t('parent.dashboard.manualAdjustment'));
+    expect(row.nextElementSibling!.textContent).toBe(`- ${t('common.duration.minutes', { count: 11 })}`);
+    const allowed = screen.getByText(t('child.dashboard.allowedTotal'));
+    expect(allowed.nextElementSibling!.textContent).toBe(`${t('common.duration.hours', { count: 1 })} ${t('common.duration.minutes', { count: 49 })}`);
+    expect(screen.queryByTestId('overtime')).toBeNull();
+  });
+
   it('a day used past its allowance shows 00:00 and the overtime', async () => {
     worldAgent(day({ remainingMinutes: 0, usedMinutes: 130 }));
     act(() => useAuthStore.setState({ isParentMode: true }));

@@ -23,6 +23,23 @@ export function countdownColour(percent: number): string {
   return '#2BB673';
 }
 
+/**
+ * Whether a time used past the allowed total is worth a line: at least a whole second of it. Less
+ * would read "0 minutes".
+ */
+export function isOvertime(minutes: number): boolean {
+  return Math.floor(minutes * 60) >= 1;
+}
+
+/**
+ * An amount the parent sets or the family's devices move (an adjustment, the allowed total), in
+ * whole minutes: a manual setting of 2 minutes left is an adjustment of some minutes and seconds,
+ * and the seconds are the time used, not anything the parent chose.
+ */
+export function wholeMinutes(minutes: number): number {
+  return Math.round(minutes);
+}
+
 /** Each unit with its number, in the grammatical number that number takes ("1 minute", "2 minutes"). */
 export interface DurationUnits {
   hours(count: number): string;

@@ -133,6 +133,13 @@ describe('parent dashboard', () => {
     expect(limitInput().value).toBe('90');
   });
 
+  it('one minute reads in the singular: the warning time and the countdown before a log-out', async () => {
+    dashboardAgent(setUpDevice, { language: 'en', warningMinutes: 1, timeExpiredAction: 'logout', timeExpiredCountdownMinutes: 1 });
+    renderApp('/parent');
+    expect(await screen.findByText('Warning time: 1 minute')).toBeTruthy();
+    expect(await screen.findByText(`${t('parent.actions.countdownTime', { lng: 'en' })}: 1 minute`)).toBeTruthy();
+  });
+
   it('switches other than the language wait for Save; the language applies at once', async () => {
     const { agent } = dashboardAgent(setUpDevice);
     renderApp('/parent');

@@ -43,7 +43,7 @@ export function ExpiryCard({ form, onEdit }: { form: SettingsForm; onEdit(patch:
       {form.timeExpiredAction !== 'screen' && (
         <div style={{ marginTop: 16 }} data-testid="countdown-setting">
           <Typography.Text strong>
-            {t('parent.actions.countdownTime')}: {form.timeExpiredCountdownMinutes} {t('common.minutes')}
+            {t('parent.actions.countdownTime')}: {t('common.duration.minutes', { count: form.timeExpiredCountdownMinutes })}
           </Typography.Text>
           <div style={{ display: 'flex', gap: 16, alignItems: 'center' }}>
             <Slider

@@ -28,7 +28,7 @@ export function TimeSettingsCard({ form, schedule, onEdit, onSchedule }: Props) 
   return (
     <HCard title={t('parent.timeSettings.title')}>
       <Typography.Text strong>
-        {t('parent.notifications.warningTime')}: {form.warningMinutes} {t('common.minutes')}
+        {t('parent.notifications.warningTime')}: {t('common.duration.minutes', { count: form.warningMinutes })}
       </Typography.Text>
       <div style={{ display: 'flex', gap: 16, alignItems: 'center' }}>
         <Slider style={{ flex: 1 }} min={1} max={60} value={form.warningMinutes} onChange={(v) => onEdit({ warningMinutes: v })} />
@@ -44,7 +44,7 @@ export function TimeSettingsCard({ form, schedule, onEdit, onSchedule }: Props) 
       <Divider />
       <div style={{ opacity: form.useWeeklySchedule ? 0.4 : 1, pointerEvents: form.useWeeklySchedule ? 'none' : undefined }} data-testid="daily-limit">
         <Typography.Text strong>
-          {t('parent.timeSettings.dailyLimit')}: {limit} {t('common.minutes')} ({hm(limit)})
+          {t('parent.timeSettings.dailyLimit')}: {t('common.duration.minutes', { count: limit })} ({hm(limit)})
         </Typography.Text>
         <div style={{ display: 'flex', gap: 16, alignItems: 'center' }}>
           <Slider

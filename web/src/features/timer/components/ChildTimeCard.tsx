@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { HCard } from '@/components/HCard';
 import { TickText } from '@/components/TickText';
 import { useDurationText } from '../useDurationText';
+import { isOvertime } from '../duration';
 
 interface Props {
   /** Whether the agent has a day for the child (else "no time set"). */
@@ -57,7 +58,7 @@ export const ChildTimeCard = memo(function ChildTimeCard({ hasDay, isActive, isR
 export function OvertimeLine({ overtime }: { overtime: number }) {
   const { t } = useTranslation();
   const duration = useDurationText();
-  if (overtime <= 0) return null;
+  if (!isOvertime(overtime)) return null;
   return (
     <Typography.Paragraph type="danger" data-testid="overtime">
       {'⚠️ '}

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { HCard } from '@/components/HCard';
 import { TickText } from '@/components/TickText';
 import { useDurationText } from '../useDurationText';
+import { isOvertime, wholeMinutes } from '../duration';
 
 const GREEN = '#2BB673';
 const RED = '#f5222d';
@@ -22,7 +23,7 @@ export const LedgerRow = memo(function LedgerRow({ label, value, colour, strong 
 export function UsedRow({ used, overtime }: { used: number; overtime: number }) {
   const { t } = useTranslation();
   const duration = useDurationText();
-  return <LedgerRow label={t('child.dashboard.timeUsed')} value={duration(used)} colour={overtime > 0 ? RED : '#D9531A'} />;
+  return <LedgerRow label={t('child.dashboard.timeUsed')} value={duration(used)} colour={isOvertime(overtime) ? RED : '#D9531A'} />;
 }
 
 interface Props {
@@ -38,9 +39,14 @@ interface Props {
 
 /** How today's allowance was made up: the limit, each adjustment, the allowed total and the time used.
  * Memoised: the countdown's tick draws the time used, not the card around it. */
-export const TimeLedger = memo(function TimeLedger({ limit, allowed, manualMinutes, extraMinutes, othersBonus, dayAdjust, usedRow }: Props) {
+export const TimeLedger = memo(function TimeLedger({ limit, allowed: exactAllowed, usedRow, ...exact }: Props) {
   const { t } = useTranslation();
   const duration = useDurationText();
+  const allowed = wholeMinutes(exactAllowed);
+  const manualMinutes = wholeMinutes(exact.manualMinutes);
+  const extraMinutes = wholeMinutes(exact.extraMinutes);
+  const othersBonus = wholeMinutes(exact.othersBonus);
+  const dayAdjust = wholeMinutes(exact.dayAdjust);
   const signedColour = (value: number) => (value > 0 ? GREEN : RED);
   return (
     <HCard title={t('child.dashboard.timeLedger')} className="child-ledger">

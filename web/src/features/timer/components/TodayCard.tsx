@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import type { DailyState } from '@/lib/agentRecords';
 import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
 import { HCard } from '@/components/HCard';
+import { isOvertime, wholeMinutes } from '../duration';
 
 export interface Budget {
   limit: number;
@@ -23,8 +24,8 @@ const Line = ({ label, value, colour, bold, testId }: { label: string; value: st
 
 export function TodayCard({ budget, day, duration }: { budget: Budget; day: DailyState | null; duration(minutes: number, signed?: boolean): string }) {
   const { t } = useTranslation();
-  const manual = day?.manualMinutes ?? 0;
-  const extra = day?.extraMinutes ?? 0;
+  const manual = wholeMinutes(day?.manualMinutes ?? 0);
+  const extra = wholeMinutes(day?.extraMinutes ?? 0);
   const offTimer = day?.offTimerMinutes ?? 0;
   return (
     <HCard look="glass">
@@ -32,7 +33,7 @@ export function TodayCard({ budget, day, duration }: { budget: Budget; day: Dail
         <div style={{ flex: 1, minWidth: 220 }}>
           <Typography.Text type="secondary">{t('parent.dashboard.remainingTime')}</Typography.Text>
           <CountdownDisplay remainingMinutes={budget.remaining} totalMinutes={budget.allowed} size="medium" />
-          {budget.overtime > 0 && (
+          {isOvertime(budget.overtime) && (
             <Tag color="error" data-testid="overtime">
               {`⚠️ ${t('child.dashboard.overtime')} : ${duration(budget.overtime)}`}
             </Tag>
@@ -49,7 +50,7 @@ export function TodayCard({ budget, day, duration }: { budget: Budget; day: Dail
             bold
             label={t('child.dashboard.timeUsed')}
             value={duration(budget.used)}
-            colour={budget.overtime > 0 ? '#f5222d' : '#D9531A'}
+            colour={isOvertime(budget.overtime) ? '#f5222d' : '#D9531A'}
             testId="time-used"
           />
           {offTimer >= 1 && (
