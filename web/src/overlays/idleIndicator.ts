@@ -9,6 +9,7 @@ const TEXTS = {
     resumedTitle: 'Süre devam ediyor',
     resumedSubtitle: 'Tekrar hoş geldin',
     unit: 'dk',
+    hourUnit: 'sa',
   },
   en: {
     title: 'Timer paused',
@@ -16,19 +17,25 @@ const TEXTS = {
     resumedTitle: 'Timer running again',
     resumedSubtitle: 'Welcome back',
     unit: 'min',
+    hourUnit: 'h',
   },
 };
 
 export const RESUME_LEAVE_MS = 900;
 
-/** The badge for the remaining minutes: "1:05" from an hour on, "59 dk" below, empty for none. */
+/**
+ * The badge for the remaining minutes: "59 dk", "1 sa 5 dk", "2 sa"; empty for none. Hours and
+ * minutes as a clock ("2:00") would read as two minutes.
+ */
 export function formatLeft(left: string | null, lang: 'tr' | 'en'): string {
   if (left === null || left.trim() === '') return '';
   const minutes = Number(left);
   if (!Number.isFinite(minutes) || minutes <= 0) return '';
   const h = Math.floor(minutes / 60);
   const m = Math.floor(minutes - h * 60);
-  return h > 0 ? `${h}:${String(m).padStart(2, '0')}` : `${m} ${TEXTS[lang].unit}`;
+  const { unit, hourUnit } = TEXTS[lang];
+  if (h === 0) return `${m} ${unit}`;
+  return m === 0 ? `${h} ${hourUnit}` : `${h} ${hourUnit} ${m} ${unit}`;
 }
 
 export function mountIdleIndicator(env: PageEnv = defaultEnv()): void {

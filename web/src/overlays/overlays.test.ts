@@ -29,8 +29,10 @@ describe('idle indicator', () => {
     ['abc', 'en', ''],
     ['59', 'tr', '59 dk'],
     ['59', 'en', '59 min'],
-    ['60', 'tr', '1:00'],
-    ['125', 'en', '2:05'],
+    ['60', 'tr', '1 sa'],
+    ['120', 'en', '2 h'],
+    ['125', 'en', '2 h 5 min'],
+    ['125', 'tr', '2 sa 5 dk'],
   ] as const)('left=%s in %s reads "%s"', (left, lang, expected) => {
     expect(formatLeft(left, lang)).toBe(expected);
   });
