@@ -254,6 +254,7 @@ export const en: LanguageTree = {
       kill: 'Close',
       killed: '{{name}} was closed',
       killFailed: 'The app could not be closed',
+      notRunning: '{{name}} is not running right now',
       pendingQueue_one: '{{count}} record waiting to be sent',
       pendingQueue_other: '{{count}} records waiting to be sent',
       refreshInstalled: 'Refresh app list',

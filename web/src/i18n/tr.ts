@@ -253,6 +253,7 @@ export const tr = {
       kill: 'Kapat',
       killed: '{{name}} kapatıldı',
       killFailed: 'Uygulama kapatılamadı',
+      notRunning: '{{name}} şu an çalışmıyor',
       pendingQueue_one: 'Gönderilmeyi bekleyen {{count}} kayıt',
       pendingQueue_other: 'Gönderilmeyi bekleyen {{count}} kayıt',
       refreshInstalled: 'Uygulama listesini yenile',

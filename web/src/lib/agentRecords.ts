@@ -189,7 +189,7 @@ export interface KillSpec {
 
 export interface KillResult {
   killed_pids: number[];
-  matched_but_failed: unknown;
+  matched_but_failed: number[];
 }
 
 /** A newer version offered by the update feed. */

@@ -42,6 +42,9 @@ describe('activity page', () => {
     expect(filterInstalled(INSTALLED, 'mozilla')).toHaveLength(1);
     expect(filterInstalled(INSTALLED, '')).toHaveLength(4);
     expect(shownName({ appId: 'x.y', displayName: '  ', platform: null })).toBe('x.y');
+    expect(shownName({ appId: 'mac:bundle:org.gnome.Maps', displayName: null, platform: null })).toBe('org.gnome.Maps');
+    expect(shownName({ appId: 'win:exe:game.exe', displayName: '', platform: null })).toBe('game.exe');
+    expect(shownName({ appId: 'mac:bundle:', displayName: null, platform: null })).toBe('mac:bundle:');
     expect(shownName({ appId: null, displayName: null, platform: null })).toBeNull();
   });
 
@@ -53,6 +56,8 @@ describe('activity page', () => {
     });
     const card = await screen.findByTestId('current-app');
     expect(within(card).getByText('Firefox')).toBeTruthy();
+    // Where a name exists, no id of the agent's reaches the parent.
+    expect(within(card).queryByText(/mac:bundle:/)).toBeNull();
     // The wire value stays "macos"; the parent reads what this computer is.
     expect(within(card).getByText('Linux')).toBeTruthy();
     await screen.findByText(t('parent.activity.pendingQueue', { count: 3 }));
@@ -65,16 +70,21 @@ describe('activity page', () => {
     expect(within(screen.getByTestId('current-app')).queryByText(t('parent.activity.kill'))).toBeNull();
   });
 
-  it('an application that quit meanwhile cannot be killed; a failing kill is worded from the language texts', async () => {
+  it('an application that is not running is said to be so, one that would not end could not be closed, a failure is worded', async () => {
+    const info = vi.spyOn(toast, 'info');
     const warning = vi.spyOn(toast, 'warning');
     const error = vi.spyOn(toast, 'error');
     const agent = openActivity(null).on('kill_app', { killed_pids: [], matched_but_failed: [] });
     await screen.findByText(t('parent.activity.none'));
     await screen.findByText('Safari');
-    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} mac:bundle:com.apple.Safari`));
+    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} Safari`));
+    await waitFor(() => expect(info).toHaveBeenCalledWith(t('parent.activity.notRunning', { name: 'Safari' })));
+    expect(warning).not.toHaveBeenCalled();
+    agent.on('kill_app', { killed_pids: [], matched_but_failed: [4242] });
+    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} Finder`));
     await waitFor(() => expect(warning).toHaveBeenCalledWith(t('parent.activity.killFailed')));
     agent.fail('kill_app', 'Permission denied');
-    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} mac:bundle:com.apple.finder`));
+    fireEvent.click(screen.getByLabelText(`${t('parent.activity.kill')} Firefox`));
     await waitFor(() => expect(error).toHaveBeenCalledWith(t('errors.generic')));
   });
 
@@ -86,8 +96,9 @@ describe('activity page', () => {
     fireEvent.click(screen.getByText(t('parent.activity.refreshInstalled')));
     await waitFor(() => expect(success).toHaveBeenCalledWith(t('parent.activity.installedRefreshed', { count: 4 })));
     expect(agent.callsOf('list_installed_apps')).toHaveLength(2);
-    // An application without a name shows its id, with the id again in place of the publisher.
-    expect(screen.getAllByText('mac:bundle:com.valvesoftware.steam')).toHaveLength(2);
+    // An application without a name shows the readable part of its id, once, and no id of the agent's.
+    expect(screen.getAllByText('com.valvesoftware.steam')).toHaveLength(1);
+    expect(screen.queryByText(/mac:bundle:/)).toBeNull();
     fireEvent.change(screen.getByPlaceholderText(t('common.search')), { target: { value: 'apple' } });
     await waitFor(() => expect(screen.queryByText('Firefox')).toBeNull());
     expect(screen.getByText('Safari')).toBeTruthy();

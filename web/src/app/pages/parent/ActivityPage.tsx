@@ -13,6 +13,7 @@ import type { ForegroundApp } from '@/lib/agentRecords';
 import { activityApi } from '@/features/activity/api/activityApi';
 import { AccessibilityNotice } from '@/features/activity/components/AccessibilityNotice';
 import { CurrentAppCard } from '@/features/activity/components/CurrentAppCard';
+import { appName } from '@/features/activity/installedApps';
 import { InstalledAppsCard } from '@/features/activity/components/InstalledAppsCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
@@ -49,8 +50,10 @@ export function ActivityPage() {
   const kill = async (appId: string, name: string | null | undefined) => {
     try {
       const reply = await activityApi.killApp(appId);
-      if ((reply?.killed_pids ?? []).length > 0) toast.success(t('parent.activity.killed', { name: name || appId }));
-      else toast.warning(t('parent.activity.killFailed'));
+      const shown = appName(name, appId);
+      if ((reply?.killed_pids ?? []).length > 0) toast.success(t('parent.activity.killed', { name: shown }));
+      else if ((reply?.matched_but_failed ?? []).length > 0) toast.warning(t('parent.activity.killFailed'));
+      else toast.info(t('parent.activity.notRunning', { name: shown }));
     } catch (error) {
       console.error('Failed to close the application:', error);
       toast.error(t('errors.generic'));

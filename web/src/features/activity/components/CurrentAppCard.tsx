@@ -28,11 +28,6 @@ export function CurrentAppCard({ current, pendingCount, onKill }: { current: For
                 {name ?? t('parent.activity.unknownApp')}
               </Typography.Title>
               <PlatformTag platform={current.platform} />
-              <div>
-                <Typography.Text type="secondary" style={{ fontFamily: "'JetBrains Mono', monospace", fontSize: 12 }}>
-                  {current.appId}
-                </Typography.Text>
-              </div>
             </div>
             {current.appId && !isSelf(current.appId) && (
               <Button danger type="primary" size="large" icon={<StopOutlined />} onClick={() => onKill(current.appId!, name)}>

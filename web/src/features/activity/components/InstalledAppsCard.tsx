@@ -6,7 +6,7 @@ import { toast } from '@/lib/toast';
 import type { InstalledApp } from '@/lib/agentRecords';
 import { HCard } from '@/components/HCard';
 import { activityApi } from '../api/activityApi';
-import { filterInstalled } from '../installedApps';
+import { appName, filterInstalled } from '../installedApps';
 import { PlatformTag } from './PlatformTag';
 
 const PAGE_SIZE = 15;
@@ -85,7 +85,7 @@ export function InstalledAppsCard({ onKill }: { onKill(appId: string, name: stri
                   title: t('parent.activity.appColumn'),
                   key: 'app',
                   render: (_, app) => {
-                    const label = app.display_name || app.app_id;
+                    const label = appName(app.display_name, app.app_id) ?? app.app_id;
                     return (
                       <div style={{ display: 'flex', gap: 10, alignItems: 'center' }}>
                         <span className="app-tile" style={{ width: 32, height: 32, borderRadius: 8, background: 'linear-gradient(135deg, #F26C2A, #F5A623)' }}>
@@ -93,9 +93,11 @@ export function InstalledAppsCard({ onKill }: { onKill(appId: string, name: stri
                         </span>
                         <div style={{ minWidth: 0 }}>
                           <div style={{ fontWeight: 600 }}>{label}</div>
-                          <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                            {app.publisher || app.app_id}
-                          </Typography.Text>
+                          {app.publisher && (
+                            <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                              {app.publisher}
+                            </Typography.Text>
+                          )}
                         </div>
                       </div>
                     );
@@ -117,8 +119,8 @@ export function InstalledAppsCard({ onKill }: { onKill(appId: string, name: stri
                         danger
                         size="small"
                         icon={<StopOutlined />}
-                        aria-label={`${t('parent.activity.kill')} ${app.app_id}`}
-                        onClick={() => onKill(app.app_id, app.display_name)}
+                        aria-label={`${t('parent.activity.kill')} ${appName(app.display_name, app.app_id)}`}
+                        onClick={() => onKill(app.app_id, appName(app.display_name, app.app_id))}
                       />
                     </Tooltip>
                   ),
