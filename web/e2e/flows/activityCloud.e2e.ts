@@ -58,10 +58,15 @@ describe('the activity and cloud pages', () => {
     await agent.type(`input[placeholder="${tr.common.search}"]`, 'uykucu');
     await agent.byText('Uykucu');
 
-    const killLabel = `${tr.parent.activity.kill} mac:bundle:holvsleeper`;
+    // The parent reads the application's name; no id of the agent's is shown where a name exists.
+    expect(await agent.driver.executeScript<boolean>('return document.body.innerText.includes("mac:bundle:")')).toBe(false);
+    const killLabel = `${tr.parent.activity.kill} Uykucu`;
     await (await agent.css(`button[aria-label="${killLabel}"]`)).click();
     await agent.byText(tr.parent.activity.killed.replace('{{name}}', 'Uykucu'));
     expect(await exited).toBe('SIGKILL');
+    // Closed once more, it is not running: it says so, not that it could not be closed.
+    await (await agent.css(`button[aria-label="${killLabel}"]`)).click();
+    await agent.byText(tr.parent.activity.notRunning.replace('{{name}}', 'Uykucu'));
   });
 
   it('the cloud page pairs the device, syncs on demand and disconnects it', async () => {
