@@ -85,6 +85,21 @@ describe('parent settings page', () => {
     expect(screen.queryByText(t('updater.checkFailed'))).toBeNull();
   });
 
+  it('each check the parent asks for answers, also when its answer is the same as before', async () => {
+    const success = vi.spyOn(toast, 'success');
+    const error = vi.spyOn(toast, 'error');
+    const agent = openSettings((a) => a.on('get_account_info', null));
+    await screen.findByText(`Uygulama güncel. (${__APP_VERSION__})`);
+    for (const times of [1, 2]) {
+      fireEvent.click(screen.getByText(t('updater.check')));
+      await waitFor(() => expect(success).toHaveBeenCalledTimes(times));
+    }
+    expect(success).toHaveBeenLastCalledWith(`${t('settings.app.updateDescUpToDate')} (${__APP_VERSION__})`);
+    agent.fail('check_for_update', 'HTTP request failed: timed out');
+    fireEvent.click(screen.getByText(t('updater.check')));
+    await waitFor(() => expect(error).toHaveBeenCalledWith(t('updater.checkFailed')));
+  });
+
   it('Change PIN and then Back returns to the settings, still in parent mode', async () => {
     openSettings((agent) => agent.on('get_account_info', null).on('get_secret_question', 'pet'));
     fireEvent.click((await screen.findByText(t('settings.security.changePin'))).closest('.setting-row')!.querySelector('button')!);

@@ -82,6 +82,15 @@ export function ParentSettingsPage() {
 
   const offersInstall = status === 'available' || status === 'downloading' || status === 'ready';
 
+  // A check the parent asked for answers in a toast too: the row alone may read as before (up to
+  // date again, or the same failure), and nothing would seem to have happened.
+  const checkNow = async () => {
+    const outcome = await checkForUpdate();
+    if (outcome.status === 'upToDate') toast.success(`${t('settings.app.updateDescUpToDate')} (${version})`);
+    else if (outcome.status === 'available') toast.info(t('settings.app.updateDescAvailable', { version: outcome.version ?? '' }));
+    else toast.error(t(outcome.errorKey ?? 'updater.checkFailed'));
+  };
+
   return (
     <div className="parent-page" style={{ maxWidth: 720 }}>
       <PageHeading title={t('settings.title')} />
@@ -120,7 +129,7 @@ export function ParentSettingsPage() {
               {t('updater.updateNow')}
             </Button>
           ) : (
-            <Button loading={status === 'checking'} onClick={() => void checkForUpdate()}>
+            <Button loading={status === 'checking'} onClick={() => void checkNow()}>
               {t('updater.check')}
             </Button>
           )}

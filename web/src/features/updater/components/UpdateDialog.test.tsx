@@ -81,7 +81,10 @@ describe('updater state', () => {
     const agent = new FakeAgent();
     arrange(agent);
     const { result } = renderHook(() => useUpdater());
-    await act(() => (action === 'check' ? result.current.checkForUpdate() : result.current.downloadAndInstall()));
+    await act(async () => {
+      if (action === 'check') await result.current.checkForUpdate();
+      else await result.current.downloadAndInstall();
+    });
     expect(result.current.status).toBe(status);
     expect(result.current.errorKey).toBe(errorKey);
   });

@@ -8,6 +8,12 @@ import { updaterApi } from '../api/updaterApi';
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'upToDate' | 'downloading' | 'ready' | 'error';
 
+export interface CheckOutcome {
+  status: 'available' | 'upToDate' | 'error';
+  version?: string;
+  errorKey?: string;
+}
+
 export interface UpdateInfo {
   version: string;
   body: string;
@@ -21,7 +27,8 @@ export interface Updater {
   error: string | null;
   errorKey: string | null;
   updateInfo: UpdateInfo | null;
-  checkForUpdate(): Promise<void>;
+  /** Answers what the check found: "available", "upToDate" or "error". */
+  checkForUpdate(): Promise<CheckOutcome>;
   downloadAndInstall(): Promise<void>;
 }
 
@@ -67,7 +74,7 @@ export function useUpdater(): Updater {
     return () => offs.forEach((off) => off());
   }, [fail]);
 
-  const checkForUpdate = useCallback(async () => {
+  const checkForUpdate = useCallback(async (): Promise<CheckOutcome> => {
     setStatus('checking');
     setError(null);
     setErrorKey(null);
@@ -75,13 +82,16 @@ export function useUpdater(): Updater {
       const offer = await updaterApi.checkForUpdate();
       if (!offer) {
         setStatus('upToDate');
-        return;
+        return { status: 'upToDate' };
       }
       setUpdateInfo({ version: offer.version, body: offer.body ?? '', date: offer.date ?? null });
       setStatus('available');
+      return { status: 'available', version: offer.version };
     } catch (failure) {
       console.error('[Updater] Check failed:', failure);
-      fail(String(failure), checkErrorKey(failure));
+      const key = checkErrorKey(failure);
+      fail(String(failure), key);
+      return { status: 'error', errorKey: key };
     }
   }, [fail]);
 
