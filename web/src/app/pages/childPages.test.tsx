@@ -74,6 +74,17 @@ describe('child home', () => {
     expect(screen.queryByTestId('overtime')).toBeNull();
   });
 
+  it("the session's end follows the clock while the timer stands", async () => {
+    vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    vi.setSystemTime(new Date('2024-05-06T10:00:30'));
+    worldAgent(day({ remainingMinutes: 30, usedMinutes: 90 }));
+    renderApp('/child');
+    const end = () => screen.getByText(t('child.dashboard.sessionEnd')).nextElementSibling!.textContent;
+    await waitFor(() => expect(end()).toBe('10:30'));
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(end()).toBe('10:31');
+  });
+
   it('a day used past its allowance shows 00:00 and the overtime', async () => {
     worldAgent(day({ remainingMinutes: 0, usedMinutes: 130 }));
     act(() => useAuthStore.setState({ isParentMode: true }));
