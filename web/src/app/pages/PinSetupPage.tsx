@@ -17,6 +17,7 @@ import { loginProfile } from '../flows/login';
 import { completeOnboarding } from '../flows/onboarding';
 import { PIN_LENGTH, PinError, PinStepsFrame, StepHeading, pinProblem } from './PinSteps';
 import './pages.css';
+import { untitled } from '@/lib/untitled';
 
 export { PIN_LENGTH };
 export const SECRET_QUESTIONS = ['pet', 'school', 'city', 'book', 'movie'] as const;
@@ -122,7 +123,7 @@ export function PinSetupPage() {
             value={question}
             placeholder={t('pin.secretQuestion.selectQuestion')}
             onChange={setQuestion}
-            options={SECRET_QUESTIONS.map((key) => ({ value: key, label: t(`pin.secretQuestion.questions.${key}`) }))}
+            options={untitled(SECRET_QUESTIONS.map((key) => ({ value: key, label: t(`pin.secretQuestion.questions.${key}`) })))}
           />
           <Typography.Text strong>{t('pin.secretQuestion.enterAnswer')}</Typography.Text>
           <Input

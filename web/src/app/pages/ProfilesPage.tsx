@@ -138,7 +138,7 @@ export function ProfilesPage() {
         destroyOnHidden
       >
         <Form form={form} layout="vertical" onFinish={(values) => void create(values)} preserve={false}>
-          <Form.Item name="name" label={t('profile.name')} rules={profileNameRules(t('validation.required'))}>
+          <Form.Item name="name" label={<span>{t('profile.name')}</span>} rules={profileNameRules(t('validation.required'))}>
             <Input autoFocus placeholder={t('profile.namePlaceholder')} data-testid="profile-name" />
           </Form.Item>
         </Form>

@@ -1,6 +1,7 @@
 import { Select } from 'antd';
 import { applyLanguage, normaliseLanguage } from '@/i18n';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
+import { untitled } from '@/lib/untitled';
 
 /** The language of the whole interface, switched at once and saved. */
 export function LanguageChoice() {
@@ -18,10 +19,10 @@ export function LanguageChoice() {
       style={{ width: 120 }}
       value={language}
       onChange={chooseLanguage}
-      options={[
+      options={untitled([
         { value: 'tr', label: 'Türkçe' },
         { value: 'en', label: 'English' },
-      ]}
+      ])}
       aria-label="language"
     />
   );

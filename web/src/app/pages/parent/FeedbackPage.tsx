@@ -17,6 +17,7 @@ import { FeedbackSent } from '@/features/feedback/components/FeedbackSent';
 import { FEEDBACK_CATEGORIES, isValidEmail, KNOWN_ERRORS, type Category } from '@/features/feedback/feedbackForm';
 import { PageHeading } from './PageHeading';
 import './parent.css';
+import { untitled } from '@/lib/untitled';
 
 export function FeedbackPage() {
   const { t } = useTranslation();
@@ -83,7 +84,7 @@ export function FeedbackPage() {
             block
             value={category}
             onChange={(value) => setCategory(value as Category)}
-            options={FEEDBACK_CATEGORIES.map((value) => ({ value, label: t(`feedback.categories.${value}`) }))}
+            options={untitled(FEEDBACK_CATEGORIES.map((value) => ({ value, label: t(`feedback.categories.${value}`) })))}
             style={{ margin: '8px 0 16px' }}
           />
           <Typography.Text strong>{t('feedback.messageLabel')}</Typography.Text>

@@ -63,6 +63,12 @@ describe('statistics page', () => {
     await waitFor(() => expect(agent.callsOf('get_usage_history')).toHaveLength(2));
   });
 
+  it("carries no title attribute, which the window's toolkit would show as a tooltip of its own", async () => {
+    openStatistics(25, true);
+    await screen.findByText(t('common.daily'));
+    expect([...document.querySelectorAll('[title]')].filter((e) => e.getAttribute('title') !== '')).toEqual([]);
+  });
+
   it("without the backend shows this device's own logs", async () => {
     openStatistics(42, false);
     fireEvent.click(await screen.findByText(t('common.daily')));

@@ -18,6 +18,7 @@ import type { UsageDay } from '@/lib/agentRecords';
 import { HCard } from '@/components/HCard';
 import { PageHeading } from './PageHeading';
 import './parent.css';
+import { untitled } from '@/lib/untitled';
 
 const BUSIEST_TITLE = { daily: 'statistics.mostActiveDay', weekly: 'statistics.mostActiveWeek', monthly: 'statistics.mostActiveMonth' } as const;
 
@@ -83,11 +84,11 @@ export function StatisticsPage() {
         size="large"
         value={period}
         onChange={(value) => setPeriod(value as Period)}
-        options={[
+        options={untitled([
           { value: 'daily', label: t('common.daily') },
           { value: 'weekly', label: t('common.weekly') },
           { value: 'monthly', label: t('common.monthly') },
-        ]}
+        ])}
       />
       <HCard title={t('statistics.overview')}>
         <div style={{ display: 'flex', gap: 16, flexWrap: 'wrap' }}>

@@ -79,7 +79,7 @@ export function InstalledAppsCard({ onKill }: { onKill(appId: string, name: stri
               rowKey="app_id"
               size="small"
               dataSource={rows}
-              pagination={{ pageSize: PAGE_SIZE, showSizeChanger: false, showTotal: (total) => t('parent.activity.totalApps', { count: total }) }}
+              pagination={{ pageSize: PAGE_SIZE, showSizeChanger: false, showTitle: false, showTotal: (total) => t('parent.activity.totalApps', { count: total }) }}
               columns={[
                 {
                   title: t('parent.activity.appColumn'),

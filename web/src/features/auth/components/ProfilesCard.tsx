@@ -110,7 +110,7 @@ export function ProfilesCard({ selectedProfileId, onSelect }: { selectedProfileI
         forceRender
       >
         <Form form={form} layout="vertical" onFinish={(values) => void create(values)}>
-          <Form.Item name="name" label={t('profile.name')} rules={profileNameRules(t('validation.required'))}>
+          <Form.Item name="name" label={<span>{t('profile.name')}</span>} rules={profileNameRules(t('validation.required'))}>
             <Input placeholder={t('profile.namePlaceholder')} data-testid="profile-name" />
           </Form.Item>
         </Form>

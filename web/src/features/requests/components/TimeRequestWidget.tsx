@@ -4,7 +4,7 @@
  * on the full-screen expiry and lock pages.
  */
 import { useEffect, useState } from 'react';
-import { Button, Modal, Popconfirm, Typography } from 'antd';
+import { Button, Modal, Popconfirm, Tooltip, Typography } from 'antd';
 import { ClockCircleOutlined, HourglassOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import relativeTime from 'dayjs/plugin/relativeTime';
@@ -162,9 +162,14 @@ export function TimeRequestWidget({ layout, zIndex, onApproved }: TimeRequestWid
           {t('child.request.waitingShort')}
         </Button>
       ) : inCooldown ? (
-        <Button size="large" disabled title={cooldownHeadline}>
-          {cooldownText}
-        </Button>
+        // The page's own tooltip: a disabled button's title would show the toolkit's beside it.
+        <Tooltip title={cooldownHeadline}>
+          <span>
+            <Button size="large" disabled>
+              {cooldownText}
+            </Button>
+          </span>
+        </Tooltip>
       ) : (
         <Button size="large" icon={<ClockCircleOutlined />} onClick={() => openForm(null)}>
           {t('child.dashboard.askParent')}

@@ -16,6 +16,7 @@ import type { LocalProfile } from '@/lib/agentRecords';
 import { HCard } from '@/components/HCard';
 import { SettingRow } from '@/components/SettingRow';
 import type { SettingsForm } from '../settingsForm';
+import { untitled } from '@/lib/untitled';
 
 type SwitchField = 'pauseRequiresPin' | 'uninstallProtectionEnabled' | 'autoStart' | 'autoStartTimer' | 'hiddenMode' | 'autoUpdate';
 
@@ -41,10 +42,10 @@ export function BehaviourSettingsCard({ form, language, profiles, onEdit, onLang
         style={{ width: 140 }}
         value={language}
         onChange={onLanguage}
-        options={[
+        options={untitled([
           { value: 'tr', label: 'Türkçe' },
           { value: 'en', label: 'English' },
-        ]}
+        ])}
       />
     </SettingRow>,
     toggle('pauseRequiresPin', 'settings.security.pauseRequiresPin', 'settings.security.pauseRequiresPinDesc', <LockOutlined />),
@@ -57,11 +58,11 @@ export function BehaviourSettingsCard({ form, language, profiles, onEdit, onLang
           style={{ width: 180 }}
           value={form.autoLoginMode}
           onChange={(v: string) => onEdit({ autoLoginMode: v })}
-          options={[
+          options={untitled([
             { value: 'off', label: t('settings.display.autoLoginOff') },
             { value: 'last_active', label: t('settings.display.autoLoginLast') },
             { value: 'specific', label: t('settings.display.autoLoginSpecific') },
-          ]}
+          ])}
         />
       </SettingRow>
       {form.autoLoginMode === 'specific' && (
@@ -71,7 +72,7 @@ export function BehaviourSettingsCard({ form, language, profiles, onEdit, onLang
             value={form.autoLoginProfileId ?? undefined}
             placeholder={t('settings.display.autoLoginPlaceholder')}
             onChange={(v: string) => onEdit({ autoLoginProfileId: v })}
-            options={profiles.map((p) => ({ value: p.id, label: p.name }))}
+            options={untitled(profiles.map((p) => ({ value: p.id, label: p.name })))}
           />
         </SettingRow>
       )}
