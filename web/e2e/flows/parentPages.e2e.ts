@@ -146,11 +146,7 @@ describe("the parent's pages", () => {
       for (const [name, path, link, marker] of pages) {
         await openFromHeader(agent, link(t), path);
         await agent.byText(marker(t));
-        // A title attribute would show the toolkit's own black tooltip beside the page's.
-        const titled = await agent.driver.executeScript<string[]>(
-          `return [...document.querySelectorAll('[title]')].filter((e) => e.getAttribute('title') !== '').map((e) => e.outerHTML.slice(0, 120))`,
-        );
-        expect(titled, `${name} in ${lang}`).toEqual([]);
+        expect(await agent.titledElements(), `${name} in ${lang}`).toEqual([]);
         await agent.screenshot(`parent-${name}-${lang}`);
       }
       await openFromHeader(agent, t.parent.dashboard.dashboardBtn, '/parent');

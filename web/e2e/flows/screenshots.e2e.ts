@@ -2,7 +2,7 @@
  * Every page of the child's side in Turkish and English at the main window's size, written under
  * the build tree (HOLVANTA_E2E_OUT) to be looked at when a page changes; nothing is compared.
  */
-import { describe, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Agent } from '../support/agent';
 import { arrangeFamily, PARENT_PIN } from '../support/arrange';
 import { useSuite } from '../support/suite';
@@ -45,6 +45,7 @@ describe('screenshots of the pages', () => {
       await agent.screenshot(`onboarding-pairing-${lang}`);
       await visit(agent, '/pin-setup');
       await agent.byText(t.pin.setup.title);
+      expect(await agent.titledElements(), `onboarding and PIN set-up in ${lang}`).toEqual([]);
       await agent.screenshot(`pin-setup-${lang}`);
     }
   });
@@ -67,10 +68,12 @@ describe('screenshots of the pages', () => {
       await agent.screenshot(`child-home-${lang}`);
       await agent.click(t.child.dashboard.askParent);
       await agent.byText(t.child.request.howMuch);
+      expect(await agent.titledElements(), `the request form in ${lang}`).toEqual([]);
       await agent.screenshot(`child-request-form-${lang}`);
       await agent.click(t.common.cancel);
       await agent.click(t.child.messages.button);
       await agent.byText(t.child.messages.title);
+      expect(await agent.titledElements(), `the child's home and messages in ${lang}`).toEqual([]);
       await agent.screenshot(`child-messages-${lang}`);
       await visit(agent, '/pin-entry');
       await agent.byText(t.pin.entry.description);

@@ -320,6 +320,16 @@ export class Agent {
     );
   }
 
+  /**
+   * The elements of the page that carry a title attribute, which the window's toolkit shows as a
+   * black tooltip of its own beside the page's; a page should have none.
+   */
+  async titledElements(): Promise<string[]> {
+    return this.driver.executeScript<string[]>(
+      `return [...document.querySelectorAll('[title]')].filter((e) => e.getAttribute('title') !== '').map((e) => e.outerHTML.slice(0, 120))`,
+    );
+  }
+
   /** Writes a screenshot of the window to the output folder and answers its path. */
   async screenshot(name: string): Promise<string> {
     await this.settled();
