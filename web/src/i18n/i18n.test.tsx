@@ -38,6 +38,15 @@ describe('language trees', () => {
     }
   });
 
+  it('speak to the reader in Turkish as "sen" throughout, and call activity "Aktivite"', () => {
+    // The formal "siz": its possessive and verb endings, and its imperatives.
+    const formal = /(iniz|ınız|unuz|ünüz)\b|\b(girin|seçin|gidin|yapın|tıklayın|oluşturun|belirleyin|deneyin|bekleyin|yazın|edin)\b/iu;
+    for (const [key, text] of trLeaves) {
+      expect(formal.test(text), `${key}: ${text}`).toBe(false);
+      expect(/etkinlik/iu.test(text), `${key}: ${text}`).toBe(false);
+    }
+  });
+
   it('nest at most four names deep below the namespace', () => {
     for (const key of trLeaves.keys()) expect(key.split('.').length, key).toBeLessThanOrEqual(5);
   });

@@ -152,9 +152,11 @@ describe('PIN entry', () => {
 
 describe('PIN recovery', () => {
   it.each([
-    ['pet', 'tr', 'İlk evcil hayvanınızın adı neydi?'],
-    ['What city were you born in?', 'tr', 'Doğduğunuz şehir hangisi?'],
-    ['  Doğduğunuz şehir hangisi? ', 'en', 'What city were you born in?'],
+    ['pet', 'tr', 'İlk evcil hayvanının adı neydi?'],
+    ['What city were you born in?', 'tr', 'Doğduğun şehir hangisi?'],
+    ['  Doğduğun şehir hangisi? ', 'en', 'What city were you born in?'],
+    // As earlier versions worded it in Turkish.
+    ['Doğduğunuz şehir hangisi?', 'en', 'What city were you born in?'],
     ['Annemin kızlık soyadı?', 'en', 'Annemin kızlık soyadı?'],
     [null, 'tr', '...'],
   ])('the stored question %j reads %j in %s', (stored, lang, shown) => {
