@@ -12,6 +12,7 @@
 #include "sync/transport.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/log_targets.hpp"
 #include "util/runtime.hpp"
 
 namespace holvanta {
@@ -53,6 +54,9 @@ void instant_daily_state_push(const AppHandle& app) {
   auto r = push_daily_state_now(app);
   if (r)
     log::print("[InstantSync] Daily state pushed successfully");
+  else if (r.error().message == kDeviceNotRegisteredText)
+    // A device without a family has nothing to push to; each change of the budget would say so.
+    log::debug(log_target::kSupabaseSync, "[InstantSync] Daily state push failed: {}", r.error().message);
   else
     log::print("[InstantSync] Daily state push failed: {}", r.error().message);
 }

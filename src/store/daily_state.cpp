@@ -169,8 +169,9 @@ Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::strin
 Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id) {
   int weekday = counted_weekday(clock);
   HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, weekday));
-  log::print("[DB] Effective limit for profile {} (day={}): {}m ({})", profile_id, weekday, limit.minutes,
-             limit.from_schedule ? "Weekly" : "Daily fallback");
+  // Every read of the budget asks for it, several times a minute: kept at the level that is not printed.
+  log::debug(log_target::kStorageDatabase, "[DB] Effective limit for profile {} (day={}): {}m ({})", profile_id,
+             weekday, limit.minutes, limit.from_schedule ? "Weekly" : "Daily fallback");
   return limit.minutes;
 }
 

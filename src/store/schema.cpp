@@ -245,8 +245,9 @@ bool migrate(sql::Connection& conn, std::string_view what, F&& body) {
   return st.has_value();
 }
 
-// Step 8. Answers whether a profile was created.
-Result<bool> legacy_profile_migration(sql::Connection& conn) {
+// Step 8. Answers whether a profile was created. A new store (no table before this open) has
+// nothing to migrate: its first profile is made quietly.
+Result<bool> legacy_profile_migration(sql::Connection& conn, bool new_store) {
   HV_ASSIGN(auto count, count_profiles(conn));
   if (count != 0) return false;
 
@@ -263,7 +264,10 @@ Result<bool> legacy_profile_migration(sql::Connection& conn) {
         id));
     return {};
   });
-  if (committed) log::print("Migrated existing settings to new profile: {} ({})", name, id);
+  if (committed && new_store)
+    log::debug(log_target::kStorageDatabase, "[DB] New store: first profile {} ({})", name, id);
+  else if (committed)
+    log::print("Migrated existing settings to new profile: {} ({})", name, id);
   return committed;
 }
 
@@ -306,6 +310,12 @@ Result<bool> legacy_weekly_schedule_exists(sql::Connection& conn) {
       });
 }
 
+Result<bool> store_is_empty(sql::Connection& conn) {
+  HV_ASSIGN(auto found,
+            conn.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1", sql::first_int64));
+  return !found.has_value();
+}
+
 Result<bool> legacy_daily_state_exists(sql::Connection& conn) {
   HV_ASSIGN(auto found,
             conn.query_optional<int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'daily_state'",
@@ -314,6 +324,7 @@ Result<bool> legacy_daily_state_exists(sql::Connection& conn) {
 }
 
 Status run_schema_steps(sql::Connection& conn) {
+  HV_ASSIGN(const bool new_store, store_is_empty(conn));
   HV_CHECK(fatal(conn, kCreateProfiles));                                              // 1
   ignored(conn, "ALTER TABLE profiles ADD COLUMN updated_at TEXT");                    // 2
   HV_CHECK(fatal(conn, kCreateProfileSettings));                                       // 3
@@ -321,7 +332,7 @@ Status run_schema_steps(sql::Connection& conn) {
   HV_CHECK(fatal(conn, "INSERT OR IGNORE INTO settings (id) VALUES (1)"));             // 5
   for (auto sql : kSettingsAlters) ignored(conn, sql);                                 // 6
   for (auto sql : kProfileSettingsAlters) ignored(conn, sql);                          // 7
-  HV_ASSIGN(const bool migrated, legacy_profile_migration(conn));                      // 8
+  HV_ASSIGN(const bool migrated, legacy_profile_migration(conn, new_store));           // 8
   ignored(conn, "ALTER TABLE daily_state ADD COLUMN used_minutes INTEGER DEFAULT 0");  // 9
   ignored(conn, "ALTER TABLE daily_state ADD COLUMN profile_id TEXT");
   HV_CHECK(fatal(conn, kCreateDailyStateNew));                                            // 10

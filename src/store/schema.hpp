@@ -22,6 +22,8 @@ Result<int32_t> count_profiles(sql::Connection& conn);
 Result<std::optional<std::string>> load_legacy_child_name(sql::Connection& conn);
 Result<std::string> first_profile_id(sql::Connection& conn);
 Result<bool> legacy_weekly_schedule_exists(sql::Connection& conn);
+// Whether the store is new: it has no table yet.
+Result<bool> store_is_empty(sql::Connection& conn);
 
 // Whether the day table of older versions (`daily_state`) is still there; the erasures of a
 // profile's or the device's data clear it too.

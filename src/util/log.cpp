@@ -113,7 +113,7 @@ std::string capped_line(std::string_view text, size_t max) {
   return fmt::format("{} [… {} bytes cut]", text.substr(0, end), text.size() - end);
 }
 
-bool init(const std::filesystem::path& log_dir) {
+bool init(const std::filesystem::path& log_dir, size_t max_file_bytes) {
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
   if (ec) return false;
@@ -123,7 +123,7 @@ bool init(const std::filesystem::path& log_dir) {
   try {
     // max_files 0: a full file is truncated and written anew.
     for (const char* name : {"Holvanta.log", "holvanta.log"}) {
-      auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((log_dir / name).string(), kMaxFileBytes, 0);
+      auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((log_dir / name).string(), max_file_bytes, 0);
       sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
       fs::permissions(log_dir / name, fs::perms::owner_read | fs::perms::owner_write, ec);
       files.push_back(Target{std::move(sink), true});
@@ -138,10 +138,10 @@ bool init(const std::filesystem::path& log_dir) {
 }
 
 void write(Level level, std::string_view target, std::string_view message) noexcept {
-  if (level == Level::Debug) return;  // the program logs at level info
   try {
     const std::string cut = capped_line(message);
-    {
+    // The program prints from level info on; a debug line reaches only the hook (tests).
+    if (level != Level::Debug) {
       std::lock_guard lock(state().mu);
       const std::string line = format_line(level, target, cut);
       const spdlog::details::log_msg msg(spdlog::string_view_t(target.data(), target.size()), to_spd(level),

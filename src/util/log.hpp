@@ -32,9 +32,10 @@ enum class Level { Debug, Info, Warn, Error };
 inline constexpr size_t kMaxFileBytes = 5'000'000;
 inline constexpr size_t kMaxLineBytes = 4096;
 
-// Returns false (and keeps logging to standard output) when the directory cannot be used. A later
+// Returns false (and keeps logging to standard output) when the directory cannot be used. Each file
+// starts again empty once a line would take it past `max_file_bytes`. A later
 // call replaces the files of an earlier one.
-bool init(const std::filesystem::path& log_dir);
+bool init(const std::filesystem::path& log_dir, size_t max_file_bytes = kMaxFileBytes);
 
 void write(Level level, std::string_view target, std::string_view message) noexcept;
 void write_stdout(std::string_view line) noexcept;
@@ -43,7 +44,8 @@ void write_stderr(std::string_view line) noexcept;
 // `text` cut to at most `max` bytes at a character boundary, with " [… N bytes cut]" after it.
 std::string capped_line(std::string_view text, size_t max = kMaxLineBytes);
 
-// Every line written through write/print/eprint is also handed to the hook (tests only).
+// Every line written through write/print/eprint is also handed to the hook (tests only), debug lines
+// too, which nothing else prints.
 using Hook = std::function<void(Level, std::string_view target, std::string_view message)>;
 void set_hook(Hook hook);
 

@@ -73,7 +73,10 @@ TEST(InstantPush, GuardsAndTheNoProfileCase) {
   EXPECT_EQ(r.error().message, "Device not registered");
   testing::LogCapture printed;
   instant_daily_state_push(t.app);
-  EXPECT_TRUE(printed.has("[InstantSync] Daily state push failed: Device not registered"));
+  // Each change of the budget pushes: on a device without a family, at the level nothing prints.
+  EXPECT_EQ(printed.messages(log::Level::Debug),
+            std::vector<std::string>{"[InstantSync] Daily state push failed: Device not registered"});
+  EXPECT_TRUE(printed.messages([](const auto& l) { return l.level != log::Level::Debug; }).empty());
 
   t.pair_with(env.backend, "tok");
   EXPECT_TRUE(push_daily_state_now(t.app));  // no active and no stored profile: nothing to send

@@ -119,8 +119,9 @@ TEST_F(DailyStateTest, EffectiveLimitFollowsTheWeeklyScheduleOrFallsBackToTheDai
     auto limit = effective_daily_limit(db(), clock_, child_);
     ASSERT_TRUE(limit) << limit.error().message;
     EXPECT_EQ(*limit, c.want);
+    // Asked for several times a minute: written at the level nothing prints.
     ASSERT_EQ(out.lines().size(), 1u);
-    EXPECT_EQ(at(out.lines(), 0).target, "stdout");
+    EXPECT_EQ(at(out.lines(), 0).level, log::Level::Debug);
     EXPECT_EQ(at(out.lines(), 0).message, "[DB] Effective limit for profile " + child_ + " (day=1): " + c.line_end);
   }
 }

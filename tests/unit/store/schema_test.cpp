@@ -117,8 +117,10 @@ TEST(OpenDatabase, NewDirectoryGetsEveryTableIndexSingleRowAndTheChildProfile) {
       1);
   EXPECT_EQ(count(**db, "SELECT COUNT(*) FROM profile_weekly_schedule"), 0);
 
-  ASSERT_EQ(printed(out).size(), 1u);
-  EXPECT_EQ(at(printed(out), 0), "Migrated existing settings to new profile: Child (" + want.profile_id + ")");
+  // Nothing was there to migrate: the first profile is made without saying so.
+  EXPECT_TRUE(printed(out).empty());
+  EXPECT_EQ(out.messages(log::Level::Debug),
+            std::vector<std::string>{"[DB] New store: first profile Child (" + want.profile_id + ")"});
 }
 
 TEST(OpenDatabase, ColumnsCarryTheirTypesDefaultsAndKeys) {

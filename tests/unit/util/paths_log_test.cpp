@@ -155,4 +155,28 @@ TEST(Log, NoOneLineEmptiesALogFile) {
   std::filesystem::remove_all(dir);
 }
 
+// A full log file starts again empty, so the files never outgrow their size however long the agent
+// runs; a debug line reaches the hook alone, never a file.
+TEST(Log, AFullFileStartsAgainEmptyAndDebugLinesReachNoFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("holvanta-log-rotation-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  constexpr size_t kMax = 4096;
+  ASSERT_TRUE(log::init(dir, kMax));
+  holvanta::testing::LogCapture hooked;
+  log::debug("holvanta_lib::test", "[Test] said at debug level");
+  const std::string filler(100, 'x');
+  for (int i = 0; i < 60; ++i) log::info("holvanta_lib::test", "[Test] line {} {}", i, filler);
+  EXPECT_EQ(hooked.messages(log::Level::Debug), std::vector<std::string>{"[Test] said at debug level"});
+  for (const char* name : {"Holvanta.log", "holvanta.log"}) {
+    std::ifstream in(dir / name);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_LE(all.size(), kMax) << name;
+    EXPECT_NE(all.find("[Test] line 59 "), std::string::npos) << name;  // the newest line is kept
+    EXPECT_EQ(all.find("[Test] line 0 "), std::string::npos) << name;   // the oldest went with the restart
+    EXPECT_EQ(all.find("said at debug level"), std::string::npos) << name;
+  }
+  EXPECT_EQ(log::kMaxFileBytes, 5'000'000u);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
