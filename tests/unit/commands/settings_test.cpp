@@ -129,7 +129,7 @@ TEST_F(SettingsTest, WeeklyScheduleIsFilledInOnlyWhileInUse) {
   pair();
   const Json monday = {{"weeklySchedule", {{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}}};
   ASSERT_TRUE(update(monday).has_value());
-  EXPECT_EQ(load_weekly_schedule(db(), child_)->size(), 1u);
+  EXPECT_EQ(load_weekly_schedule(db(), child_).value().size(), 1u);
   EXPECT_EQ(transport_->sent("device_update_weekly_schedule").back().body["p_schedule"],
             (Json{{{"dayOfWeek", 1}, {"limitMinutes", 90}, {"enabled", true}}}));
 
@@ -283,7 +283,7 @@ TEST_F(SettingsTest, ResetDatabaseKeepsProfilesAndPairing) {
   EXPECT_FALSE(has_pin_hash(db()).value());
   EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM profiles"), 1);
-  EXPECT_TRUE(load_device_config(db())->paired());
+  EXPECT_TRUE(load_device_config(db()).value().paired());
   EXPECT_EQ(count("SELECT warning_minutes FROM settings"), 5);
 }
 

@@ -13,43 +13,66 @@ namespace {
 
 class SettingsTest : public holvanta::testing::StoreTest {};
 
+// The value a read answered; a read that answered an error fails the test (a default stands in).
+template <typename T>
+T held(const Result<T>& r) {
+  if (!r) {
+    ADD_FAILURE() << "the read failed: " << r.error().message;
+    return T{};
+  }
+  return *r;
+}
+
 TEST_F(SettingsTest, NewStoreReadsTheDefaults) {
   auto s = load_settings(db());
   ASSERT_TRUE(s) << s.error().message;
   EXPECT_EQ(*s, SettingsRow{});  // the record's defaults are the column defaults
   EXPECT_EQ(s->language, "tr");
   EXPECT_TRUE(s->uninstall_protection_enabled);
-  EXPECT_FALSE(*has_pin_hash(db()));
+  EXPECT_FALSE(held(has_pin_hash(db())));
 }
 
 TEST_F(SettingsTest, StoredValuesAreReadAsSpecifiedIncludingNullsAndOddFlags) {
+  // Each case reads a row (`row` checks it) or an error (`error` checks it), and says which.
   struct Case {
     const char* update;
-    std::function<void(const Result<SettingsRow>&)> check;
+    std::function<void(const SettingsRow&)> row;
+    std::function<void(const Error&)> error;
   } cases[] = {
-      {"UPDATE settings SET auto_update = NULL", [](auto& s) { EXPECT_FALSE(s->auto_update); }},
+      {"UPDATE settings SET auto_update = NULL", [](auto& s) { EXPECT_FALSE(s.auto_update); }, {}},
       {"UPDATE settings SET uninstall_protection_enabled = NULL",
-       [](auto& s) { EXPECT_TRUE(s->uninstall_protection_enabled); }},
-      {"UPDATE settings SET auto_login_mode = NULL", [](auto& s) { EXPECT_EQ(s->auto_login_mode, "last_active"); }},
+       [](auto& s) { EXPECT_TRUE(s.uninstall_protection_enabled); },
+       {}},
+      {"UPDATE settings SET auto_login_mode = NULL", [](auto& s) { EXPECT_EQ(s.auto_login_mode, "last_active"); }, {}},
       {"UPDATE settings SET pause_requires_pin = NULL, auto_start_timer = NULL",
-       [](auto& s) { EXPECT_FALSE(s->pause_requires_pin || s->auto_start_timer); }},
+       [](auto& s) { EXPECT_FALSE(s.pause_requires_pin || s.auto_start_timer); },
+       {}},
       {"UPDATE settings SET hidden_mode = 2, auto_start = -1, onboarding_completed = 1",
        [](auto& s) {
-         EXPECT_FALSE(s->hidden_mode);
-         EXPECT_FALSE(s->auto_start);
-         EXPECT_TRUE(s->onboarding_completed);
-       }},
+         EXPECT_FALSE(s.hidden_mode);
+         EXPECT_FALSE(s.auto_start);
+         EXPECT_TRUE(s.onboarding_completed);
+       },
+       {}},
       {"UPDATE settings SET language = NULL",
-       [](auto& s) { EXPECT_EQ(s.error().message, "Invalid column type Null at index: 4, name: language"); }},
-      {"UPDATE settings SET hidden_mode = NULL", [](auto& s) { EXPECT_EQ(s.error().kind, ErrorKind::InvalidType); }},
-      {"DELETE FROM settings", [](auto& s) { EXPECT_EQ(s.error().message, kNoRowsText); }},
+       {},
+       [](auto& e) { EXPECT_EQ(e.message, "Invalid column type Null at index: 4, name: language"); }},
+      {"UPDATE settings SET hidden_mode = NULL", {}, [](auto& e) { EXPECT_EQ(e.kind, ErrorKind::InvalidType); }},
+      {"DELETE FROM settings", {}, [](auto& e) { EXPECT_EQ(e.message, kNoRowsText); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.update);
     exec("DELETE FROM settings");
     exec("INSERT INTO settings (id) VALUES (1)");
     exec(c.update);
-    c.check(load_settings(db()));
+    auto read = load_settings(db());
+    if (c.row) {
+      ASSERT_TRUE(read) << read.error().message;
+      c.row(*read);
+    } else {
+      ASSERT_FALSE(read) << "read a row where an error was due";
+      c.error(read.error());
+    }
   }
 }
 
@@ -82,23 +105,25 @@ TEST_F(SettingsTest, SaveWritesTheDeviceSettingsButNeverThePinOrSecret) {
 
   row.device_name.reset();
   ASSERT_TRUE(save_settings(db(), row));
-  EXPECT_FALSE(load_settings(db())->device_name);
+  EXPECT_FALSE(held(load_settings(db())).device_name);
   EXPECT_FALSE(text("SELECT device_name FROM settings"));
 }
 
 TEST_F(SettingsTest, PinAndSecretWrites) {
   ASSERT_TRUE(save_pin_hash(db(), ""));
-  EXPECT_TRUE(*has_pin_hash(db()));  // an empty text counts as set
+  EXPECT_TRUE(held(has_pin_hash(db())));  // an empty text counts as set
   ASSERT_TRUE(save_pin_hash(db(), "h1"));
-  EXPECT_EQ(*load_pin_hash(db()), "h1");
+  EXPECT_EQ(held(load_pin_hash(db())), "h1");
   ASSERT_TRUE(save_secret_question(db(), "Q", "A"));
-  EXPECT_EQ(*load_secret_question(db()), "Q");
-  EXPECT_EQ(*load_secret_answer_hash(db()), "A");
-  EXPECT_EQ(*load_pin_hash(db()), "h1");
+  EXPECT_EQ(held(load_secret_question(db())), "Q");
+  EXPECT_EQ(held(load_secret_answer_hash(db())), "A");
+  EXPECT_EQ(held(load_pin_hash(db())), "h1");
   exec("UPDATE settings SET pin_hash = NULL");
-  EXPECT_FALSE(*has_pin_hash(db()));
+  EXPECT_FALSE(held(has_pin_hash(db())));
   exec("DELETE FROM settings");
-  EXPECT_EQ(has_pin_hash(db()).error().message, kNoRowsText);
+  auto gone = has_pin_hash(db());
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().message, kNoRowsText);
 }
 
 TEST_F(SettingsTest, HousekeepingValuesRoundTrip) {
@@ -107,12 +132,12 @@ TEST_F(SettingsTest, HousekeepingValuesRoundTrip) {
   ASSERT_TRUE(update_heartbeat(db(), "2025-03-10T12:00:00+03:00"));
   EXPECT_EQ(text("SELECT app_heartbeat_at FROM settings"), "2025-03-10T12:00:00+03:00");
 
-  EXPECT_FALSE(*load_last_installed_apps_push_at(db()));
+  EXPECT_FALSE(held(load_last_installed_apps_push_at(db())));
   ASSERT_TRUE(save_last_installed_apps_push_at(db(), "2025-03-10T09:00:00Z"));
-  EXPECT_EQ(*load_last_installed_apps_push_at(db()), "2025-03-10T09:00:00Z");
-  EXPECT_FALSE(*load_last_time_requests_cleanup_date(db()));
+  EXPECT_EQ(held(load_last_installed_apps_push_at(db())), "2025-03-10T09:00:00Z");
+  EXPECT_FALSE(held(load_last_time_requests_cleanup_date(db())));
   ASSERT_TRUE(save_last_time_requests_cleanup_date(db(), "2025-03-10"));
-  EXPECT_EQ(*load_last_time_requests_cleanup_date(db()), "2025-03-10");
+  EXPECT_EQ(held(load_last_time_requests_cleanup_date(db())), "2025-03-10");
 }
 
 TEST(AppState, StartsEmptyAndCopiesShareEveryValue) {
@@ -131,7 +156,7 @@ TEST(AppState, StartsEmptyAndCopiesShareEveryValue) {
   copy.quit_allowed->set(true);
   bool expected = false;
   EXPECT_TRUE(copy.sync_in_progress->compare_exchange_strong(expected, true));
-  EXPECT_EQ(*require_active_profile(state), "p1");
+  EXPECT_EQ(held(require_active_profile(state)), "p1");
   EXPECT_TRUE(state.quit_allowed->get());
   expected = false;
   EXPECT_FALSE(state.sync_in_progress->compare_exchange_strong(expected, true));  // already taken
