@@ -23,6 +23,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,10 +214,14 @@ int main(int argc, char** argv) {
 
   // A signed release whose program cannot start, installed by the agent itself: the restart finds
   // it ending unconfirmed and puts the previous version back. The archive is served once, so the
-  // restored agent's next try fails and it runs on.
+  // restored agent's next try fails and it runs on. On its way out the release writes down the
+  // threads of the program that started it, its parent, which waits for it by then.
   check(execute(db_file, "DELETE FROM profiles; DELETE FROM profile_settings; UPDATE settings SET auto_update = 1"),
         "automatic updates are switched on");
-  const std::string broken = ht::make_tar_gz({{"holvanta", "#!/bin/sh\nexit 3\n", ht::ArchiveEntry::Kind::File, 0755}});
+  const fs::path threads_beside = t.temp->root / "threads-beside-the-new-program";
+  const std::string broken = ht::make_tar_gz(
+      {{"holvanta", "#!/bin/sh\ncat /proc/$PPID/task/*/comm > '" + threads_beside.string() + "'\nexit 3\n",
+        ht::ArchiveEntry::Kind::File, 0755}});
   publish(broken, key.sign(broken, next), 1);
   agent = start_program(installed);
   check(exited_within(agent, kStartDeadline) == 0, "the agent installs the release and ends through the restart");
@@ -225,6 +230,20 @@ int main(int argc, char** argv) {
         "the installed program is running again");
   check(ht::read_file(installed) == old_program, "it is the previous version, put back");
   check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
+  {
+    // The restart stops the background work before it starts the new program, never leaving it to
+    // run beside it (the store would have two writers).
+    std::istringstream lines(text_of(threads_beside));
+    std::vector<std::string> left;
+    bool read = false;
+    for (std::string name; std::getline(lines, name);) {
+      read = true;
+      for (const char* service : {"sync-scheduler", "doorbell", "auto-update", "watchers", "site-visits"})
+        if (name == service) left.push_back(name);
+    }
+    check(read && left.empty(), "the previous program's background threads had ended before the new program started" +
+                                    (left.empty() ? std::string() : ": " + left.front() + " still ran"));
+  }
   check(eventually([&] {
           return contains(text_of(log_file), "the new version did not start; going back to the previous one");
         }),
