@@ -152,7 +152,22 @@ describe('parent dashboard', () => {
     await screen.findByText('Parent Dashboard');
   });
 
-  it('leaving the page discards unsaved edits; the card, the form and Save then follow the active profile', async () => {
+  it('leaving the page discards unsaved edits: the same profile, another page and back', async () => {
+    const { agent } = dashboardAgent(setUpDevice);
+    agent.on('get_current_foreground_app', null).on('get_pending_activity_count', 0).on('list_installed_apps', []);
+    agent.on('check_macos_accessibility_permission', { trusted: true });
+    renderApp('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    typeInto(limitInput(), '45');
+    fireEvent.click(screen.getByText(t('common.open')));
+    await expectPath('/parent/activity');
+    fireEvent.click(screen.getByLabelText('back'));
+    await expectPath('/parent');
+    await waitFor(() => expect(limitInput().value).toBe('120'));
+    expect(agent.callsOf('update_settings')).toEqual([]);
+  });
+
+  it('a profile that became active while the parent was away is the one the card, the form and Save follow', async () => {
     // Each profile has its own limit; the agent saves into whichever profile is active.
     const limits: Record<string, number> = { p1: 120, p2: 60 };
     let active: LocalProfile = ada;
