@@ -10,9 +10,10 @@
 //   back, the tray is built again on the main thread.
 // - `tray_menu_handler`: one menu choice, on the main thread. Ignored while overlay mode is on.
 //   "show" brings the main window forward (`show_main_window`); "parent" does the same and asks the
-//   page to open the parent's side in place (the PIN entry, or the dashboard in parent mode), loading
-//   "/pin-entry" when the page cannot; "quit" shows, restores and focuses "main" without touching the Dock, then
-//   emits "request-quit" with true when the window was hidden before. Failures are ignored.
+//   page to open the parent's side in place (the PIN entry, or the dashboard in parent mode),
+//   loading "/pin-entry" when the page cannot; "quit" shows, restores and focuses "main" without
+//   touching the Dock, then emits "request-quit" with true when the window was hidden before.
+//   Failures are ignored.
 #pragma once
 
 #include <string>
