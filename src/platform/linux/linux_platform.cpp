@@ -163,8 +163,9 @@ class LinuxPlatform final : public Platform {
     // What a client can claim (the window manager's selection, replacing the one that runs; a free
     // name on the bus) vouches only for a process that was there before the agent: a program the
     // child starts later and that claims them, then runs the blocked one, is not the session's.
+    // Start times count whole clock ticks: one that began in the agent's own tick is not older.
     const auto claimed = [&](int32_t pid) {
-      if (auto f = read_process(pid, false); f && f->start_time != 0 && f->start_time <= born_ticks_) {
+      if (auto f = read_process(pid, false); f && f->start_time != 0 && f->start_time < born_ticks_) {
         context.session_pids.insert(pid);
       }
     };

@@ -301,8 +301,8 @@ std::optional<bool> SessionServices::screensaver_active() {
       if (trusted_owners_.size() > 64) trusted_owners_.clear();
       const auto pid = bus_name_pid(ses, owner->c_str());
       const auto facts = pid ? read_process(*pid, false) : std::nullopt;
-      trusted = trusted_owners_.emplace(*owner, facts && facts->start_time != 0 && facts->start_time <= trusted_before_)
-                    .first;
+      trusted =
+          trusted_owners_.emplace(*owner, facts && facts->start_time != 0 && facts->start_time < trusted_before_).first;
     }
     if (!trusted->second) continue;
     GVariant* r = call(ses, owner->c_str(), saver.path, saver.iface, "GetActive", nullptr, "(b)");
