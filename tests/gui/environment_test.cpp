@@ -1,7 +1,8 @@
 // The whole program started by a child who chose its environment and broke its data folder, in one
 // start: the toolkit's inspector asked for (GTK_DEBUG=interactive), a library named as a toolkit
 // module (GTK_MODULES, GTK3_MODULES) and preloaded (LD_PRELOAD), a time zone whose date is not
-// the system's (TZ), and a file standing where the web view's data folder goes. The program runs,
+// the system's (TZ), the toolkit's inspector keys turned on in its settings, and a file standing
+// where the web view's data folder goes. The program runs,
 // its window comes up with the page's data kept in memory (and says so), neither it nor its
 // helpers hold those variables or map those libraries, no inspector window appears, and the day
 // the page's timer opens is the system zone's date.
@@ -122,11 +123,14 @@ int main(int argc, char** argv) {
   const std::string zone_date = date_at_offset(west ? -12 : 14);
   std::cout << "system date " << system_before << ", TZ=" << zone << " date " << zone_date << std::endl;
 
-  holvanta::testing::ScopedEnv chosen{{"GTK_DEBUG", "interactive"},
-                                      {"GTK_MODULES", module},
-                                      {"GTK3_MODULES", module},
-                                      {"LD_PRELOAD", preload},
-                                      {"TZ", zone}};
+  // The child's own settings turn on the toolkit's inspector keys (Control+Shift+I and D).
+  fs::create_directories(t.temp->root / "config/glib-2.0/settings");
+  std::ofstream(t.temp->root / "config/glib-2.0/settings/keyfile")
+      << "[org/gtk/settings/debug]\nenable-inspector-keybinding=true\ninspector-warning=false\n";
+
+  holvanta::testing::ScopedEnv chosen{{"GSETTINGS_BACKEND", "keyfile"}, {"GTK_DEBUG", "interactive"},
+                                      {"GTK_MODULES", module},          {"GTK3_MODULES", module},
+                                      {"LD_PRELOAD", preload},          {"TZ", zone}};
   const pid_t agent = start_program(t.program);
   chosen.restore();
 
@@ -171,6 +175,14 @@ int main(int argc, char** argv) {
   check(unmapped, "neither maps the preloaded library or the toolkit module");
   // The inspector opens with the toolkit, before the page runs: by now it would be on screen.
   check(!mapped_without_role("com.quarnivel.holvanta"), "no inspector window is on screen");
+  check(press_chord("main", {"Control_L", "Shift_L", "I"}) && press_chord("main", {"Control_L", "Shift_L", "D"}),
+        "the inspector's keys reach window main");
+  // The toolkit opens the inspector at once on its keys. A close request sent after them reaches
+  // the page, which hides the window: once it is hidden the keys have been handled.
+  check(send_close_request("main") &&
+            t.display->wait_until([&] { return t.display->mapped("main") == false; }, kStepDeadline),
+        "a close request after the keys hides window main");
+  check(!mapped_without_role("com.quarnivel.holvanta"), "the inspector's keys open no inspector window");
 
   kill(agent, SIGTERM);
   check(wait_exit(agent, kStepDeadline).has_value(), "the program ends when asked");

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 #include <poll.h>
 
@@ -115,6 +116,19 @@ bool destroy_window(const std::string& role) {
 
 bool unmap_window(const std::string& role) {
   return act_on(role, [](Display* d, Window w) { XUnmapWindow(d, w); });
+}
+
+bool press_chord(const std::string& role, const std::vector<std::string>& keys) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  return act_on(role, [&](Display* d, Window w) {
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) return;
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    std::vector<KeyCode> codes;
+    for (const auto& k : keys) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k.c_str())));
+    for (KeyCode c : codes) XTestFakeKeyEvent(d, c, True, CurrentTime);
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(d, *c, False, CurrentTime);
+  });
 }
 
 bool kill_client_of(const std::string& role) {

@@ -28,6 +28,9 @@ bool send_iconify_request(const std::string& role);
 // or close its creator's connection (xkill). False when no window has this role.
 bool destroy_window(const std::string& role);
 bool unmap_window(const std::string& role);
+// Gives the window with this role the keyboard and presses the keys (X keysym names) together, as a
+// child at the keyboard would; false when there is no such window.
+bool press_chord(const std::string& role, const std::vector<std::string>& keys);
 bool kill_client_of(const std::string& role);
 
 // Whether a window manager has taken charge of $DISPLAY (it names itself on the root window).

@@ -27,6 +27,13 @@ void on_destroy(GtkWidget*, gpointer data) {
   w->shell->window_destroyed(w);
 }
 
+// The toolkit's inspector keys (Control+Shift+I or D) work whenever the user's own settings turn
+// them on, and the inspector reaches the web view's settings: the key signal stops here.
+gboolean refuse_inspector(GtkWindow* win, gboolean, gpointer) {
+  g_signal_stop_emission_by_name(win, "enable-debugging");
+  return TRUE;
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure* ev, gpointer data) {
   auto* w = static_cast<GtkShellWindow*>(data);
   w->shell->window_configured(w, ev->x, ev->y, ev->width, ev->height);
@@ -171,6 +178,7 @@ Status GtkShell::create_window(const WindowSpec& spec) {
   if (spec.fullscreen) gtk_window_fullscreen(win);
   if (spec.all_workspaces) gtk_window_stick(win);
 
+  g_signal_connect(win, "enable-debugging", G_CALLBACK(refuse_inspector), nullptr);
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w);
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w);
   g_signal_connect(win, "destroy-event", G_CALLBACK(on_destroy_event), w);
