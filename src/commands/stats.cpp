@@ -43,7 +43,9 @@ Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::strin
   if (!client) return fail("not_registered");
   auto reply = get_child_usage_in_cloud(*client, profile, start_date, end_date);
   if (!reply) return fail(reply.error().display());
-  return usage_days_from_reply(*reply);
+  auto days = usage_days_from_reply(*reply);
+  if (!days) return fail(client->redact(days.error().message));  // a refusal may quote what was sent
+  return days;
 }
 
 }  // namespace holvanta

@@ -93,6 +93,10 @@ TEST_F(StatsTest, UsageHistoryAsksTheBackendOnlyWhenPaired) {
       (nlohmann::json{
           {"p_device_token", "token-1"}, {"p_child_id", child_}, {"p_from", "2025-03-01"}, {"p_to", "2025-03-07"}}));
 
+  transport_->reply("device_get_child_usage",
+                    HttpResponse{200, R"({"success":false,"error":"no child for token-1"})", {}});
+  EXPECT_EQ(get_usage_history(app_, *state_, "2025-03-01", "2025-03-07").error().message, "no child for [redacted]");
+
   transport_->reply("device_get_child_usage", HttpResponse{503, "busy", {}});
   EXPECT_EQ(get_usage_history(app_, *state_, "2025-03-01", "2025-03-07").error().message, "API error: busy");
 }
