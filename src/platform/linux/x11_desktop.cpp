@@ -154,7 +154,7 @@ struct X11Desktop::Conn {
     auto r = get<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(c, 1, &spec));
     if (!r) return std::nullopt;
     for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-      // The answer carries no value: the client's id is the spec's own.
+      // The answer carries no value: the client id is the one the query named.
       if (it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_CLIENT_XID) return it.data->spec.client;
     }
     return std::nullopt;

@@ -122,43 +122,60 @@ struct X11Stacking::Impl {
     return info && info->state == XCB_SCREENSAVER_STATE_ON;
   }
 
-  std::vector<uint32_t> keep_above_now(xcb_window_t window, const std::vector<xcb_window_t>& own,
-                                       const std::function<bool(xcb_window_t)>& toolkit_window) {
-    std::vector<uint32_t> managed;
+  // The windows stacked above `window`'s frame, bottom to top, with their attributes and geometry
+  // asked for in one round; every reply must be taken, so none is left queued on the connection.
+  struct Overhead {
+    xcb_window_t id;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+  };
+  struct StackAbove {
+    xcb_window_t top;
+    cairo_rectangle_int_t own;
+    std::vector<Overhead> windows;
+  };
+  std::optional<StackAbove> above_of(xcb_window_t window, const std::function<bool(xcb_window_t)>& skip) {
     auto top = top_level(window);
-    if (!top) return managed;
-    std::vector<xcb_window_t> own_tops;
-    for (xcb_window_t id : own)
-      if (auto t = top_level(id)) own_tops.push_back(*t);
+    if (!top) return std::nullopt;
     auto tree_cookie = xcb_query_tree(conn, root);
     auto where_cookie = xcb_translate_coordinates(conn, window, root, 0, 0);
     auto size_cookie = xcb_get_geometry(conn, window);
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, tree_cookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> where(xcb_translate_coordinates_reply(conn, where_cookie, nullptr));
     Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(conn, size_cookie, nullptr));
-    if (!tree || !where || !size) return managed;
+    if (!tree || !where || !size) return std::nullopt;
+
+    // Children come bottom to top: the ones after our frame are above it.
     const xcb_window_t* children = xcb_query_tree_children(tree.p);
     const int count = xcb_query_tree_children_length(tree.p);
     int ours = -1;
     for (int i = 0; i < count; ++i)
       if (children[i] == *top) ours = i;
-    if (ours < 0) return managed;
+    if (ours < 0) return std::nullopt;
 
-    struct Overhead {
-      xcb_window_t id;
-      xcb_get_window_attributes_cookie_t attributes;
-      xcb_get_geometry_cookie_t geometry;
-    };
-    std::vector<Overhead> above;
+    StackAbove above{*top, {where->dst_x, where->dst_y, size->width, size->height}, {}};
+    above.windows.reserve(static_cast<size_t>(count - ours - 1));
     for (int i = ours + 1; i < count; ++i) {
       const xcb_window_t id = children[i];
-      if (std::find(own_tops.begin(), own_tops.end(), id) != own_tops.end() || toolkit_window(id)) continue;
-      above.push_back({id, xcb_get_window_attributes(conn, id), xcb_get_geometry(conn, id)});
+      if (skip && skip(id)) continue;
+      above.windows.push_back({id, xcb_get_window_attributes(conn, id), xcb_get_geometry(conn, id)});
     }
-    cairo_rectangle_int_t own_rect{where->dst_x, where->dst_y, size->width, size->height};
+    return above;
+  }
+
+  std::vector<uint32_t> keep_above_now(xcb_window_t window, const std::vector<xcb_window_t>& own,
+                                       const std::function<bool(xcb_window_t)>& toolkit_window) {
+    std::vector<uint32_t> managed;
+    std::vector<xcb_window_t> own_tops;
+    for (xcb_window_t id : own)
+      if (auto t = top_level(id)) own_tops.push_back(*t);
+    auto above = above_of(window, [&](xcb_window_t id) {
+      return std::find(own_tops.begin(), own_tops.end(), id) != own_tops.end() || toolkit_window(id);
+    });
+    if (!above) return managed;
     std::optional<bool> saver_on;
     bool restacked = false;
-    for (const Overhead& a : above) {
+    for (const Overhead& a : above->windows) {
       Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(conn, a.attributes, nullptr));
       Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn, a.geometry, nullptr));
       if (!attributes || !geometry) continue;
@@ -166,7 +183,7 @@ struct X11Stacking::Impl {
         continue;
       const int border = 2 * geometry->border_width;
       cairo_rectangle_int_t r{geometry->x, geometry->y, geometry->width + border, geometry->height + border};
-      cairo_region_t* overlap = cairo_region_create_rectangle(&own_rect);
+      cairo_region_t* overlap = cairo_region_create_rectangle(&above->own);
       cairo_region_intersect_rectangle(overlap, &r);
       const bool over = !cairo_region_is_empty(overlap);
       cairo_region_destroy(overlap);
@@ -177,7 +194,7 @@ struct X11Stacking::Impl {
       }
       if (!saver_on) saver_on = screen_saver_on();
       if (*saver_on) continue;
-      const uint32_t values[] = {*top, XCB_STACK_MODE_BELOW};
+      const uint32_t values[] = {above->top, XCB_STACK_MODE_BELOW};
       xcb_configure_window(conn, a.id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
       restacked = true;
     }
@@ -186,39 +203,12 @@ struct X11Stacking::Impl {
   }
 
   bool covered_now(xcb_window_t window) {
-    auto top = top_level(window);
-    if (!top) return false;
-    auto tree_cookie = xcb_query_tree(conn, root);
-    auto where_cookie = xcb_translate_coordinates(conn, window, root, 0, 0);
-    auto size_cookie = xcb_get_geometry(conn, window);
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, tree_cookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> where(xcb_translate_coordinates_reply(conn, where_cookie, nullptr));
-    Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(conn, size_cookie, nullptr));
-    if (!tree || !where || !size) return false;
-
-    // Children come bottom to top: the ones after our frame are above it.
-    const xcb_window_t* children = xcb_query_tree_children(tree.p);
-    const int count = xcb_query_tree_children_length(tree.p);
-    int ours = -1;
-    for (int i = 0; i < count; ++i)
-      if (children[i] == *top) ours = i;
-    if (ours < 0) return false;
-
-    struct Overhead {
-      xcb_get_window_attributes_cookie_t attributes;
-      xcb_get_geometry_cookie_t geometry;
-    };
-    std::vector<Overhead> above;
-    above.reserve(static_cast<size_t>(count - ours - 1));
-    for (int i = ours + 1; i < count; ++i)
-      above.push_back({xcb_get_window_attributes(conn, children[i]), xcb_get_geometry(conn, children[i])});
-
+    auto above = above_of(window, nullptr);
+    if (!above) return false;
     cairo_rectangle_int_t screen{0, 0, screen_width, screen_height};
-    cairo_rectangle_int_t own{where->dst_x, where->dst_y, size->width, size->height};
-    cairo_region_t* left = cairo_region_create_rectangle(&own);
+    cairo_region_t* left = cairo_region_create_rectangle(&above->own);
     cairo_region_intersect_rectangle(left, &screen);
-    for (const Overhead& a : above) {
-      // Every reply is taken, so none is left queued on the connection.
+    for (const Overhead& a : above->windows) {
       Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(conn, a.attributes, nullptr));
       Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn, a.geometry, nullptr));
       if (!attributes || !geometry) continue;  // gone meanwhile
