@@ -5,6 +5,7 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
+import { paths } from '@/config/paths';
 import { applyLanguage } from '@/i18n';
 import { recordFunnelEvent } from '@/features/usage/api/funnel';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
@@ -73,7 +74,7 @@ function RootRedirect() {
   const onboardingCompleted = useSettingsStore((s) => s.settings.onboardingCompleted);
   const isPinSet = useAuthStore((s) => s.isPinSet);
   const hasProfile = useAuthStore((s) => s.activeProfile !== null);
-  const target = !onboardingCompleted ? '/onboarding' : !isPinSet ? '/pin-setup' : !hasProfile ? '/profiles' : '/child';
+  const target = !onboardingCompleted ? paths.onboarding : !isPinSet ? paths.pinSetup : !hasProfile ? paths.profiles : paths.child;
   return <Navigate to={target} replace />;
 }
 
@@ -141,9 +142,9 @@ export function AppRoot() {
   return (
     <ErrorScreen>
       <Routes>
-        <Route path="/" element={<RootRedirect />} />
+        <Route path={paths.root} element={<RootRedirect />} />
         {/* The page window "main" opens: a first start must reach the same decision as "/". */}
-        <Route path="/index.html" element={<RootRedirect />} />
+        <Route path={paths.startPage} element={<RootRedirect />} />
         {appRouteElements()}
       </Routes>
     </ErrorScreen>

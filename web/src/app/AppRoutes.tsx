@@ -5,6 +5,7 @@
  */
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 import { Navigate, Outlet, Route } from 'react-router';
+import { PARENT_PATHS, paths, type AppPath, type ParentPath } from '@/config/paths';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useCloudStore } from '@/features/cloud/stores/cloudStore';
 import { useMessagePolling } from '@/features/messages/hooks/useMessagePolling';
@@ -55,43 +56,32 @@ export function AppRoutes() {
 
 function RequireProfile({ children }: { children: ReactNode }) {
   const hasProfile = useAuthStore((s) => s.activeProfile !== null);
-  return hasProfile ? children : <Navigate to="/profiles" replace />;
+  return hasProfile ? children : <Navigate to={paths.profiles} replace />;
 }
 
 function RequireParentMode({ children }: { children: ReactNode }) {
   const parentMode = useAuthStore((s) => s.isParentMode);
-  return parentMode ? children : <Navigate to="/pin-entry" replace />;
+  return parentMode ? children : <Navigate to={paths.pinEntry} replace />;
 }
 
-export const PARENT_PATHS = [
-  '/parent',
-  '/parent/settings',
-  '/parent/statistics',
-  '/parent/cloud',
-  '/parent/activity',
-  '/parent/feedback',
-] as const;
-
-type ParentPath = (typeof PARENT_PATHS)[number];
-
 const PARENT_PAGES: Record<ParentPath, ComponentType> = {
-  '/parent/feedback': FeedbackPage,
-  '/parent/cloud': CloudPage,
-  '/parent/activity': ActivityPage,
-  '/parent/statistics': StatisticsPage,
-  '/parent': ParentDashboardPage,
-  '/parent/settings': ParentSettingsPage,
+  [paths.parent.feedback]: FeedbackPage,
+  [paths.parent.cloud]: CloudPage,
+  [paths.parent.activity]: ActivityPage,
+  [paths.parent.statistics]: StatisticsPage,
+  [paths.parent.dashboard]: ParentDashboardPage,
+  [paths.parent.settings]: ParentSettingsPage,
 };
 
 /** The pages open without a guard. */
-const OPEN_PAGES: Array<[string, ComponentType]> = [
-  ['/onboarding', OnboardingPage],
-  ['/pin-setup', PinSetupPage],
-  ['/profiles', ProfilesPage],
-  ['/time-expired', TimeExpiredPage],
-  ['/locked', LockedPage],
-  ['/pin-entry', PinEntryPage],
-  ['/pin-recovery', PinRecoveryPage],
+const OPEN_PAGES: Array<[AppPath, ComponentType]> = [
+  [paths.onboarding, OnboardingPage],
+  [paths.pinSetup, PinSetupPage],
+  [paths.profiles, ProfilesPage],
+  [paths.timeExpired, TimeExpiredPage],
+  [paths.locked, LockedPage],
+  [paths.pinEntry, PinEntryPage],
+  [paths.pinRecovery, PinRecoveryPage],
 ];
 
 /** The route table below the shell. */
@@ -102,7 +92,7 @@ export function appRouteElements() {
         <Route key={path} path={path} element={<Page />} />
       ))}
       <Route
-        path="/child"
+        path={paths.child}
         element={
           <RequireProfile>
             <AppLayout mode="child">
@@ -130,7 +120,7 @@ export function appRouteElements() {
           />
         );
       })}
-      <Route path="*" element={<Navigate to="/child" replace />} />
+      <Route path="*" element={<Navigate to={paths.child} replace />} />
     </Route>
   );
 }

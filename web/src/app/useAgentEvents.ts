@@ -3,6 +3,7 @@
  * the routes go away. Handlers read the stores at delivery time, never a stale copy.
  */
 import { useEffect } from 'react';
+import { paths } from '@/config/paths';
 import { listen } from '@/lib/bridge';
 import { setManualStop } from '@/lib/browserStorage';
 import { pageLoad } from '@/lib/pageLoad';
@@ -84,7 +85,7 @@ export function useAgentEvents(): void {
     on('device-unpaired', () => {
       toast.warning(DEVICE_UNPAIRED_TEXT);
       settingsApi.resetDatabase().then(
-        () => pageLoad.to('/'),
+        () => pageLoad.to(paths.root),
         (error: unknown) => console.error('Failed to reset the store after unpairing:', error),
       );
     });

@@ -4,6 +4,7 @@
  */
 import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { listen } from '@/lib/bridge';
 import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
@@ -38,16 +39,16 @@ export function useForcedScreens(): void {
   const expired = useTimerStore((s) => isDayExpired(s.isExpired, s.dailyState, todayLimit(s.todayLimitMinutes, dailyLimit)));
 
   useEffect(() => {
-    if (locked && hasProfile && !parentMode && pathname !== '/locked') {
-      navigate('/locked', { replace: true });
+    if (locked && hasProfile && !parentMode && pathname !== paths.locked) {
+      navigate(paths.locked, { replace: true });
       windowApi.showWindow().catch(() => undefined);
     }
   }, [locked, hasProfile, parentMode, pathname, navigate]);
 
   useEffect(() => {
-    if (expired && !locked && hasProfile && !parentMode && pathname !== '/time-expired') {
+    if (expired && !locked && hasProfile && !parentMode && pathname !== paths.timeExpired) {
       console.info('[ExpiredGuard] navigating to /time-expired');
-      navigate('/time-expired', { replace: true });
+      navigate(paths.timeExpired, { replace: true });
       windowApi.showWindow().catch((error: unknown) => console.error('Failed to show window for time-expired overlay:', error));
     }
   }, [expired, locked, hasProfile, parentMode, pathname, navigate]);

@@ -7,6 +7,7 @@
  */
 import { useEffect, useRef } from 'react';
 import { useLocation, useNavigate } from 'react-router';
+import { isParentPath, paths } from '@/config/paths';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 
 declare global {
@@ -24,8 +25,8 @@ export function useTrayParentPanel(): void {
   }, [pathname]);
   useEffect(() => {
     window.__holvantaOpenParentPanel = () => {
-      if (!useAuthStore.getState().isParentMode) navigate('/pin-entry');
-      else if (!path.current.startsWith('/parent')) navigate('/parent');
+      if (!useAuthStore.getState().isParentMode) navigate(paths.pinEntry);
+      else if (!isParentPath(path.current)) navigate(paths.parent.dashboard);
     };
     return () => {
       delete window.__holvantaOpenParentPanel;

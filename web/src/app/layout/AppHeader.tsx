@@ -9,6 +9,7 @@ import {
   UserOutlined,
 } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
@@ -36,11 +37,11 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
   };
 
   const parentLinks = [
-    { to: '/parent', icon: <DashboardOutlined />, tip: t('parent.dashboard.dashboardBtn') },
-    { to: '/parent/activity', icon: <AppstoreOutlined />, tip: t('parent.activity.title') },
-    { to: '/parent/statistics', icon: <BarChartOutlined />, tip: t('statistics.title') },
-    { to: '/parent/settings', icon: <SettingOutlined />, tip: t('settings.title') },
-    { to: '/parent/feedback', icon: <MessageOutlined />, tip: t('feedback.title') },
+    { to: paths.parent.dashboard, icon: <DashboardOutlined />, tip: t('parent.dashboard.dashboardBtn') },
+    { to: paths.parent.activity, icon: <AppstoreOutlined />, tip: t('parent.activity.title') },
+    { to: paths.parent.statistics, icon: <BarChartOutlined />, tip: t('statistics.title') },
+    { to: paths.parent.settings, icon: <SettingOutlined />, tip: t('settings.title') },
+    { to: paths.parent.feedback, icon: <MessageOutlined />, tip: t('feedback.title') },
   ];
 
   return (
@@ -91,7 +92,7 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
           <Dropdown
             menu={{
               items: [{ key: 'parent', label: t('child.dashboard.parentPanel') }],
-              onClick: () => navigate('/pin-entry'),
+              onClick: () => navigate(paths.pinEntry),
             }}
           >
             <Button type="text">
@@ -111,7 +112,7 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
             <Button
               type="primary"
               // The child's page ends parent mode once it is shown (AppLayout).
-              onClick={() => navigate('/child', { replace: true })}
+              onClick={() => navigate(paths.child, { replace: true })}
             >
               {t('parent.dashboard.childMode')}
             </Button>

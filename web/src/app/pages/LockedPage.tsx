@@ -7,6 +7,7 @@ import { Button, Modal, Typography } from 'antd';
 import { LockOutlined } from '@ant-design/icons';
 import dayjs from 'dayjs';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
 import { screenLockApi } from '@/features/screenLock/api/screenLockApi';
@@ -37,7 +38,7 @@ export function LockedPage() {
   }, [isRunning]);
 
   useEffect(() => {
-    if (!locked) navigate('/child', { replace: true });
+    if (!locked) navigate(paths.child, { replace: true });
   }, [locked, navigate]);
 
   const openPin = () => {

@@ -6,6 +6,7 @@
 import { useState } from 'react';
 import { Button, Typography } from 'antd';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
@@ -39,7 +40,7 @@ export function OnboardingPage() {
     }
     try {
       await useSettingsStore.getState().updateSettings({ childName: name });
-      navigate('/pin-setup');
+      navigate(paths.pinSetup);
     } catch (error) {
       console.error('Failed to save child name', error);
       toast.error(t('errors.saveError'));
@@ -64,7 +65,7 @@ export function OnboardingPage() {
       if (!(await adoptPairedProfile(result.profileId))) toast.warning(t('cloud.pairing.noProfileError'));
       await useSettingsStore.getState().updateSettings({ onboardingCompleted: true });
       await useAuthStore.getState().checkPinStatus();
-      navigate('/');
+      navigate(paths.root);
     } catch (error) {
       console.error('Pairing failed:', error);
       setPairError(t('cloud.pairing.error'));

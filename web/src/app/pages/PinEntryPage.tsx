@@ -3,6 +3,7 @@ import { useRef, useState } from 'react';
 import { Button, Typography } from 'antd';
 import { ArrowLeftOutlined, LockOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { agentErrorText } from '@/lib/agentErrors';
@@ -34,7 +35,7 @@ export function PinEntryPage() {
       if (await useAuthStore.getState().verifyPin(digits)) {
         useAuthStore.getState().enterParentMode();
         toast.success(t('common.success'));
-        navigate('/parent');
+        navigate(paths.parent.dashboard);
         return;
       }
       setError(t('pin.entry.incorrect'));
@@ -57,7 +58,7 @@ export function PinEntryPage() {
   return (
     <div className="page-backdrop">
       <div className="page-column">
-        <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate('/child')} style={{ marginBottom: 12 }}>
+        <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate(paths.child)} style={{ marginBottom: 12 }}>
           {t('common.back')}
         </Button>
         <HCard look="glass">
@@ -69,7 +70,7 @@ export function PinEntryPage() {
             <Typography.Paragraph type="secondary">{t('pin.entry.description')}</Typography.Paragraph>
             <PinInput value={pin} onChange={change} error={error !== null} disabled={busy} label={t('pin.entry.title')} />
             {wrongTries >= TRIES_BEFORE_RECOVERY_HINT && (
-              <Button type="link" onClick={() => navigate('/pin-recovery')} data-testid="forgot-pin-hint">
+              <Button type="link" onClick={() => navigate(paths.pinRecovery)} data-testid="forgot-pin-hint">
                 {t('pin.entry.forgotPin')}
               </Button>
             )}
@@ -80,7 +81,7 @@ export function PinEntryPage() {
             <Button type="primary" size="large" block loading={busy} disabled={pin.length !== PIN_LENGTH} style={{ marginTop: 16 }} onClick={() => void submit(pin)}>
               {t('common.confirm')}
             </Button>
-            <Button type="link" onClick={() => navigate('/pin-recovery')} style={{ marginTop: 8 }}>
+            <Button type="link" onClick={() => navigate(paths.pinRecovery)} style={{ marginTop: 8 }}>
               {t('pin.entry.forgotPin')}
             </Button>
           </div>

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { Button, Input, Typography } from 'antd';
 import { ArrowLeftOutlined, KeyOutlined, LockOutlined, SafetyOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { agentErrorText } from '@/lib/agentErrors';
@@ -45,7 +46,7 @@ export function PinRecoveryPage() {
   const navigate = useNavigate();
   const question = useAuthStore((s) => s.secretQuestion);
   // Reached from the parent's settings (Change PIN), Back returns there, still in parent mode.
-  const backTo = useAuthStore((s) => s.isParentMode) ? '/parent/settings' : '/pin-entry';
+  const backTo = useAuthStore((s) => s.isParentMode) ? paths.parent.settings : paths.pinEntry;
   const [questionLoaded, setQuestionLoaded] = useState(false);
   const [step, setStep] = useState(0);
   const [answer, setAnswer] = useState('');
@@ -89,7 +90,7 @@ export function PinRecoveryPage() {
     try {
       await useAuthStore.getState().resetPin(newPin);
       toast.success(t('pin.recovery.resetSuccess'));
-      navigate('/pin-entry');
+      navigate(paths.pinEntry);
     } catch (failure) {
       setError(agentErrorText(failure));
     } finally {

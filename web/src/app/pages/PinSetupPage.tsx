@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { Button, Input, Select, Typography } from 'antd';
 import { LockOutlined, SafetyOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { agentErrorText } from '@/lib/agentErrors';
@@ -76,7 +77,7 @@ export function PinSetupPage() {
       }
       await useSettingsStore.getState().updateSettings({ autoLoginMode: 'last_active' });
       toast.success(t('common.success'));
-      navigate('/child');
+      navigate(paths.child);
     } catch (failure) {
       setError(agentErrorText(failure));
     } finally {

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { Avatar, Button, Form, Input, Modal, Spin, Typography } from 'antd';
 import { PlusOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { PinInput } from '@/features/pin/components/PinInput';
@@ -36,7 +37,7 @@ export function ProfilesPage() {
   }, []);
 
   useEffect(() => {
-    if (hasActive) navigate('/child', { replace: true });
+    if (hasActive) navigate(paths.child, { replace: true });
   }, [hasActive, navigate]);
 
   const openPin = () => {
@@ -83,7 +84,7 @@ export function ProfilesPage() {
             <Spin size="large" />
           </div>
         )}
-        {!firstLoad && profiles.length === 0 && <NoProfilesCard onParent={() => navigate('/pin-entry')} />}
+        {!firstLoad && profiles.length === 0 && <NoProfilesCard onParent={() => navigate(paths.pinEntry)} />}
         {profiles.length > 0 && (
           <div className="page-center">
             <Typography.Title level={2}>{t('profile.whoIsWatching')}</Typography.Title>
@@ -99,7 +100,7 @@ export function ProfilesPage() {
                 <span className="profile-name">{t('profile.addProfile')}</span>
               </button>
             </div>
-            <Button type="link" onClick={() => navigate('/pin-entry')} style={{ marginTop: 32 }}>
+            <Button type="link" onClick={() => navigate(paths.pinEntry)} style={{ marginTop: 32 }}>
               {t('common.parentMode')}
             </Button>
           </div>

@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 import { Button } from 'antd';
 import { ClockCircleOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { TickText } from '@/components/TickText';
 import { toast } from '@/lib/toast';
@@ -80,7 +81,7 @@ export function TimeExpiredPage() {
     const allowed = allowedMinutes(dailyState, todayLimit(limitRead, settings.dailyLimitMinutes));
     if (usedTotalMinutes(dailyState) < allowed && (dailyState.remainingMinutes ?? 0) > 0) {
       void useTimerStore.getState().resumeIfExpiredWhileRunning();
-      navigate('/child');
+      navigate(paths.child);
     }
   }, [dailyState, isExpired, limitRead, settings.dailyLimitMinutes, navigate]);
 
@@ -110,7 +111,7 @@ export function TimeExpiredPage() {
     }
     setPinOpen(false);
     toast.success(t('common.success'));
-    navigate('/parent');
+    navigate(paths.parent.dashboard);
   });
 
   const openPin = () => {

@@ -7,6 +7,7 @@
 import { useEffect } from 'react';
 import { Badge, Button, Typography } from 'antd';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
@@ -88,7 +89,7 @@ export function ParentDashboardPage() {
       <ProfilesCard selectedProfileId={selectedProfileId} onSelect={(id) => void selectProfile(id)} />
       <RequestsCard requests={requests.pending} onAnswer={(request, approved) => void requests.answer(request, approved)} />
       <TodayCard budget={budget} day={dailyState} duration={duration} />
-      <ActivityLinkCard onOpen={() => navigate('/parent/activity')} />
+      <ActivityLinkCard onOpen={() => navigate(paths.parent.activity)} />
       <ManualTimeCard minutes={manual.minutes} onChange={manual.setMinutes} onApply={() => void manual.apply()} />
       {form && selectingId === null && (selectedProfileId !== null || profiles.length === 0) && (
         <>
@@ -103,7 +104,7 @@ export function ParentDashboardPage() {
           />
         </>
       )}
-      <CloudSummaryCard onOpen={() => navigate('/parent/cloud')} />
+      <CloudSummaryCard onOpen={() => navigate(paths.parent.cloud)} />
       {saveButton(true)}
     </div>
   );

@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 import { Button, Switch, Typography } from 'antd';
 import { CloudDownloadOutlined, KeyOutlined, MailOutlined, SafetyOutlined, SyncOutlined, TagOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
+import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
 import { toast } from '@/lib/toast';
 import { CONTACT_EMAIL } from '@/config/backend';
@@ -97,7 +98,7 @@ export function ParentSettingsPage() {
       <AccountCard />
       <HCard title={t('settings.security.title')}>
         <SettingRow icon={<KeyOutlined />} title={t('settings.security.changePin')}>
-          <Button onClick={() => navigate('/pin-recovery')}>{t('common.edit')}</Button>
+          <Button onClick={() => navigate(paths.pinRecovery)}>{t('common.edit')}</Button>
         </SettingRow>
         <SettingRow
           icon={<SafetyOutlined />}
