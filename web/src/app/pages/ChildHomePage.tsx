@@ -13,7 +13,7 @@ import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useChildTimer, useChildTimerDuties } from './child/useChildTimer';
 import { LiveLedger, LiveTimeCard } from './child/LiveDay';
 import { ChildActions } from './child/ChildActions';
-import { PausePinDialog } from './child/PausePinDialog';
+import { PausePinDialog } from '@/features/pin/components/PausePinDialog';
 import './pages.css';
 
 // Apart from the page, so that the figures' changes draw only what follows them.

@@ -14,8 +14,9 @@ import { screenLockApi } from '@/features/screenLock/api/screenLockApi';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { PinInput } from '@/features/pin/components/PinInput';
 import { MessagesButton } from '@/features/messages/components/MessagesButton';
-import { PIN_LENGTH } from './PinSetupPage';
+import { PIN_LENGTH } from '@/features/pin/pinRules';
 import { useFullScreenDuty } from './useFullScreenDuty';
+import '@/styles/page.css';
 import './fullscreen.css';
 
 const LAYER = 10000;

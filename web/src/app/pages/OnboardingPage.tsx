@@ -18,6 +18,7 @@ import { ChildNameStep } from './onboarding/ChildNameStep';
 import { LanguageChoice } from './onboarding/LanguageChoice';
 import { FeatureSlides, SLIDES } from './onboarding/FeatureSlides';
 import { PairingStep } from './onboarding/PairingStep';
+import '@/styles/page.css';
 import './pages.css';
 
 type Step = 'welcome' | 'features' | 'childName' | 'pairing';

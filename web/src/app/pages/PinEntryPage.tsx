@@ -1,92 +1,24 @@
 /** "/pin-entry": the parent PIN turns parent mode on and opens the parent dashboard. */
-import { useRef, useState } from 'react';
-import { Button, Typography } from 'antd';
-import { ArrowLeftOutlined, LockOutlined } from '@ant-design/icons';
 import { useNavigate } from 'react-router';
-import { paths } from '@/config/paths';
 import { useTranslation } from 'react-i18next';
+import { paths } from '@/config/paths';
 import { toast } from '@/lib/toast';
-import { agentErrorText } from '@/lib/agentErrors';
-import { PinInput } from '@/features/pin/components/PinInput';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { HCard } from '@/components/HCard';
-import { PIN_LENGTH } from './PinSetupPage';
-import './pages.css';
-
-/** Wrong tries on one visit after which a second recovery link appears under the input. */
-export const TRIES_BEFORE_RECOVERY_HINT = 3;
+import { PinEntryCard } from '@/features/pin/components/PinEntryCard';
 
 export function PinEntryPage() {
   const { t } = useTranslation();
   const navigate = useNavigate();
-  const [pin, setPin] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const checking = useRef(false);
-  const [wrongTries, setWrongTries] = useState(0);
-
-  const submit = async (digits: string) => {
-    // A ref, not the busy state: the last digit and a click in the same moment see one render.
-    if (digits.length !== PIN_LENGTH || checking.current) return;
-    checking.current = true;
-    setBusy(true);
-    setError(null);
-    try {
-      if (await useAuthStore.getState().verifyPin(digits)) {
+  return (
+    <PinEntryCard
+      verify={(pin) => useAuthStore.getState().verifyPin(pin)}
+      onCorrect={() => {
         useAuthStore.getState().enterParentMode();
         toast.success(t('common.success'));
         navigate(paths.parent.dashboard);
-        return;
-      }
-      setError(t('pin.entry.incorrect'));
-      setWrongTries((n) => n + 1);
-      setPin('');
-    } catch (failure) {
-      setError(agentErrorText(failure));
-    } finally {
-      checking.current = false;
-      setBusy(false);
-    }
-  };
-
-  const change = (value: string) => {
-    setPin(value);
-    setError(null);
-    if (value.length === PIN_LENGTH) void submit(value);
-  };
-
-  return (
-    <div className="page-backdrop">
-      <div className="page-column">
-        <Button type="text" icon={<ArrowLeftOutlined />} onClick={() => navigate(paths.child)} style={{ marginBottom: 12 }}>
-          {t('common.back')}
-        </Button>
-        <HCard look="glass">
-          <div className="page-center">
-            <div className="page-icon-tile">
-              <LockOutlined />
-            </div>
-            <Typography.Title level={4}>{t('pin.entry.title')}</Typography.Title>
-            <Typography.Paragraph type="secondary">{t('pin.entry.description')}</Typography.Paragraph>
-            <PinInput value={pin} onChange={change} error={error !== null} disabled={busy} label={t('pin.entry.title')} />
-            {wrongTries >= TRIES_BEFORE_RECOVERY_HINT && (
-              <Button type="link" onClick={() => navigate(paths.pinRecovery)} data-testid="forgot-pin-hint">
-                {t('pin.entry.forgotPin')}
-              </Button>
-            )}
-            <Typography.Paragraph type="secondary" style={{ fontSize: 12, marginTop: 12 }}>
-              {t('pin.entry.sixDigitHint')}
-            </Typography.Paragraph>
-            {error && <div className="pin-error" role="alert">{error}</div>}
-            <Button type="primary" size="large" block loading={busy} disabled={pin.length !== PIN_LENGTH} style={{ marginTop: 16 }} onClick={() => void submit(pin)}>
-              {t('common.confirm')}
-            </Button>
-            <Button type="link" onClick={() => navigate(paths.pinRecovery)} style={{ marginTop: 8 }}>
-              {t('pin.entry.forgotPin')}
-            </Button>
-          </div>
-        </HCard>
-      </div>
-    </div>
+      }}
+      onBack={() => navigate(paths.child)}
+      onForgot={() => navigate(paths.pinRecovery)}
+    />
   );
 }

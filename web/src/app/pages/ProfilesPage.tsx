@@ -15,7 +15,8 @@ import { profileNameRules } from '@/features/auth/profileName';
 import { NoProfilesCard, ProfileTile } from '@/features/auth/components/ProfileChoice';
 import { agentErrorKey } from '@/lib/agentErrors';
 import { loginProfile } from '../flows/login';
-import { PIN_LENGTH } from './PinSetupPage';
+import { PIN_LENGTH } from '@/features/pin/pinRules';
+import '@/styles/page.css';
 import './pages.css';
 
 export function ProfilesPage() {

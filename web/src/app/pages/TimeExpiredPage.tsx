@@ -19,12 +19,12 @@ import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/b
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { windowApi } from '@/features/window/api/windowApi';
-import { useParentPinPrompt } from './useParentPinPrompt';
+import { useParentPinPrompt } from '@/features/pin/hooks/useParentPinPrompt';
+import { ExpiryPinDialog } from '@/features/pin/components/ExpiryPinDialog';
 import { useFullScreenDuty } from './useFullScreenDuty';
 import { useNoWayOut } from './expired/useNoWayOut';
 import { useReportExpiry } from './expired/useReportExpiry';
 import { ExpiryActions } from './expired/ExpiryActions';
-import { ExpiryPinDialog } from './expired/ExpiryPinDialog';
 import './fullscreen.css';
 
 const LAYER = 10000;
@@ -101,7 +101,7 @@ export function TimeExpiredPage() {
     return () => clearTimeout(run);
   }, [countdown, executing, refused, action, attempts]);
 
-  const parentPin = useParentPinPrompt(async () => {
+  const parentPin = useParentPinPrompt((pin) => useAuthStore.getState().verifyPin(pin), async () => {
     useAuthStore.getState().enterParentMode();
     try {
       await windowApi.setOverlayMode(false);

@@ -165,27 +165,6 @@ describe('child home', () => {
   });
 });
 
-describe('PIN prompts', () => {
-  it('one wrong PIN counts once: the last digit and the confirm button share one check', async () => {
-    let answer: (ok: boolean) => void = () => undefined;
-    const agent = worldAgent({ ...day({ remainingMinutes: 30 }), settings: { ...setUpDevice.settings, pauseRequiresPin: true } })
-      .on('start_timer', null)
-      .on('verify_pin_cmd', () => new Promise<boolean>((resolve) => (answer = resolve)));
-    renderApp('/child');
-    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
-    fireEvent.click(button('child.dashboard.start'));
-    fireEvent.click(await screen.findByText(t('child.dashboard.pause')));
-    await screen.findByText(t('child.dashboard.pauseRequiresPin'));
-    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
-    '000000'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
-    fireEvent.click(screen.getByText(t('common.confirm')).closest('button')!);
-    await waitFor(() => expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1));
-    await act(async () => answer(false));
-    await screen.findByText(t('pin.entry.incorrect'));
-    expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1);
-  });
-});
-
 describe('time-request widget', () => {
   it('an approval reaches the child once as a toast, and the ask button returns', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });

@@ -6,12 +6,11 @@ import { useState } from 'react';
 import { Button, Modal, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
 import { PinInput } from '@/features/pin/components/PinInput';
+import { PIN_LENGTH } from '@/features/pin/pinRules';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { windowApi } from '@/features/window/api/windowApi';
 import { useQuitPromptStore } from './quitPromptStore';
-
-const PIN_LENGTH = 6;
 
 export function QuitPinDialog() {
   const { t } = useTranslation();

@@ -18,7 +18,7 @@ import { authApi } from '@/features/auth/api/authApi';
 import { notifyOverlay } from '@/features/messages/api/overlayNotice';
 import { activityApi } from '@/features/activity/api/activityApi';
 import { windowApi } from '@/features/window/api/windowApi';
-import { useParentPinPrompt } from '../useParentPinPrompt';
+import { useParentPinPrompt } from '@/features/pin/hooks/useParentPinPrompt';
 
 const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
@@ -125,7 +125,7 @@ export function useChildTimer() {
     }
   };
 
-  const pausePin = useParentPinPrompt(async () => {
+  const pausePin = useParentPinPrompt((pin) => useAuthStore.getState().verifyPin(pin), async () => {
     authApi.endParentSession().catch(() => undefined);
     setPauseOpen(false);
     setManualStop(true);

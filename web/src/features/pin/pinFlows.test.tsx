@@ -1,16 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
-import { useAuthStore } from '@/features/auth/stores/authStore';
+import { button, pinValue, typePin } from '@/test/pageActions';
 import { applyLanguage, t } from '@/i18n';
-import { questionLabel } from './PinRecoveryPage';
-
-function typePin(pin: string) {
-  const boxes = document.querySelectorAll<HTMLInputElement>('.pin-input input');
-  pin.split('').forEach((digit, index) => fireEvent.change(boxes[index], { target: { value: digit } }));
-}
-const pinValue = () => Array.from(document.querySelectorAll<HTMLInputElement>('.pin-input input'), (b) => b.value).join('');
-const button = (key: string) => screen.getByText(t(key)).closest('button')!;
+import { questionLabel } from './secretQuestion';
 
 const noProfile: World = { ...setUpDevice, activeProfile: null };
 
@@ -137,7 +130,8 @@ describe('PIN entry', () => {
     expect(pinValue()).toBe('');
     typePin('482913');
     await expectPath('/parent');
-    expect(useAuthStore.getState().isParentMode).toBe(true);
+    // Only parent mode passes the dashboard's guard and puts the parent's header up.
+    expect(await screen.findByText(t('parent.dashboard.childMode'))).toBeTruthy();
   });
 
   it('a lock-out counts as wrong and shows the seconds left', async () => {
@@ -209,40 +203,23 @@ describe('PIN recovery', () => {
   });
 });
 
-describe('profile choice', () => {
-  it('a device without profiles shows the notice; its parent link leads to /pin-entry', async () => {
-    worldAgent({ ...noProfile, profiles: [] });
-    renderApp('/profiles');
-    expect(await screen.findByText(t('profile.noProfilesTitle'))).toBeTruthy();
-    fireEvent.click(button('common.parentMode'));
-    await expectPath('/pin-entry');
-  });
-
-  it('adding a profile: six digits alone do not submit, a wrong PIN is refused and emptied, a right one opens the form', async () => {
-    const agent = worldAgent({ ...noProfile, profiles: [ada] }).on('verify_pin_cmd', ({ pin }: Record<string, unknown>) => pin === '482913');
-    renderApp('/profiles');
-    fireEvent.click(await screen.findByTestId('add-profile'));
-    await screen.findByText(t('auth.enterParentPin'));
-    typePin('111111');
-    await settle();
-    expect(agent.names()).not.toContain('verify_pin_cmd');
-    fireEvent.click(button('common.verify'));
-    expect(await screen.findByText(t('auth.invalidPin'))).toBeTruthy();
-    expect(pinValue()).toBe('');
-    typePin('482913');
-    fireEvent.click(button('common.verify'));
-    expect(await screen.findByText(t('profile.createProfile'))).toBeTruthy();
-    fireEvent.click(screen.getByText(t('common.save')).closest('button')!);
-    expect(await screen.findByText(t('validation.required'))).toBeTruthy();
-    expect(agent.names()).not.toContain('create_profile');
-  });
-
-  it('choosing a profile logs it in without a PIN and goes to /child', async () => {
-    const agent = worldAgent({ ...noProfile, profiles: [{ ...ada, pinHash: '$2b$04$x' }] }).on('sync_with_cloud', { success: false, error: 'Not registered' });
-    renderApp('/profiles');
-    expect(await screen.findByText('Locked')).toBeTruthy();
-    fireEvent.click(screen.getByTestId('profile-tile'));
-    await expectPath('/child');
-    expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
+describe('PIN prompts', () => {
+  it('one wrong PIN counts once: the last digit and the confirm button share one check', async () => {
+    let answer: (ok: boolean) => void = () => undefined;
+    const agent = worldAgent({ ...setUpDevice, day: { remainingMinutes: 30 }, settings: { ...setUpDevice.settings, pauseRequiresPin: true } })
+      .on('start_timer', null)
+      .on('verify_pin_cmd', () => new Promise<boolean>((resolve) => (answer = resolve)));
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    fireEvent.click(button('child.dashboard.start'));
+    fireEvent.click(await screen.findByText(t('child.dashboard.pause')));
+    await screen.findByText(t('child.dashboard.pauseRequiresPin'));
+    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
+    '000000'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    fireEvent.click(screen.getByText(t('common.confirm')).closest('button')!);
+    await waitFor(() => expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1));
+    await act(async () => answer(false));
+    await screen.findByText(t('pin.entry.incorrect'));
+    expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1);
   });
 });

@@ -1,13 +1,14 @@
 import { Button, Modal, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
-import { PinInput } from '@/features/pin/components/PinInput';
-import { PIN_LENGTH } from '../PinSetupPage';
-import type { useParentPinPrompt } from '../useParentPinPrompt';
+import { PinInput } from './PinInput';
+import { PIN_LENGTH } from '../pinRules';
+import type { ParentPinPrompt } from '../hooks/useParentPinPrompt';
+import '@/styles/page.css';
 
 interface Props {
   open: boolean;
   layer: number;
-  prompt: ReturnType<typeof useParentPinPrompt>;
+  prompt: ParentPinPrompt;
   onCancel: () => void;
 }
 

@@ -1,11 +1,12 @@
 import { Alert, Button, Modal, Typography } from 'antd';
 import { useTranslation } from 'react-i18next';
-import { PinInput } from '@/features/pin/components/PinInput';
-import { PIN_LENGTH } from '../PinSteps';
-import type { useParentPinPrompt } from '../useParentPinPrompt';
+import { PinInput } from './PinInput';
+import { PIN_LENGTH } from '../pinRules';
+import type { ParentPinPrompt } from '../hooks/useParentPinPrompt';
+import '@/styles/page.css';
 
 /** The parent PIN that a pause needs when the settings ask for it. */
-export function PausePinDialog({ open, prompt, onClose }: { open: boolean; prompt: ReturnType<typeof useParentPinPrompt>; onClose(): void }) {
+export function PausePinDialog({ open, prompt, onClose }: { open: boolean; prompt: ParentPinPrompt; onClose(): void }) {
   const { t } = useTranslation();
   return (
     <Modal open={open} centered title={t('pin.entry.title')} footer={null} onCancel={onClose} destroyOnHidden>

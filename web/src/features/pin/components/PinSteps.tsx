@@ -1,20 +1,11 @@
 /**
- * The frame, headings and checks the PIN setup and recovery pages share: three numbered steps on a
- * glass card, each step under an icon tile and a title, and the same rules for a chosen PIN.
+ * The frame and headings the PIN set-up and recovery share: three numbered steps on a glass card,
+ * each step under an icon tile and a title.
  */
 import type { ReactNode } from 'react';
 import { Steps, Typography } from 'antd';
 import { HCard } from '@/components/HCard';
-import './pages.css';
-
-export const PIN_LENGTH = 6;
-
-/** The message key for what is wrong with an entered PIN (or with its confirmation of `chosen`), or null. */
-export function pinProblem(entered: string, chosen?: string): 'pin.setup.mustBe6Digits' | 'pin.setup.mismatch' | null {
-  if (entered.length !== PIN_LENGTH) return 'pin.setup.mustBe6Digits';
-  if (chosen !== undefined && entered !== chosen) return 'pin.setup.mismatch';
-  return null;
-}
+import '@/styles/page.css';
 
 export function PinStepsFrame({ step, top, children }: { step: number; top?: ReactNode; children: ReactNode }) {
   return (

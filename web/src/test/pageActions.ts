@@ -1,0 +1,17 @@
+/** What the page tests do on a rendered page: press a button by its text's key, type into the PIN boxes. */
+import { fireEvent, screen } from '@testing-library/react';
+import { t } from '@/i18n';
+
+const pinBoxes = () => document.querySelectorAll<HTMLInputElement>('.pin-input input');
+
+/** Types the digits one box at a time into the page's PIN input. */
+export function typePin(pin: string): void {
+  const boxes = pinBoxes();
+  pin.split('').forEach((digit, index) => fireEvent.change(boxes[index], { target: { value: digit } }));
+}
+
+/** The digits the PIN input holds. */
+export const pinValue = (): string => Array.from(pinBoxes(), (box) => box.value).join('');
+
+/** The button whose text is the language key's, in the current language. */
+export const button = (key: string): HTMLButtonElement => screen.getByText(t(key)).closest('button')!;
