@@ -3,6 +3,7 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { expect } from 'vitest';
 import { Providers } from '@/app/Providers';
+import { useAuthStore } from '@/features/auth/stores/authStore';
 import { AppRoot } from '@/app/AppRoot';
 import type { DailyState, LocalProfile } from '@/lib/agentRecords';
 import { FakeAgent } from './fakeAgent';
@@ -81,6 +82,9 @@ export const currentPath = () => screen.getByTestId('path').textContent;
 export async function expectPath(path: string) {
   await waitFor(() => expect(currentPath()).toBe(path));
 }
+
+/** The page in parent mode, as after the parent PIN: the guards that force the expiry and lock screens stand aside. */
+export const enterParentMode = () => act(() => useAuthStore.setState({ isParentMode: true }));
 
 /** Lets pending replies and effects run. */
 export const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));

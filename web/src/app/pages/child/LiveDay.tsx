@@ -5,10 +5,10 @@
  */
 import dayjs from 'dayjs';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
-import { allowedMinutes, todayLimit, usedTotalMinutes } from '@/features/timer/budget';
 import { ChildTimeCard, OvertimeLine } from '@/features/timer/components/ChildTimeCard';
 import { CountdownDisplay } from '@/features/timer/components/CountdownDisplay';
 import { TimeLedger, UsedRow } from '@/features/timer/components/TimeLedger';
+import { useDayFigures as useFiguresFor } from '@/features/timer/hooks/useDayFigures';
 import { useMinuteClock } from '@/features/timer/hooks/useMinuteClock';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useWindowVisibility } from '@/features/window/windowVisibility';
@@ -16,24 +16,8 @@ import { TickText } from '@/components/TickText';
 
 const n = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
-/** Today's figures as the countdown moves them. */
-function useDayFigures() {
-  const dailyState = useTimerStore((s) => s.dailyState);
-  const limitRead = useTimerStore((s) => s.todayLimitMinutes);
-  const dailyLimit = useSettingsStore((s) => s.settings.dailyLimitMinutes);
-  const limit = todayLimit(limitRead, dailyLimit);
-  const allowed = allowedMinutes(dailyState, limit);
-  const used = usedTotalMinutes(dailyState);
-  return {
-    dailyState,
-    limit,
-    allowed,
-    used,
-    shownRemaining: Math.max(0, allowed - used),
-    overtime: Math.max(0, used - allowed),
-    remaining: n(dailyState?.remainingMinutes),
-  };
-}
+/** Today's figures as the countdown moves them, with the settings' daily limit. */
+const useDayFigures = () => useFiguresFor(useSettingsStore((s) => s.settings.dailyLimitMinutes));
 
 function LiveCountdown() {
   const { shownRemaining, allowed } = useDayFigures();

@@ -8,6 +8,8 @@ interface ScreenLockState {
   message: string | null;
   lockedAt: string | null;
   refresh(): Promise<void>;
+  /** Whether the parent PIN lifted the lock (a failure counts as a wrong PIN); `refresh` shows it. */
+  unlockWithPin(pin: string): Promise<boolean>;
 }
 
 const initialData = () => ({ locked: false, message: null as string | null, lockedAt: null as string | null });
@@ -20,6 +22,14 @@ export const useScreenLockStore = create<ScreenLockState>()((set) => ({
       set({ locked: Boolean(lock?.locked), message: lock?.message ?? null, lockedAt: lock?.lockedAt ?? null });
     } catch (error) {
       console.error('Failed to read screen lock:', error);
+    }
+  },
+  async unlockWithPin(pin) {
+    try {
+      return (await screenLockApi.unlockWithPin(pin)) === true;
+    } catch (error) {
+      console.error('Unlock failed:', error);
+      return false;
     }
   },
 }));

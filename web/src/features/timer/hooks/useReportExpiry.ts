@@ -1,9 +1,10 @@
 import { useEffect, useRef } from 'react';
-import type { DailyState } from '@/lib/agentRecords';
-import { useTimerStore } from '@/features/timer/stores/timerStore';
+import { useTimerStore } from '../stores/timerStore';
 
 /** Tells the agent once that the day ran out; a failed report is tried again on the next change. */
-export function useReportExpiry(dailyState: DailyState | null, isExpired: boolean): void {
+export function useReportExpiry(): void {
+  const dailyState = useTimerStore((s) => s.dailyState);
+  const isExpired = useTimerStore((s) => s.isExpired);
   const reported = useRef(false);
   useEffect(() => {
     if (!dailyState || !isExpired || reported.current) return;

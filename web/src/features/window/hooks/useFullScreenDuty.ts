@@ -4,7 +4,7 @@
  * is open.
  */
 import { useEffect, useRef } from 'react';
-import { windowApi } from '@/features/window/api/windowApi';
+import { windowApi } from '../api/windowApi';
 
 export const RECALL_MS = 2000;
 
