@@ -11,7 +11,6 @@ import { paths } from '@/config/paths';
 import { toast } from '@/lib/toast';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { windowApi } from '@/features/window/api/windowApi';
 import { useFullScreenDuty } from '@/features/window/hooks/useFullScreenDuty';
 import { useReportExpiry } from '@/features/timer/hooks/useReportExpiry';
 import { useNoWayOut } from '@/features/timer/hooks/useNoWayOut';
@@ -20,6 +19,7 @@ import { useExpiryAction } from '@/features/timer/hooks/useExpiryAction';
 import { ExpiryNotice } from '@/features/timer/components/ExpiryNotice';
 import { useParentPinPrompt } from '@/features/pin/hooks/useParentPinPrompt';
 import { ExpiryPinDialog } from '@/features/pin/components/ExpiryPinDialog';
+import { enterParentModeOverCover } from '../flows/parentMode';
 import { ExpiryActions } from './expired/ExpiryActions';
 import '@/styles/fullscreen.css';
 
@@ -43,13 +43,7 @@ export function TimeExpiredPage() {
   const parentPin = useParentPinPrompt(
     (pin) => useAuthStore.getState().verifyPin(pin),
     async () => {
-      useAuthStore.getState().enterParentMode();
-      try {
-        await windowApi.setOverlayMode(false);
-        await windowApi.showWindow();
-      } catch (error) {
-        console.error('Failed to restore window:', error);
-      }
+      await enterParentModeOverCover();
       setPinOpen(false);
       toast.success(t('common.success'));
       navigate(paths.parent.dashboard);

@@ -153,3 +153,43 @@ describe('lock screen', () => {
     await settle();
   });
 });
+
+describe('child home and expiry screen wiring', () => {
+  it.each([
+    [true, ['hide_window', 'show_window']],
+    [false, []],
+  ])('with hidden mode %s, a start and a pause by the button send the window calls %j', async (hiddenMode, calls) => {
+    const agent = worldAgent({ ...day({ remainingMinutes: 30, usedMinutes: 90 }), settings: { ...setUpDevice.settings, hiddenMode } })
+      .on('start_timer', null)
+      .on('pause_timer', null);
+    renderApp('/child');
+    await waitFor(() => expect(button('child.dashboard.start').disabled).toBe(false));
+    const windowCalls = () => agent.names().filter((n) => n === 'hide_window' || n === 'show_window');
+    const before = windowCalls().length;
+    fireEvent.click(button('child.dashboard.start'));
+    await screen.findByText(t('child.dashboard.pause'));
+    fireEvent.click(button('child.dashboard.pause'));
+    await screen.findByText(t('child.dashboard.start'));
+    await settle();
+    expect(windowCalls().slice(before)).toEqual(calls);
+  });
+
+  it("the parent's right PIN on the expiry screen opens the dashboard in parent mode, out of overlay mode and shown", async () => {
+    const agent = worldAgent(day({ remainingMinutes: 0, usedMinutes: 120 }))
+      .on('mark_time_expired', null)
+      .on('set_overlay_mode', null)
+      .on('verify_pin_cmd', ({ pin }: Record<string, unknown>) => pin === '482913');
+    renderApp('/child');
+    await expectPath('/time-expired');
+    fireEvent.click(button('timeExpired.parentUnlock'));
+    const before = agent.names().length;
+    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
+    '482913'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    await expectPath('/parent');
+    expect(useAuthStore.getState().isParentMode).toBe(true);
+    expect(agent.callsOf('set_overlay_mode').at(-1)).toEqual({ enable: false });
+    const after = agent.names().slice(before);
+    expect(after.indexOf('show_window')).toBeGreaterThan(after.indexOf('set_overlay_mode'));
+    expect(after.indexOf('set_overlay_mode')).toBeGreaterThanOrEqual(0);
+  });
+});
