@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "store/row_read.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "store/daily_state.hpp"
-#include "store/row_read.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
 

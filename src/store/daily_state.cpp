@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "store/profiles.hpp"
-#include "store/row_read.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"
 #include "util/counted_day.hpp"
@@ -60,7 +59,7 @@ Result<DailyState> read_day_row(const sql::Statement& s) {
   d.used_minutes = v.value_or(0.0);
   HV_ASSIGN(v, s.opt_real(4));
   d.manual_minutes = v.value_or(0.0);
-  HV_ASSIGN(d.is_active, detail::flag_is_one(s, 5));
+  HV_ASSIGN(d.is_active, s.flag(5));
   HV_ASSIGN(d.manual_limit, s.opt_real(6));
   HV_ASSIGN(d.others_used, s.real(7));
   HV_ASSIGN(d.others_bonus, s.real(8));

@@ -3,7 +3,6 @@
 #include <tuple>
 #include <type_traits>
 
-#include "store/row_read.hpp"
 #include "util/field_table.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
@@ -38,7 +37,7 @@ constexpr auto kDeviceConfigFields = std::tuple{
 template <typename T>
 Result<T> read_config_column(const sql::Statement& s, int col) {
   if constexpr (std::is_same_v<T, bool>) {
-    return detail::flag_is_one(s, col);
+    return s.flag(col);
   } else if constexpr (std::is_same_v<T, std::string>) {
     auto text = s.opt_text(col);  // NULL: never set
     if (!text) return std::unexpected(text.error());

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include "store/row_read.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {
@@ -94,7 +93,7 @@ Result<LocalMessage> read_message_row(const sql::Statement& s) {
   HV_ASSIGN(m.body, s.text(5));
   HV_ASSIGN(m.created_at, s.text(6));
   HV_ASSIGN(m.read_at, s.opt_text(7));
-  HV_ASSIGN(m.synced, detail::flag_is_one(s, 8));
+  HV_ASSIGN(m.synced, s.flag(8));
   HV_ASSIGN(m.error, s.opt_text(9));
   return m;
 }

@@ -5,7 +5,6 @@
 #include <tuple>
 #include <type_traits>
 
-#include "store/row_read.hpp"
 #include "store/schema.hpp"
 #include "util/field_table.hpp"
 #include "util/json.hpp"
@@ -61,7 +60,7 @@ constexpr auto kProfileSettingsFields = std::tuple{
 template <typename T>
 Result<T> read_settings_column(const sql::Statement& s, int col) {
   if constexpr (std::is_same_v<T, bool>) {
-    return detail::flag_is_one(s, col);
+    return s.flag(col);
   } else if constexpr (std::is_same_v<T, int32_t>) {
     return s.int32(col);
   } else {
@@ -281,7 +280,7 @@ Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std:
                   WeeklyScheduleEntry e;
                   HV_ASSIGN(e.day_of_week, s.int32(0));
                   HV_ASSIGN(e.limit_minutes, s.int32(1));
-                  HV_ASSIGN(e.enabled, detail::flag_is_one(s, 2));
+                  HV_ASSIGN(e.enabled, s.flag(2));
                   return e;
                 },
                 profile_id));

@@ -1,6 +1,5 @@
 #include "store/screen_lock.hpp"
 
-#include "store/row_read.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {

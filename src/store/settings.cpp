@@ -1,13 +1,10 @@
 #include "store/settings.hpp"
 
-#include "store/row_read.hpp"
 #include "store/usage_logs.hpp"
 
 namespace holvanta {
 
 namespace {
-
-using detail::flag_is_one;
 
 Result<std::optional<std::string>> optional_column(Database& db, const char* sql) {
   auto hold = db.lock();
@@ -28,18 +25,18 @@ Result<SettingsRow> load_settings(Database& db) {
         HV_ASSIGN(r.pin_hash, s.opt_text(0));
         HV_ASSIGN(r.secret_question, s.opt_text(1));
         HV_ASSIGN(r.secret_answer_hash, s.opt_text(2));
-        HV_ASSIGN(r.hidden_mode, flag_is_one(s, 3));
+        HV_ASSIGN(r.hidden_mode, s.flag(3));
         HV_ASSIGN(r.language, s.text(4));
-        HV_ASSIGN(r.onboarding_completed, flag_is_one(s, 5));
-        HV_ASSIGN(r.auto_start, flag_is_one(s, 6));
-        HV_ASSIGN(r.pause_requires_pin, flag_is_one(s, 7));
-        HV_ASSIGN(r.auto_start_timer, flag_is_one(s, 8));
+        HV_ASSIGN(r.onboarding_completed, s.flag(5));
+        HV_ASSIGN(r.auto_start, s.flag(6));
+        HV_ASSIGN(r.pause_requires_pin, s.flag(7));
+        HV_ASSIGN(r.auto_start_timer, s.flag(8));
         HV_ASSIGN(r.device_name, s.opt_text(9));
         HV_ASSIGN(r.last_active_profile_id, s.opt_text(10));
         HV_ASSIGN(r.auto_login_mode, s.text(11));
         HV_ASSIGN(r.auto_login_profile_id, s.opt_text(12));
-        HV_ASSIGN(r.auto_update, flag_is_one(s, 13));
-        HV_ASSIGN(r.uninstall_protection_enabled, flag_is_one(s, 14));
+        HV_ASSIGN(r.auto_update, s.flag(13));
+        HV_ASSIGN(r.uninstall_protection_enabled, s.flag(14));
         return r;
       });
 }

@@ -134,16 +134,9 @@ Result<std::string> Statement::text(int col) const {
   return std::string(p ? p : "", static_cast<size_t>(n));
 }
 
-Result<std::optional<int64_t>> Statement::opt_int64(int col) const {
-  if (is_null(col)) return std::optional<int64_t>{};
+Result<bool> Statement::flag(int col) const {
   HV_ASSIGN(auto v, int64(col));
-  return std::optional<int64_t>(v);
-}
-
-Result<std::optional<int32_t>> Statement::opt_int32(int col) const {
-  if (is_null(col)) return std::optional<int32_t>{};
-  HV_ASSIGN(auto v, int32(col));
-  return std::optional<int32_t>(v);
+  return v == 1;
 }
 
 Result<std::optional<double>> Statement::opt_real(int col) const {
@@ -237,6 +230,4 @@ int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 int64_t Connection::total_changes() const { return sqlite3_total_changes64(db_); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
-Error Connection::last_error() const { return engine_error(db_, sqlite3_extended_errcode(db_)); }
-
 }  // namespace holvanta::sql

@@ -89,8 +89,8 @@ class Statement {
   Result<int32_t> int32(int col) const;
   Result<double> real(int col) const;  // INTEGER values are widened
   Result<std::string> text(int col) const;
-  Result<std::optional<int64_t>> opt_int64(int col) const;
-  Result<std::optional<int32_t>> opt_int32(int col) const;
+  // The store's flags: an INTEGER that means true only when it is exactly 1.
+  Result<bool> flag(int col) const;
   Result<std::optional<double>> opt_real(int col) const;
   Result<std::optional<std::string>> opt_text(int col) const;
 
@@ -149,7 +149,6 @@ class Connection {
   // (a store that failed to open, whose parts must stay as they were found).
   void keep_wal_on_close(bool keep = true);
   void close();
-  bool is_open() const { return db_ != nullptr; }
 
   Result<Statement> prepare(std::string_view sql);
 
@@ -203,8 +202,6 @@ class Connection {
   // written, for readers that recompute only then.
   int64_t total_changes() const;
   bool in_transaction() const;
-  // The connection's current error, mapped to an Error of kind Storage.
-  Error last_error() const;
 
   sqlite3* raw() const { return db_; }
 
