@@ -7,7 +7,6 @@
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "store/usage_logs.hpp"
-#include "util/budget.hpp"
 #include "util/counted_day.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -16,37 +15,16 @@
 namespace holvanta {
 namespace {
 
-Result<int> cleanup_duplicates_inner(Database& db) {
-  auto hold = db.lock();
-  HV_ASSIGN(auto names, duplicated_profile_names(db));
-  int removed = 0;
-  for (const auto& name : names) {
-    HV_ASSIGN(auto ids, profile_ids_oldest_first(db, name));
-    for (size_t i = 1; i < ids.size(); ++i) {
-      log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, ids[i]);
-      HV_CHECK(delete_profile_and_usage(db, ids[i]));
-      ++removed;
-    }
-  }
-  return removed;
-}
-
 // Rewrites the day of an interrupted log: used minutes from the logs, not active, and for today the
-// remaining minutes. The day is read, recomputed and written under one hold.
+// remaining minutes (another day keeps its own).
 Status roll_up_day(Database& db, const Clock& clock, const std::string& profile, const std::string& date,
                    const std::string& today) {
-  auto hold = db.lock();
-  HV_ASSIGN(auto day, load_daily_state(db, clock, profile, date));
-  if (!day) return {};
-  DailyState d = *day;
-  HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile, date));
-  d.used_minutes = used;
-  d.is_active = false;
-  if (date == today) {
-    HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
-    d.remaining_minutes = budget::remaining_minutes(d, limit);
-  }
-  return save_daily_state(db, profile, d);
+  const Recount recount = date == today ? Recount::Everything : Recount::UsedMinutes;
+  HV_CHECK(update_day(db, clock, profile, date, {.recount = recount}, [](DailyState& day, std::optional<int32_t>) {
+    day.is_active = false;
+    return DayWrite::Save;
+  }));
+  return {};
 }
 
 Result<int> recover_usage_inner(Database& db, const Clock& clock) {
@@ -94,7 +72,7 @@ Result<int> recover_off_timer_inner(Database& db, const Clock& clock) {
 }  // namespace
 
 int cleanup_duplicate_profiles(Database& db) {
-  auto removed = cleanup_duplicates_inner(db);
+  auto removed = delete_duplicate_profiles(db);
   if (!removed) {
     log::print("[Startup] Warning: Failed to cleanup duplicates: {}", removed.error().message);
     return 0;

@@ -118,13 +118,7 @@ Result<Json> login_profile(const AppHandle& app, AppState& state, ActivityMonito
   }
   state.active_profile_id->set(id);
   set_monitor_profile(monitor, id);
-  {
-    auto hold = db.lock();
-    if (auto settings = load_settings(db)) {
-      settings->last_active_profile_id = id;
-      (void)save_settings(db, *settings);
-    }
-  }
+  (void)update_settings_row(db, [&](SettingsRow& settings) { settings.last_active_profile_id = id; });
   HV_ASSIGN(auto config, load_device_config(db));
   if (pairing_of(config) == Pairing::Paired && config.family_id) {
     HV_CHECK(save_device_registration(db, *app.clock, *config.device_id, *config.device_token, id, *config.family_id));

@@ -200,10 +200,8 @@ namespace {
 
 // The submitted settings-row members, read and written back under one hold.
 Status save_row_members(Database& db, const SettingsUpdate& u) {
-  auto hold = db.lock();
-  HV_ASSIGN(auto row, load_settings(db));
-  overlay_submitted(row, u);
-  return save_settings(db, row);
+  HV_CHECK(update_settings_row(db, [&](SettingsRow& row) { overlay_submitted(row, u); }));
+  return {};
 }
 
 // Two profiles of one name would lose one of them, with its history, to the start-up clean-up.
@@ -215,12 +213,8 @@ Status refuse_taken_name(Database& db, const std::string& profile, const std::st
 
 // The submitted members of the profile's settings, its schedule and its name.
 Status save_profile_members(Database& db, const std::string& profile, const SettingsUpdate& u) {
-  {
-    auto hold = db.lock();
-    HV_ASSIGN(auto ps, load_profile_settings(db, profile));
+  HV_CHECK(update_profile_settings_row(db, profile, [&](ProfileSettings& ps) -> Status {
     overlay_submitted(ps, u);
-    HV_CHECK(save_profile_settings(db, ps));
-
     if (u.weekly_schedule) {
       for (const auto& e : *u.weekly_schedule) {
         HV_CHECK(save_weekly_schedule_day(db, profile, e.day_of_week, e.limit_minutes, e.enabled ? 1 : 0));
@@ -236,11 +230,11 @@ Status save_profile_members(Database& db, const std::string& profile, const Sett
         }
       }
     }
-  }
+    return {};
+  }));
   if (u.child_name) {
-    auto hold = db.lock();
-    HV_CHECK(refuse_taken_name(db, profile, *u.child_name));
-    HV_CHECK(rename_profile(db, profile, *u.child_name));
+    HV_ASSIGN(bool renamed, rename_profile_unless_taken(db, profile, *u.child_name));
+    if (!renamed) return fail(kProfileNameTakenText);
   }
   return {};
 }

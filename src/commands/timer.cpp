@@ -30,72 +30,33 @@ DailyState fresh_day(std::string_view profile_id, std::string_view date, int32_t
   return d;
 }
 
-// load_today_state for a given profile; the caller holds the database lock.
-Result<DailyState> load_today_locked(Database& db, const Clock& clock, const std::string& profile) {
-  const std::string today = today_of(clock);
-  HV_ASSIGN(auto row, load_daily_state(db, clock, profile, today));
-  DailyState day;
-  if (row) {
-    day = std::move(*row);
-  } else {
-    HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
-    day = fresh_day(profile, today, limit);
-    HV_ASSIGN(auto off, day_off_timer_minutes(db, clock, profile, today));
-    day.off_timer_minutes = off;
-    HV_CHECK(save_daily_state(db, profile, day));
-  }
-  HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile, today));
-  day.used_minutes = used;
-  HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
-  day.remaining_minutes = budget::remaining_minutes(day, limit);
-  HV_CHECK(save_daily_state(db, profile, day));
-  return day;
+// Today's day of `profile` brought up to date (created from today's limit when missing) and
+// changed by `change`, in one transaction.
+Result<DailyState> change_today(Database& db, const Clock& clock, const std::string& profile, const DayChange& change) {
+  HV_ASSIGN(auto updated, update_day(db, clock, profile, today_of(clock), {.create = true}, change));
+  if (!updated) return fail(kNoRowsText, ErrorKind::NoRows);  // today is created when missing
+  return std::move(updated->day);
 }
 
 // Marks today active and opens a usage log unless the screen is locked or a log of any profile is
 // already open (the session guard opens it when the screen unlocks).
 Status start_counting(Database& db, const Clock& clock, bool session_locked, const std::string& profile,
                       const std::string& today, const std::string& now_text) {
-  auto hold = db.lock();
-  HV_ASSIGN(auto day, load_today_locked(db, clock, profile));
-  day.is_active = true;
-  HV_CHECK(save_daily_state(db, profile, day));
-  if (session_locked) return {};
-  HV_ASSIGN(auto open, open_usage_log_id(db));
-  if (open) return {};
-  HV_CHECK(insert_usage_log(db, clock, profile, today, now_text));
+  HV_CHECK(change_today(db, clock, profile, [&](DailyState& day, std::optional<int32_t>) -> Result<DayWrite> {
+    day.is_active = true;
+    if (session_locked) return DayWrite::Save;
+    HV_ASSIGN(auto open, open_usage_log_id(db));
+    if (!open) HV_CHECK(insert_usage_log(db, clock, profile, today, now_text));
+    return DayWrite::Save;
+  }));
   return {};
-}
-
-// Closes the open usage log and rewrites today as not active, with the remaining minutes
-// recomputed.
-Status stop_counting(Database& db, const Clock& clock, const std::string& profile) {
-  auto hold = db.lock();
-  HV_CHECK(close_active_session(db, clock, profile));
-  HV_ASSIGN(auto row, load_daily_state(db, clock, profile, today_of(clock)));
-  if (!row) return {};
-  HV_ASSIGN(auto limit, effective_daily_limit(db, clock, profile));
-  DailyState day = std::move(*row);
-  day.remaining_minutes = budget::remaining_minutes(day, limit);
-  return save_daily_state(db, profile, day);
-}
-
-// Runs `change(day, limit)` on today's recomputed day under one hold and saves it.
-template <typename Change>
-Status change_today(AppState& state, const Clock& clock, const std::string& profile, Change&& change) {
-  Database& db = *state.db;
-  auto hold = db.lock();
-  HV_ASSIGN(auto day, load_today_locked(db, clock, profile));
-  change(day);
-  return save_daily_state(db, profile, day);
 }
 
 }  // namespace
 
 Result<DailyState> load_today_state(AppState& state, const Clock& clock) {
   HV_ASSIGN(auto profile, require_active_profile(state));
-  auto hold = state.db->lock();
-  return load_today_locked(*state.db, clock, profile);
+  return change_today(*state.db, clock, profile, save_as_recounted);
 }
 
 Status start_timer_core(const AppHandle& app, AppState& state) {
@@ -111,7 +72,7 @@ Status start_timer_core(const AppHandle& app, AppState& state) {
 Status stop_timer_core(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return {};
-  HV_CHECK(stop_counting(*state.db, *app.clock, *profile));
+  HV_CHECK(close_active_session(*state.db, *app.clock, *profile));
   push_state_and_nudge(app);
   return {};
 }
@@ -146,7 +107,7 @@ Result<Json> pause_timer(const AppHandle& app, AppState& state) {
   auto profile = require_active_profile(state);
   if (!profile) return Json(nullptr);
   send_parent_notification(app, "time_paused", child_name_params(*state.db, *profile));
-  HV_CHECK(stop_counting(*state.db, *app.clock, *profile));
+  HV_CHECK(close_active_session(*state.db, *app.clock, *profile));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
@@ -165,9 +126,10 @@ Result<Json> resume_timer(const AppHandle& app, AppState& state) {
 Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
   HV_CHECK(require_parent_auth(state, *app.clock));
   HV_ASSIGN(auto profile, require_active_profile(state));
-  HV_CHECK(change_today(state, *app.clock, profile, [&](DailyState& d) {
+  HV_CHECK(change_today(*state.db, *app.clock, profile, [&](DailyState& d, std::optional<int32_t>) {
     d.extra_minutes += minutes;
     d.remaining_minutes += minutes;
+    return DayWrite::Save;
   }));
   push_state_and_nudge(app);
   return Json(nullptr);
@@ -176,10 +138,11 @@ Result<Json> add_time(const AppHandle& app, AppState& state, int32_t minutes) {
 Result<Json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes) {
   HV_CHECK(require_parent_auth(state, *app.clock));
   HV_ASSIGN(auto profile, require_active_profile(state));
-  HV_CHECK(change_today(state, *app.clock, profile, [&](DailyState& d) {
+  HV_CHECK(change_today(*state.db, *app.clock, profile, [&](DailyState& d, std::optional<int32_t>) {
     const auto r = budget::reduce(d.extra_minutes, d.remaining_minutes, minutes);
     d.extra_minutes = r.extra_minutes;
     d.remaining_minutes = r.remaining_minutes;
+    return DayWrite::Save;
   }));
   push_state_and_nudge(app);
   return Json(nullptr);
@@ -188,18 +151,12 @@ Result<Json> reduce_time(const AppHandle& app, AppState& state, int32_t minutes)
 Result<Json> set_manual_time(const AppHandle& app, AppState& state, int32_t minutes) {
   HV_CHECK(require_parent_auth(state, *app.clock));
   HV_ASSIGN(auto profile, require_active_profile(state));
-  Database& db = *state.db;
-  Status st;
-  {
-    auto hold = db.lock();
-    HV_ASSIGN(auto limit, effective_daily_limit(db, *app.clock, profile));
-    HV_ASSIGN(auto day, load_today_locked(db, *app.clock, profile));
-    day.manual_minutes = budget::manual_minutes_for_target(day, limit, minutes);
-    day.manual_limit = static_cast<double>(limit);
+  HV_CHECK(change_today(*state.db, *app.clock, profile, [&](DailyState& day, std::optional<int32_t> limit) {
+    day.manual_minutes = budget::manual_minutes_for_target(day, *limit, minutes);
+    day.manual_limit = static_cast<double>(*limit);
     day.remaining_minutes = static_cast<double>(minutes);
-    st = save_daily_state(db, profile, day);
-  }
-  HV_CHECK(st);
+    return DayWrite::Save;
+  }));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
@@ -209,14 +166,14 @@ Result<Json> reset_daily_state(const AppHandle& app, AppState& state) {
   HV_ASSIGN(auto profile, require_active_profile(state));
   const std::string today = today_of(*app.clock);
   Database& db = *state.db;
-  {
-    auto hold = db.lock();
-    HV_ASSIGN(auto limit, effective_daily_limit(db, *app.clock, profile));
-    // The fresh day is not active: a running timer stops with it, or minutes would go on counting
-    // while the page shows a stopped countdown.
-    HV_CHECK(close_active_session(db, *app.clock, profile));
-    HV_CHECK(save_daily_state(db, profile, fresh_day(profile, today, limit)));
-  }
+  HV_CHECK(
+      change_today(db, *app.clock, profile, [&](DailyState& day, std::optional<int32_t> limit) -> Result<DayWrite> {
+        // The fresh day is not active: a running timer stops with it, or minutes would go on counting
+        // while the page shows a stopped countdown.
+        HV_CHECK(close_active_session(db, *app.clock, profile));
+        day = fresh_day(profile, today, *limit);
+        return DayWrite::Save;
+      }));
   push_state_and_nudge(app);
   return Json(nullptr);
 }
@@ -226,18 +183,18 @@ Result<Json> update_remaining_time(const AppHandle& app, AppState& state, double
   HV_ASSIGN(auto profile, require_active_profile(state));
   Database& db = *state.db;
   const Clock& clock = *app.clock;
-  const std::string today = today_of(clock);
-  auto hold = db.lock();
-  HV_ASSIGN(auto used, used_minutes_for_day(db, clock, profile, today));
-  HV_ASSIGN(auto row, load_daily_state(db, clock, profile, today));
-  if (!row || !row->is_active) return Json(false);
-  HV_ASSIGN(auto open, open_usage_log_id(db));
-  if (!open) return Json(true);
-  DailyState day = std::move(*row);
-  day.remaining_minutes = remaining_minutes;
-  day.used_minutes = used;
-  HV_CHECK(save_daily_state(db, profile, day));
-  return Json(true);
+  // Only a counting day takes the page's figure, with its used minutes from the logs.
+  bool active = false;
+  HV_CHECK(update_day(db, clock, profile, today_of(clock), {.recount = Recount::UsedMinutes},
+                      [&](DailyState& day, std::optional<int32_t>) -> Result<DayWrite> {
+                        active = day.is_active;
+                        if (!active) return DayWrite::Keep;
+                        HV_ASSIGN(auto open, open_usage_log_id(db));
+                        if (!open) return DayWrite::Keep;
+                        day.remaining_minutes = remaining_minutes;
+                        return DayWrite::Save;
+                      }));
+  return Json(active);
 }
 
 Result<Json> get_today_limit_minutes(const AppHandle& app, AppState& state) {
@@ -248,11 +205,7 @@ Result<Json> get_today_limit_minutes(const AppHandle& app, AppState& state) {
 
 Result<Json> get_current_session_start(AppState& state) {
   HV_CHECK(require_active_profile(state));
-  Database& db = *state.db;
-  auto hold = db.lock();
-  HV_ASSIGN(auto open, open_usage_log_id(db));
-  if (!open) return Json(nullptr);
-  HV_ASSIGN(auto start, usage_log_start_time(db, *open));
+  HV_ASSIGN(auto start, open_usage_log_start(*state.db));
   if (!start) return Json(nullptr);
   return Json(*start);
 }

@@ -3,9 +3,9 @@
 // reports its countdown and ends an expired day, and the cores the remote commands share.
 //
 // Every body works on the active profile of `AppState` and today's local date of the handle's
-// clock. A read-modify-write of today's row runs under one hold of the database lock, so a
+// clock. A read-modify-write of today's row is one store transaction (`update_day`), so a
 // concurrent writer (the session guard, a sync step, another command) never loses its change;
-// `parent_auth` is checked before that hold is taken. Bodies that change the budget end with
+// `parent_auth` is checked before it. Bodies that change the budget end with
 // `push_state_and_nudge`.
 //
 // Errors are the reply's text: "No active profile", "parent_auth_required", or the store's text.

@@ -124,17 +124,14 @@ Result<PairingResult> pair_with_family(AppState& state, const Clock& clock, std:
   result.child_name = lenient::text(r, "child_name");
   if (!result.device_id || !result.family_id) return PairingResult::failure("Registration failed: incomplete reply");
 
-  HV_CHECK(db.transaction([&](sql::Connection&) -> Status {
-    HV_CHECK(save_supabase_credentials(db, clock, request.supabase_url, request.supabase_anon_key));
-    return save_device_registration(db, clock, *result.device_id, token, result.profile_id, *result.family_id);
-  }));
+  HV_CHECK(save_pairing(db, clock, request.supabase_url, request.supabase_anon_key, *result.device_id, token,
+                        result.profile_id, *result.family_id));
 
   if (result.child_name) {
-    auto hold = db.lock();
-    HV_ASSIGN(auto settings, load_settings(db));
-    settings.device_name = result.child_name;
-    settings.onboarding_completed = true;
-    HV_CHECK(save_settings(db, settings));
+    HV_CHECK(update_settings_row(db, [&](SettingsRow& settings) {
+      settings.device_name = result.child_name;
+      settings.onboarding_completed = true;
+    }));
   }
   if (result.profile_id) {
     HV_CHECK(upsert_profile(db, *result.profile_id, result.child_name.value_or("Child"), std::nullopt));

@@ -7,7 +7,6 @@
 #include "core/session_flags.hpp"
 #include "monitor/media_owner.hpp"
 #include "monitor/monitor_effects.hpp"
-#include "monitor/usage_timer.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"

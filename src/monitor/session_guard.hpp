@@ -20,7 +20,7 @@
 //       resume is tried again on the next tick with its original time, and a log found open while
 //       locked (opened by a command racing the lock) is cut at the lock time. When the local date
 //       changed (or the profile did), the days are brought up to date before counting resumes
-//       (`roll_over_day`, day_budget.hpp): a log open at midnight is cut there and the earlier day
+//       (`roll_over_day`, store/counting_day.hpp): a log open at midnight is cut there and the earlier day
 //       rolled up, and a timer that ran on the previous tick's day goes on into the new one, which
 //       is announced with "daily-state-changed" "new-day" and a daily-state push;
 //    5. refreshes the cached profile settings (idle threshold 10..3600 s, idle pause, eye break)

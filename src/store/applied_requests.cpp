@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "util/counted_day.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {
@@ -20,13 +21,15 @@ Result<bool> apply_approved_request(Database& db, const Clock& clock, std::strin
     HV_ASSIGN(int64_t inserted, c.execute("INSERT OR IGNORE INTO applied_requests (id, applied_at) VALUES (?1, ?2)",
                                           supabase_id, timefmt::to_rfc3339_local(now)));
     if (inserted == 0) return false;  // applied before
-    HV_ASSIGN(DailyState day, today_daily_state(db, clock, profile_id));
-    HV_CHECK(change(day));
+    HV_CHECK(update_day(db, clock, profile_id, counted_today(clock), {.create = true, .recount = Recount::Nothing},
+                        [&](DailyState& day, std::optional<int32_t>) -> Result<DayWrite> {
+                          HV_CHECK(change(day));
+                          return DayWrite::Save;
+                        }));
     // applied_at is local RFC 3339 text; compare instants, not text, so a change of offset (travel,
     // daylight saving) does not keep or drop records early.
     std::string cutoff = timefmt::to_sqlite_utc(now - std::chrono::seconds(kAppliedRequestKeepSeconds));
     HV_CHECK(c.execute("DELETE FROM applied_requests WHERE datetime(applied_at) < ?1", cutoff));
-    HV_CHECK(save_daily_state(db, profile_id, day));
     return true;
   });
 }

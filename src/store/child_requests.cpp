@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "store/daily_state.hpp"
+#include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
 
@@ -158,12 +159,12 @@ Result<bool> answer_local_request(Database& db, const Clock& clock, int64_t id, 
                      id, now_text(clock)));
     if (minutes <= 0) return false;
     // The answer stands even when the day cannot be written; only the minutes are lost then.
-    auto added = db.transaction([&](sql::Connection&) -> Status {
-      HV_ASSIGN(DailyState day, today_daily_state(db, clock, profile_id));
-      day.remaining_minutes += minutes;
-      day.extra_minutes += minutes;
-      return save_daily_state(db, profile_id, day);
-    });
+    auto added = update_day(db, clock, profile_id, counted_today(clock), {.create = true, .recount = Recount::Nothing},
+                            [&](DailyState& day, std::optional<int32_t>) {
+                              day.remaining_minutes += minutes;
+                              day.extra_minutes += minutes;
+                              return DayWrite::Save;
+                            });
     return added.has_value();
   });
 }

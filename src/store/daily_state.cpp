@@ -86,34 +86,124 @@ Json daily_state_to_json(const DailyState& d) {
   return j;
 }
 
-Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock, std::string_view profile_id,
-                                                   std::string_view date) {
-  auto hold = db.lock();  // held across the read and the limit-change rewrite
-  WallTime now = clock.wall();
-  HV_ASSIGN(std::optional<DailyState> day,
+namespace {
+
+// Counting a day: today up to now, another day up to its end (and never past now).
+Result<WallTime> counted_until(const Clock& clock, std::string_view date, bool today) {
+  const WallTime now = clock.wall();
+  if (today) return now;
+  HV_ASSIGN(WallTime next, timefmt::start_of_local_day(timefmt::add_days(date, 1)));
+  return std::min(now, next);
+}
+
+Result<double> used_minutes_until(sql::Connection& conn, std::string_view profile_id, std::string_view date,
+                                  WallTime until) {
+  HV_ASSIGN(double closed, conn.query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM usage_logs "
+                                                  "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
+                                                  sql::first_real, profile_id, date));
+  std::optional<std::string> open_start;
+  HV_ASSIGN(open_start,
+            conn.query_optional<std::string>("SELECT start_time FROM usage_logs WHERE profile_id = ?1 AND date = ?2 "
+                                             "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
+                                             sql::first_text, profile_id, date));
+  double open = 0;
+  if (open_start) {
+    if (auto start = timefmt::parse_rfc3339(*open_start)) {
+      auto secs = std::chrono::duration_cast<std::chrono::seconds>(until - *start).count();
+      // A start later than the clock (the wall clock stepped back) counts nothing rather than
+      // handing minutes back.
+      open = secs > 0 ? static_cast<double>(secs) / 60.0 : 0.0;
+    }
+  }
+  return closed + open;
+}
+
+Result<int32_t> limit_of_day(Database& db, const Clock& clock, std::string_view profile_id, std::string_view date,
+                             bool today) {
+  if (today) return effective_daily_limit(db, clock, profile_id);
+  HV_ASSIGN(int64_t day, timefmt::day_number(date));
+  HV_ASSIGN(budget::LimitChoice limit, limit_on_weekday(db, profile_id, timefmt::weekday_of_day_number(day)));
+  return limit.minutes;
+}
+
+// The steps of `update_day`, on a held connection; `change` null reads only.
+Result<std::optional<UpdatedDay>> change_day(Database& db, const Clock& clock, std::string_view profile_id,
+                                             std::string_view date, DayUpdate how, const DayChange* change) {
+  auto hold = db.lock();
+  const bool today = date == counted_today(clock);
+  HV_ASSIGN(const WallTime until, counted_until(clock, date, today));
+  UpdatedDay out;
+  auto limit = [&]() -> Result<int32_t> {
+    if (!out.limit) {
+      HV_ASSIGN(out.limit, limit_of_day(db, clock, profile_id, date, today));
+    }
+    return *out.limit;
+  };
+
+  HV_ASSIGN(std::optional<DailyState> stored,
             hold->query_optional<DailyState>(
                 "SELECT d.date, d.remaining_minutes, d.extra_minutes, d.used_minutes, d.manual_minutes, "
                 "d.is_active, d.manual_limit, COALESCE(s.others_used, 0), COALESCE(s.others_bonus, 0), "
                 "COALESCE(s.day_adjust, 0) FROM daily_state_new d LEFT JOIN shared_budget s "
                 "ON s.profile_id = d.profile_id AND s.date = d.date WHERE d.profile_id = ?1 AND d.date = ?2",
                 read_day_row, profile_id, date));
-  if (!day) return day;
-  day->profile_id = std::string(profile_id);
-  HV_ASSIGN(day->off_timer_minutes, off_timer_minutes_for_day(hold.conn(), profile_id, date, now));
-
-  if (day->date == counted_day(clock, now) && day->manual_limit) {
-    HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
-    if (!budget::manual_adjustment_holds(day->manual_limit, limit)) {
-      log::info(log_target::kStorageDatabase,
-                "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
-                *day->manual_limit, limit, day->manual_minutes);
-      day->manual_minutes = 0;
-      day->manual_limit.reset();
-      day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
-      HV_CHECK(save_daily_state(db, profile_id, *day));
+  if (stored) {
+    out.day = std::move(*stored);
+    out.day.profile_id = std::string(profile_id);
+    HV_ASSIGN(out.day.off_timer_minutes, off_timer_minutes_for_day(hold.conn(), profile_id, date, until));
+    if (today && out.day.manual_limit) {
+      HV_ASSIGN(int32_t now_limit, limit());
+      if (!budget::manual_adjustment_holds(out.day.manual_limit, now_limit)) {
+        log::info(log_target::kStorageDatabase,
+                  "[DailyState] limit changed {} -> {} after a manual adjustment of {:.1f} min; dropping it",
+                  *out.day.manual_limit, now_limit, out.day.manual_minutes);
+        out.day.manual_minutes = 0;
+        out.day.manual_limit.reset();
+        out.day.remaining_minutes = budget::remaining_minutes(out.day, static_cast<double>(now_limit));
+        HV_CHECK(save_daily_state(db, profile_id, out.day));
+      }
     }
+  } else {
+    if (!how.create || !today) return std::optional<UpdatedDay>{};
+    HV_ASSIGN(int32_t fresh_limit, limit());
+    out.day.profile_id = std::string(profile_id);
+    out.day.date = std::string(date);
+    out.day.remaining_minutes = static_cast<double>(fresh_limit);
+    HV_CHECK(save_daily_state(db, profile_id, out.day));
+    HV_ASSIGN(out.day.off_timer_minutes, off_timer_minutes_for_day(hold.conn(), profile_id, date, until));
   }
-  return day;
+
+  if (how.recount == Recount::Everything || how.recount == Recount::UsedMinutes) {
+    HV_ASSIGN(out.day.used_minutes, used_minutes_until(hold.conn(), profile_id, date, until));
+  }
+  if (how.recount == Recount::Everything || how.recount == Recount::RemainingMinutes) {
+    HV_ASSIGN(int32_t day_limit, limit());
+    out.day.remaining_minutes = budget::remaining_minutes(out.day, static_cast<double>(day_limit));
+  }
+  if (!change) return std::optional<UpdatedDay>(std::move(out));
+  HV_ASSIGN(DayWrite write, (*change)(out.day, out.limit));
+  if (write == DayWrite::Save) HV_CHECK(save_daily_state(db, profile_id, out.day));
+  return std::optional<UpdatedDay>(std::move(out));
+}
+
+}  // namespace
+
+Result<std::optional<UpdatedDay>> update_day(Database& db, const Clock& clock, std::string_view profile_id,
+                                             std::string_view date, DayUpdate how, const DayChange& change) {
+  return db.transaction(
+      [&](sql::Connection&) { return change_day(db, clock, profile_id, date, how, change ? &change : nullptr); });
+}
+
+Result<std::optional<UpdatedDay>> read_day(Database& db, const Clock& clock, std::string_view profile_id,
+                                           std::string_view date, DayUpdate how) {
+  return change_day(db, clock, profile_id, date, how, nullptr);
+}
+
+Result<std::optional<DailyState>> load_daily_state(Database& db, const Clock& clock, std::string_view profile_id,
+                                                   std::string_view date) {
+  HV_ASSIGN(std::optional<UpdatedDay> read, read_day(db, clock, profile_id, date, {.recount = Recount::Nothing}));
+  if (!read) return std::optional<DailyState>{};
+  return std::optional<DailyState>(std::move(read->day));
 }
 
 Status save_daily_state(Database& db, std::string_view profile_id, const DailyState& d) {
@@ -127,42 +217,16 @@ Status save_daily_state(Database& db, std::string_view profile_id, const DailySt
 }
 
 Result<DailyState> today_daily_state(Database& db, const Clock& clock, std::string_view profile_id) {
-  auto hold = db.lock();
-  std::string today = counted_today(clock);
-  HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, today));
-  if (day) return std::move(*day);
-
-  HV_ASSIGN(int32_t limit, effective_daily_limit(db, clock, profile_id));
-  DailyState fresh;
-  fresh.profile_id = std::string(profile_id);
-  fresh.date = today;
-  fresh.remaining_minutes = static_cast<double>(limit);
-  HV_CHECK(save_daily_state(db, profile_id, fresh));
-  HV_ASSIGN(fresh.off_timer_minutes, day_off_timer_minutes(db, clock, profile_id, today));
-  return fresh;
+  HV_ASSIGN(std::optional<UpdatedDay> read,
+            read_day(db, clock, profile_id, counted_today(clock), {.create = true, .recount = Recount::Nothing}));
+  if (!read) return fail(kNoRowsText, ErrorKind::NoRows);  // today is created when missing
+  return std::move(read->day);
 }
 
 Result<double> used_minutes_for_day(Database& db, const Clock& clock, std::string_view profile_id,
                                     std::string_view date) {
   auto hold = db.lock();
-  HV_ASSIGN(double closed, hold->query_one<double>("SELECT COALESCE(SUM(duration_minutes), 0.0) FROM usage_logs "
-                                                   "WHERE profile_id = ?1 AND date = ?2 AND end_time IS NOT NULL",
-                                                   sql::first_real, profile_id, date));
-  std::optional<std::string> open_start;
-  HV_ASSIGN(open_start,
-            hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE profile_id = ?1 AND date = ?2 "
-                                              "AND end_time IS NULL ORDER BY id DESC LIMIT 1",
-                                              sql::first_text, profile_id, date));
-  double open = 0;
-  if (open_start) {
-    if (auto start = timefmt::parse_rfc3339(*open_start)) {
-      auto secs = std::chrono::duration_cast<std::chrono::seconds>(clock.wall() - *start).count();
-      // A start later than the clock (the wall clock stepped back) counts nothing rather than
-      // handing minutes back.
-      open = secs > 0 ? static_cast<double>(secs) / 60.0 : 0.0;
-    }
-  }
-  return closed + open;
+  return used_minutes_until(hold.conn(), profile_id, date, clock.wall());
 }
 
 Result<int32_t> effective_daily_limit(Database& db, const Clock& clock, std::string_view profile_id) {
@@ -247,9 +311,11 @@ bool store_shared_budget(Database& db, const Clock& clock, std::string_view prof
             "[Sync] child's other devices today: used {:.1f} min, bonus {:.1f} min; borrowed {:+.1f} min",
             figures->used, figures->bonus, figures->adjust);
 
-  if (auto day = load_daily_state(db, clock, profile_id, date); day && *day) {
-    (*day)->remaining_minutes = budget::remaining_minutes(**day, limit);
-    (void)save_daily_state(db, profile_id, **day);
+  // The day's remaining minutes follow the new figures; the figures stay stored when they cannot.
+  if (auto day = update_day(db, clock, profile_id, date, {.recount = Recount::RemainingMinutes}, save_as_recounted);
+      !day) {
+    log::warn(log_target::kSupabaseSync, "[Sync] could not recompute the day after the shared budget: {}",
+              day.error().message);
   }
   return true;
 }

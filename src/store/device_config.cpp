@@ -113,6 +113,15 @@ Status restore_device_config(Database& db, const Clock& clock, const DeviceConfi
   return {};
 }
 
+Status save_pairing(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key,
+                    std::string_view device_id, std::string_view device_token,
+                    const std::optional<std::string>& profile_id, std::string_view family_id) {
+  return db.transaction([&](sql::Connection&) -> Status {
+    HV_CHECK(save_supabase_credentials(db, clock, url, anon_key));
+    return save_device_registration(db, clock, device_id, device_token, profile_id, family_id);
+  });
+}
+
 Status set_last_sync_at(Database& db, const Clock& clock) {
   auto hold = db.lock();
   HV_CHECK(hold->execute("UPDATE device_config SET last_sync_at = ?1, updated_at = ?1 WHERE id = 1",

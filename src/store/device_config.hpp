@@ -41,6 +41,11 @@ Status save_supabase_credentials(Database& db, const Clock& clock, std::string_v
 Status save_device_registration(Database& db, const Clock& clock, std::string_view device_id,
                                 std::string_view device_token, const std::optional<std::string>& profile_id,
                                 std::string_view family_id);
+// A pairing: the backend's URL and key with the registration made there, both or neither (one
+// transaction).
+Status save_pairing(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key,
+                    std::string_view device_id, std::string_view device_token,
+                    const std::optional<std::string>& profile_id, std::string_view family_id);
 Status set_last_sync_at(Database& db, const Clock& clock);
 // Writes the whole row as `config` has it (a pairing carried over from a store set aside).
 Status restore_device_config(Database& db, const Clock& clock, const DeviceConfig& config);

@@ -8,6 +8,7 @@
 #include "store/schema.hpp"
 #include "util/field_table.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
 
 namespace holvanta {
 
@@ -201,6 +202,14 @@ Status rename_profile(Database& db, std::string_view id, std::string_view name) 
   return {};
 }
 
+Result<bool> rename_profile_unless_taken(Database& db, std::string_view id, std::string_view name) {
+  auto hold = db.lock();
+  HV_ASSIGN(bool taken, profile_name_taken(db, name, id));
+  if (taken) return false;
+  HV_CHECK(rename_profile(db, id, name));
+  return true;
+}
+
 Status delete_profile_data(Database& db, std::string_view profile_id) {
   return db.transaction([&](sql::Connection& c) -> Status {
     HV_CHECK(c.execute("DELETE FROM profile_settings WHERE profile_id = ?1", profile_id));
@@ -238,6 +247,21 @@ Result<std::vector<std::string>> profile_ids_oldest_first(Database& db, std::str
                                       sql::first_text, name);
 }
 
+Result<int> delete_duplicate_profiles(Database& db) {
+  auto hold = db.lock();
+  HV_ASSIGN(auto names, duplicated_profile_names(db));
+  int removed = 0;
+  for (const auto& name : names) {
+    HV_ASSIGN(auto ids, profile_ids_oldest_first(db, name));
+    for (size_t i = 1; i < ids.size(); ++i) {
+      log::print("[DB] Removing duplicate profile: name='{}', id='{}'", name, ids[i]);
+      HV_CHECK(delete_profile_and_usage(db, ids[i]));
+      ++removed;
+    }
+  }
+  return removed;
+}
+
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
   HV_ASSIGN(sql::Statement stmt, hold->prepare(select_profile_settings_sql()));
@@ -268,6 +292,23 @@ Status save_profile_settings(Database& db, const ProfileSettings& s) {
         return {};
       },
       kProfileSettingsFields);
+}
+
+Result<ProfileSettings> update_profile_settings_row(Database& db, std::string_view profile_id,
+                                                    const std::function<Status(ProfileSettings&)>& change,
+                                                    UnreadableSettings unreadable) {
+  return db.transaction([&](sql::Connection&) -> Result<ProfileSettings> {
+    ProfileSettings settings;
+    if (auto stored = load_profile_settings(db, profile_id)) {
+      settings = std::move(*stored);
+    } else if (unreadable == UnreadableSettings::Fail) {
+      return std::unexpected(stored.error());
+    }
+    settings.profile_id = std::string(profile_id);
+    HV_CHECK(change(settings));
+    HV_CHECK(save_profile_settings(db, settings));
+    return settings;
+  });
 }
 
 Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ Result<std::vector<LocalProfile>> list_profiles(Database& db);
 Status upsert_profile(Database& db, std::string_view id, std::string_view name,
                       const std::optional<std::string>& avatar_url);
 Status rename_profile(Database& db, std::string_view id, std::string_view name);
+// Renames the profile under one hold unless another profile has exactly this name: false then,
+// and nothing is written.
+Result<bool> rename_profile_unless_taken(Database& db, std::string_view id, std::string_view name);
 // Adds a profile and its default settings row under one hold, unless a profile of exactly this
 // name exists: then answers false and adds nothing.
 Result<bool> add_profile(Database& db, std::string_view id, std::string_view name,
@@ -95,10 +99,22 @@ Status delete_profile_and_usage(Database& db, std::string_view profile_id);
 Result<std::vector<std::string>> duplicated_profile_names(Database& db);
 // The ids of the profiles of exactly this name, oldest first.
 Result<std::vector<std::string>> profile_ids_oldest_first(Database& db, std::string_view name);
+// Of each name that several profiles hold, keeps the oldest profile and deletes the others with
+// their history (`delete_profile_and_usage`), printing "[DB] Removing duplicate profile: ..." for
+// each; under one hold. Answers how many were deleted; the first failure ends it.
+Result<int> delete_duplicate_profiles(Database& db);
 // The default record with the requested id when the profile has no row. A row that cannot be read
 // (a NULL or wrong type where a value is needed) fails with the read's error, as does the statement.
 Result<ProfileSettings> load_profile_settings(Database& db, std::string_view profile_id);
 Status save_profile_settings(Database& db, const ProfileSettings& s);
+// Reads the profile's settings, hands them to `change` and saves what it made of them, in one
+// transaction: the store functions the change calls (the weekly schedule's) join it, and its error
+// rolls everything back. Settings that cannot be read fail the update, unless `unreadable` says to
+// start from the defaults (a change that brings the whole record). Answers the saved settings.
+enum class UnreadableSettings { Fail, StartFromDefaults };
+Result<ProfileSettings> update_profile_settings_row(Database& db, std::string_view profile_id,
+                                                    const std::function<Status(ProfileSettings&)>& change,
+                                                    UnreadableSettings unreadable = UnreadableSettings::Fail);
 // Ordered by weekday; a profile without rows reads as seven unstored entries of 120, enabled.
 Result<std::vector<WeeklyScheduleEntry>> load_weekly_schedule(Database& db, std::string_view profile_id);
 Status save_weekly_schedule_day(Database& db, std::string_view profile_id, int32_t day_of_week, int32_t limit_minutes,

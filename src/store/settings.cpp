@@ -54,6 +54,14 @@ Status save_settings(Database& db, const SettingsRow& r) {
   return {};
 }
 
+Result<SettingsRow> update_settings_row(Database& db, const std::function<void(SettingsRow&)>& change) {
+  auto hold = db.lock();
+  HV_ASSIGN(SettingsRow row, load_settings(db));
+  change(row);
+  HV_CHECK(save_settings(db, row));
+  return row;
+}
+
 Result<bool> has_pin_hash(Database& db) {
   HV_ASSIGN(auto v, load_pin_hash(db));
   return v.has_value();

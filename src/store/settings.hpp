@@ -2,11 +2,12 @@
 // question, and the agent's housekeeping values.
 //
 // Every function takes the database lock for its one statement and answers the store's error
-// (store/sqlite.hpp). A read-modify-write of the row (`load_settings` then `save_settings`) must
-// hold `db.lock()` around both so that a concurrent writer's change is not lost.
+// (store/sqlite.hpp). A read-modify-write of the row is `update_settings_row`, which holds the lock
+// across both so that a concurrent writer's change is not lost.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ struct SettingsRow {
 Result<SettingsRow> load_settings(Database& db);
 // Writes the twelve device settings; never the PIN hash, the question or the answer hash.
 Status save_settings(Database& db, const SettingsRow& row);
+// Reads the row, hands it to `change` and saves what it made of it, under one hold. Answers the
+// saved row; a failed read writes nothing.
+Result<SettingsRow> update_settings_row(Database& db, const std::function<void(SettingsRow&)>& change);
 // True when a PIN hash is stored (an empty text counts as set).
 Result<bool> has_pin_hash(Database& db);
 Status save_pin_hash(Database& db, std::string_view pin_hash);

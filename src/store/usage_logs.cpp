@@ -2,10 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "store/daily_state.hpp"
-#include "util/budget.hpp"
 #include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"
@@ -43,6 +43,20 @@ Result<std::optional<int64_t>> open_usage_log_id(Database& db) {
 Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id) {
   auto hold = db.lock();
   return hold->query_optional<std::string>("SELECT start_time FROM usage_logs WHERE id = ?1", sql::first_text, id);
+}
+
+Result<std::optional<std::string>> open_usage_log_start(Database& db) {
+  auto hold = db.lock();
+  HV_ASSIGN(std::optional<int64_t> open, open_usage_log_id(db));
+  if (!open) return std::optional<std::string>{};
+  return usage_log_start_time(db, *open);
+}
+
+Result<std::optional<UsageLog>> newest_open_usage_log(Database& db) {
+  auto hold = db.lock();
+  return hold->query_optional<UsageLog>(
+      fmt::format("SELECT {} FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1", kUsageLogColumns),
+      read_usage_log_row);
 }
 
 Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
@@ -216,22 +230,35 @@ Status close_active_session(Database& db, const Clock& clock, std::string_view p
   // One transaction: no writer comes between the read and the rewrite of the day, and no reader,
   // crash or power cut ever sees the log closed with the day still counting.
   return db.transaction([&](sql::Connection&) -> Status {
-    const std::string day_of = counted_day(clock, at);
     HV_CHECK(close_open_usage_log(db, at));
+    HV_CHECK(update_day(db, clock, profile_id, counted_day(clock, at), {}, [](DailyState& day, std::optional<int32_t>) {
+      day.is_active = false;
+      return DayWrite::Save;
+    }));
+    return {};
+  });
+}
 
-    HV_ASSIGN(std::optional<DailyState> day, load_daily_state(db, clock, profile_id, day_of));
-    if (!day) return {};
-    day->is_active = false;
-    HV_ASSIGN(day->used_minutes, used_minutes_for_day(db, clock, profile_id, day_of));
-    int32_t limit = 0;
-    if (day_of == counted_today(clock)) {
-      HV_ASSIGN(limit, effective_daily_limit(db, clock, profile_id));
-    } else {
-      HV_ASSIGN(const budget::LimitChoice choice, limit_on_weekday(db, profile_id, timefmt::local_weekday(at)));
-      limit = choice.minutes;
-    }
-    day->remaining_minutes = budget::remaining_minutes(*day, static_cast<double>(limit));
-    return save_daily_state(db, profile_id, *day);
+Status suspend_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime end) {
+  return db.transaction([&](sql::Connection&) -> Status {
+    HV_ASSIGN(bool closed, close_open_usage_log(db, end));
+    if (!closed) return {};
+    HV_CHECK(update_day(db, clock, profile_id, counted_today(clock), {}, save_as_recounted));
+    return {};
+  });
+}
+
+Result<bool> resume_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime start) {
+  return db.transaction([&](sql::Connection&) -> Result<bool> {
+    const std::string today = counted_today(clock);
+    HV_ASSIGN(auto row, load_daily_state(db, clock, profile_id, today));
+    if (!row || !row->is_active) return false;
+    HV_ASSIGN(auto open, open_usage_log_id(db));
+    if (open) return false;
+    // A resume owed from before midnight counts from the start of today, which owns the log.
+    start = std::max(start, timefmt::start_of_local_day(clock.wall()));
+    HV_CHECK(insert_usage_log(db, clock, profile_id, today, timefmt::to_rfc3339_local(start)));
+    return true;
   });
 }
 

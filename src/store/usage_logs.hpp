@@ -48,6 +48,10 @@ struct OffTimerLog {
 Result<std::optional<int64_t>> open_usage_log_id(Database& db);
 // None when no row has that id.
 Result<std::optional<std::string>> usage_log_start_time(Database& db, int64_t id);
+// The start time of the newest open usage log (of any profile); none when no log is open.
+Result<std::optional<std::string>> open_usage_log_start(Database& db);
+// The newest open usage log, of any profile.
+Result<std::optional<UsageLog>> newest_open_usage_log(Database& db);
 Result<int64_t> insert_usage_log(Database& db, std::string_view profile_id, std::string_view date,
                                  std::string_view start_time);
 // The same, and `date` becomes a day with use for `clock` (util/counted_day.hpp): how the program
@@ -107,10 +111,22 @@ Status touch_open_off_timer_logs(Database& db, std::string_view time_text);
 Result<double> off_timer_minutes_for_day(sql::Connection& conn, std::string_view profile_id, std::string_view date,
                                          WallTime now);
 
+// Counting, each in one transaction (a failure leaves the store as it was, so the caller can
+// simply try again); the day is rewritten by `update_day` (store/daily_state.hpp).
+//
 // Closes the open usage log (of any profile) now and rewrites the profile's today as not active,
 // with used and remaining minutes recomputed. No row for today: nothing more is written.
 Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id);
 // The same at `at`, for the day of `at` (an end carried out earlier and written only now).
 Status close_active_session(Database& db, const Clock& clock, std::string_view profile_id, WallTime at);
+// Holding and releasing the usage timer (the session guard's). While today's timer is started
+// (the day's record active), a usage log is open and the child's time counts.
+// `suspend_usage_timer` closes the open log (of any profile) at `end`, never before its start, and
+// rewrites the profile's today with used and remaining minutes recomputed; the day stays active:
+// the timer is held, not stopped. No open log: nothing is written. `resume_usage_timer` opens a
+// log at `start` (not before the start of today) when today's timer is started and no log is
+// open; true when it opened one.
+Status suspend_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime end);
+Result<bool> resume_usage_timer(Database& db, const Clock& clock, std::string_view profile_id, WallTime start);
 
 }  // namespace holvanta

@@ -76,45 +76,47 @@ class SipHash13 final : public nlohmann::detail::output_adapter_protocol<char> {
 // Step 5: the device-wide flags. A flag the reply leaves out is false: the parent's settings are
 // complete on every pull.
 SyncExpected<SettingsRow> apply_device_flags(Database& db, const Json& reply, const Json& settings) {
-  auto hold = db.lock();
-  auto row = load_settings(db);
+  auto row = update_settings_row(db, [&](SettingsRow& r) {
+    r.hidden_mode = lenient::boolean(settings, "hidden_mode").value_or(false);
+    r.auto_start = lenient::boolean(settings, "auto_start").value_or(false);
+    r.pause_requires_pin = lenient::boolean(settings, "pause_requires_pin").value_or(false);
+    r.auto_start_timer = lenient::boolean(settings, "auto_start_timer").value_or(false);
+    r.auto_update = lenient::boolean(settings, "auto_update").value_or(false);
+    r.uninstall_protection_enabled =
+        lenient::boolean(reply, "uninstall_protection_enabled")
+            .value_or(lenient::boolean(settings, "uninstall_protection_enabled").value_or(true));
+    r.onboarding_completed = true;
+  });
   if (!row) return std::unexpected(SyncError::db(row.error().message));
-  row->hidden_mode = lenient::boolean(settings, "hidden_mode").value_or(false);
-  row->auto_start = lenient::boolean(settings, "auto_start").value_or(false);
-  row->pause_requires_pin = lenient::boolean(settings, "pause_requires_pin").value_or(false);
-  row->auto_start_timer = lenient::boolean(settings, "auto_start_timer").value_or(false);
-  row->auto_update = lenient::boolean(settings, "auto_update").value_or(false);
-  row->uninstall_protection_enabled =
-      lenient::boolean(reply, "uninstall_protection_enabled")
-          .value_or(lenient::boolean(settings, "uninstall_protection_enabled").value_or(true));
-  row->onboarding_completed = true;
-  if (auto st = save_settings(db, *row); !st) return std::unexpected(SyncError::db(st.error().message));
   return *row;
 }
 
 // Step 7: the profile settings of the configuration's child.
 SyncExpected<ProfileSettings> apply_profile_settings(Database& db, const std::string& child, const Json& settings) {
-  auto hold = db.lock();
-  ProfileSettings s;
-  if (auto stored = load_profile_settings(db, child)) s = *stored;
-  s.profile_id = child;
-  s.daily_limit_minutes = lenient::int32_low(settings, "daily_limit_minutes").value_or(120);
-  s.warning_minutes = lenient::int32_low(settings, "warning_minutes").value_or(10);
-  s.time_expired_action = lenient::text(settings, "time_expired_action").value_or("screen");
-  s.use_weekly_schedule = lenient::boolean(settings, "use_weekly_schedule").value_or(false);
-  s.time_expired_countdown_minutes = lenient::int32_low(settings, "time_expired_countdown_minutes").value_or(5);
-  s.show_expired_action_buttons = lenient::boolean(settings, "show_expired_action_buttons").value_or(true);
-  if (auto v = lenient::boolean(settings, "pause_on_idle")) s.pause_on_idle = *v;
-  if (auto v = lenient::boolean(settings, "track_sites")) s.track_sites = *v;
-  if (auto v = lenient::boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
-  std::optional<int64_t> idle;
-  if (auto secs = lenient::int32_low(settings, "idle_pause_seconds"))
-    idle = *secs;
-  else if (auto mins = lenient::int32_low(settings, "idle_pause_minutes"))
-    idle = static_cast<int64_t>(*mins) * 60;
-  if (idle) s.idle_pause_seconds = static_cast<int32_t>(std::clamp<int64_t>(*idle, 10, 3600));
-  if (auto st = save_profile_settings(db, s); !st) return std::unexpected(SyncError::db(st.error().message));
-  return s;
+  // The pull brings the whole record: settings that cannot be read are replaced.
+  auto saved = update_profile_settings_row(
+      db, child,
+      [&](ProfileSettings& s) -> Status {
+        s.daily_limit_minutes = lenient::int32_low(settings, "daily_limit_minutes").value_or(120);
+        s.warning_minutes = lenient::int32_low(settings, "warning_minutes").value_or(10);
+        s.time_expired_action = lenient::text(settings, "time_expired_action").value_or("screen");
+        s.use_weekly_schedule = lenient::boolean(settings, "use_weekly_schedule").value_or(false);
+        s.time_expired_countdown_minutes = lenient::int32_low(settings, "time_expired_countdown_minutes").value_or(5);
+        s.show_expired_action_buttons = lenient::boolean(settings, "show_expired_action_buttons").value_or(true);
+        if (auto v = lenient::boolean(settings, "pause_on_idle")) s.pause_on_idle = *v;
+        if (auto v = lenient::boolean(settings, "track_sites")) s.track_sites = *v;
+        if (auto v = lenient::boolean(settings, "eye_break_reminder")) s.eye_break_reminder = *v;
+        std::optional<int64_t> idle;
+        if (auto secs = lenient::int32_low(settings, "idle_pause_seconds"))
+          idle = *secs;
+        else if (auto mins = lenient::int32_low(settings, "idle_pause_minutes"))
+          idle = static_cast<int64_t>(*mins) * 60;
+        if (idle) s.idle_pause_seconds = static_cast<int32_t>(std::clamp<int64_t>(*idle, 10, 3600));
+        return {};
+      },
+      UnreadableSettings::StartFromDefaults);
+  if (!saved) return std::unexpected(SyncError::db(saved.error().message));
+  return *saved;
 }
 
 // Step 8: the screen lock of the configuration's child; a newer local unlock wins and is told to

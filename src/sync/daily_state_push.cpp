@@ -4,8 +4,7 @@
 
 #include "config/app_config.hpp"
 #include "store/daily_state.hpp"
-#include "store/profiles.hpp"
-#include "util/budget.hpp"
+#include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -70,22 +69,12 @@ SyncExpected<Json> push_daily_state(const SupabaseClient& client, const DailySta
 
 SyncExpected<bool> sync_daily_state(const SyncService& service, Database& db, const Clock& clock,
                                     std::string_view profile_id, const SessionFlags& flags) {
-  DailyState day;
-  double limit = 0;
-  {
-    // Read, recompute and write the day under one hold so a concurrent writer's change is not lost.
-    auto hold = db.lock();
-    auto today = today_daily_state(db, clock, profile_id);
-    if (!today) return std::unexpected(SyncError::db(today.error().message));
-    day = std::move(*today);
-    if (auto used = used_minutes_for_day(db, clock, profile_id, day.date)) day.used_minutes = *used;
-    auto settings = load_profile_settings(db, profile_id);
-    if (!settings) return std::unexpected(SyncError::db(settings.error().message));
-    auto effective = effective_daily_limit(db, clock, profile_id);
-    limit = effective ? static_cast<double>(*effective) : static_cast<double>(settings->daily_limit_minutes);
-    day.remaining_minutes = budget::remaining_minutes(day, limit);
-    (void)save_daily_state(db, profile_id, day);
-  }
+  // Today recomputed and saved in one transaction, so a concurrent writer's change is not lost.
+  auto today = update_day(db, clock, profile_id, counted_today(clock), {.create = true}, save_as_recounted);
+  if (!today) return std::unexpected(SyncError::db(today.error().message));
+  if (!*today) return std::unexpected(SyncError::db(kNoRowsText));  // today is created when missing
+  const DailyState day = std::move((*today)->day);
+  const double limit = static_cast<double>((*today)->limit.value_or(0));
   HV_ASSIGN(auto reply, push_daily_state(service.client, day, std::string(profile_id), flags));
   return store_shared_budget(db, clock, profile_id, day.date, reply, limit);
 }

@@ -6,9 +6,10 @@
 // - `push_daily_state`: RPC "device_upsert_daily_state", read by the Success rule. A non-2xx reply
 //   that names "PGRST202" or one of the four newer parameters is sent once more without them (an
 //   older backend). Every failure is SyncError kind Supabase.
-// - `sync_daily_state`: the JOB_BUDGET step: recomputes today's used and remaining minutes, saves
-//   the day (the read-recompute-write under one hold of the database lock), pushes it, and stores
-//   the shared budget of the reply. Answers whether the shared budget changed.
+// - `sync_daily_state`: the JOB_BUDGET step: recomputes today's used and remaining minutes and
+//   saves the day (`update_day`: one transaction), pushes it, and stores the shared budget of the
+//   reply. Answers whether the shared budget changed. A day that cannot be recomputed or saved (its
+//   limit cannot be read, the store refuses the write) is a Database error and nothing is pushed.
 // - `send_heartbeat`: RPC "device_heartbeat"; callers ignore the result.
 // All run on the caller's thread; no lock is held across a network call.
 #pragma once

@@ -193,6 +193,17 @@ TEST_F(SettingsTest, RenamingToABlankNameIsRefusedAndWritesNothing) {
   EXPECT_EQ(ps().daily_limit_minutes, 120);
 }
 
+// A name the store refuses to write is the reply's error, not a silent success.
+TEST_F(SettingsTest, ARenameTheStoreRefusesIsAnError) {
+  login(child_);
+  ASSERT_TRUE(db().lock()->execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF name ON profiles BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  auto r = update({{"childName", "Mia"}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "disk full");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profiles WHERE name = 'Child'"), 1);
+}
+
 // An unreadable settings row is reported; defaults standing in for it would be saved back.
 TEST_F(SettingsTest, AnUnreadableProfileSettingsRowIsAnErrorAndIsNeverOverwritten) {
   login(child_);

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "monitor/usage_timer.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
 #include "support/at.hpp"

@@ -133,6 +133,198 @@ TEST_F(DailyStateTest, AnUnreadableSettingsRowGrantsNoLimit) {
   EXPECT_EQ(limit.error().kind, ErrorKind::InvalidType);
 }
 
+// The one owner of a day's change. Today is Monday (limit 90, the daily limit); Sunday the 9th
+// has a limit of its own (60) in the weekly schedule. Today's logs hold 30 closed minutes and 10
+// open ones; Sunday's 20 closed and one left open at 23:50, which counts up to its midnight only.
+TEST_F(DailyStateTest, UpdateDayRecountsChangesAndSavesInOneTransaction) {
+  const auto raise = [](DailyState& d, std::optional<int32_t>) {
+    d.extra_minutes += 15;
+    d.remaining_minutes += 15;
+    return DayWrite::Save;
+  };
+  const auto lower = [](DailyState& d, std::optional<int32_t>) {
+    const auto r = budget::reduce(d.extra_minutes, d.remaining_minutes, 50);
+    d.extra_minutes = r.extra_minutes;
+    d.remaining_minutes = r.remaining_minutes;
+    return DayWrite::Save;
+  };
+  const auto end_day = [](DailyState& d, std::optional<int32_t>) {
+    d.is_active = false;
+    return DayWrite::Save;
+  };
+  const auto keep = [](DailyState&, std::optional<int32_t>) { return DayWrite::Keep; };
+  // Opens a usage log inside the update, then fails: nothing of either may stay.
+  const auto open_then_fail = [&](DailyState&, std::optional<int32_t>) -> Result<DayWrite> {
+    HV_CHECK(insert_usage_log(db(), child_, "2025-03-10", "2025-03-10T12:00:00+03:00"));
+    return fail("the change failed");
+  };
+  const auto open_log = [&](DailyState&, std::optional<int32_t>) -> Result<DayWrite> {
+    HV_CHECK(insert_usage_log(db(), child_, "2025-03-10", "2025-03-10T12:00:00+03:00"));
+    return DayWrite::Save;
+  };
+
+  struct Case {
+    const char* name;
+    const char* date;
+    DayUpdate how;
+    DayChange change;
+    const char* arrange;  // one more statement before the update
+    const char* error;    // the update's error; nothing is written then
+    bool present;         // a day came back (and the change ran)
+    // The stored row afterwards: remaining, extra, used, active (-1: no row).
+    double remaining, extra, used;
+    int active;
+    bool limit_line;  // "[DB] Effective limit ..." printed
+  } cases[] = {
+      {"today, a change that raises", "2025-03-10", {}, raise, nullptr, nullptr, true, 75, 25, 40, 1, true},
+      {"today, a change that lowers", "2025-03-10", {}, lower, nullptr, nullptr, true, 10, -40, 40, 1, true},
+      {"a past day: its weekday's limit, its use up to its end",
+       "2025-03-09",
+       {},
+       end_day,
+       nullptr,
+       nullptr,
+       true,
+       40,
+       10,
+       30,
+       0,
+       false},
+      {"a missing day of today is created from the limit",
+       "2025-03-10",
+       {.create = true},
+       end_day,
+       "DELETE FROM daily_state_new WHERE date = '2025-03-10'",
+       nullptr,
+       true,
+       50,
+       0,
+       40,
+       0,
+       true},
+      {"a missing day stays missing without create",
+       "2025-03-10",
+       {},
+       end_day,
+       "DELETE FROM daily_state_new WHERE date = '2025-03-10'",
+       nullptr,
+       false,
+       0,
+       0,
+       0,
+       -1,
+       false},
+      {"a missing past day is never created",
+       "2025-03-09",
+       {.create = true},
+       end_day,
+       "DELETE FROM daily_state_new WHERE date = '2025-03-09'",
+       nullptr,
+       false,
+       0,
+       0,
+       0,
+       -1,
+       false},
+      {"a limit that cannot be read fails the update",
+       "2025-03-10",
+       {},
+       raise,
+       "UPDATE profile_settings SET daily_limit_minutes = 'many'",
+       "Invalid column type",
+       false,
+       999,
+       10,
+       0,
+       1,
+       false},
+      {"used minutes alone need no limit",
+       "2025-03-10",
+       {.recount = Recount::UsedMinutes},
+       keep,
+       "UPDATE profile_settings SET daily_limit_minutes = 'many'",
+       nullptr,
+       true,
+       999,
+       10,
+       0,
+       1,
+       false},
+      {"a save that fails takes the change's writes with it",
+       "2025-03-10",
+       {},
+       open_log,
+       "CREATE TRIGGER refuse BEFORE INSERT ON daily_state_new BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+       "disk full",
+       false,
+       999,
+       10,
+       0,
+       1,
+       true},
+      {"a change that fails takes its writes with it",
+       "2025-03-10",
+       {},
+       open_then_fail,
+       nullptr,
+       "the change failed",
+       false,
+       999,
+       10,
+       0,
+       1,
+       true},
+      {"a change that keeps writes nothing", "2025-03-10", {}, keep, nullptr, nullptr, true, 999, 10, 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DROP TRIGGER IF EXISTS refuse");
+    exec("DELETE FROM usage_logs");
+    exec("DELETE FROM daily_state_new");
+    exec("DELETE FROM profile_weekly_schedule");
+    ProfileSettings s;
+    s.profile_id = child_;
+    s.daily_limit_minutes = 90;
+    s.use_weekly_schedule = true;
+    ASSERT_TRUE(save_profile_settings(db(), s));
+    ASSERT_TRUE(save_weekly_schedule_day(db(), child_, 0, 60, 1));
+    for (const char* date : {"2025-03-09", "2025-03-10"}) {
+      DailyState stale = day(date);  // figures written long ago
+      stale.remaining_minutes = 999;
+      stale.extra_minutes = 10;
+      stale.is_active = true;
+      ASSERT_TRUE(save_daily_state(db(), child_, stale));
+    }
+    usage(child_, "2025-03-09", "2025-03-09T10:00:00+03:00", "2025-03-09T10:20:00+03:00", 20);
+    usage(child_, "2025-03-09", "2025-03-09T23:50:00+03:00", nullptr, 0);
+    usage(child_, "2025-03-10", "2025-03-10T09:00:00+03:00", "2025-03-10T09:30:00+03:00", 30);
+    usage(child_, "2025-03-10", "2025-03-10T11:50:00+03:00", nullptr, 0);
+    if (c.arrange) exec(c.arrange);
+    const int64_t logs = count("SELECT COUNT(*) FROM usage_logs");
+
+    LogCapture out;
+    auto updated = update_day(db(), clock_, child_, c.date, c.how, c.change);
+    if (c.error) {
+      ASSERT_FALSE(updated);
+      EXPECT_NE(updated.error().message.find(c.error), std::string::npos) << updated.error().message;
+    } else {
+      ASSERT_TRUE(updated) << updated.error().message;
+      EXPECT_EQ(updated->has_value(), c.present);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM usage_logs"), logs);
+    const std::string where = std::string(" FROM daily_state_new WHERE date = '") + c.date + "'";
+    if (c.active < 0) {
+      EXPECT_EQ(count("SELECT COUNT(*)" + where), 0);
+    } else {
+      EXPECT_DOUBLE_EQ(real("SELECT remaining_minutes" + where), c.remaining);
+      EXPECT_DOUBLE_EQ(real("SELECT extra_minutes" + where), c.extra);
+      EXPECT_DOUBLE_EQ(real("SELECT used_minutes" + where), c.used);
+      EXPECT_EQ(count("SELECT is_active" + where), c.active);
+    }
+    EXPECT_EQ(!out.containing("[DB] Effective limit").empty(), c.limit_line);
+  }
+}
+
 TEST_F(DailyStateTest, TodayIsCreatedFromTheLimitWithTheOffTimerMinutesAlreadyCounted) {
   set_daily_limit(90);
   exec(
@@ -325,6 +517,21 @@ TEST_F(DailyStateTest, SharedBudgetStoresOnlyChangesPrunesEarlierDatesAndRewrite
   reply["others"][0]["used_minutes"] = 30.005;  // below the 0.01 threshold
   EXPECT_FALSE(store_shared_budget(db(), clock_, child_, "2025-03-10", reply, 120));
   EXPECT_EQ(count("SELECT COUNT(*) FROM shared_budget WHERE date = '2025-03-02'"), 1);  // nothing pruned
+}
+
+// The figures are stored and the day follows them; a day the store refuses to rewrite is said.
+TEST_F(DailyStateTest, ADayThatCannotFollowTheSharedBudgetIsLogged) {
+  DailyState d = day("2025-03-10");
+  d.remaining_minutes = 120;
+  ASSERT_TRUE(save_daily_state(db(), child_, d));
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON daily_state_new BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  LogCapture out;
+  EXPECT_TRUE(store_shared_budget(db(), clock_, child_, "2025-03-10",
+                                  Json::parse(R"({"others": [{"used_minutes": 30}]})"), 120));
+  EXPECT_DOUBLE_EQ(real("SELECT others_used FROM shared_budget"), 30);
+  EXPECT_DOUBLE_EQ(real("SELECT remaining_minutes FROM daily_state_new"), 120);
+  EXPECT_TRUE(out.has_from("holvanta_lib::supabase::sync",
+                           "[Sync] could not recompute the day after the shared budget: disk full"));
 }
 
 TEST_F(DailyStateTest, SharedBudgetWriteFailureIsLoggedAndAnswersFalse) {

@@ -150,5 +150,44 @@ TEST(SyncDailyState, SavesTheRecomputedDayEvenWhenThePushFailsAndStoresTheShared
   EXPECT_EQ(today_daily_state(t.db(), *t.app.clock, "child-1")->remaining_minutes, 0.0);  // recomputed and saved
 }
 
+// A day whose figures the store cannot work out or keep is not pushed: neither a budget made from
+// the daily limit when today's limit cannot be read, nor one the store refused to save.
+TEST(SyncDailyState, ADayThatCannotBeRecomputedOrSavedIsNotPushed) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> arrange;
+    const char* error;
+  } cases[] = {
+      {"today's limit cannot be read",
+       {"UPDATE profile_settings SET use_weekly_schedule = 1 WHERE profile_id = 'child-1'",
+        "INSERT INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) VALUES "
+        "('child-1', 0, 'none', 1), ('child-1', 1, 'none', 1), ('child-1', 2, 'none', 1), ('child-1', 3, 'none', 1), "
+        "('child-1', 4, 'none', 1), ('child-1', 5, 'none', 1), ('child-1', 6, 'none', 1)"},
+       "Database error: Invalid column type"},
+      {"the store refuses the day",
+       {"CREATE TRIGGER refuse BEFORE INSERT ON daily_state_new BEGIN SELECT RAISE(ABORT, 'disk full'); END"},
+       "Database error: disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackendFixture env;
+    TestApp t;
+    env.attach(t.app);
+    t.pair_with(env.backend, "tok");
+    ASSERT_TRUE(upsert_profile(t.db(), "child-1", "Ada", std::nullopt));
+    auto service = sync_service_from_config(t.db(), env.transport());
+    ASSERT_TRUE(service);
+    ASSERT_TRUE(today_daily_state(t.db(), *t.app.clock, "child-1"));  // today's row is there already
+    for (const char* sql : c.arrange) ASSERT_TRUE(t.db().lock()->execute(sql)) << sql;
+
+    auto pushed = sync_daily_state(*service, t.db(), *t.app.clock, "child-1", t.app.process->session_flags);
+    EXPECT_FALSE(pushed);
+    if (!pushed) {
+      EXPECT_EQ(pushed.error().display().rfind(c.error, 0), 0u) << pushed.error().display();
+    }
+    EXPECT_TRUE(env.backend.requests_to(kPath).empty());
+  }
+}
+
 }  // namespace
 }  // namespace holvanta
