@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # cmake -DHOLVANTA_SOURCE_DIR=<repo> -P CheckIncludes.cmake
 #
 # Reads every `#include "..."` line under src/ and fails on an edge between folders that the floors
-# table (Floors.cmake) does not allow. Each violation is listed as "file:line: from -> to".
+# table (Floors.cmake) does not allow, or on a header that its folder keeps to itself
+# (HOLVANTA_PRIVATE_HEADERS) included from another folder. Each violation is listed with its file.
 include(${CMAKE_CURRENT_LIST_DIR}/Floors.cmake)
 
 set(src ${HOLVANTA_SOURCE_DIR}/src)
@@ -38,6 +39,10 @@ foreach(file IN LISTS files)
       continue()
     endif()
     folder_of(${included} to)
+    if(included IN_LIST HOLVANTA_PRIVATE_HEADERS AND NOT from STREQUAL to)
+      list(APPEND violations "src/${file}: \"${included}\" is private to src/${to}")
+      continue()
+    endif()
     holvanta_may_use(${from} ${to} ok)
     if(NOT ok)
       list(APPEND violations "src/${file}: ${from} -> ${to} (\"${included}\")")

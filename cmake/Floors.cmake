@@ -12,6 +12,9 @@ set(HOLVANTA_FLOOR_7 main.cpp)
 set(HOLVANTA_FLOOR_COUNT 8)
 # Edges within a floor, "from>to" (between implementations too).
 set(HOLVANTA_EXTRA_EDGES "sync>monitor" "config>shell" "shell/gtk>shell/desktop")
+# Headers a folder keeps to itself: no other folder of src/ includes them (the tests may). The
+# store's lock and transactions stay inside the store: callers say what changes, the store locks.
+set(HOLVANTA_PRIVATE_HEADERS store/database_lock.hpp)
 # The seams' implementations: they use floors 0 and 1; only app/ (and tests) use them, and an
 # implementation uses another only by an edge above.
 set(HOLVANTA_IMPLEMENTATIONS shell/gtk shell/desktop shell/headless platform/linux platform/fake)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "store/daily_state.hpp"
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "support/scratch_store.hpp"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/profiles.hpp"
 #include "util/timefmt.hpp"
 

@@ -20,7 +20,7 @@
 #include "platform/fake/fake_platform.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/usage_logs.hpp"
 #include "support/scratch_store.hpp"
 #include "support/silent_effects.hpp"

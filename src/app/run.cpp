@@ -139,7 +139,7 @@ int run(RunOptions run_options) {
     auto st = setup(*app, default_setup_options());
     if (!st) log::eprint("fatal: start-up failed: {}", st.error().message);
     // From here on this thread runs the window: a store held elsewhere must never freeze it.
-    Database::serve_window_on_this_thread();
+    serve_window_on_this_thread();
     return st;
   });
   // The loop has ended and the shutdown routine has run: stop and join what runs in the background.

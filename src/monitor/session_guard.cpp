@@ -116,7 +116,7 @@ bool SessionGuard::believe_bare_lock(WallTime now, nanoseconds now_boot) {
 
 bool usage_log_open(GuardContext& c, SessionGuardState& s) {
   Database& db = *c.state.db;
-  const int64_t changes = db.lock()->total_changes();
+  const int64_t changes = total_changes(db);
   if (s.open_log && s.open_log->changes == changes) return s.open_log->open;
   auto open = open_usage_log_id(db);
   if (!open) {
@@ -276,7 +276,7 @@ bool SessionGuard::turn_the_day(const std::string& profile, WallTime now, WallTi
 
 void SessionGuard::watch_allowance(const std::string& profile, WallTime now, nanoseconds now_boot) {
   Database& db = *c_.state.db;
-  const int64_t changes = db.lock()->total_changes();
+  const int64_t changes = total_changes(db);
   if (!s_.allowance || s_.allowance->profile != profile || s_.allowance->changes != changes) {
     auto ends = allowance_ends_at(db, c_.clock, profile, now);
     if (!ends) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "store/database_lock.hpp"
 #include "util/counted_day.hpp"
 #include "util/timefmt.hpp"
 

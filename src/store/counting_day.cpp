@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "store/database_lock.hpp"
 #include "util/counted_day.hpp"
 #include "util/timefmt.hpp"
 

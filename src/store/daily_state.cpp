@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "store/database_lock.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"
 #include "util/budget.hpp"

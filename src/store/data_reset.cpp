@@ -1,5 +1,6 @@
 #include "store/data_reset.hpp"
 
+#include "store/database_lock.hpp"
 #include "store/schema.hpp"
 
 namespace holvanta {

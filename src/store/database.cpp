@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "store/database_lock.hpp"
 #include "store/schema.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
@@ -25,7 +26,9 @@ Database::Database(sql::Connection conn) : conn_(std::move(conn)) {
   if (conn_.raw()) sqlite3_busy_handler(conn_.raw(), &Database::on_busy, this);
 }
 
-void Database::serve_window_on_this_thread() { t_serves_window = true; }
+void serve_window_on_this_thread() { t_serves_window = true; }
+
+int64_t total_changes(Database& db) { return db.lock()->total_changes(); }
 
 void Database::acquire(std::unique_lock<std::recursive_mutex>& lock) {
   if (!t_serves_window || lock.try_lock()) {

@@ -5,23 +5,18 @@
 // single-profile layout). It is called once, by start-up; the `Database` it returns is shared
 // through `AppState` and closed when the last holder lets go.
 //
-// Locking. Every storage function takes `lock()` for its whole statement sequence and releases it
-// on return. The lock is re-entrant on one thread, so a caller may hold `lock()` around several
-// storage functions to make a read-modify-write of one row atomic:
-//     auto hold = db.lock();
-//     auto s = load_settings(db); ...; save_settings(db, *s);
-// Hold it for a short sequence only: never across a network call, an event emission, a sleep or a
-// main-thread round trip. Lock order: the active-profile lock of `AppState` first, then this one.
-//
-// Transactions. `transaction(f)` runs `f(Connection&)` under the lock inside BEGIN IMMEDIATE ...
-// COMMIT (a SAVEPOINT when already inside one); `f` returns Status or Result<T>, and an error (or
-// an exception) rolls everything back. Multi-statement deletes, resets, clean-ups and migrations
-// run this way so that a crash or power cut never leaves half of them behind.
+// Outside the store a `Database` is a handle to pass to the store's functions: the lock and the
+// transactions are the store's own (store/database_lock.hpp, which no other folder includes). Each
+// storage function holds the lock for its whole statement sequence, and every read-modify-write
+// of a row is one store function, so a concurrent writer's change is never lost in between; a
+// caller says what changes (`update_day`, `update_settings_row`, `update_profile_settings_row`), the store
+// holds the lock while it changes. Lock order: the active-profile lock of `AppState` first, then
+// the store's.
 //
 // Another process holding the file. A statement that finds the file locked by another process
 // waits for it up to 5 s (the busy timeout), except on a thread that serves the window
 // (`serve_window_on_this_thread`, the main thread once start-up is done): there it waits at most
-// `kWindowThreadWait` and fails with the engine's "database is locked", so that a store held
+// a tenth of a second and fails with the engine's "database is locked", so that a store held
 // elsewhere never freezes the window. While such a thread waits for the lock, a statement of
 // another thread that is waiting on the file gives up at once, so that it does not keep the lock
 // for its 5 s either.
@@ -30,81 +25,16 @@
 // text that commands answer.
 #pragma once
 
-#include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <type_traits>
-#include <utility>
 
 #include "store/sqlite.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
 
-class Database {
- public:
-  explicit Database(sql::Connection conn);
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  // Holds the database lock; movable, releases on destruction.
-  class Hold {
-   public:
-    explicit Hold(Database& db) : db_(&db), lock_(db.mu_, std::defer_lock) { db.acquire(lock_); }
-    sql::Connection& conn() const { return db_->conn_; }
-    sql::Connection* operator->() const { return &db_->conn_; }
-
-   private:
-    Database* db_;
-    std::unique_lock<std::recursive_mutex> lock_;
-  };
-
-  Hold lock() { return Hold(*this); }
-
-  // Marks the calling thread as the one that serves the window, for the life of the thread.
-  static void serve_window_on_this_thread();
-  static constexpr std::chrono::milliseconds kBusyTimeout{5000};
-  static constexpr std::chrono::milliseconds kWindowThreadWait{100};
-
-  template <typename F>
-  auto transaction(F&& f) -> std::invoke_result_t<F, sql::Connection&> {
-    using R = std::invoke_result_t<F, sql::Connection&>;
-    Hold hold(*this);
-    HV_CHECK(begin());
-    R result = [&]() -> R {
-      try {
-        return f(conn_);
-      } catch (...) {
-        rollback();
-        throw;
-      }
-    }();
-    if (!result) {
-      rollback();
-      return result;
-    }
-    if (auto st = commit(); !st) {
-      rollback();
-      return R(std::unexpected(st.error()));
-    }
-    return result;
-  }
-
- private:
-  Status begin();
-  Status commit();
-  void rollback();
-  void acquire(std::unique_lock<std::recursive_mutex>& lock);
-  static int on_busy(void* self, int attempts);
-
-  std::recursive_mutex mu_;
-  sql::Connection conn_;                              // guarded by mu_
-  int tx_depth_ = 0;                                  // guarded by mu_
-  std::chrono::steady_clock::time_point busy_since_;  // guarded by mu_
-  std::atomic<int> window_waiting_{0};                // threads serving the window waiting for mu_
-};
+class Database;
 
 inline constexpr const char* kDatabaseFileName = "holvanta.db";
 
@@ -121,5 +51,12 @@ inline constexpr const char* kDatabaseFileName = "holvanta.db";
 // says so ("[DB] The disk is full ..."); its writes fail until there is room again and then go on.
 // Until the next start no other process can read the store then.
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir);
+
+// Marks the calling thread as the one that serves the window, for the life of the thread.
+void serve_window_on_this_thread();
+
+// Rows changed through this store since it opened: a figure that moves whenever anything was
+// written, for readers that recompute only then.
+int64_t total_changes(Database& db);
 
 }  // namespace holvanta

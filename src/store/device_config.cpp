@@ -3,6 +3,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "store/database_lock.hpp"
 #include "util/field_table.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "store/database_lock.hpp"
 #include "util/json.hpp"
 
 namespace holvanta {

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "store/database_lock.hpp"
 #include "store/schema.hpp"
 #include "util/field_table.hpp"
 #include "util/json.hpp"

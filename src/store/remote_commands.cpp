@@ -1,5 +1,6 @@
 #include "store/remote_commands.hpp"
 
+#include "store/database_lock.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {

@@ -1,5 +1,6 @@
 #include "store/screen_lock.hpp"
 
+#include "store/database_lock.hpp"
 #include "util/timefmt.hpp"
 
 namespace holvanta {

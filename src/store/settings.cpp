@@ -1,5 +1,6 @@
 #include "store/settings.hpp"
 
+#include "store/database_lock.hpp"
 #include "store/usage_logs.hpp"
 
 namespace holvanta {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/sqlite.hpp"
 
 namespace holvanta {

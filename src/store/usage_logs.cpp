@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "store/daily_state.hpp"
+#include "store/database_lock.hpp"
 #include "util/counted_day.hpp"
 #include "util/json.hpp"
 #include "util/timefmt.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "process_support.hpp"
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/settings.hpp"
 #include "temp_home.hpp"
 #include "util/ids.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/profiles.hpp"
 #include "store/sqlite.hpp"
 #include "util/timefmt.hpp"

@@ -27,7 +27,7 @@
 #include "process_support.hpp"
 #include "session_mocks.hpp"
 #include "store/daily_state.hpp"
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/usage_logs.hpp"

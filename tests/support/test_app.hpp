@@ -24,7 +24,7 @@
 #include "platform/fake/fake_platform.hpp"
 #include "shell/headless/headless_shell.hpp"
 #include "store/app_state.hpp"
-#include "store/database.hpp"
+#include "store/database_lock.hpp"  // tests arrange and check rows under the store's lock
 #include "store/device_config.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/device_config.hpp"
 #include "store/profiles.hpp"
 #include "store/settings.hpp"
@@ -91,7 +91,7 @@ TEST(StoreFile, AStoreHeldElsewhereNeverHoldsTheWindowThread) {
   std::chrono::milliseconds window_waited{0};
   Status window_write;
   std::thread window([&] {
-    Database::serve_window_on_this_thread();
+    serve_window_on_this_thread();
     const auto start = SteadyClock::now();
     window_write = record_heartbeat(**db, "2025-03-10T12:00:01+03:00");
     window_waited = since(start);
@@ -107,7 +107,7 @@ TEST(StoreFile, AStoreHeldElsewhereNeverHoldsTheWindowThread) {
   ASSERT_TRUE(other->exec_script("ROLLBACK"));
   EXPECT_EQ(store_held_elsewhere(dir.path(), 0ms), false);
   std::thread again([&] {
-    Database::serve_window_on_this_thread();
+    serve_window_on_this_thread();
     window_write = record_heartbeat(**db, "2025-03-10T12:00:02+03:00");
   });
   again.join();
