@@ -7,7 +7,7 @@
 
 #include <fmt/core.h>
 
-#include "store/database.hpp"
+#include "store/database_lock.hpp"
 #include "store/device_config.hpp"
 #include "store/messages.hpp"
 #include "store/profiles.hpp"
