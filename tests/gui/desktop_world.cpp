@@ -98,6 +98,9 @@ PrivateDesktop::PrivateDesktop(int width, int height) {
 
   // A client started before the window manager manages its windows is never given the focus. An
   // openbox that could not open the display at once (a loaded machine) has ended: start another.
+  // It needs the machine's data folders for its theme, which a desktop started while another one
+  // shows a program's data would not give it (openbox ends without a theme).
+  env_.set("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
   wm_ = spawn({"openbox", "--sm-disable"});
   const bool managed = eventually(
       [&] {
