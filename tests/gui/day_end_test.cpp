@@ -1,9 +1,11 @@
 // The whole program on a private desktop ends a child's day itself, whatever its page does: the
 // stand-in page here starts the timer and never counts. Three runs, on a 1920 x 1080 screen:
-// - hidden mode (the window never shows) in a time zone whose midnight comes a minute or two
-//   after the start: the timer running through midnight cuts the old day's usage log there and opens the new
-//   day's at the same instant, and the new day, which had a quarter of a minute left, ends within
-//   two seconds of that allowance with the window brought up;
+// - hidden mode (the window never shows) in a time zone whose midnight comes half a minute to a
+//   minute and a half after the start: the timer running through midnight cuts the old day's usage
+//   log there and opens the new day's at the same instant, and the new day, which had a quarter of a
+//   minute left, ends within two seconds of that allowance with the window brought up. The other two
+//   runs take place while it waits for its midnight, on a second private desktop and in the
+//   machine's own time zone;
 // - the window shown, then minimised: the day ends within two seconds of the allowance and the
 //   window comes back. Its expiry view then covers the whole screen, larger than the window, full
 //   screen and above the others, and is put back whole when another client maps a full-screen
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <iostream>
@@ -138,6 +141,96 @@ void stop(pid_t agent, Checks& check) {
   check(wait_exit(agent, kStepDeadline).has_value(), "the program ends when asked");
 }
 
+// The window shown then minimised, and the lock screen, each with a fresh home on `desktop`.
+void other_days(const std::string& program, PrivateDesktop& desktop, DisplayWatch& display, Checks& check) {
+  {
+    TempHome temp;
+    desktop.show_program_data(temp.root);
+    const fs::path data = temp.program_data();
+    // Twenty seconds left of a 2-minute limit.
+    check(prepare(data, 2,
+                  [&](holvanta::Database& db) {
+                    const WallTime now = std::chrono::system_clock::now();
+                    const WallTime earlier = now - 200s;
+                    auto id = holvanta::insert_usage_log(db, kChild, holvanta::timefmt::local_date(now),
+                                                         holvanta::timefmt::to_rfc3339_local(earlier));
+                    return id && holvanta::end_usage_log(db, *id, holvanta::timefmt::to_rfc3339_local(earlier + 100s),
+                                                         100.0 / 60.0);
+                  }),
+          "the store holds the child's profile with 20 s left today");
+    const pid_t agent = start_program(program);
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStartDeadline), "the window shows");
+    std::optional<StoredUsageLog> counting;
+    check(eventually([&] { return (counting = open_log(data)).has_value(); }, 60s), "the page starts the timer");
+    check(send_iconify_request("main") && display.wait_until([&] { return display.mapped("main") == false; }, 20s),
+          "the window is minimised");
+    std::optional<StoredUsageLog> ended;
+    check(eventually(
+              [&] {
+                for (const auto& l : stored_usage_logs(data))
+                  if (counting && l.id == counting->id && l.end) ended = l;
+                return ended.has_value();
+              },
+              60s),
+          "the usage log is closed when the allowance runs out");
+    if (ended && counting) {
+      const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*ended->end - (counting->start + 20s));
+      std::cout << "the day ended " << late.count() << " ms after its allowance" << std::endl;
+      check(late >= 0ms && late <= 2s, "within two seconds of the allowance");
+    }
+    auto today = stored_day(data, holvanta::timefmt::local_date(std::chrono::system_clock::now()));
+    check(today && !today->active && today->remaining == 0 && std::abs(today->used - 2.0) < 1e-9,
+          "the day is ended with exactly its two minutes used");
+    check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
+          "the agent brings the minimised window back");
+    check(eventually([&] { return page_heard_expiry(data); }), "the page hears daily-state-changed expired");
+
+    auto whole = [&] { return covers_the_screen(display); };
+    check(display.wait_until(whole, kStepDeadline),
+          "the expiry view covers the whole 1920 x 1080 screen, from a 1024 x 768 window, full screen and above");
+    {
+      ScreenCover cover;
+      check(cover.ok() && display.wait_until(page_on_screen, kStepDeadline),
+            "a full-screen override-redirect window mapped over it goes under it");
+    }
+    check(unmap_window("main") && display.wait_until(whole, kStepDeadline),
+          "unmapped by another client, it comes back whole");
+    check(destroy_window("main") && display.wait_until(whole, kStepDeadline),
+          "destroyed by another client, it comes back whole");
+    stop(agent, check);
+  }
+
+  {
+    // The lock screen asks for overlay mode as soon as the page is up, before anything else made
+    // the window full screen.
+    TempHome temp;
+    desktop.show_program_data(temp.root);
+    check(prepare(temp.program_data(), 120,
+                  [&](holvanta::Database& db) {
+                    return holvanta::upsert_profile(db, "locked-child", "locked", {}).has_value();
+                  }),
+          "the store holds the profile that makes the page show the lock screen");
+    const pid_t agent = start_program(program);
+    check(display.wait_until([&] { return covers_the_screen(display); }, kStartDeadline),
+          "the lock screen covers the whole 1920 x 1080 screen, full screen and above, held to no smaller size");
+    // Whether a window held to its size gets the screen is a race it lost in 3 of 5 starts here
+    // before: two more tries.
+    for (const char* again : {"a second time", "a third time"}) {
+      const bool left =
+          send_close_request("main") && display.wait_until(
+                                            [&] {
+                                              return display.size("main") == std::pair{1024, 768} &&
+                                                     display.has_states("main", {"_NET_WM_STATE_FULLSCREEN"}) == false;
+                                            },
+                                            kStepDeadline);
+      check(left && send_close_request("main") &&
+                display.wait_until([&] { return covers_the_screen(display); }, kStepDeadline),
+            std::string("out of overlay mode and back, the lock screen covers the whole screen ") + again);
+    }
+    stop(agent, check);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,13 +238,16 @@ int main(int argc, char** argv) {
   WindowTest t(argc, argv, {.home = false, .desktop = true, .desktop_width = 1920, .desktop_height = 1080});
   if (t.failed()) return t.failed();
   Checks check;
+  const char* machine_tz = std::getenv("TZ");
+  const std::optional<std::string> machine_zone = machine_tz ? std::optional<std::string>(machine_tz) : std::nullopt;
 
   {
-    // Midnight about a minute from now, for this process and the program it starts (which takes its
-    // zone from HOLVANTA_TEST_TZ: TZ it ignores); at a whole minute, since time texts carry offsets
-    // in whole minutes.
-    const WallTime midnight =
-        std::chrono::time_point_cast<std::chrono::minutes>(std::chrono::system_clock::now() + 60s) + 1min;
+    // Midnight at the first whole minute at least half a minute from now (time texts carry offsets
+    // in whole minutes), for this process and the program it starts (which takes its zone from
+    // HOLVANTA_TEST_TZ: TZ it ignores). Half a minute is room for the program to start on a loaded
+    // machine; the other runs fill the wait.
+    const auto started = std::chrono::system_clock::now();
+    const WallTime midnight = std::chrono::time_point_cast<std::chrono::minutes>(started + 30s) + 1min;
     holvanta::testing::ScopedTz zone(zone_with_midnight_at(midnight));
     holvanta::testing::ScopedEnv program_zone{{"HOLVANTA_TEST_TZ", zone_with_midnight_at(midnight)}};
     const std::string old_date = holvanta::timefmt::local_date(midnight - 1s);
@@ -177,9 +273,34 @@ int main(int argc, char** argv) {
     std::optional<StoredUsageLog> before;
     check(eventually([&] { return (before = open_log(data)).has_value(); }, 45s) && before->start < midnight - 2s,
           "the page starts the timer before midnight");
+    if (before) {
+      std::cout << "the timer started "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(before->start - started).count()
+                << " ms after midnight was chosen, "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(midnight - before->start).count()
+                << " ms before it" << std::endl;
+    }
     check(t.display->mapped("main") != true, "hidden mode: the window is not shown");
+
+    {
+      // Meanwhile the other runs, on a desktop of their own and in the machine's own zone, so that
+      // no midnight falls inside them.
+      holvanta::testing::ScopedEnv own_zone{{"TZ", machine_zone}, {"HOLVANTA_TEST_TZ", std::nullopt}};
+      tzset();
+      {
+        PrivateDesktop other(1920, 1080);
+        std::optional<DisplayWatch> display;
+        if (came_up(other)) display.emplace();
+        check(display && came_up(*display), "a second private desktop comes up");
+        if (display && display->ok()) other_days(t.program, other, *display, check);
+      }
+      own_zone.restore();
+      tzset();
+    }
+
     std::optional<StoredUsageLog> after;
-    // Midnight is one to two minutes after it was chosen: the wait runs to half a minute past it.
+    // Midnight is half a minute to a minute and a half after it was chosen, and may have passed
+    // during the other runs: the wait runs to half a minute past it.
     const auto until_past_midnight =
         std::chrono::duration_cast<std::chrono::milliseconds>(midnight - std::chrono::system_clock::now() + 30s);
     check(eventually([&] { return (after = open_log(data)) && after->id != before->id; }, until_past_midnight),
@@ -220,92 +341,5 @@ int main(int argc, char** argv) {
     stop(agent, check);
   }
 
-  {
-    TempHome temp;
-    t.desktop->show_program_data(temp.root);
-    const fs::path data = temp.program_data();
-    // Twenty seconds left of a 2-minute limit.
-    check(prepare(data, 2,
-                  [&](holvanta::Database& db) {
-                    const WallTime now = std::chrono::system_clock::now();
-                    const WallTime earlier = now - 200s;
-                    auto id = holvanta::insert_usage_log(db, kChild, holvanta::timefmt::local_date(now),
-                                                         holvanta::timefmt::to_rfc3339_local(earlier));
-                    return id && holvanta::end_usage_log(db, *id, holvanta::timefmt::to_rfc3339_local(earlier + 100s),
-                                                         100.0 / 60.0);
-                  }),
-          "the store holds the child's profile with 20 s left today");
-    const pid_t agent = start_program(t.program);
-    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStartDeadline), "the window shows");
-    std::optional<StoredUsageLog> counting;
-    check(eventually([&] { return (counting = open_log(data)).has_value(); }, 60s), "the page starts the timer");
-    check(
-        send_iconify_request("main") && t.display->wait_until([&] { return t.display->mapped("main") == false; }, 20s),
-        "the window is minimised");
-    std::optional<StoredUsageLog> ended;
-    check(eventually(
-              [&] {
-                for (const auto& l : stored_usage_logs(data))
-                  if (counting && l.id == counting->id && l.end) ended = l;
-                return ended.has_value();
-              },
-              60s),
-          "the usage log is closed when the allowance runs out");
-    if (ended && counting) {
-      const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*ended->end - (counting->start + 20s));
-      std::cout << "the day ended " << late.count() << " ms after its allowance" << std::endl;
-      check(late >= 0ms && late <= 2s, "within two seconds of the allowance");
-    }
-    auto today = stored_day(data, holvanta::timefmt::local_date(std::chrono::system_clock::now()));
-    check(today && !today->active && today->remaining == 0 && std::abs(today->used - 2.0) < 1e-9,
-          "the day is ended with exactly its two minutes used");
-    check(t.display->wait_until([&] { return t.display->mapped("main") == true; }, kStepDeadline),
-          "the agent brings the minimised window back");
-    check(eventually([&] { return page_heard_expiry(data); }), "the page hears daily-state-changed expired");
-
-    auto whole = [&] { return covers_the_screen(*t.display); };
-    check(t.display->wait_until(whole, kStepDeadline),
-          "the expiry view covers the whole 1920 x 1080 screen, from a 1024 x 768 window, full screen and above");
-    {
-      ScreenCover cover;
-      check(cover.ok() && t.display->wait_until(page_on_screen, kStepDeadline),
-            "a full-screen override-redirect window mapped over it goes under it");
-    }
-    check(unmap_window("main") && t.display->wait_until(whole, kStepDeadline),
-          "unmapped by another client, it comes back whole");
-    check(destroy_window("main") && t.display->wait_until(whole, kStepDeadline),
-          "destroyed by another client, it comes back whole");
-    stop(agent, check);
-  }
-
-  {
-    // The lock screen asks for overlay mode as soon as the page is up, before anything else made
-    // the window full screen.
-    TempHome temp;
-    t.desktop->show_program_data(temp.root);
-    check(prepare(temp.program_data(), 120,
-                  [&](holvanta::Database& db) {
-                    return holvanta::upsert_profile(db, "locked-child", "locked", {}).has_value();
-                  }),
-          "the store holds the profile that makes the page show the lock screen");
-    const pid_t agent = start_program(t.program);
-    check(t.display->wait_until([&] { return covers_the_screen(*t.display); }, kStartDeadline),
-          "the lock screen covers the whole 1920 x 1080 screen, full screen and above, held to no smaller size");
-    // Whether a window held to its size gets the screen is a race it lost in 3 of 5 starts here
-    // before: two more tries.
-    for (const char* again : {"a second time", "a third time"}) {
-      const bool left = send_close_request("main") &&
-                        t.display->wait_until(
-                            [&] {
-                              return t.display->size("main") == std::pair{1024, 768} &&
-                                     t.display->has_states("main", {"_NET_WM_STATE_FULLSCREEN"}) == false;
-                            },
-                            kStepDeadline);
-      check(left && send_close_request("main") &&
-                t.display->wait_until([&] { return covers_the_screen(*t.display); }, kStepDeadline),
-            std::string("out of overlay mode and back, the lock screen covers the whole screen ") + again);
-    }
-    stop(agent, check);
-  }
   return check.finish();
 }
