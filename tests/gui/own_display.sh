@@ -17,6 +17,7 @@ fi
 
 DISPLAY=":$display" "$@"
 status=$?
+trap - EXIT
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 exit "$status"
