@@ -38,7 +38,7 @@ void on_window_event(const AppHandle& app, WindowEvent& event) {
   if (event.kind != WindowEventKind::CloseRequested) return;
   if (quit_allowed(app)) return;
   if (event.prevent_close) *event.prevent_close = true;
-  app.shell->emit("close-requested", Json());
+  emit_wire_event(*app.shell, kCloseRequested, WireNull{});
 }
 
 void on_second_instance(const AppHandle& app) { show_main_window(app); }

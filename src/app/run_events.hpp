@@ -11,8 +11,12 @@
 #include <optional>
 
 #include "core/handle.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
+
+// A close of "main" that was refused: the page asks for the parent PIN.
+inline constexpr WireEvent<WireNull> kCloseRequested{"close-requested"};
 
 struct RunEvent;
 struct WindowEvent;

@@ -130,7 +130,7 @@ Result<Json> is_os_user_admin(const AppHandle& app) {
 }
 
 Result<Json> check_macos_accessibility_permission(const AppHandle& app) {
-  return Json{{"trusted", app.platform->accessibility_trusted()}};
+  return wire_json(AccessibilityStatus{app.platform->accessibility_trusted()});
 }
 
 Result<Json> request_macos_accessibility_permission(const AppHandle& app) {

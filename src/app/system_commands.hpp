@@ -23,6 +23,18 @@
 
 namespace holvanta {
 
+// The reply of `check_macos_accessibility_permission`.
+struct AccessibilityStatus {
+  bool trusted = false;
+};
+
+template <>
+struct WireRecord<AccessibilityStatus> {
+  static constexpr std::string_view name = "AccessibilityStatus";
+  static constexpr auto fields = std::tuple{wire_field("trusted", &AccessibilityStatus::trusted)};
+};
+
+
 struct AppHandle;
 class AppState;
 

@@ -72,7 +72,7 @@ void tray_menu_handler(const AppHandle& app, const std::string& item_id) {
     (void)shell.show_window(kMainWindow);
     (void)shell.unminimize_window(kMainWindow);
     (void)shell.focus_window(kMainWindow);
-    shell.emit("request-quit", Json(was_hidden));
+    emit_wire_event(shell, kRequestQuit, was_hidden);
   }
 }
 

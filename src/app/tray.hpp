@@ -23,8 +23,12 @@
 #include "core/handle.hpp"
 #include "shell/shell.hpp"
 #include "util/error.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
+
+// The tray's quit item: true when the main window was hidden before it was shown for the PIN.
+inline constexpr WireEvent<bool> kRequestQuit{"request-quit"};
 
 struct TrayTexts {
   std::string tooltip;

@@ -52,9 +52,7 @@ Result<std::vector<InstalledApp>> scan_installed_apps(Runtime& runtime, Platform
 
 Result<Json> list_installed_apps(const AppHandle& app) {
   HV_ASSIGN(auto apps, scan_installed_apps(*app.runtime, *app.platform));
-  Json list = Json::array();
-  for (const auto& entry : apps) list.push_back(installed_app_to_json(entry));
-  return Json(list);
+  return wire_json(apps);
 }
 
 }  // namespace holvanta

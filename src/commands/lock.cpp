@@ -15,28 +15,13 @@
 
 namespace holvanta {
 
-namespace {
-
-Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-}  // namespace
-
 std::optional<std::string> peek_active_profile_id(const AppState& state) { return state.active_profile_id->get(); }
 
 Result<Json> get_screen_lock(AppState& state) {
-  Json reply;
   auto profile = peek_active_profile_id(state);
-  if (!profile) {
-    reply["locked"] = false;
-    reply["message"] = nullptr;
-    reply["lockedAt"] = nullptr;
-    return Json(reply);
-  }
+  if (!profile) return wire_json(ScreenLock{});
   HV_ASSIGN(auto lock, load_screen_lock(*state.db, *profile));
-  reply["locked"] = lock.locked;
-  reply["message"] = optional_text(lock.message);
-  reply["lockedAt"] = optional_text(lock.locked_at);
-  return Json(reply);
+  return wire_json(lock);
 }
 
 Result<Json> is_session_locked(const AppHandle& app) {

@@ -31,9 +31,7 @@ Result<Json> get_messages(AppState& state) {
   Database& db = *state.db;
   HV_ASSIGN(auto messages, newest_messages(db, profile, kMessagesShown));
   HV_ASSIGN(auto unread, count_unread_parent_messages(db, profile));
-  Json list = Json::array();
-  for (const auto& m : messages) list.push_back(Json(local_message_to_json(m)));
-  return Json{{"messages", std::move(list)}, {"unread", unread}};
+  return wire_json(MessageList{std::move(messages), unread});
 }
 
 Result<Json> send_message(const AppHandle& app, AppState& state, std::string_view body) {
@@ -76,10 +74,9 @@ Result<Json> poll_messages(const AppHandle& app, AppState& state) {
     }
   }
   HV_ASSIGN(auto unread, count_unread_parent_messages(db, profile));
-  Json list = Json::array();
-  for (const auto& m : incoming)
-    list.push_back(Json{{"parentName", m.parent_name ? Json(*m.parent_name) : Json(nullptr)}, {"body", m.body}});
-  return Json{{"unread", unread}, {"incoming", std::move(list)}};
+  PollResult out{unread, {}};
+  for (auto& m : incoming) out.incoming.push_back(IncomingMessage{std::move(m.parent_name), std::move(m.body)});
+  return wire_json(out);
 }
 
 }  // namespace holvanta

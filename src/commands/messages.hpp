@@ -17,9 +17,12 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "util/error.hpp"
+#include "store/messages.hpp"
 #include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -27,6 +30,51 @@ struct AppHandle;
 class AppState;
 
 inline constexpr size_t kMessageMaxChars = 1000;
+
+// The reply of `get_messages`.
+struct MessageList {
+  std::vector<LocalMessage> messages;
+  int64_t unread = 0;
+};
+
+template <>
+struct WireRecord<MessageList> {
+  static constexpr std::string_view name = "MessageList";
+  static constexpr auto fields = std::tuple{
+      wire_field("messages", &MessageList::messages),
+      wire_field("unread", &MessageList::unread),
+  };
+};
+
+// A parent message that arrived with a poll.
+struct IncomingMessage {
+  std::optional<std::string> parent_name;
+  std::string body;
+};
+
+template <>
+struct WireRecord<IncomingMessage> {
+  static constexpr std::string_view name = "IncomingMessage";
+  static constexpr auto fields = std::tuple{
+      wire_field("parentName", &IncomingMessage::parent_name),
+      wire_field("body", &IncomingMessage::body),
+  };
+};
+
+// The reply of `poll_messages`.
+struct PollResult {
+  int64_t unread = 0;
+  std::vector<IncomingMessage> incoming;
+};
+
+template <>
+struct WireRecord<PollResult> {
+  static constexpr std::string_view name = "PollResult";
+  static constexpr auto fields = std::tuple{
+      wire_field("unread", &PollResult::unread),
+      wire_field("incoming", &PollResult::incoming),
+  };
+};
 inline constexpr int64_t kMessagesShown = 300;
 
 Result<Json> get_messages(AppState& state);

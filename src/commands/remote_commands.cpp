@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "commands/command_events.hpp"
 #include "commands/activity.hpp"
 #include "commands/timer.hpp"
 #include "core/handle.hpp"
@@ -24,10 +25,11 @@ namespace {
 constexpr const char* kExecuted = "executed";
 constexpr const char* kFailed = "failed";
 
-void emit(const AppHandle& app, const std::string& event, const Json& payload) {
+template <typename Payload>
+void emit(const AppHandle& app, const WireEvent<Payload>& event, const std::type_identity_t<Payload>& payload) {
   if (!app.shell) return;
   try {
-    app.shell->emit(event, payload);
+    emit_wire_event(*app.shell, event, payload);
   } catch (...) {
     // A window that cannot be told changes nothing of what was carried out.
   }
@@ -73,7 +75,7 @@ std::string run_timer(const AppHandle& app, const std::string& name, bool start)
   }
   // The timer changed: that is what the parent asked for. The push only tells the backend sooner
   // (the budget job sends the day anyway), so its failure is logged apart.
-  emit(app, "remote-timer-state-applied", Json(name));
+  emit(app, kRemoteTimerStateApplied, std::string(name));
   if (auto pushed = push_daily_state_now(app); !pushed)
     log::print("[Remote Command] {} daily_state push failed: {}", name, pushed.error().message);
   return kExecuted;
@@ -103,7 +105,7 @@ std::string run_apply_restrictions(const SyncService& service, const AppHandle& 
     }
     if (app.monitor) replace_restrictions(*app.monitor, parse_restriction_rows(*rows));
   }
-  emit(app, "remote-apply-restrictions", Json(nullptr));
+  emit(app, kRemoteApplyRestrictions, WireNull{});
   return kExecuted;
 }
 
@@ -124,7 +126,7 @@ std::string run_refresh_installed(const SyncService& service, const AppHandle& a
     return kFailed;
   }
   log::info(log_target::kCommandsSupabase, "[Remote Command] refresh_installed_apps: upserted {} row(s)", *upserted);
-  emit(app, "remote-refresh-apps", Json(nullptr));
+  emit(app, kRemoteRefreshApps, WireNull{});
   return kExecuted;
 }
 
@@ -135,7 +137,7 @@ std::string carry_out(const SyncService& service, const AppHandle& app, const Re
   if (c.command == "kill_process") return run_kill(app, c);
   if (c.command == "apply_restrictions") return run_apply_restrictions(service, app);
   if (c.command == "refresh_running_apps") {
-    emit(app, "remote-refresh-running", Json(nullptr));
+    emit(app, kRemoteRefreshRunning, WireNull{});
     return kExecuted;
   }
   if (c.command == "refresh_installed_apps") return run_refresh_installed(service, app);

@@ -25,8 +25,6 @@ constexpr const char* kInFlight = "Time request is being sent, try again";
 // Longer than one request can take (connect and total limits), so a wait ends with the flight.
 constexpr std::chrono::milliseconds kFlightWait{45'000};
 
-Json request_json(const std::optional<ChildRequest>& r) { return r ? Json(child_request_to_json(*r)) : Json(nullptr); }
-
 std::string utc_now_text(const AppHandle& app) { return timefmt::to_rfc3339_utc(app.clock->wall()); }
 
 }  // namespace
@@ -157,19 +155,13 @@ Result<Json> get_time_request_state(const AppHandle& app, AppState& state) {
   HV_ASSIGN(auto open, find_open_request(*state.db, *app.clock, profile));
   HV_ASSIGN(auto closed, last_closed_request(*state.db, profile));
   auto until = request_cooldown_until(closed, app.clock->wall());
-  Json out;
-  out["openRequest"] = request_json(open);
-  out["lastClosed"] = request_json(closed);
-  out["cooldownUntil"] = until ? Json(*until) : Json(nullptr);
-  return Json(out);
+  return wire_json(TimeRequestState{std::move(open), std::move(closed), std::move(until)});
 }
 
 Result<Json> get_pending_requests(const AppHandle& app, AppState& state) {
   HV_ASSIGN(auto profile, require_active_profile(state));
   HV_ASSIGN(auto today, list_pending_requests_today(*state.db, *app.clock, profile));
-  Json out = Json::array();
-  for (const auto& r : today) out.push_back(Json(child_request_to_json(r)));
-  return out;
+  return wire_json(today);
 }
 
 Result<Json> cleanup_old_requests(const AppHandle& app, AppState& state) {

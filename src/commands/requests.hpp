@@ -44,6 +44,23 @@ class AppState;
 
 inline constexpr std::chrono::seconds kRequestCooldown{600};
 
+// The reply of `get_time_request_state`.
+struct TimeRequestState {
+  std::optional<ChildRequest> open_request;
+  std::optional<ChildRequest> last_closed;
+  std::optional<std::string> cooldown_until;
+};
+
+template <>
+struct WireRecord<TimeRequestState> {
+  static constexpr std::string_view name = "TimeRequestState";
+  static constexpr auto fields = std::tuple{
+      wire_field("openRequest", &TimeRequestState::open_request),
+      wire_field("lastClosed", &TimeRequestState::last_closed),
+      wire_field("cooldownUntil", &TimeRequestState::cooldown_until),
+  };
+};
+
 // The end of the cool-down after `last_closed` (a rejection or cancellation whose answer time
 // reads), written in the answer time's offset, when `now` is before it.
 std::optional<std::string> request_cooldown_until(const std::optional<ChildRequest>& last_closed, WallTime now);

@@ -65,9 +65,7 @@ Result<std::string> random_uuid_v4() {
 
 Result<Json> get_profiles(AppState& state) {
   HV_ASSIGN(auto profiles, list_profiles(*state.db));
-  Json out = Json::array();
-  for (const auto& p : profiles) out.push_back(Json(local_profile_to_json(p)));
-  return out;
+  return wire_json(profiles);
 }
 
 Result<Json> get_active_profile(AppState& state) {

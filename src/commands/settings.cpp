@@ -147,6 +147,48 @@ Result<SettingsUpdate> settings_update_from_json(const Json& j) {
   return u;
 }
 
+Json Wire<SettingsUpdate>::type(WireRecords& records) {
+  return define_wire_record(records, JsonRecord<SettingsUpdate>::name, [](WireRecords& defs) {
+    Json list = Json::array();
+    for_each_field(kSettingsMembers, [&](const auto& f) {
+      using Member = std::remove_cvref_t<decltype(SettingsUpdate{}.*f.member)>;
+      list.push_back(wire_field_entry(f.key, Wire<Member>::type(defs), true));
+    });
+    return list;
+  });
+}
+
+Json Wire<SettingsUpdate>::write(const SettingsUpdate& update) {
+  Json j = Json::object();
+  for_each_field(kSettingsMembers, [&](const auto& f) {
+    using Member = std::remove_cvref_t<decltype(update.*f.member)>;
+    if (update.*f.member) j[f.key] = Wire<Member>::write(update.*f.member);
+  });
+  return j;
+}
+
+Json Wire<SettingsReply>::type(WireRecords& records) {
+  return define_wire_record(records, "SettingsRecord", [](WireRecords& defs) {
+    std::array<Json, kReplySize> fields;
+    for_each_field(kSettingsMembers, [&](const auto& f) {
+      using Field = std::remove_cvref_t<decltype(f)>;
+      if (f.reply_at == kNotInReply) return;
+      Json type;
+      if constexpr (kWritesTo<SettingsRow, Field>) {
+        type = Wire<std::remove_cvref_t<decltype(SettingsRow{}.*f.target)>>::type(defs);
+      } else if constexpr (kWritesTo<ProfileSettings, Field>) {
+        type = Wire<std::remove_cvref_t<decltype(ProfileSettings{}.*f.target)>>::type(defs);
+      } else if constexpr (kWritesTo<ToProfileName, Field>) {
+        type = Wire<std::optional<std::string>>::type(defs);
+      }
+      fields[static_cast<size_t>(f.reply_at)] = wire_field_entry(f.key, std::move(type), false);
+    });
+    Json list = Json::array();
+    for (auto& field : fields) list.push_back(std::move(field));
+    return list;
+  });
+}
+
 Result<std::optional<std::string>> settings_profile(AppState& state) {
   if (auto active = state.active_profile_id->get()) return active;
   HV_ASSIGN(auto profiles, list_profiles(*state.db));

@@ -24,6 +24,7 @@
 #include "util/error.hpp"
 #include "util/json_fwd.hpp"
 #include "util/json_record.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -60,6 +61,13 @@ struct SettingsUpdate {
 // wrong type, a 32-bit overflow or a weekly entry's missing field). Other members are ignored.
 Result<SettingsUpdate> settings_update_from_json(const Json& j);
 
+// Every key may be left out or null (the members' table in commands/settings.cpp).
+template <>
+struct Wire<SettingsUpdate> {
+  static Json type(WireRecords& records);
+  static Json write(const SettingsUpdate& update);
+};
+
 template <>
 struct JsonRecord<SettingsUpdate> {
   static constexpr std::string_view name = "SettingsUpdate";
@@ -69,6 +77,18 @@ struct JsonRecord<SettingsUpdate> {
 // The active profile, else the only profile; none otherwise. Fails only when the profile list has
 // to be read and cannot be.
 Result<std::optional<std::string>> settings_profile(AppState& state);
+
+// The reply of `get_settings`, "SettingsRecord" to the page: the 18 keys of the members' table in
+// commands/settings.cpp, in their reply order.
+struct SettingsReply {
+  Json object;
+};
+
+template <>
+struct Wire<SettingsReply> {
+  static Json type(WireRecords& records);
+  static Json write(const SettingsReply& reply) { return reply.object; }
+};
 
 Result<Json> get_settings(AppState& state);
 Result<Json> update_settings(const AppHandle& app, AppState& state, const SettingsUpdate& update);

@@ -15,22 +15,20 @@ namespace holvanta {
 Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date) {
   HV_ASSIGN(auto profile, require_active_profile(state));
   HV_ASSIGN(auto logs, usage_logs_between(*state.db, profile, start_date, end_date));
-  Json rows = Json::array();
-  for (const auto& log : logs) rows.push_back(Json(usage_log_to_json(log)));
-  return rows;
+  return wire_json(logs);
 }
 
-Result<Json> usage_days_from_reply(const Json& reply) {
+Result<std::vector<UsageDay>> usage_days_from_reply(const Json& reply) {
   auto read = success_reply(reply, "usage_history_failed");
   if (!read) return fail(read.error().detail);
-  Json days = Json::array();
+  std::vector<UsageDay> days;
   const Json* list = lenient::member(reply, "days");
   if (!list || !list->is_array()) return days;
   for (const auto& d : *list) {
     auto date = lenient::text(d, "date");
     auto minutes = lenient::number(d, "minutes");
     if (!date || !minutes) continue;
-    days.push_back({{"date", *date}, {"minutes", *minutes}});
+    days.push_back(UsageDay{*date, *minutes});
   }
   return days;
 }
@@ -45,7 +43,7 @@ Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::strin
   if (!reply) return fail(reply.error().display());
   auto days = usage_days_from_reply(*reply);
   if (!days) return fail(client->redact(days.error().message));  // a refusal may quote what was sent
-  return days;
+  return wire_json(*days);
 }
 
 }  // namespace holvanta

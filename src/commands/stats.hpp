@@ -10,21 +10,39 @@
 // backend client's texts, the backend's own "error" text or "usage_history_failed".
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
 struct AppHandle;
 class AppState;
 
+// The backend's minutes of one day for the active profile, across the family's devices.
+struct UsageDay {
+  std::string date;
+  double minutes = 0;
+};
+
+template <>
+struct WireRecord<UsageDay> {
+  static constexpr std::string_view name = "UsageDay";
+  static constexpr auto fields = std::tuple{
+      wire_field("date", &UsageDay::date),
+      wire_field("minutes", &UsageDay::minutes),
+  };
+};
+
 Result<Json> get_usage_stats(AppState& state, std::string_view start_date, std::string_view end_date);
 Result<Json> get_usage_history(const AppHandle& app, AppState& state, std::string_view start_date,
                                std::string_view end_date);
 
-// The list of {"date","minutes"} of a successful reply of device_get_child_usage, or the failure.
-Result<Json> usage_days_from_reply(const Json& reply);
+// The days of a successful reply of device_get_child_usage, or the failure.
+Result<std::vector<UsageDay>> usage_days_from_reply(const Json& reply);
 
 }  // namespace holvanta

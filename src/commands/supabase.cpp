@@ -76,7 +76,7 @@ Result<Json> request_sync(const AppHandle& app, std::optional<bool> all) {
 }
 
 Result<Json> get_realtime_status(const AppHandle& app) {
-  return Json{{"connected", app.process->sync_signal.connected.load(std::memory_order_acquire)}};
+  return wire_json(RealtimeStatus{app.process->sync_signal.connected.load(std::memory_order_acquire)});
 }
 
 }  // namespace holvanta

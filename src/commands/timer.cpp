@@ -1,5 +1,6 @@
 #include "commands/timer.hpp"
 
+#include "commands/command_events.hpp"
 #include "commands/effects.hpp"
 #include "commands/parent_auth.hpp"
 #include "core/handle.hpp"
@@ -243,7 +244,7 @@ void end_session(const AppHandle& app, const std::string& action) {
     to_main(app, [app, action] {
       cover_screen(app);
       try {
-        app.shell->emit("expired-action-failed", Json{{"action", action}});
+        emit_wire_event(*app.shell, kExpiredActionFailed, ExpiredActionFailed{std::string(action)});
       } catch (...) {
         // The cover stands whether or not the page could be told.
       }

@@ -20,9 +20,7 @@ Result<std::string> schedule_profile(AppState& state) {
 Result<Json> get_weekly_schedule(AppState& state) {
   HV_ASSIGN(auto profile, schedule_profile(state));
   HV_ASSIGN(auto entries, load_weekly_schedule(*state.db, profile));
-  Json out = Json::array();
-  for (const auto& e : entries) out.push_back(Json(weekly_schedule_entry_to_json(e)));
-  return out;
+  return wire_json(entries);
 }
 
 Result<Json> update_weekly_schedule(AppState& state, int32_t day, int32_t minutes, bool enabled) {

@@ -26,18 +26,34 @@ Status decode_args(const CommandSpec& spec, const Json& args, bool bytes_payload
   return {};
 }
 
-Json command_map(const std::vector<CommandSpec>& table) {
-  Json out = Json::array();
+Json command_map(const std::vector<CommandSpec>& table, const std::vector<EventSpec>& events,
+                 std::string_view main_window_url) {
+  WireRecords records;
+  Json commands = Json::array();
   for (const auto& row : table) {
     Json args = Json::array();
     for (const auto& a : row.args) {
-      Json arg = {{"key", a.key}, {"type", a.type->name}, {"optional", a.type->optional}};
-      if (!a.type->record.empty()) arg["record"] = a.type->record;
-      args.push_back(std::move(arg));
+      args.push_back({{"key", a.key}, {"type", a.type->wire(records)}, {"optional", a.type->optional}});
     }
-    out.push_back({{"name", row.name}, {"args", std::move(args)}});
+    commands.push_back({{"name", row.name}, {"args", std::move(args)}, {"reply", row.reply(records)}});
   }
-  return out;
+  Json event_list = Json::array();
+  for (const auto& e : events) event_list.push_back({{"name", e.name}, {"payload", e.payload(records)}});
+  Json record_map = Json::object();
+  for (auto& [name, definition] : records) record_map[name] = std::move(definition);
+  return Json{{"commands", std::move(commands)},
+              {"events", std::move(event_list)},
+              {"records", std::move(record_map)},
+              {"mainWindowUrl", main_window_url}};
+}
+
+WireRecords command_records(const std::vector<CommandSpec>& table) {
+  WireRecords records;
+  for (const auto& row : table) {
+    for (const auto& a : row.args) a.type->wire(records);
+    row.reply(records);
+  }
+  return records;
 }
 
 }  // namespace holvanta

@@ -9,12 +9,15 @@
 //     bool                               boolean               std::optional<bool>         optional boolean
 //     int32_t, int64_t                   integer in range      std::optional<int16_t>      optional integer
 //     double                             any number            R, std::vector<R>           a record (list)
-// where R has a `JsonRecord<R>` (util/json_record.hpp). Absent or null optional values arrive as
-// none. The body answers its reply (`Json()` for null) or the error whose message is the reply.
+// where R has a `JsonRecord<R>` (util/json_record.hpp) and a description (util/wire.hpp). Absent or
+// null optional values arrive as none. The body answers its reply (`Json()` for null) or the error
+// whose message is the reply.
 //
-//     row<add_time>("add_time", Main, {"minutes"})
-// names the command, where it runs and the JSON keys in the order of the body's JSON parameters,
-// each written once; the number of keys is checked when the table compiles.
+//     row<add_time, WireNull>("add_time", Main, {"minutes"})
+// names the command, the type of its reply (a described type, util/wire.hpp: `WireNull` for null,
+// `bool`, `DailyState`, `std::optional<LocalProfile>`, ...), where it runs and the JSON keys in the
+// order of the body's JSON parameters, each written once; the number of keys is checked when the
+// table compiles. The page's types of arguments and replies are generated from the rows.
 #pragma once
 
 #include <array>
@@ -68,10 +71,9 @@ struct Injected<ActivityMonitor&> {
   static ActivityMonitor& get(const AppHandle& app) { return *app.monitor; }
 };
 
-// A JSON argument's type: its ArgType (name in the command map, whether it may be absent or null,
-// check) and how its checked value is read (`v` is null when the key is absent or null, which only
-// an optional type allows). Each type is this one specialisation; a name the map has not used
-// before also needs its TypeScript type in web/scripts/command-map.mjs, which refuses one it lacks.
+// A JSON argument's type: its ArgType (name, whether it may be absent or null, check, description) and
+// how its checked value is read (`v` is null when the key is absent or null, which only an optional
+// type allows). Each type is this one specialisation.
 template <typename T>
 struct Arg;
 
@@ -96,37 +98,37 @@ struct Optional {
 
 template <>
 struct Arg<std::string> : Plain<std::string> {
-  static constexpr ArgType type{"string", false, &check_as<std::string>};
+  static constexpr ArgType type{"string", false, &check_as<std::string>, {}, &wire_type<std::string>};
 };
 template <>
 struct Arg<std::string_view> : Arg<std::string> {};
 template <>
 struct Arg<std::optional<std::string>> : Optional<std::string> {
-  static constexpr ArgType type{"string", true, &check_as<std::string>};
+  static constexpr ArgType type{"string", true, &check_as<std::string>, {}, &wire_type<std::string>};
 };
 template <>
 struct Arg<bool> : Plain<bool> {
-  static constexpr ArgType type{"boolean", false, &check_as<bool>};
+  static constexpr ArgType type{"boolean", false, &check_as<bool>, {}, &wire_type<bool>};
 };
 template <>
 struct Arg<std::optional<bool>> : Optional<bool> {
-  static constexpr ArgType type{"boolean", true, &check_as<bool>};
+  static constexpr ArgType type{"boolean", true, &check_as<bool>, {}, &wire_type<bool>};
 };
 template <>
 struct Arg<int32_t> : Plain<int32_t> {
-  static constexpr ArgType type{"i32", false, &check_as<int32_t>};
+  static constexpr ArgType type{"i32", false, &check_as<int32_t>, {}, &wire_type<int32_t>};
 };
 template <>
 struct Arg<int64_t> : Plain<int64_t> {
-  static constexpr ArgType type{"i64", false, &check_as<int64_t>};
+  static constexpr ArgType type{"i64", false, &check_as<int64_t>, {}, &wire_type<int64_t>};
 };
 template <>
 struct Arg<std::optional<int16_t>> : Optional<int16_t> {
-  static constexpr ArgType type{"i16", true, &check_as<int16_t>};
+  static constexpr ArgType type{"i16", true, &check_as<int16_t>, {}, &wire_type<int16_t>};
 };
 template <>
 struct Arg<double> : Plain<double> {
-  static constexpr ArgType type{"f64", false, &check_as<double>};
+  static constexpr ArgType type{"f64", false, &check_as<double>, {}, &wire_type<double>};
 };
 
 template <typename R>
@@ -145,16 +147,19 @@ Status check_records(const Json& v) {
   return {};
 }
 
-template <JsonRecordType R>
+template <typename R>
+concept ArgRecordType = JsonRecordType<R> && WireType<R>;
+
+template <ArgRecordType R>
 struct Arg<R> {
-  static constexpr ArgType type{"record", false, &check_record<R>, JsonRecord<R>::name};
+  static constexpr ArgType type{"record", false, &check_record<R>, JsonRecord<R>::name, &wire_type<R>};
   using Storage = R;
   // Checked already: a second decode of the same object cannot fail.
   static Storage read(const Json* v) { return JsonRecord<R>::decode(*v).value(); }
 };
-template <JsonRecordType R>
+template <ArgRecordType R>
 struct Arg<std::vector<R>> {
-  static constexpr ArgType type{"records", false, &check_records<R>, JsonRecord<R>::name};
+  static constexpr ArgType type{"records", false, &check_records<R>, JsonRecord<R>::name, &wire_type<std::vector<R>>};
   using Storage = std::vector<R>;
   static Storage read(const Json* v) {
     Storage out;
@@ -238,11 +243,11 @@ std::vector<ArgSpec> arg_specs(const std::string_view* keys, std::tuple<P...>*) 
   return out;
 }
 
-template <auto Body>
+template <auto Body, WireType Reply>
 CommandSpec make(std::string_view name, Runs runs, const std::string_view* keys) {
   using Sig = Signature<decltype(Body)>;
-  return CommandSpec{name, runs, Sig::inject, arg_specs(keys, static_cast<typename Sig::Params*>(nullptr)),
-                     &invoke<Body>};
+  return CommandSpec{name,         runs, Sig::inject, arg_specs(keys, static_cast<typename Sig::Params*>(nullptr)),
+                     &invoke<Body>, &wire_type<Reply>};
 }
 
 }  // namespace command_row
@@ -250,18 +255,18 @@ CommandSpec make(std::string_view name, Runs runs, const std::string_view* keys)
 // The key list of a row without JSON arguments: `{}`.
 struct NoKeys {};
 
-template <auto Body, std::size_t N>
+template <auto Body, WireType Reply, std::size_t N>
 CommandSpec row(std::string_view name, Runs runs, const std::string_view (&keys)[N]) {
   static_assert(N == command_row::Signature<decltype(Body)>::json_count,
                 "the row must name one key per JSON parameter of the body");
-  return command_row::make<Body>(name, runs, keys);
+  return command_row::make<Body, Reply>(name, runs, keys);
 }
 
-template <auto Body>
+template <auto Body, WireType Reply>
 CommandSpec row(std::string_view name, Runs runs, NoKeys) {
   static_assert(command_row::Signature<decltype(Body)>::json_count == 0,
                 "the row must name one key per JSON parameter of the body");
-  return command_row::make<Body>(name, runs, nullptr);
+  return command_row::make<Body, Reply>(name, runs, nullptr);
 }
 
 }  // namespace holvanta

@@ -10,6 +10,7 @@
 
 #include "util/error.hpp"
 #include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -27,15 +28,16 @@ enum InjectBits : unsigned {
 };
 
 // One type of JSON argument, described once (core/command_row.hpp gives each parameter type of a
-// body its own): its name in the command map, whether the key may be absent or null (the body then
-// gets none), and its check of a present, non-null value, which answers the JSON reader's
-// description of the first mismatch (e.g. "invalid type: string \"5\", expected i32"). A record's
-// type also names the record.
+// body its own): its name ("string", "i32", "record", ...), whether the key may be absent or null
+// (the body then gets none), and its check of a present, non-null value, which answers the JSON
+// reader's description of the first mismatch (e.g. "invalid type: string \"5\", expected i32"). A
+// record's type also names the record. `wire` describes the value for the page (util/wire.hpp).
 struct ArgType {
   std::string_view name;
   bool optional = false;
   Status (*check)(const Json& value) = nullptr;
   std::string_view record = {};
+  Json (*wire)(WireRecords& records) = nullptr;
 };
 
 struct ArgSpec {
@@ -53,6 +55,8 @@ struct CommandSpec {
   unsigned inject = kInjectNone;
   std::vector<ArgSpec> args;
   CommandBody body = nullptr;
+  // What a successful reply looks like (util/wire.hpp): the row's reply type.
+  Json (*reply)(WireRecords& records) = nullptr;
 };
 
 }  // namespace holvanta

@@ -49,17 +49,6 @@ PairingResult PairingResult::failure(std::string text) {
   return r;
 }
 
-Json pairing_result_to_json(const PairingResult& r) {
-  Json j;
-  j["success"] = r.success;
-  j["deviceId"] = json_or_null(r.device_id);
-  j["profileId"] = json_or_null(r.profile_id);
-  j["familyId"] = json_or_null(r.family_id);
-  j["childName"] = json_or_null(r.child_name);
-  j["error"] = json_or_null(r.error);
-  return j;
-}
-
 Result<PairingRequest> pairing_request_from_json(const Json& j) {
   PairingRequest r;
   if (j.is_array()) {

@@ -29,6 +29,7 @@
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/json_record.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -54,8 +55,30 @@ struct PairingResult {
   static PairingResult failure(std::string text);
 };
 
-// {"success","deviceId","profileId","familyId","childName","error"}, nulls where absent.
-Json pairing_result_to_json(const PairingResult& r);
+template <>
+struct WireRecord<PairingResult> {
+  static constexpr std::string_view name = "PairingResult";
+  static constexpr auto fields = std::tuple{
+      wire_field("success", &PairingResult::success),
+      wire_field("deviceId", &PairingResult::device_id),
+      wire_field("profileId", &PairingResult::profile_id),
+      wire_field("familyId", &PairingResult::family_id),
+      wire_field("childName", &PairingResult::child_name),
+      wire_field("error", &PairingResult::error),
+  };
+};
+
+inline Json pairing_result_to_json(const PairingResult& r) { return wire_json(r); }
+
+template <>
+struct WireRecord<PairingRequest> {
+  static constexpr std::string_view name = "PairingRequest";
+  static constexpr auto fields = std::tuple{
+      wire_field("code", &PairingRequest::code),
+      wire_field("supabaseUrl", &PairingRequest::supabase_url),
+      wire_field("supabaseAnonKey", &PairingRequest::supabase_anon_key),
+  };
+};
 // An object with exactly the three string members, or an array of the three strings in order.
 Result<PairingRequest> pairing_request_from_json(const Json& j);
 

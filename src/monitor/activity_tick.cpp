@@ -3,6 +3,7 @@
 #include "monitor/activity_monitor.hpp"
 #include "monitor/kill.hpp"
 #include "monitor/monitor_effects.hpp"
+#include "monitor/monitor_events.hpp"
 #include "platform/platform.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
@@ -48,7 +49,7 @@ void ActivityTicker::tick() {
     if (app) enforce(*app);
     monitor_.update_live_activity(now);
     last_update_at_ = reading.since_boot;
-    effects_.emit("foreground-app-changed", serialize_foreground_app(app));
+    emit_wire_event(effects_, kForegroundAppChanged, foreground_app_view(app));
   } else {
     if (app) enforce(*app);
     if (auto finished = monitor_.restart_segment_if_due(now)) {
@@ -122,7 +123,7 @@ void ActivityTicker::enforce(const ForegroundApp& app) {
   }
   // Refusals are logged by the kill; the page hears only of a process really ended.
   if (result.killed_pids.empty()) return;
-  effects_.emit("blocked-app-killed", {{"app_id", app.app_id}, {"display_name", rule->display_name}});
+  emit_wire_event(effects_, kBlockedAppKilled, BlockedAppKilled{app.app_id, rule->display_name});
 }
 
 }  // namespace holvanta

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "util/clock.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -60,6 +61,17 @@ struct Restriction {
   bool operator==(const Restriction&) const = default;
 };
 
+template <>
+struct WireRecord<Restriction> {
+  static constexpr std::string_view name = "Restriction";
+  static constexpr auto fields = std::tuple{
+      wire_field("app_id", &Restriction::app_id),
+      wire_field("display_name", &Restriction::display_name),
+      wire_field("mode", &Restriction::mode),
+      wire_optional_field("app_match", &Restriction::app_match),
+  };
+};
+
 struct InstalledApp {
   std::string app_id;  // "mac:bundle:{}"
   std::string display_name;
@@ -70,6 +82,21 @@ struct InstalledApp {
   std::optional<std::string> category;
 
   bool operator==(const InstalledApp&) const = default;
+};
+
+// Application records keep snake_case keys.
+template <>
+struct WireRecord<InstalledApp> {
+  static constexpr std::string_view name = "InstalledApp";
+  static constexpr auto fields = std::tuple{
+      wire_field("app_id", &InstalledApp::app_id),
+      wire_field("display_name", &InstalledApp::display_name),
+      wire_field("publisher", &InstalledApp::publisher),
+      wire_field("platform", &InstalledApp::platform),
+      wire_field("exe_path", &InstalledApp::exe_path),
+      wire_field("icon_url", &InstalledApp::icon_url),
+      wire_field("category", &InstalledApp::category),
+  };
 };
 
 }  // namespace holvanta

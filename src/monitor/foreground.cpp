@@ -31,9 +31,9 @@ std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostAp
   return app;
 }
 
-Json serialize_foreground_app(const std::optional<ForegroundApp>& app) {
-  if (!app) return nullptr;
-  return {{"appId", app->app_id}, {"displayName", app->display_name}, {"platform", kPlatformName}};
+std::optional<ForegroundAppView> foreground_app_view(const std::optional<ForegroundApp>& app) {
+  if (!app) return std::nullopt;
+  return ForegroundAppView{app->app_id, app->display_name, kPlatformName};
 }
 
 }  // namespace holvanta

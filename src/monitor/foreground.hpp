@@ -15,6 +15,7 @@
 
 #include "platform/platform.hpp"
 #include "util/json.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -38,7 +39,28 @@ bool is_lock_screen_id(std::string_view app_id);
 // None when nothing is in front or the application has no id. Names are made valid UTF-8.
 std::optional<ForegroundApp> foreground_app_from(const std::optional<FrontmostApp>& front);
 
-// {"appId", "displayName", "platform"} or null.
-Json serialize_foreground_app(const std::optional<ForegroundApp>& app);
+// The application in front as the page sees it.
+struct ForegroundAppView {
+  std::string app_id;
+  std::string display_name;
+  std::string platform = kPlatformName;
+};
+
+template <>
+struct WireRecord<ForegroundAppView> {
+  static constexpr std::string_view name = "ForegroundApp";
+  static constexpr auto fields = std::tuple{
+      wire_field("appId", &ForegroundAppView::app_id),
+      wire_field("displayName", &ForegroundAppView::display_name),
+      wire_field("platform", &ForegroundAppView::platform),
+  };
+};
+
+std::optional<ForegroundAppView> foreground_app_view(const std::optional<ForegroundApp>& app);
+
+// The view's JSON, or null.
+inline Json serialize_foreground_app(const std::optional<ForegroundApp>& app) {
+  return wire_json(foreground_app_view(app));
+}
 
 }  // namespace holvanta

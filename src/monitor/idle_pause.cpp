@@ -7,6 +7,7 @@
 #include "core/session_flags.hpp"
 #include "monitor/media_owner.hpp"
 #include "monitor/monitor_effects.hpp"
+#include "monitor/monitor_events.hpp"
 #include "platform/platform.hpp"
 #include "store/app_state.hpp"
 #include "store/usage_logs.hpp"
@@ -34,7 +35,7 @@ std::string clock_time(WallTime t) {
 
 void set_idle_paused(SessionFlags& flags, MonitorEffects& effects, bool paused) {
   if (flags.idle_paused.exchange(paused) == paused) return;
-  effects.emit("idle-pause-changed", Json(paused));
+  emit_wire_event(effects, kIdlePauseChanged, paused);
   if (paused) {
     effects.show_idle_indicator();
   } else {

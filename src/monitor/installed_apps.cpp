@@ -7,12 +7,6 @@
 #include "util/text.hpp"
 
 namespace holvanta {
-namespace {
-
-Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-}  // namespace
-
 std::vector<InstalledApp> enumerate_installed_apps(Platform& platform) {
   std::vector<InstalledApp> apps;
   for (auto& entry : platform.installed_apps()) {
@@ -31,18 +25,6 @@ std::vector<InstalledApp> enumerate_installed_apps(Platform& platform) {
                          [](const InstalledApp& a, const InstalledApp& b) { return a.app_id == b.app_id; }),
              apps.end());
   return apps;
-}
-
-Json installed_app_to_json(const InstalledApp& app) {
-  Json j;
-  j["app_id"] = app.app_id;
-  j["display_name"] = app.display_name;
-  j["publisher"] = optional_text(app.publisher);
-  j["platform"] = app.platform;
-  j["exe_path"] = optional_text(app.exe_path);
-  j["icon_url"] = optional_text(app.icon_url);
-  j["category"] = optional_text(app.category);
-  return j;
 }
 
 }  // namespace holvanta

@@ -19,6 +19,6 @@ class Platform;
 std::vector<InstalledApp> enumerate_installed_apps(Platform& platform);
 
 // The seven keys in field order, absent values as null.
-Json installed_app_to_json(const InstalledApp& app);
+inline Json installed_app_to_json(const InstalledApp& app) { return wire_json(app); }
 
 }  // namespace holvanta

@@ -23,10 +23,6 @@ Result<KillSpec> kill_spec_from_json(const Json& j) {
   return spec;
 }
 
-Json kill_result_to_json(const KillResult& r) {
-  return {{"killed_pids", r.killed_pids}, {"matched_but_failed", r.matched_but_failed}};
-}
-
 namespace {
 
 // The processes descending from `roots` in `table`, parents before children.

@@ -30,6 +30,7 @@
 #include "util/error.hpp"
 #include "util/json.hpp"
 #include "util/json_record.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -58,10 +59,29 @@ struct KillResult {
 
 // Keys `pid`, `app_id`, `process_name`, each optional and nullable; unknown keys ignored.
 Result<KillSpec> kill_spec_from_json(const Json& j);
-// {"killed_pids": [...], "matched_but_failed": [...]}
-Json kill_result_to_json(const KillResult& r);
+template <>
+struct WireRecord<KillResult> {
+  static constexpr std::string_view name = "KillResult";
+  static constexpr auto fields = std::tuple{
+      wire_field("killed_pids", &KillResult::killed_pids),
+      wire_field("matched_but_failed", &KillResult::matched_but_failed),
+  };
+};
+
+inline Json kill_result_to_json(const KillResult& r) { return wire_json(r); }
 
 KillResult kill_matching_processes(Platform& platform, const KillSpec& spec);
+
+// What the page may send: each key may be left out or null.
+template <>
+struct WireRecord<KillSpec> {
+  static constexpr std::string_view name = "KillSpec";
+  static constexpr auto fields = std::tuple{
+      wire_optional_field("pid", &KillSpec::pid),
+      wire_optional_field("app_id", &KillSpec::app_id),
+      wire_optional_field("process_name", &KillSpec::process_name),
+  };
+};
 
 template <>
 struct JsonRecord<KillSpec> {

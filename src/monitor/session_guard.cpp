@@ -7,6 +7,7 @@
 #include "core/session_flags.hpp"
 #include "monitor/day_budget.hpp"
 #include "monitor/eye_break.hpp"
+#include "monitor/monitor_events.hpp"
 #include "monitor/foreground.hpp"
 #include "monitor/idle_pause.hpp"
 #include "monitor/media_owner.hpp"
@@ -204,7 +205,7 @@ void SessionGuard::tick(std::optional<bool> lock_screen_in_front) {
   // 11. Lock change.
   if (locked != was_locked) {
     log::info(log_target::kSessionGuard, "[SessionGuard] OS session {}", locked ? "locked" : "unlocked");
-    c_.effects.emit("session-lock-changed", Json(locked));
+    emit_wire_event(c_.effects, kSessionLockChanged, locked);
     c_.effects.request_budget_push();
   }
 
@@ -266,7 +267,7 @@ bool SessionGuard::turn_the_day(const std::string& profile, WallTime now, WallTi
   if (turned->carried) {
     log::info(log_target::kSessionGuard, "[SessionGuard] New day {}: the timer goes on{}", today,
               turned->log_cut ? ", the usage log cut at the start of the day" : "");
-    c_.effects.emit("daily-state-changed", Json("new-day"));
+    emit_wire_event(c_.effects, kDailyStateChanged, std::string("new-day"));
     c_.effects.request_budget_push();
   } else if (turned->rolled_up) {
     log::info(log_target::kSessionGuard, "[SessionGuard] Closed an earlier day left active");
@@ -313,7 +314,7 @@ void SessionGuard::end_expired_day(const std::string& profile, WallTime now, nan
   const std::string action = settings ? settings->time_expired_action : std::string("screen");
   log::info(log_target::kSessionGuard, "[SessionGuard] Today's allowance is used up: the day ended at {} ({})",
             clock_text(now), action);
-  c_.effects.emit("daily-state-changed", Json("expired"));
+  emit_wire_event(c_.effects, kDailyStateChanged, std::string("expired"));
   c_.effects.day_expired(action);
   if (waits_for_countdown(action)) {
     const int32_t minutes =

@@ -30,8 +30,27 @@
 
 #include "util/error.hpp"
 #include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
+
+// What the shell tells a window's page when the window's visibility or focus changed: "visible",
+// "covered", "minimized" or "hidden".
+struct WindowVisibility {
+  std::string state;
+  bool focused = false;
+};
+
+template <>
+struct WireRecord<WindowVisibility> {
+  static constexpr std::string_view name = "WindowVisibility";
+  static constexpr auto fields = std::tuple{
+      wire_field("state", &WindowVisibility::state),
+      wire_field("focused", &WindowVisibility::focused),
+  };
+};
+
+inline constexpr WireEvent<WindowVisibility> kWindowVisibilityChanged{"window-visibility-changed"};
 
 // The label of the program's main window.
 inline constexpr char kMainWindow[] = "main";

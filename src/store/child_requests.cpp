@@ -40,19 +40,6 @@ Result<std::optional<ChildRequest>> one(Database& db, std::string_view where_and
 
 }  // namespace
 
-Json child_request_to_json(const ChildRequest& r) {
-  Json j;
-  j["id"] = r.id;
-  j["profileId"] = json_or_null(r.profile_id);
-  j["createdAt"] = r.created_at;
-  j["reason"] = json_or_null(r.reason);
-  j["requestedMinutes"] = r.requested_minutes;
-  j["status"] = r.status;
-  j["respondedAt"] = json_or_null(r.responded_at);
-  j["supabaseId"] = json_or_null(r.supabase_id);
-  return j;
-}
-
 Result<ChildRequest> read_child_request_row(const sql::Statement& s) {
   ChildRequest r;
   HV_ASSIGN(r.id, s.int64(0));

@@ -14,7 +14,7 @@
 
 #include "store/database.hpp"
 #include "util/clock.hpp"
-#include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -31,8 +31,22 @@ struct ChildRequest {
   bool operator==(const ChildRequest&) const = default;
 };
 
-// {"id","profileId","createdAt","reason","requestedMinutes","status","respondedAt","supabaseId"}
-Json child_request_to_json(const ChildRequest& r);
+template <>
+struct WireRecord<ChildRequest> {
+  static constexpr std::string_view name = "ChildRequest";
+  static constexpr auto fields = std::tuple{
+      wire_field("id", &ChildRequest::id),
+      wire_field("profileId", &ChildRequest::profile_id),
+      wire_field("createdAt", &ChildRequest::created_at),
+      wire_field("reason", &ChildRequest::reason),
+      wire_field("requestedMinutes", &ChildRequest::requested_minutes),
+      wire_field("status", &ChildRequest::status),
+      wire_field("respondedAt", &ChildRequest::responded_at),
+      wire_field("supabaseId", &ChildRequest::supabase_id),
+  };
+};
+
+inline Json child_request_to_json(const ChildRequest& r) { return wire_json(r); }
 
 inline constexpr const char* kRequestNotPendingText = "request_not_pending";
 

@@ -70,23 +70,6 @@ Result<DailyState> read_day_row(const sql::Statement& s) {
 
 }  // namespace
 
-Json daily_state_to_json(const DailyState& d) {
-  Json j;
-  j["profileId"] = json_or_null(d.profile_id);
-  j["date"] = d.date;
-  j["remainingMinutes"] = d.remaining_minutes;
-  j["extraMinutes"] = d.extra_minutes;
-  j["usedMinutes"] = d.used_minutes;
-  j["manualMinutes"] = d.manual_minutes;
-  j["isActive"] = d.is_active;
-  j["offTimerMinutes"] = d.off_timer_minutes;
-  j["manualLimit"] = json_or_null(d.manual_limit);
-  j["othersUsed"] = d.others_used;
-  j["othersBonus"] = d.others_bonus;
-  j["dayAdjust"] = d.day_adjust;
-  return j;
-}
-
 namespace {
 
 // Counting a day: today up to now, another day up to its end (and never past now).

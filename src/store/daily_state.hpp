@@ -17,7 +17,7 @@
 #include "store/database.hpp"
 #include "util/budget.hpp"
 #include "util/clock.hpp"
-#include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -39,9 +39,26 @@ struct DailyState {
   bool operator==(const DailyState&) const = default;
 };
 
-// The JSON form: the twelve camelCase keys in field order ("profileId" and "manualLimit" null
-// when absent).
-Json daily_state_to_json(const DailyState& day);
+template <>
+struct WireRecord<DailyState> {
+  static constexpr std::string_view name = "DailyState";
+  static constexpr auto fields = std::tuple{
+      wire_field("profileId", &DailyState::profile_id),
+      wire_field("date", &DailyState::date),
+      wire_field("remainingMinutes", &DailyState::remaining_minutes),
+      wire_field("extraMinutes", &DailyState::extra_minutes),
+      wire_field("usedMinutes", &DailyState::used_minutes),
+      wire_field("manualMinutes", &DailyState::manual_minutes),
+      wire_field("isActive", &DailyState::is_active),
+      wire_field("offTimerMinutes", &DailyState::off_timer_minutes),
+      wire_field("manualLimit", &DailyState::manual_limit),
+      wire_field("othersUsed", &DailyState::others_used),
+      wire_field("othersBonus", &DailyState::others_bonus),
+      wire_field("dayAdjust", &DailyState::day_adjust),
+  };
+};
+
+inline Json daily_state_to_json(const DailyState& day) { return wire_json(day); }
 
 // Changing a day. `update_day` is the one way a day's figures change: in one transaction it loads
 // the profile's day of `date`, brings its figures up to date, hands it to the caller's change and

@@ -69,6 +69,17 @@ Json device_config_to_json(const DeviceConfig& c) {
   return j;
 }
 
+Json Wire<DeviceConfig>::type(WireRecords& records) {
+  return define_wire_record(records, "DeviceConfig", [](WireRecords& defs) {
+    Json list = Json::array();
+    for_each_field(kDeviceConfigFields, [&](const auto& f) {
+      using Member = std::remove_cvref_t<decltype(DeviceConfig{}.*f.member)>;
+      list.push_back(wire_field_entry(f.key, Wire<Member>::type(defs), false));
+    });
+    return list;
+  });
+}
+
 Result<DeviceConfig> load_device_config(Database& db) {
   auto hold = db.lock();
   return hold->query_one<DeviceConfig>(select_device_config_sql(), [](const sql::Statement& s) -> Result<DeviceConfig> {

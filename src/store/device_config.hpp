@@ -13,7 +13,7 @@
 
 #include "store/database.hpp"
 #include "util/clock.hpp"
-#include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -35,6 +35,13 @@ struct DeviceConfig {
 // {"deviceId","deviceToken","profileId","familyId","isRegistered","supabaseUrl","supabaseAnonKey",
 //  "lastSyncAt"}
 Json device_config_to_json(const DeviceConfig& c);
+
+// Described by the table that writes and reads it (store/device_config.cpp).
+template <>
+struct Wire<DeviceConfig> {
+  static Json type(WireRecords& records);
+  static Json write(const DeviceConfig& c) { return device_config_to_json(c); }
+};
 
 Result<DeviceConfig> load_device_config(Database& db);
 Status save_supabase_credentials(Database& db, const Clock& clock, std::string_view url, std::string_view anon_key);

@@ -7,21 +7,6 @@
 
 namespace holvanta {
 
-Json local_message_to_json(const LocalMessage& m) {
-  Json j;
-  j["id"] = m.id;
-  j["cloudId"] = json_or_null(m.cloud_id);
-  j["clientId"] = m.client_id;
-  j["sender"] = m.sender;
-  j["parentName"] = json_or_null(m.parent_name);
-  j["body"] = m.body;
-  j["createdAt"] = m.created_at;
-  j["readAt"] = json_or_null(m.read_at);
-  j["synced"] = m.synced;
-  j["error"] = json_or_null(m.error);
-  return j;
-}
-
 Result<int64_t> count_unread_parent_messages(Database& db, std::string_view profile_id) {
   auto hold = db.lock();
   return hold->query_one<int64_t>(

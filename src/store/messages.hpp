@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "store/database.hpp"
-#include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -30,8 +30,24 @@ struct LocalMessage {
   bool operator==(const LocalMessage&) const = default;
 };
 
-// {"id","cloudId","clientId","sender","parentName","body","createdAt","readAt","synced","error"}
-Json local_message_to_json(const LocalMessage& m);
+template <>
+struct WireRecord<LocalMessage> {
+  static constexpr std::string_view name = "LocalMessage";
+  static constexpr auto fields = std::tuple{
+      wire_field("id", &LocalMessage::id),
+      wire_field("cloudId", &LocalMessage::cloud_id),
+      wire_field("clientId", &LocalMessage::client_id),
+      wire_field("sender", &LocalMessage::sender),
+      wire_field("parentName", &LocalMessage::parent_name),
+      wire_field("body", &LocalMessage::body),
+      wire_field("createdAt", &LocalMessage::created_at),
+      wire_field("readAt", &LocalMessage::read_at),
+      wire_field("synced", &LocalMessage::synced),
+      wire_field("error", &LocalMessage::error),
+  };
+};
+
+inline Json local_message_to_json(const LocalMessage& m) { return wire_json(m); }
 
 // A message as the backend's list gives it (the fields the merge uses).
 struct CloudMessage {

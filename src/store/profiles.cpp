@@ -114,20 +114,21 @@ Result<LocalProfile> read_profile_row(const sql::Statement& s) {
 
 }  // namespace
 
-Json local_profile_to_json(const LocalProfile& p) {
-  Json j;
-  j["id"] = p.id;
-  j["name"] = p.name;
-  j["avatarUrl"] = json_or_null(p.avatar_url);
-  j["pinHash"] = json_or_null(p.pin_hash);
-  j["createdAt"] = p.created_at;
-  return j;
-}
-
 Json profile_settings_to_json(const ProfileSettings& s) {
   Json j;
   for_each_field(kProfileSettingsFields, [&](const auto& f) { j[f.key] = s.*f.member; });
   return j;
+}
+
+Json Wire<ProfileSettings>::type(WireRecords& records) {
+  return define_wire_record(records, JsonRecord<ProfileSettings>::name, [](WireRecords& defs) {
+    Json list = Json::array();
+    for_each_field(kProfileSettingsFields, [&](const auto& f) {
+      using Member = std::remove_cvref_t<decltype(ProfileSettings{}.*f.member)>;
+      list.push_back(wire_field_entry(f.key, Wire<Member>::type(defs), f.in_json == InJson::Defaulted));
+    });
+    return list;
+  });
 }
 
 Result<ProfileSettings> profile_settings_from_json(const Json& j) {
@@ -143,14 +144,6 @@ Result<ProfileSettings> profile_settings_from_json(const Json& j) {
   });
   HV_CHECK(r.status());
   return s;
-}
-
-Json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e) {
-  Json j;
-  j["dayOfWeek"] = e.day_of_week;
-  j["limitMinutes"] = e.limit_minutes;
-  j["enabled"] = e.enabled;
-  return j;
 }
 
 Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const Json& j) {

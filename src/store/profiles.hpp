@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "store/database.hpp"
-#include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 #include "util/json_record.hpp"
 
 namespace holvanta {
@@ -28,8 +28,19 @@ struct LocalProfile {
   bool operator==(const LocalProfile&) const = default;
 };
 
-// {"id","name","avatarUrl","pinHash","createdAt"}
-Json local_profile_to_json(const LocalProfile& p);
+template <>
+struct WireRecord<LocalProfile> {
+  static constexpr std::string_view name = "LocalProfile";
+  static constexpr auto fields = std::tuple{
+      wire_field("id", &LocalProfile::id),
+      wire_field("name", &LocalProfile::name),
+      wire_field("avatarUrl", &LocalProfile::avatar_url),
+      wire_field("pinHash", &LocalProfile::pin_hash),
+      wire_field("createdAt", &LocalProfile::created_at),
+  };
+};
+
+inline Json local_profile_to_json(const LocalProfile& p) { return wire_json(p); }
 
 struct ProfileSettings {
   std::string profile_id;
@@ -55,6 +66,14 @@ Json profile_settings_to_json(const ProfileSettings& s);
 // hold a key twice, so the parsed object is all there is to check.
 Result<ProfileSettings> profile_settings_from_json(const Json& j);
 
+// Described by the table that writes and reads it (store/profiles.cpp); the two keys the reader
+// defaults may be left out.
+template <>
+struct Wire<ProfileSettings> {
+  static Json type(WireRecords& records);
+  static Json write(const ProfileSettings& s) { return profile_settings_to_json(s); }
+};
+
 template <>
 struct JsonRecord<ProfileSettings> {
   static constexpr std::string_view name = "ProfileSettings";
@@ -69,7 +88,17 @@ struct WeeklyScheduleEntry {
   bool operator==(const WeeklyScheduleEntry&) const = default;
 };
 
-Json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e);
+template <>
+struct WireRecord<WeeklyScheduleEntry> {
+  static constexpr std::string_view name = "WeeklyScheduleEntry";
+  static constexpr auto fields = std::tuple{
+      wire_field("dayOfWeek", &WeeklyScheduleEntry::day_of_week),
+      wire_field("limitMinutes", &WeeklyScheduleEntry::limit_minutes),
+      wire_field("enabled", &WeeklyScheduleEntry::enabled),
+  };
+};
+
+inline Json weekly_schedule_entry_to_json(const WeeklyScheduleEntry& e) { return wire_json(e); }
 // Needs all three keys, ignores others.
 Result<WeeklyScheduleEntry> weekly_schedule_entry_from_json(const Json& j);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "store/database.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -19,6 +20,17 @@ struct ScreenLock {
   std::optional<std::string> cleared_at;  // RFC 3339, last unlock with the PIN on the device
 
   bool operator==(const ScreenLock&) const = default;
+};
+
+// What the page reads of it (`get_screen_lock`): the unlock time stays on the device.
+template <>
+struct WireRecord<ScreenLock> {
+  static constexpr std::string_view name = "ScreenLock";
+  static constexpr auto fields = std::tuple{
+      wire_field("locked", &ScreenLock::locked),
+      wire_field("message", &ScreenLock::message),
+      wire_field("lockedAt", &ScreenLock::locked_at),
+  };
 };
 
 // The default record (unlocked, nothing else) when the profile has no row.

@@ -23,18 +23,6 @@ double minutes_between_ms(WallTime start, WallTime end) {
 
 }  // namespace
 
-Json usage_log_to_json(const UsageLog& log) {
-  Json j;
-  j["id"] = log.id;
-  j["profileId"] = json_or_null(log.profile_id);
-  j["date"] = log.date;
-  j["startTime"] = log.start_time;
-  j["endTime"] = json_or_null(log.end_time);
-  j["durationMinutes"] = json_or_null(log.duration_minutes);
-  j["wasForceStopped"] = log.was_force_stopped;
-  return j;
-}
-
 Result<std::optional<int64_t>> open_usage_log_id(Database& db) {
   auto hold = db.lock();
   return hold->query_optional<int64_t>("SELECT id FROM usage_logs WHERE end_time IS NULL ORDER BY id DESC LIMIT 1",

@@ -15,7 +15,7 @@
 
 #include "store/database.hpp"
 #include "util/clock.hpp"
-#include "util/json_fwd.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -31,8 +31,21 @@ struct UsageLog {
   bool operator==(const UsageLog&) const = default;
 };
 
-// {"id","profileId","date","startTime","endTime","durationMinutes","wasForceStopped"}
-Json usage_log_to_json(const UsageLog& log);
+template <>
+struct WireRecord<UsageLog> {
+  static constexpr std::string_view name = "UsageLog";
+  static constexpr auto fields = std::tuple{
+      wire_field("id", &UsageLog::id),
+      wire_field("profileId", &UsageLog::profile_id),
+      wire_field("date", &UsageLog::date),
+      wire_field("startTime", &UsageLog::start_time),
+      wire_field("endTime", &UsageLog::end_time),
+      wire_field("durationMinutes", &UsageLog::duration_minutes),
+      wire_field("wasForceStopped", &UsageLog::was_force_stopped),
+  };
+};
+
+inline Json usage_log_to_json(const UsageLog& log) { return wire_json(log); }
 
 // The open off-timer segment.
 struct OffTimerLog {

@@ -21,6 +21,7 @@
 #include "store/device_config.hpp"
 #include "sync/realtime_protocol.hpp"
 #include "sync/supabase_error.hpp"
+#include "sync/sync_events.hpp"
 #include "sync/sync_service.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
@@ -110,7 +111,7 @@ void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connecte
   if (signal.connected.exchange(connected) == connected) return;
   signal.notify();
   log::info(log_target::kRealtime, "[Doorbell] {}", connected ? "connected" : "disconnected, polling");
-  if (app.shell) app.shell->emit("realtime-status", Json{{"connected", connected}});
+  if (app.shell) emit_wire_event(*app.shell, kRealtimeStatus, RealtimeStatus{connected});
 }
 
 struct RealtimeDoorbell::Impl {

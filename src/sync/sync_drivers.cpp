@@ -24,17 +24,6 @@ int32_t sync_time_requests(const SyncSteps& steps, const SyncService& service, c
   return minutes;
 }
 
-Json sync_result_to_json(const SyncResult& r) {
-  Json j;
-  j["success"] = r.success;
-  j["settingsUpdated"] = r.settings_updated;
-  j["scheduleEntries"] = r.schedule_entries;
-  j["timeAdded"] = r.time_added;
-  j["error"] = r.error ? Json(*r.error) : Json(nullptr);
-  j["activeProfileId"] = r.active_profile_id ? Json(*r.active_profile_id) : Json(nullptr);
-  return j;
-}
-
 SyncResult run_periodic_sync(const SyncSteps& steps, const SyncService& service, ProfileId profile, Database& db,
                              const Clock& clock) {
   SyncResult out;

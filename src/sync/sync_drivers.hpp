@@ -21,6 +21,7 @@
 
 #include "sync/sync_steps.hpp"
 #include "util/json.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
@@ -36,8 +37,20 @@ struct SyncResult {
   std::optional<std::string> active_profile_id;
 };
 
-// {"success","settingsUpdated","scheduleEntries","timeAdded","error","activeProfileId"}
-Json sync_result_to_json(const SyncResult& result);
+template <>
+struct WireRecord<SyncResult> {
+  static constexpr std::string_view name = "SyncResult";
+  static constexpr auto fields = std::tuple{
+      wire_field("success", &SyncResult::success),
+      wire_field("settingsUpdated", &SyncResult::settings_updated),
+      wire_field("scheduleEntries", &SyncResult::schedule_entries),
+      wire_field("timeAdded", &SyncResult::time_added),
+      wire_field("error", &SyncResult::error),
+      wire_field("activeProfileId", &SyncResult::active_profile_id),
+  };
+};
+
+inline Json sync_result_to_json(const SyncResult& result) { return wire_json(result); }
 
 SyncResult run_periodic_sync(const SyncSteps& steps, const SyncService& service, ProfileId profile, Database& db,
                              const Clock& clock);

@@ -9,12 +9,11 @@ namespace holvanta {
 void emit_cloud_changed(const AppHandle& app, const std::vector<std::string>& domains,
                         const std::optional<std::string>& active_profile_id) {
   if (!app.shell) return;
-  Json payload = {{"domains", domains}, {"activeProfileId", json_or_null(active_profile_id)}};
-  app.shell->emit("cloud-changed", payload);
+  emit_wire_event(*app.shell, kCloudChanged, CloudChanged{domains, active_profile_id});
 }
 
 void emit_device_unpaired(const AppHandle& app) {
-  if (app.shell) app.shell->emit("device-unpaired", nullptr);
+  if (app.shell) emit_wire_event(*app.shell, kDeviceUnpaired, WireNull{});
 }
 
 }  // namespace holvanta

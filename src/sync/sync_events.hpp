@@ -10,9 +10,40 @@
 #include <string>
 #include <vector>
 
+#include "util/wire.hpp"
+
 namespace holvanta {
 
 struct AppHandle;
+
+struct CloudChanged {
+  std::vector<std::string> domains;
+  std::optional<std::string> active_profile_id;
+};
+
+template <>
+struct WireRecord<CloudChanged> {
+  static constexpr std::string_view name = "CloudChanged";
+  static constexpr auto fields = std::tuple{
+      wire_field("domains", &CloudChanged::domains),
+      wire_field("activeProfileId", &CloudChanged::active_profile_id),
+  };
+};
+
+struct RealtimeStatus {
+  bool connected = false;
+};
+
+template <>
+struct WireRecord<RealtimeStatus> {
+  static constexpr std::string_view name = "RealtimeStatus";
+  static constexpr auto fields = std::tuple{wire_field("connected", &RealtimeStatus::connected)};
+};
+
+inline constexpr WireEvent<CloudChanged> kCloudChanged{"cloud-changed"};
+inline constexpr WireEvent<WireNull> kDeviceUnpaired{"device-unpaired"};
+// Also the reply of `get_realtime_status`.
+inline constexpr WireEvent<RealtimeStatus> kRealtimeStatus{"realtime-status"};
 
 void emit_cloud_changed(const AppHandle& app, const std::vector<std::string>& domains,
                         const std::optional<std::string>& active_profile_id);

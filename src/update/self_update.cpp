@@ -24,12 +24,6 @@ void set_clean_exit_mark(const AppHandle& app, int32_t clean) {
   if (app.state && app.state->db) (void)set_clean_exit(*app.state->db, clean);
 }
 
-Json progress_payload(const update::ProgressReport& r) {
-  Json p = {{"downloaded", r.downloaded}, {"total", nullptr}};
-  if (r.total) p["total"] = *r.total;
-  return p;
-}
-
 }  // namespace
 
 SelfUpdate::SelfUpdate(std::shared_ptr<const update::Updater> updater, SelfUpdateHooks hooks)
@@ -45,7 +39,7 @@ Status SelfUpdate::install_available_update(const AppHandle& app, const update::
   }
   log::info(log_target::kAutoUpdate, "[AutoUpdate] Installing {} (current {})", release.version,
             release.current_version);
-  app.shell->emit("update-installing", release.version);
+  emit_wire_event(*app.shell, kUpdateInstalling, release.version);
   show_update_notice(app, "updating", release.version);
   set_clean_exit_mark(app, 1);
 
@@ -54,12 +48,12 @@ Status SelfUpdate::install_available_update(const AppHandle& app, const update::
   callbacks.on_chunk = [&](uint64_t length, std::optional<uint64_t> total) {
     auto report = throttle.on_chunk(length, total, app.clock->monotonic());
     if (!report) return;
-    app.shell->emit("update-progress", progress_payload(*report));
+    emit_wire_event(*app.shell, kUpdateProgress, UpdateProgress{report->downloaded, report->total});
     if (report->fraction)
       eval_in_update_notice(app, fmt::format("window.__progress && window.__progress({:.3f})", *report->fraction));
   };
   callbacks.on_finished = [&] {
-    app.shell->emit("update-downloaded", nullptr);
+    emit_wire_event(*app.shell, kUpdateDownloaded, WireNull{});
     eval_in_update_notice(app, "window.__installing && window.__installing()");
   };
 
@@ -67,7 +61,7 @@ Status SelfUpdate::install_available_update(const AppHandle& app, const update::
   if (!installed) {
     const std::string text = installed.error().message;
     set_clean_exit_mark(app, 0);
-    app.shell->emit("update-failed", text);
+    emit_wire_event(*app.shell, kUpdateFailed, text);
     hide_update_notice(app);
     installing_.store(false);
     return fail("install failed: " + text, installed.error().kind, installed.error().code);

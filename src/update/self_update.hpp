@@ -38,9 +38,32 @@
 #include "core/handle.hpp"
 #include "update/updater.hpp"
 #include "util/error.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 inline constexpr const char* kUpdateNoticeLabel = "update-indicator";
+
+// How much of the new release has been downloaded; `total` is null while the size is unknown.
+struct UpdateProgress {
+  uint64_t downloaded = 0;
+  std::optional<uint64_t> total;
+};
+
+template <>
+struct WireRecord<UpdateProgress> {
+  static constexpr std::string_view name = "UpdateProgress";
+  static constexpr auto fields = std::tuple{
+      wire_field("downloaded", &UpdateProgress::downloaded),
+      wire_field("total", &UpdateProgress::total),
+  };
+};
+
+// The version being installed.
+inline constexpr WireEvent<std::string> kUpdateInstalling{"update-installing"};
+inline constexpr WireEvent<UpdateProgress> kUpdateProgress{"update-progress"};
+inline constexpr WireEvent<WireNull> kUpdateDownloaded{"update-downloaded"};
+// The failure's text.
+inline constexpr WireEvent<std::string> kUpdateFailed{"update-failed"};
 
 // What the flow uses from the application layer; set once where the object is built.
 struct SelfUpdateHooks {

@@ -13,11 +13,10 @@ Result<SelfUpdate*> flow(const AppHandle& app) {
 
 }  // namespace
 
-Json update_record_json(const update::UpdateRecord& release) {
-  return Json{{"version", release.version},
-              {"currentVersion", release.current_version},
-              {"body", release.body ? Json(*release.body) : Json(nullptr)},
-              {"date", release.date ? Json(update::format_release_date(*release.date)) : Json(nullptr)}};
+UpdateOffer update_offer(const update::UpdateRecord& release) {
+  std::optional<std::string> date;
+  if (release.date) date = update::format_release_date(*release.date);
+  return UpdateOffer{release.version, release.current_version, release.body, std::move(date)};
 }
 
 Result<Json> check_for_update(const AppHandle& app) {

@@ -15,13 +15,34 @@
 #include "update/updater.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 
 Result<Json> check_for_update(const AppHandle& app);
 Result<Json> install_update(const AppHandle& app);
 
-// The reply of `check_for_update` for a release.
-Json update_record_json(const update::UpdateRecord& release);
+// A newer release as `check_for_update` answers it.
+struct UpdateOffer {
+  std::string version;
+  std::string current_version;
+  std::optional<std::string> body;
+  std::optional<std::string> date;  // "2025-06-01 9:30:00.0 +00:00:00"
+};
+
+template <>
+struct WireRecord<UpdateOffer> {
+  static constexpr std::string_view name = "UpdateOffer";
+  static constexpr auto fields = std::tuple{
+      wire_field("version", &UpdateOffer::version),
+      wire_field("currentVersion", &UpdateOffer::current_version),
+      wire_field("body", &UpdateOffer::body),
+      wire_field("date", &UpdateOffer::date),
+  };
+};
+
+UpdateOffer update_offer(const update::UpdateRecord& release);
+
+inline Json update_record_json(const update::UpdateRecord& release) { return wire_json(update_offer(release)); }
 
 }  // namespace holvanta

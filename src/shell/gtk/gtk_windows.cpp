@@ -427,7 +427,7 @@ void GtkShell::window_visibility_changed(GtkShellWindow* w, bool again) {
   if (!again && w->told_state == state && w->told_focused == focused) return;
   w->told_state = state;
   w->told_focused = focused;
-  emit_to(w->label, "window-visibility-changed", Json{{"state", state}, {"focused", focused}});
+  emit_to(w->label, std::string(kWindowVisibilityChanged.name), wire_json(WindowVisibility{state, focused}));
 }
 
 void GtkShell::stacking_may_have_changed() {

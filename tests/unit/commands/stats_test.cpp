@@ -68,7 +68,7 @@ TEST_F(StatsTest, UsageHistoryKeepsWellFormedDaysOnly) {
     auto r = usage_days_from_reply(c.reply);
     if (c.days) {
       ASSERT_TRUE(r.has_value()) << c.name;
-      EXPECT_EQ(*r, *c.days) << c.name;
+      EXPECT_EQ(wire_json(*r), *c.days) << c.name;
     } else {
       ASSERT_FALSE(r.has_value()) << c.name;
       EXPECT_EQ(r.error().message, c.error) << c.name;

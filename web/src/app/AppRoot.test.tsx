@@ -7,6 +7,7 @@ import { loginProfile } from './flows/login';
 
 // The native side's built-in configuration names the page window "main" opens.
 import appConfig from '../../../src/config/app_config.cpp?raw';
+import { settingsRecord } from '@/test/records';
 
 /** The path window "main" first loads, as the shell resolves the configured page. */
 function mainWindowPath(): string {
@@ -90,7 +91,7 @@ describe('start-up', () => {
     expect(screen.getByText('Database error: locked')).toBeTruthy();
     expect(agent.callsOf('frontend_ready')).toEqual([]);
 
-    agent.on('get_settings', { onboardingCompleted: false });
+    agent.on('get_settings', settingsRecord({ onboardingCompleted: false }));
     fireEvent.click(screen.getByText('Tekrar Dene'));
     await act(() => vi.advanceTimersByTimeAsync(100));
     expect(currentPath()).toBe('/onboarding');

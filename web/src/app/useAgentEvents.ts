@@ -5,6 +5,7 @@
 import { useEffect } from 'react';
 import { paths } from '@/config/paths';
 import { listen } from '@/lib/bridge';
+import type { EventName, PayloadOf } from '@/lib/agentCommands';
 import { setManualStop } from '@/lib/browserStorage';
 import { pageLoad } from '@/lib/pageLoad';
 import { toast } from '@/lib/toast';
@@ -27,14 +28,14 @@ const reloadDay = () => void useTimerStore.getState().loadDailyState();
 export function useAgentEvents(): void {
   useEffect(() => {
     const unlisteners: Array<() => void> = [];
-    const on = <T,>(event: string, handler: (payload: T) => void) => unlisteners.push(listen<T>(event, handler));
+    const on = <E extends EventName>(event: E, handler: (payload: PayloadOf<E>) => void) => unlisteners.push(listen(event, handler));
 
-    on<{ domains?: string[]; activeProfileId?: string | null }>('cloud-changed', (payload) => {
+    on('cloud-changed', (payload) => {
       const domains = Array.isArray(payload?.domains) ? payload.domains : [];
       void applyCloudChanged(domains, payload?.activeProfileId ?? null);
     });
 
-    on<{ connected?: boolean }>('realtime-status', (payload) => {
+    on('realtime-status', (payload) => {
       useCloudStore.getState().setLiveConnected(payload?.connected === true);
     });
     cloudApi
@@ -47,11 +48,11 @@ export function useAgentEvents(): void {
       windowApi.showWindow().catch((error: unknown) => console.error('Failed to show window:', error));
     });
 
-    on<boolean>('request-quit', (wasHidden) => {
+    on('request-quit', (wasHidden) => {
       useQuitPromptStore.getState().openQuit(wasHidden === true);
     });
 
-    on<string>('remote-timer-state-applied', (command) => {
+    on('remote-timer-state-applied', (command) => {
       if (command !== 'stop_timer' && command !== 'start_timer') return;
       setManualStop(command === 'stop_timer');
       useTimerStore
@@ -60,7 +61,7 @@ export function useAgentEvents(): void {
         .catch((error: unknown) => console.error('Failed to apply the remote timer state:', error));
     });
 
-    on<boolean>('session-lock-changed', (locked) => {
+    on('session-lock-changed', (locked) => {
       useTimerStore.getState().setOsLocked(locked === true);
       if (locked !== true && hasActiveProfile()) reloadDay();
     });
@@ -69,7 +70,7 @@ export function useAgentEvents(): void {
       .then((locked) => useTimerStore.getState().setOsLocked(locked === true))
       .catch(() => undefined);
 
-    on<boolean>('idle-pause-changed', (paused) => {
+    on('idle-pause-changed', (paused) => {
       useTimerStore.getState().setIdlePaused(paused === true);
       if (hasActiveProfile()) reloadDay();
     });

@@ -22,7 +22,7 @@ export function useScreenLockPolling(profileId: string | null): void {
   useEffect(() => {
     const refresh = () => void useScreenLockStore.getState().refresh();
     refresh();
-    return listen<{ domains?: string[] }>('cloud-changed', (payload) => {
+    return listen('cloud-changed', (payload) => {
       if (Array.isArray(payload?.domains) && payload.domains.includes('screen_lock')) refresh();
     });
   }, [profileId]);

@@ -2,10 +2,11 @@ import { describe, expect, it, vi } from 'vitest';
 import { invoke, listen } from './bridge';
 import type { CommandName } from './agentCommands';
 import { FakeAgent } from '@/test/fakeAgent';
+import { cloudChanged, dailyState } from '@/test/records';
 
 describe('invoke', () => {
   it('posts the command with its arguments (an absent object is {}) and resolves with the reply', async () => {
-    const agent = new FakeAgent().on('get_daily_state', { remainingMinutes: 30 }).on('verify_pin_cmd', true);
+    const agent = new FakeAgent().on('get_daily_state', dailyState({ remainingMinutes: 30 })).on('verify_pin_cmd', true);
     await expect(invoke('get_daily_state')).resolves.toEqual({ remainingMinutes: 30 });
     await expect(invoke('verify_pin_cmd', { pin: '123456' })).resolves.toBe(true);
     expect(agent.calls).toEqual([
@@ -40,11 +41,11 @@ describe('listen', () => {
     const agent = new FakeAgent();
     const seen: unknown[] = [];
     const unlisten = listen('cloud-changed', (p) => seen.push(p));
-    agent.emit('cloud-changed', { domains: ['settings'] });
+    agent.emit('cloud-changed', cloudChanged(['settings']));
     agent.emit('other-event', 1);
     unlisten();
     unlisten();
-    agent.emit('cloud-changed', { domains: ['profiles'] });
+    agent.emit('cloud-changed', cloudChanged(['profiles']));
     expect(seen).toEqual([{ domains: ['settings'] }]);
   });
 

@@ -7,11 +7,11 @@
  * command map (agentCommands); only the features' api modules call it.
  *
  * listen(event, handler) registers a handler for events the shell delivers by evaluating
- * `window.__holvantaEmit(name, payload)`; it returns an unlisten function that takes effect at once
- * and may be called any number of times.
+ * `window.__holvantaEmit(name, payload)`, typed by the agent's events; it returns an unlisten
+ * function that takes effect at once and may be called any number of times.
  */
 
-import type { ArgsParam, CommandName, ReplyOf } from './agentCommands';
+import type { ArgsParam, CommandName, EventName, PayloadOf, ReplyOf } from './agentCommands';
 
 export type EventHandler<T = unknown> = (payload: T) => void;
 
@@ -75,9 +75,9 @@ export function installEmitHook(): void {
 
 installEmitHook();
 
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): () => void {
+export function listen<E extends EventName>(event: E, handler: EventHandler<PayloadOf<E>>): () => void {
   // A fresh wrapper per registration: the same function listened twice is two registrations.
-  const wrapped: EventHandler = (payload) => handler(payload as T);
+  const wrapped: EventHandler = (payload) => handler(payload as PayloadOf<E>);
   let set = listeners.get(event);
   if (!set) {
     set = new Set();

@@ -5,13 +5,14 @@ import { expect } from 'vitest';
 import { Providers } from '@/app/Providers';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { AppRoot } from '@/app/AppRoot';
-import type { DailyState, LocalProfile } from '@/lib/agentRecords';
+import type { DailyState, LocalProfile, SettingsRecord } from '@/lib/agentRecords';
 import { FakeAgent } from './fakeAgent';
+import { dailyState, deviceConfig, settingsRecord } from './records';
 
 export const ada: LocalProfile = { id: 'p1', name: 'Ada', avatarUrl: null, pinHash: null, createdAt: '2024-05-01T10:00:00+03:00' };
 
 export interface World {
-  settings?: Record<string, unknown>;
+  settings?: Partial<SettingsRecord>;
   pinSet?: boolean;
   activeProfile?: LocalProfile | null;
   profiles?: LocalProfile[];
@@ -30,24 +31,24 @@ export const setUpDevice: World = {
 export function worldAgent(world: World = {}): FakeAgent {
   let active = world.activeProfile ?? null;
   return new FakeAgent()
-    .on('get_settings', { onboardingCompleted: false, ...world.settings })
+    .on('get_settings', settingsRecord({ onboardingCompleted: false, ...world.settings }))
     .on('get_weekly_schedule', [])
     .on('is_autostart_enabled', false)
     .on('set_autostart', null)
     .on('is_pin_set', world.pinSet ?? false)
     .on('get_active_profile', () => active)
     .on('get_profiles', world.profiles ?? [])
-    .on('login_profile', ({ profileId }: Record<string, unknown>) => {
+    .on('login_profile', ({ profileId }) => {
       const found = (world.profiles ?? []).find((p) => p.id === profileId);
       if (!found) throw 'Profile not found';
       active = found;
-      return null;
+      return true;
     })
     .on('is_session_locked', false)
     .on('is_idle_paused', false)
-    .on('get_device_config', { isRegistered: world.registered ?? false })
+    .on('get_device_config', deviceConfig({ isRegistered: world.registered ?? false }))
     .on('request_sync', null)
-    .on('get_daily_state', { date: '2024-05-06', remainingMinutes: 60, usedMinutes: 60, isActive: false, ...world.day })
+    .on('get_daily_state', dailyState({ remainingMinutes: 60, usedMinutes: 60, ...world.day }))
     .on('get_today_limit_minutes', 120)
     .on('get_current_session_start', null)
     .on('update_remaining_time', true)

@@ -1,21 +1,26 @@
 /**
  * A fake agent behind the real bridge: it answers `postMessage` the way the native shell does,
  * from handlers the test sets per command, and rejects every other command like the dispatcher
- * ("Command {} not found"). Handlers are set only for commands of the command map.
+ * ("Command {} not found"). Replies and event payloads are typed by the agent's command map, so a
+ * test cannot answer with a shape the agent never sends.
  */
 import { vi } from 'vitest';
-import type { CommandName } from '@/lib/agentCommands';
+import type { ArgsOf, CommandName, EventName, PayloadOf, ReplyOf } from '@/lib/agentCommands';
 
-export type Handler = (args: Record<string, unknown>) => unknown;
+/** What a test answers a command with: its reply, or a function of its arguments that answers or throws. */
+export type Handler<N extends CommandName> = (args: ArgsOf<N>) => ReplyOf<N> | Promise<ReplyOf<N>>;
+export type Answer<N extends CommandName> = ReplyOf<N> | Handler<N>;
 
 export interface Call {
   cmd: string;
   args: Record<string, unknown>;
 }
 
+type AnyHandler = (args: Record<string, unknown>) => unknown;
+
 export class FakeAgent {
   readonly calls: Call[] = [];
-  private handlers = new Map<string, Handler>();
+  private handlers = new Map<string, AnyHandler>();
 
   constructor() {
     const postMessage = vi.fn(async ({ cmd, args }: Call) => {
@@ -27,9 +32,9 @@ export class FakeAgent {
     window.webkit = { messageHandlers: { holvanta: { postMessage } } };
   }
 
-  /** Answers `cmd` with a value, or with what the function returns or throws. */
-  on(cmd: CommandName, reply: unknown): this {
-    this.handlers.set(cmd, typeof reply === 'function' ? (reply as Handler) : () => reply);
+  /** Answers `cmd` with a reply, or with what the function returns or throws. */
+  on<N extends CommandName>(cmd: N, answer: Answer<N>): this {
+    this.handlers.set(cmd, typeof answer === 'function' ? (answer as AnyHandler) : () => answer);
     return this;
   }
 
@@ -54,8 +59,8 @@ export class FakeAgent {
     return release;
   }
 
-  callsOf(cmd: CommandName): Array<Record<string, unknown>> {
-    return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
+  callsOf<N extends CommandName>(cmd: N): Array<ArgsOf<N>> {
+    return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args as ArgsOf<N>);
   }
 
   names(): string[] {
@@ -63,7 +68,7 @@ export class FakeAgent {
   }
 
   /** Delivers an event the way the shell does. */
-  emit(event: string, payload: unknown = null): void {
-    window.__holvantaEmit?.(event, payload);
+  emit<E extends EventName>(event: E, ...[payload]: null extends PayloadOf<E> ? [payload?: PayloadOf<E>] : [payload: PayloadOf<E>]): void {
+    window.__holvantaEmit?.(event, payload ?? null);
   }
 }

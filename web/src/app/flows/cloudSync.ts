@@ -18,6 +18,7 @@ export const REFUSED_SYNC: SyncResult = {
   settingsUpdated: false,
   scheduleEntries: 0,
   timeAdded: 0,
+  activeProfileId: null,
   error: 'Not registered or already syncing',
 };
 

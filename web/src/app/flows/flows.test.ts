@@ -7,7 +7,7 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { useSettingsStore } from '@/features/settings/stores/settingsStore';
 import { FakeAgent } from '@/test/fakeAgent';
-import { pairedDevice as paired } from '@/test/records';
+import { dailyState, pairedDevice as paired, pairingResult, settingsRecord, syncResult } from '@/test/records';
 import type { LocalProfile } from '@/lib/agentRecords';
 
 const ok = { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null };
@@ -18,11 +18,11 @@ const can: LocalProfile = { id: 'p2', name: 'Can', avatarUrl: null, pinHash: nul
 const reloadingAgent = () =>
   new FakeAgent()
     .on('get_device_config', paired)
-    .on('get_settings', {})
+    .on('get_settings', settingsRecord({}))
     .on('get_weekly_schedule', [])
     .on('is_autostart_enabled', false)
     .on('get_profiles', [])
-    .on('get_daily_state', { date: '2024-05-06', remainingMinutes: 10, isActive: false })
+    .on('get_daily_state', dailyState({ date: '2024-05-06', remainingMinutes: 10, isActive: false }))
     .on('get_today_limit_minutes', 120);
 
 describe('syncWithCloud and periodicSync', () => {
@@ -42,7 +42,7 @@ describe('syncWithCloud and periodicSync', () => {
     ['Sync already in progress', null],
     ['Network unavailable', 'Network unavailable'],
   ])('a full sync failing with "%s" records %j as the last error', async (error, recorded) => {
-    reloadingAgent().on('sync_with_cloud', { ...ok, success: false, error });
+    reloadingAgent().on('sync_with_cloud', syncResult({ ...ok, success: false, error }));
     useCloudStore.setState({ config: paired, lastError: null });
     const result = await syncWithCloud();
     expect(result.error).toBe(error);
@@ -59,8 +59,8 @@ describe('syncWithCloud and periodicSync', () => {
   it('a result naming a profile logs it in and refreshes the active profile', async () => {
     const rotated = { ...ada, id: 'p9' };
     const agent = reloadingAgent()
-      .on('sync_with_cloud', { ...ok, activeProfileId: 'p9' })
-      .on('login_profile', null)
+      .on('sync_with_cloud', syncResult({ ...ok, activeProfileId: 'p9' }))
+      .on('login_profile', true)
       .on('get_active_profile', rotated);
     useCloudStore.setState({ config: paired });
     await syncWithCloud();
@@ -71,7 +71,7 @@ describe('syncWithCloud and periodicSync', () => {
   it('periodic sync pushes the running count first and never records an error', async () => {
     const agent = reloadingAgent()
       .on('update_remaining_time', true)
-      .on('periodic_sync', { ...ok, success: false, error: 'Network unavailable' });
+      .on('periodic_sync', syncResult({ ...ok, success: false, error: 'Network unavailable' }));
     useCloudStore.setState({ config: paired, lastError: 'older' });
     useTimerStore.setState({ isRunning: true, dailyState: { date: '2024-05-06', remainingMinutes: 10, usedMinutes: 5, isActive: true } });
     await periodicSync();
@@ -98,7 +98,7 @@ describe('applyCloudChanged', () => {
 describe('pairing', () => {
   it('a successful pairing offers "paired", reloads the configuration and asks for a full sync once', async () => {
     const agent = new FakeAgent()
-      .on('pair_device', { success: true, deviceId: 'd1', profileId: 'p1', familyId: 'f1', childName: 'Ada', error: null })
+      .on('pair_device', pairingResult({ success: true, deviceId: 'd1', profileId: 'p1', familyId: 'f1', childName: 'Ada', error: null }))
       .on('record_app_event', null)
       .on('get_device_config', paired)
       .on('request_sync', null);
@@ -112,7 +112,7 @@ describe('pairing', () => {
   });
 
   it.each([
-    ['a refused pairing', (a: FakeAgent) => a.on('pair_device', { success: false, error: 'invalid_code' }), 'invalid_code'],
+    ['a refused pairing', (a: FakeAgent) => a.on('pair_device', pairingResult({ success: false, error: 'invalid_code' })), 'invalid_code'],
     ['a failed call', (a: FakeAgent) => a.fail('pair_device', 'Network unavailable'), 'Network unavailable'],
   ])('%s leaves the error for the page', async (_label, arrange, error) => {
     const agent = arrange(new FakeAgent());
@@ -127,12 +127,12 @@ describe('loginProfile', () => {
   it('logs in, refreshes the profile and settings, and starts a background sync', async () => {
     useCloudStore.setState({ config: paired });
     const agent = new FakeAgent()
-      .on('login_profile', null)
+      .on('login_profile', true)
       .on('get_active_profile', ada)
-      .on('get_settings', { dailyLimitMinutes: 60 })
+      .on('get_settings', settingsRecord({ dailyLimitMinutes: 60 }))
       .on('get_weekly_schedule', [])
       .on('is_autostart_enabled', false)
-      .on('sync_with_cloud', { ...ok, success: false, error: 'Network unavailable' })
+      .on('sync_with_cloud', syncResult({ ...ok, success: false, error: 'Network unavailable' }))
       .on('get_device_config', paired);
     await expect(loginProfile('p1')).resolves.toBe(true);
     expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]);
@@ -143,7 +143,7 @@ describe('loginProfile', () => {
 
   it('with {sync: false} does not sync', async () => {
     useCloudStore.setState({ config: paired });
-    const agent = new FakeAgent().on('login_profile', null).on('get_active_profile', ada).on('get_settings', {});
+    const agent = new FakeAgent().on('login_profile', true).on('get_active_profile', ada).on('get_settings', settingsRecord({}));
     await loginProfile('p1', undefined, { sync: false });
     expect(agent.names()).not.toContain('sync_with_cloud');
   });

@@ -3,6 +3,7 @@ import { fireEvent, screen } from '@testing-library/react';
 import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
 import { button, pinValue, typePin } from '@/test/pageActions';
 import { t } from '@/i18n';
+import { syncResult } from '@/test/records';
 
 const noProfile: World = { ...setUpDevice, activeProfile: null };
 
@@ -35,7 +36,7 @@ describe('profile choice', () => {
   });
 
   it('choosing a profile logs it in without a PIN and goes to /child', async () => {
-    const agent = worldAgent({ ...noProfile, profiles: [{ ...ada, pinHash: '$2b$04$x' }] }).on('sync_with_cloud', { success: false, error: 'Not registered' });
+    const agent = worldAgent({ ...noProfile, profiles: [{ ...ada, pinHash: '$2b$04$x' }] }).on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }));
     renderApp('/profiles');
     expect(await screen.findByText('Locked')).toBeTruthy();
     fireEvent.click(screen.getByTestId('profile-tile'));

@@ -3,6 +3,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { ada, expectPath, renderApp, worldAgent } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
+import { deviceConfig, pairingResult, syncResult } from '@/test/records';
 
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
 const can = { ...ada, id: 'p2', name: 'Can' };
@@ -56,9 +57,9 @@ describe('onboarding', () => {
     let settings: Record<string, unknown> = { onboardingCompleted: false };
     let active: typeof ada | null = null;
     const agent = worldAgent({ profiles: [ada, can] })
-      .on('pair_device', { success: true, deviceId: 'd1', profileId: null, familyId: 'f1', childName: null, error: null })
-      .on('get_device_config', { isRegistered: true })
-      .on('sync_with_cloud', { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null })
+      .on('pair_device', pairingResult({ success: true, deviceId: 'd1', profileId: null, familyId: 'f1', childName: null, error: null }))
+      .on('get_device_config', deviceConfig({ isRegistered: true }))
+      .on('sync_with_cloud', syncResult({ success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null }))
       .on('get_settings', () => settings)
       .on('update_settings', ({ settings: change }: Record<string, unknown>) => {
         settings = { ...settings, ...(change as object) };

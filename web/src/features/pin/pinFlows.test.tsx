@@ -4,6 +4,7 @@ import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World
 import { button, pinValue, typePin } from '@/test/pageActions';
 import { applyLanguage, t } from '@/i18n';
 import { questionLabel } from './secretQuestion';
+import { syncResult } from '@/test/records';
 
 const noProfile: World = { ...setUpDevice, activeProfile: null };
 
@@ -34,7 +35,7 @@ describe('PIN set-up', () => {
         profiles = [{ ...ada, name: String(name) }];
         return profiles[0];
       })
-      .on('sync_with_cloud', { success: false, error: 'Not registered' })
+      .on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }))
       .on('login_profile', () => {
         active = profiles[0];
         return null;
@@ -65,7 +66,7 @@ describe('PIN set-up', () => {
       .on('setup_pin', null)
       .on('push_cloud_parent_pin', true)
       .on('update_settings', null)
-      .on('sync_with_cloud', { success: false, error: 'Not registered' })
+      .on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }))
       .on('login_profile', () => {
         active = ada;
         return null;

@@ -34,7 +34,7 @@ const subscribers = new Set<() => void>();
 
 // Subscribed when the module loads, before any component mounts, so the event the shell sends
 // once the page has loaded is not missed.
-listen<unknown>(WINDOW_VISIBILITY_EVENT, (payload) => {
+listen(WINDOW_VISIBILITY_EVENT, (payload) => {
   const next = parseWindowVisibility(payload);
   if (!next || (next.state === current.state && next.focused === current.focused)) return;
   current = next;

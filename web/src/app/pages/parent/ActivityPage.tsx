@@ -38,7 +38,7 @@ export function ActivityPage() {
       .then((app) => alive && setCurrent(app ?? null))
       .catch(() => undefined);
     readPending();
-    const unlisten = listen<ForegroundApp | null>('foreground-app-changed', (app) => setCurrent(app ?? null));
+    const unlisten = listen('foreground-app-changed', (app) => setCurrent(app ?? null));
     const timer = window.setInterval(readPending, PENDING_POLL_MS);
     return () => {
       alive = false;

@@ -9,6 +9,7 @@ import type { LocalProfile } from '@/lib/agentRecords';
 import { FORM_FIELDS, followStore, pickForm } from '@/features/settings/settingsForm';
 import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
 import { countdownMinutes } from '@/features/settings/components/ExpiryCard';
+import { cloudChanged, dailyState, syncResult } from '@/test/records';
 
 const bo: LocalProfile = { ...ada, id: 'p2', name: 'Bo' };
 const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -70,7 +71,7 @@ describe('parent dashboard', () => {
   it('with no profile active selects the first, logs it in without a sync, and stops the timer', async () => {
     // A paired device, whose login would sync unless told not to.
     const { agent } = dashboardAgent({ ...setUpDevice, registered: true, activeProfile: null, profiles: [ada, bo], day: { remainingMinutes: 0, usedMinutes: 150 } });
-    agent.on('sync_with_cloud', { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null });
+    agent.on('sync_with_cloud', syncResult({ success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null }));
     act(() => useCloudStore.setState({ config: { isRegistered: true } as never }));
     renderApp('/parent');
     await waitFor(() => expect(agent.callsOf('login_profile')).toEqual([{ profileId: 'p1' }]));
@@ -87,7 +88,7 @@ describe('parent dashboard', () => {
     await waitFor(() => expect(limitInput().value).toBe('120'));
     typeInto(limitInput(), '200');
     setStored({ warningMinutes: 25, dailyLimitMinutes: 60 });
-    act(() => agent.emit('cloud-changed', { domains: ['settings'] }));
+    act(() => agent.emit('cloud-changed', cloudChanged(['settings'])));
     await waitFor(() => expect(warningInput().value).toBe('25'));
     expect(limitInput().value).toBe('200');
   });
@@ -109,7 +110,7 @@ describe('parent dashboard', () => {
     const { agent } = dashboardAgent({ ...setUpDevice, day: { remainingMinutes: 120, usedMinutes: 0 } });
     renderApp('/parent');
     await waitFor(() => expect(screen.getByTestId('countdown').textContent).toBe('02:00:00'));
-    agent.on('get_daily_state', { date: '2024-05-06', remainingMinutes: 2, usedMinutes: 0, isActive: false });
+    agent.on('get_daily_state', dailyState({ date: '2024-05-06', remainingMinutes: 2, usedMinutes: 0, isActive: false }));
     agent.on('get_today_limit_minutes', 2);
     typeInto(limitInput(), '2');
     fireEvent.click(screen.getByTestId('save-bottom'));
@@ -233,7 +234,7 @@ describe('parent dashboard', () => {
       if (name === 'Ada') throw 'profile_name_taken';
       return 'p9';
     });
-    agent.on('sync_with_cloud', { success: false, error: 'Not registered' });
+    agent.on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }));
     renderApp('/parent');
     await waitFor(() => expect(limitInput().value).toBe('120'));
     const submit = async (name: string) => {
@@ -260,7 +261,7 @@ describe('parent dashboard', () => {
         profiles = [{ ...ada, id: 'p9', name: String(name) }, bo, zed];
         return 'p9';
       })
-      .on('sync_with_cloud', { success: false, error: 'Not registered' });
+      .on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }));
     renderApp('/parent');
     const tiles = () => Array.from(document.querySelectorAll('[data-testid^="profile-p"]'), (tile) => tile.getAttribute('data-testid'));
     await waitFor(() => expect(tiles()).toEqual(['profile-p2', 'profile-p3']));

@@ -3,6 +3,7 @@ import { act, renderHook } from '@testing-library/react';
 import { useMessagePolling } from './useMessagePolling';
 import { useMessagesStore } from '../stores/messagesStore';
 import { FakeAgent } from '@/test/fakeAgent';
+import { cloudChanged } from '@/test/records';
 
 const parentMessage = (body: string, parentName: string | null = 'Anne') => ({ parentName, body });
 
@@ -37,7 +38,7 @@ describe('message poller', () => {
     expect(agent.callsOf('poll_messages')).toHaveLength(2);
   });
 
-  const messagesChanged = (agent: FakeAgent) => agent.emit('cloud-changed', { domains: ['messages'] });
+  const messagesChanged = (agent: FakeAgent) => agent.emit('cloud-changed', cloudChanged(['messages']));
   const setPanelOpen = (open: boolean) => () => useMessagesStore.getState().setOpen(open);
 
   // Opening the panel sets the poller up again: the in-flight flag must outlive the set-up.
@@ -112,7 +113,7 @@ describe('message poller', () => {
     await settle();
     expect(useMessagesStore.getState()).toMatchObject({ messages: [], unread: 0 });
     const before = agent.callsOf('poll_messages').length;
-    agent.emit('cloud-changed', { domains: ['messages'] });
+    agent.emit('cloud-changed', cloudChanged(['messages']));
     await settle();
     expect(agent.callsOf('poll_messages')).toHaveLength(before);
   });

@@ -58,7 +58,7 @@ export function useMessagePolling(profileId: string | null, liveConnected: boole
       }
     };
 
-    const unlisten = listen<{ domains?: string[] }>('cloud-changed', (payload) => {
+    const unlisten = listen('cloud-changed', (payload) => {
       if (Array.isArray(payload?.domains) && payload.domains.includes('messages')) void pass();
     });
     void store().load();

@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { useMessagesStore } from './messagesStore';
 import { FakeAgent } from '@/test/fakeAgent';
+import { localMessage } from '@/test/records';
 
 describe('messages store', () => {
   it('send stores the message, reloads and polls; a refused body is passed on', async () => {
     const agent = new FakeAgent()
-      .on('send_message', {})
+      .on('send_message', localMessage({}))
       .on('get_messages', { messages: [{ clientId: 'c1', body: 'hi' }], unread: 0 })
       .on('poll_messages', { unread: 0, incoming: [] });
     await useMessagesStore.getState().send('hi');

@@ -47,7 +47,7 @@ export function useTimeRequestState(onApproved?: (minutes: number) => void) {
   useEffect(() => {
     mounted.current = true;
     void refresh();
-    const unlisten = listen<{ domains?: string[] }>('cloud-changed', (payload) => {
+    const unlisten = listen('cloud-changed', (payload) => {
       if (Array.isArray(payload?.domains) && payload.domains.includes('requests')) void refresh();
     });
     return () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useSettingsStore } from './settingsStore';
 import { FakeAgent } from '@/test/fakeAgent';
+import { settingsRecord } from '@/test/records';
 
 const settingsReply = { dailyLimitMinutes: 90, language: 'en', autoStart: false, onboardingCompleted: true };
 
@@ -54,7 +55,7 @@ describe('loadSettings', () => {
 
   it('registers the login item when the record wants it and the system does not have it', async () => {
     const agent = new FakeAgent()
-      .on('get_settings', { ...settingsReply, autoStart: true })
+      .on('get_settings', settingsRecord({ ...settingsReply, autoStart: true }))
       .on('get_weekly_schedule', [])
       .on('is_autostart_enabled', false)
       .on('set_autostart', null);

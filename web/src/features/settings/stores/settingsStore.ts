@@ -96,8 +96,10 @@ export const useSettingsStore = create<SettingsState>()((set, get) => ({
       throw error;
     }
     const { weeklySchedule, ...fields } = partial;
+    // The agent leaves a member sent as null unchanged; so does the copy.
+    const changed = Object.fromEntries(Object.entries(fields).filter(([, value]) => value !== null && value !== undefined));
     set((state) => ({
-      settings: { ...state.settings, ...fields },
+      settings: { ...state.settings, ...changed },
       ...(weeklySchedule ? { weeklySchedule } : {}),
       isLoading: false,
     }));

@@ -10,7 +10,7 @@ import { useTimerStore } from '../stores/timerStore';
 export function useAgentDayChanges(): void {
   useEffect(
     () =>
-      listen<string>('daily-state-changed', (change) => {
+      listen('daily-state-changed', (change) => {
         useTimerStore
           .getState()
           .applyAgentDayChange(String(change))

@@ -30,7 +30,7 @@ export function useExpiryAction(action: string, countdownMinutesSetting: number)
 
   useEffect(
     () =>
-      listen<{ action?: string }>('expired-action-failed', (payload) => {
+      listen('expired-action-failed', (payload) => {
         setRefused(payload?.action === 'shutdown' ? 'shutdown' : 'logout');
         setExecuting(false);
       }),

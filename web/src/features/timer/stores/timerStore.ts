@@ -103,6 +103,12 @@ function fallbackDay(): DailyState {
     manualMinutes: 0,
     usedMinutes: 0,
     isActive: false,
+    profileId: null,
+    offTimerMinutes: 0,
+    manualLimit: null,
+    othersUsed: 0,
+    othersBonus: 0,
+    dayAdjust: 0,
   };
 }
 

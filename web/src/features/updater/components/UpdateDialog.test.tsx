@@ -5,11 +5,12 @@ import { FakeAgent } from '@/test/fakeAgent';
 import { t } from '@/i18n';
 import { useUpdater } from '../hooks/useUpdater';
 import { cleanNotes, isRequiredUpdate, UpdateDialog } from './UpdateDialog';
+import { settingsRecord } from '@/test/records';
 
 const offer = (body: string) => ({ version: '1.0.38', currentVersion: '1.0.37', body, date: '2024-05-01' });
 
 function showDialog(body: string, autoUpdate = false) {
-  const agent = new FakeAgent().on('get_settings', { autoUpdate }).on('check_for_update', offer(body)).on('install_update', true);
+  const agent = new FakeAgent().on('get_settings', settingsRecord({ autoUpdate })).on('check_for_update', offer(body)).on('install_update', true);
   // Without motion a closed dialog leaves the page at once.
   render(
     <ConfigProvider theme={{ token: { motion: false } }}>

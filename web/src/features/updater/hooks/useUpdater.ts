@@ -32,11 +32,6 @@ export interface Updater {
   downloadAndInstall(): Promise<void>;
 }
 
-interface ProgressPayload {
-  downloaded?: number;
-  total?: number;
-}
-
 /** A build whose updates are not published says so; any other failed check could not reach the feed. */
 export function checkErrorKey(failure: unknown): string {
   return String(failure).includes('updates_not_configured') ? 'updater.notConfigured' : 'updater.checkFailed';
@@ -56,11 +51,11 @@ export function useUpdater(): Updater {
 
   useEffect(() => {
     const offs = [
-      listen<string>('update-installing', (version) => {
+      listen('update-installing', (version) => {
         setUpdateInfo((info) => info ?? { version: String(version ?? ''), body: '', date: null });
         setStatus('downloading');
       }),
-      listen<ProgressPayload>('update-progress', (payload) => {
+      listen('update-progress', (payload) => {
         setStatus('downloading');
         const total = Number(payload?.total ?? 0);
         if (total > 0) setProgress(Math.min(99, Math.round((Number(payload?.downloaded ?? 0) / total) * 100)));
@@ -69,7 +64,7 @@ export function useUpdater(): Updater {
         setProgress(100);
         setStatus('ready');
       }),
-      listen<string>('update-failed', (text) => fail(String(text), 'updater.installFailed')),
+      listen('update-failed', (text) => fail(String(text), 'updater.installFailed')),
     ];
     return () => offs.forEach((off) => off());
   }, [fail]);
