@@ -37,8 +37,9 @@ run: web $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS) --target holvanta
 	./$(BUILD)/holvanta
 
-# The page's command argument types (web/src/lib/commandArgs.generated.ts), written again from the
-# command table after a row or an argument type changed; the build's tests fail until they match.
+# The page's contract with the agent (web/src/lib/agentContract.generated.ts: commands with their
+# arguments and replies, events with their payloads, the records they carry), written again from the
+# command table after a row, a record or an event changed; the build's tests fail until they match.
 command-map: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target holvanta_command_map_json
 	@node web/scripts/command-map.mjs $(BUILD)/command_map.json

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream out(argv[1], std::ios::trunc);
-  const auto map = holvanta::command_map(holvanta::command_table(), holvanta::event_table(),
-                                         holvanta::app_config().main_window.url);
+  const auto map =
+      holvanta::command_map(holvanta::command_table(), holvanta::event_table(), holvanta::app_config().main_window.url);
   out << map.dump(2) << '\n';
   out.close();
   if (!out) {

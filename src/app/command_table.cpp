@@ -35,6 +35,7 @@
 #include "commands/timer.hpp"
 #include "commands/weekly_schedule.hpp"
 #include "core/command_row.hpp"
+#include "family/pairing.hpp"
 #include "monitor/foreground.hpp"
 #include "monitor/installed_apps.hpp"
 #include "monitor/kill.hpp"
@@ -45,7 +46,6 @@
 #include "store/profiles.hpp"
 #include "store/screen_lock.hpp"
 #include "store/usage_logs.hpp"
-#include "family/pairing.hpp"
 #include "sync/sync_drivers.hpp"
 #include "sync/sync_events.hpp"
 #include "update/update_commands.hpp"
@@ -117,7 +117,8 @@ std::vector<CommandSpec> build() {
       row<pull_cloud_settings, bool>("pull_cloud_settings", Task, {}),
       row<push_cloud_parent_pin, bool>("push_cloud_parent_pin", Task, {"pin"}),
       row<quit_app, WireNull>("quit_app", Main, {}),
-      row<record_app_event, WireNull>("record_app_event", Task, {"supabaseUrl", "supabaseAnonKey", "installId", "event"}),
+      row<record_app_event, WireNull>("record_app_event", Task,
+                                      {"supabaseUrl", "supabaseAnonKey", "installId", "event"}),
       row<reduce_time, WireNull>("reduce_time", Main, {"minutes"}),
       row<request_macos_accessibility_permission, WireNull>("request_macos_accessibility_permission", Main, {}),
       row<request_sync, WireNull>("request_sync", Main, {"all"}),

@@ -34,7 +34,6 @@ struct WireRecord<AccessibilityStatus> {
   static constexpr auto fields = std::tuple{wire_field("trusted", &AccessibilityStatus::trusted)};
 };
 
-
 struct AppHandle;
 class AppState;
 

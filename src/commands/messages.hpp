@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/error.hpp"
 #include "store/messages.hpp"
+#include "util/error.hpp"
 #include "util/json_fwd.hpp"
 #include "util/wire.hpp"
 

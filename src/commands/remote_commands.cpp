@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "commands/command_events.hpp"
 #include "commands/activity.hpp"
+#include "commands/command_events.hpp"
 #include "commands/timer.hpp"
 #include "core/handle.hpp"
 #include "family/instant_push.hpp"

@@ -246,7 +246,8 @@ std::vector<ArgSpec> arg_specs(const std::string_view* keys, std::tuple<P...>*) 
 template <auto Body, WireType Reply>
 CommandSpec make(std::string_view name, Runs runs, const std::string_view* keys) {
   using Sig = Signature<decltype(Body)>;
-  return CommandSpec{name,         runs, Sig::inject, arg_specs(keys, static_cast<typename Sig::Params*>(nullptr)),
+  return CommandSpec{name,          runs,
+                     Sig::inject,   arg_specs(keys, static_cast<typename Sig::Params*>(nullptr)),
                      &invoke<Body>, &wire_type<Reply>};
 }
 

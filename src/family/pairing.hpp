@@ -59,12 +59,9 @@ template <>
 struct WireRecord<PairingResult> {
   static constexpr std::string_view name = "PairingResult";
   static constexpr auto fields = std::tuple{
-      wire_field("success", &PairingResult::success),
-      wire_field("deviceId", &PairingResult::device_id),
-      wire_field("profileId", &PairingResult::profile_id),
-      wire_field("familyId", &PairingResult::family_id),
-      wire_field("childName", &PairingResult::child_name),
-      wire_field("error", &PairingResult::error),
+      wire_field("success", &PairingResult::success),      wire_field("deviceId", &PairingResult::device_id),
+      wire_field("profileId", &PairingResult::profile_id), wire_field("familyId", &PairingResult::family_id),
+      wire_field("childName", &PairingResult::child_name), wire_field("error", &PairingResult::error),
   };
 };
 

@@ -89,12 +89,9 @@ template <>
 struct WireRecord<InstalledApp> {
   static constexpr std::string_view name = "InstalledApp";
   static constexpr auto fields = std::tuple{
-      wire_field("app_id", &InstalledApp::app_id),
-      wire_field("display_name", &InstalledApp::display_name),
-      wire_field("publisher", &InstalledApp::publisher),
-      wire_field("platform", &InstalledApp::platform),
-      wire_field("exe_path", &InstalledApp::exe_path),
-      wire_field("icon_url", &InstalledApp::icon_url),
+      wire_field("app_id", &InstalledApp::app_id),       wire_field("display_name", &InstalledApp::display_name),
+      wire_field("publisher", &InstalledApp::publisher), wire_field("platform", &InstalledApp::platform),
+      wire_field("exe_path", &InstalledApp::exe_path),   wire_field("icon_url", &InstalledApp::icon_url),
       wire_field("category", &InstalledApp::category),
   };
 };

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "store/database.hpp"
-#include "util/wire.hpp"
 #include "util/json_record.hpp"
+#include "util/wire.hpp"
 
 namespace holvanta {
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
 #include "app/command_table.hpp"
 #include "app/dispatcher.hpp"
+#include "app/event_table.hpp"
 #include "app/startup.hpp"
 #include "app/tray.hpp"
 #include "app_fixture.hpp"
@@ -172,7 +174,7 @@ Result<Json> probe_text(const AppHandle&, std::string_view text, std::optional<s
 }
 
 TEST(CommandRow, TheBodyGetsTheDecodedValuesWithOptionalsAbsentForNull) {
-  const CommandSpec sync = row<probe_all>("request_sync", Runs::Main, {"all"});
+  const CommandSpec sync = row<probe_all, WireNull>("request_sync", Runs::Main, {"all"});
   const std::pair<Json, std::optional<bool>> cases[] = {
       {Json::object(), std::nullopt}, {{{"all", nullptr}}, std::nullopt}, {{{"all", false}}, false}};
   for (const auto& [args, expected] : cases) {
@@ -183,12 +185,12 @@ TEST(CommandRow, TheBodyGetsTheDecodedValuesWithOptionalsAbsentForNull) {
   }
 
   const CommandSpec minutes =
-      row<probe_minutes>("update_remaining_time", Runs::Main, {"remainingMinutes", "usedMinutes"});
+      row<probe_minutes, WireNull>("update_remaining_time", Runs::Main, {"remainingMinutes", "usedMinutes"});
   ASSERT_TRUE(minutes.body({}, {{"usedMinutes", 0.25}, {"remainingMinutes", 12}}, minutes));
   EXPECT_EQ(g_minutes, (std::vector<double>{12.0, 0.25}));
 
   // Injected parameters take no key; the JSON ones keep the row's keys in the body's order.
-  const CommandSpec text = row<probe_text>("probe", Runs::Task, {"text", "missing"});
+  const CommandSpec text = row<probe_text, WireNull>("probe", Runs::Task, {"text", "missing"});
   EXPECT_EQ(text.inject, unsigned{kInjectHandle});
   auto reply = text.body({}, {{"text", "a"}}, text);
   ASSERT_TRUE(reply);
@@ -223,23 +225,69 @@ TEST(CommandRow, TheTableTakesArgumentTypesAndInjectedValuesFromTheBodies) {
   }
 }
 
-TEST(CommandMap, NamesEachCommandWithItsArgumentsInTheRowsOrder) {
-  const Json map = command_map(command_table());
-  ASSERT_EQ(map.size(), command_table().size());
+TEST(CommandMap, NamesEachCommandWithItsArgumentsAndReplyInTheRowsOrder) {
+  const Json map = command_map(command_table(), event_table(), "index.html");
+  const Json& commands = map["commands"];
+  ASSERT_EQ(commands.size(), command_table().size());
   const auto entry = [&](std::string_view name) {
-    for (const auto& e : map) {
+    for (const auto& e : commands) {
       if (e["name"] == name) return e;
     }
     ADD_FAILURE() << name << " is not in the map";
     return Json();
   };
-  EXPECT_EQ(entry("show_window"), Json::parse(R"({"name":"show_window","args":[]})"));
-  EXPECT_EQ(entry("update_child_request"), Json::parse(R"({"name":"update_child_request","args":[
-      {"key":"id","type":"i64","optional":false},
-      {"key":"requestedMinutes","type":"i32","optional":false},
-      {"key":"reason","type":"string","optional":true}]})"));
-  EXPECT_EQ(entry("apply_restrictions")["args"],
-            Json::parse(R"([{"key":"rules","type":"records","optional":false,"record":"Restriction"}])"));
+  EXPECT_EQ(entry("show_window"), Json::parse(R"({"name":"show_window","args":[],"reply":{"kind":"null"}})"));
+  EXPECT_EQ(entry("update_child_request")["args"], Json::parse(R"([
+      {"key":"id","type":{"kind":"number"},"optional":false},
+      {"key":"requestedMinutes","type":{"kind":"number"},"optional":false},
+      {"key":"reason","type":{"kind":"string"},"optional":true}])"));
+  EXPECT_EQ(entry("apply_restrictions")["args"], Json::parse(R"([{"key":"rules",
+      "type":{"kind":"array","of":{"kind":"record","name":"Restriction"}},"optional":false}])"));
+  EXPECT_EQ(entry("get_active_profile")["reply"],
+            Json::parse(R"({"kind":"nullable","of":{"kind":"record","name":"LocalProfile"}})"));
+  EXPECT_EQ(map["records"]["ScreenLock"], Json::parse(R"({"fields":[
+      {"key":"locked","type":{"kind":"boolean"},"optional":false},
+      {"key":"message","type":{"kind":"nullable","of":{"kind":"string"}},"optional":false},
+      {"key":"lockedAt","type":{"kind":"nullable","of":{"kind":"string"}},"optional":false}]})"));
+  EXPECT_EQ(map["mainWindowUrl"], "index.html");
+
+  // Every record a type names is defined.
+  std::function<void(const Json&)> named = [&](const Json& type) {
+    if (type["kind"] == "record") {
+      EXPECT_TRUE(map["records"].contains(type["name"])) << type.dump();
+    }
+    if (type.contains("of")) named(type["of"]);
+  };
+  for (const auto& c : commands) {
+    named(c["reply"]);
+    for (const auto& a : c["args"]) named(a["type"]);
+  }
+  for (const auto& [name, record] : map["records"].items()) {
+    for (const auto& f : record["fields"]) named(f["type"]);
+  }
+}
+
+TEST(EventTable, NamesEachEventOnceWithItsPayload) {
+  const auto& events = event_table();
+  const std::regex kebab("[a-z]+(-[a-z]+)*");
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(std::string(events[i].name), kebab)) << events[i].name;
+    if (i > 0) {
+      EXPECT_LT(events[i - 1].name, events[i].name) << "sorted and unique";
+    }
+  }
+  WireRecords records;
+  const auto payload = [&](std::string_view name) {
+    for (const auto& e : events) {
+      if (e.name == name) return e.payload(records);
+    }
+    ADD_FAILURE() << name << " is not in the table";
+    return Json();
+  };
+  EXPECT_EQ(payload("cloud-changed"), Json::parse(R"({"kind":"record","name":"CloudChanged"})"));
+  EXPECT_EQ(payload("request-quit"), Json::parse(R"({"kind":"boolean"})"));
+  EXPECT_EQ(payload("foreground-app-changed"),
+            Json::parse(R"({"kind":"nullable","of":{"kind":"record","name":"ForegroundApp"}})"));
 }
 
 class DispatchTest : public AppFixture {

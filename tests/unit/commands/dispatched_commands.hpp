@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_table.hpp"
 #include "app/dispatcher.hpp"
 #include "commands_fixture.hpp"
 
@@ -26,6 +27,15 @@ class DispatchedCommandsTest : public CommandsTest {
   std::string call(const std::string& command, Json args = Json::object()) {
     auto out = shell_->invoke(command, std::move(args));
     EXPECT_EQ(out->replies, 1) << command;
+    // A reply is what the command map says the page receives.
+    if (out->ok) {
+      if (const CommandSpec* spec = find_command(command)) {
+        WireRecords records;
+        const Json type = spec->reply(records);
+        auto fits = wire_conforms(*out->ok, type, records);
+        EXPECT_TRUE(fits) << command << ": " << (fits ? "" : fits.error().message);
+      }
+    }
     return out->ok ? out->ok->dump() : out->err.value_or("<no reply>");
   }
   std::shared_ptr<AppHandle> handle_;

@@ -4,17 +4,11 @@ import { ada, currentPath, expectPath, renderApp, settle, setUpDevice, worldAgen
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { useScreenLockStore } from '@/features/screenLock/stores/screenLockStore';
 import { loginProfile } from './flows/login';
-
-// The native side's built-in configuration names the page window "main" opens.
-import appConfig from '../../../src/config/app_config.cpp?raw';
+import { mainWindowUrl } from '@/lib/agentContract.generated';
 import { settingsRecord } from '@/test/records';
 
-/** The path window "main" first loads, as the shell resolves the configured page. */
-function mainWindowPath(): string {
-  const url = /main_window_spec\(\)[\s\S]*?\.url\s*=\s*"([^"]*)"/.exec(appConfig)?.[1];
-  if (url === undefined) throw new Error('no URL for window "main" in src/config/app_config.cpp');
-  return new URL(url, 'holvanta://localhost/').pathname;
-}
+/** The path window "main" first loads (the agent's configured page, by way of the command map), as the shell resolves it. */
+const mainWindowPath = (): string => new URL(mainWindowUrl, 'holvanta://localhost/').pathname;
 
 const usedUp = { remainingMinutes: 0, usedMinutes: 120, isActive: false };
 

@@ -7,6 +7,7 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
 import { pageLoad } from '@/lib/pageLoad';
 import { DEVICE_UNPAIRED_TEXT } from './useAgentEvents';
+import { dailyState } from '@/test/records';
 
 async function startOnChildPage(configure?: (agent: ReturnType<typeof worldAgent>) => void) {
   const agent = worldAgent(setUpDevice);
@@ -133,7 +134,7 @@ describe('timer driver', () => {
       useTimerStore.setState({
         isRunning: true,
         lastSyncTime: Date.now(),
-        dailyState: { date: '2024-05-06', remainingMinutes: 10, usedMinutes: 0, isActive: true },
+        dailyState: dailyState({ remainingMinutes: 10, usedMinutes: 0, isActive: true }),
         anchor: { at: Date.now(), remainingMinutes: 10, usedMinutes: 0 },
       }),
     );

@@ -5,8 +5,10 @@ import { useTimerStore } from '@/features/timer/stores/timerStore';
 import { WINDOW_VISIBILITY_EVENT } from '@/features/window/windowVisibility';
 import type { DailyState } from '@/lib/agentRecords';
 import { useTimerDriver } from './useGuards';
+import { dailyState } from '@/test/records';
 
 const day = (remainingMinutes: number): DailyState => ({
+  ...dailyState(),
   date: '2024-05-06',
   remainingMinutes,
   usedMinutes: 120 - remainingMinutes,

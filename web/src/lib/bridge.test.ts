@@ -7,7 +7,7 @@ import { cloudChanged, dailyState } from '@/test/records';
 describe('invoke', () => {
   it('posts the command with its arguments (an absent object is {}) and resolves with the reply', async () => {
     const agent = new FakeAgent().on('get_daily_state', dailyState({ remainingMinutes: 30 })).on('verify_pin_cmd', true);
-    await expect(invoke('get_daily_state')).resolves.toEqual({ remainingMinutes: 30 });
+    await expect(invoke('get_daily_state')).resolves.toEqual(dailyState({ remainingMinutes: 30 }));
     await expect(invoke('verify_pin_cmd', { pin: '123456' })).resolves.toBe(true);
     expect(agent.calls).toEqual([
       { cmd: 'get_daily_state', args: {} },
@@ -42,36 +42,36 @@ describe('listen', () => {
     const seen: unknown[] = [];
     const unlisten = listen('cloud-changed', (p) => seen.push(p));
     agent.emit('cloud-changed', cloudChanged(['settings']));
-    agent.emit('other-event', 1);
+    agent.emit('realtime-status', { connected: true });
     unlisten();
     unlisten();
     agent.emit('cloud-changed', cloudChanged(['profiles']));
-    expect(seen).toEqual([{ domains: ['settings'] }]);
+    expect(seen).toEqual([cloudChanged(['settings'])]);
   });
 
   it('keeps two registrations of one handler apart and survives a throwing handler', () => {
     const agent = new FakeAgent();
     const handler = vi.fn();
-    const first = listen('x', handler);
-    listen('x', handler);
-    listen('x', () => {
+    const first = listen('request-quit', handler);
+    listen('request-quit', handler);
+    listen('request-quit', () => {
       throw new Error('boom');
     });
     const after = vi.fn();
-    listen('x', after);
+    listen('request-quit', after);
     first();
-    agent.emit('x', 5);
+    agent.emit('request-quit', true);
     expect(handler).toHaveBeenCalledTimes(1);
-    expect(after).toHaveBeenCalledWith(5);
+    expect(after).toHaveBeenCalledWith(true);
   });
 
   it('does not call a handler that an earlier handler unlistened during the same event', () => {
     const agent = new FakeAgent();
     const second = vi.fn();
     let stopSecond = () => {};
-    listen('x', () => stopSecond());
-    stopSecond = listen('x', second);
-    agent.emit('x');
+    listen('request-quit', () => stopSecond());
+    stopSecond = listen('request-quit', second);
+    agent.emit('request-quit', false);
     expect(second).not.toHaveBeenCalled();
   });
 });

@@ -73,7 +73,7 @@ describe('syncWithCloud and periodicSync', () => {
       .on('update_remaining_time', true)
       .on('periodic_sync', syncResult({ ...ok, success: false, error: 'Network unavailable' }));
     useCloudStore.setState({ config: paired, lastError: 'older' });
-    useTimerStore.setState({ isRunning: true, dailyState: { date: '2024-05-06', remainingMinutes: 10, usedMinutes: 5, isActive: true } });
+    useTimerStore.setState({ isRunning: true, dailyState: dailyState({ remainingMinutes: 10, usedMinutes: 5, isActive: true }) });
     await periodicSync();
     expect(agent.names().slice(0, 2)).toEqual(['update_remaining_time', 'periodic_sync']);
     expect(useCloudStore.getState()).toMatchObject({ lastError: 'older', isSyncing: false });

@@ -8,6 +8,7 @@ import dayjs from 'dayjs';
 import { toast } from '@/lib/toast';
 import { useMessagesStore } from '@/features/messages/stores/messagesStore';
 import { loginProfile } from '@/app/flows/login';
+import { childRequest, dailyState, localMessage, timeRequestState } from '@/test/records';
 
 const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });
@@ -16,8 +17,8 @@ describe('time-request widget', () => {
   it('an approval reaches the child once as a toast, and the ask button returns', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const success = vi.spyOn(toast, 'success');
-    const open = { id: 7, requestedMinutes: 30, reason: null, status: 'pending', createdAt: new Date().toISOString() };
-    let state: Record<string, unknown> = { openRequest: open, lastClosed: null, cooldownUntil: null };
+    const open = childRequest({ id: 7, requestedMinutes: 30, createdAt: new Date().toISOString() });
+    let state = timeRequestState({ openRequest: open });
     const agent = worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
     renderApp('/child');
     expect(await screen.findByText(t('child.request.waitingShort'))).toBeTruthy();
@@ -35,8 +36,8 @@ describe('time-request widget', () => {
   });
 
   it('the pending dialog closes with its request and stays closed for the next one', async () => {
-    const request = (id: number) => ({ id, requestedMinutes: 15, reason: null, status: 'pending', createdAt: new Date().toISOString() });
-    let state: Record<string, unknown> = { openRequest: request(1), lastClosed: null, cooldownUntil: null };
+    const request = (id: number) => childRequest({ id, requestedMinutes: 15, createdAt: new Date().toISOString() });
+    let state = timeRequestState({ openRequest: request(1) });
     const agent = worldAgent(day({ remainingMinutes: 30 })).on('get_time_request_state', () => state);
     const requestsChanged = () => act(() => agent.emit('cloud-changed', { domains: ['requests'], activeProfileId: null }));
     renderApp('/child');
@@ -55,11 +56,11 @@ describe('time-request widget', () => {
 
   it('a refusal of the agent shows its own words in the form, and a refusal ends in a counting cool-down', async () => {
     const until = new Date(Date.now() + 95_000).toISOString();
-    let state: Record<string, unknown> = { openRequest: null, lastClosed: null, cooldownUntil: null };
+    let state = timeRequestState();
     const agent = worldAgent(day({ remainingMinutes: 30 }))
       .on('get_time_request_state', () => state)
       .on('create_child_request', () => {
-        state = { openRequest: null, lastClosed: { id: 3, requestedMinutes: 15, reason: null, status: 'rejected', createdAt: '' }, cooldownUntil: until };
+        state = timeRequestState({ lastClosed: childRequest({ id: 3, status: 'rejected', createdAt: '' }), cooldownUntil: until });
         throw 'request_cooldown';
       });
     renderApp('/child');
@@ -94,7 +95,7 @@ describe('message panel', () => {
   });
 
   it('Enter sends the trimmed text, Shift+Enter does not, blanks are never sent', async () => {
-    const agent = worldAgent(day({ remainingMinutes: 30 })).on('send_message', null);
+    const agent = worldAgent(day({ remainingMinutes: 30 })).on('send_message', ({ body }) => localMessage({ body }));
     renderApp('/child');
     fireEvent.click(await screen.findByText(t('child.messages.button')));
     const input = await screen.findByTestId('message-input');

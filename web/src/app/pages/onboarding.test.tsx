@@ -3,7 +3,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { ada, expectPath, renderApp, worldAgent } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
-import { deviceConfig, pairingResult, syncResult } from '@/test/records';
+import { deviceConfig, pairingResult, settingsRecord, syncResult } from '@/test/records';
 
 const button = (key: string) => screen.getByText(t(key)).closest('button')!;
 const can = { ...ada, id: 'p2', name: 'Can' };
@@ -30,9 +30,9 @@ describe('onboarding', () => {
   });
 
   it.each([
-    [{ success: false, error: 'Invalid pairing code' }, t('cloud.pairing.invalidCode')],
-    [{ success: false, error: 'Invalid backend URL: no scheme' }, t('cloud.pairing.error')],
-    [{ success: false, error: null }, t('cloud.pairing.error')],
+    [pairingResult({ success: false, error: 'Invalid pairing code' }), t('cloud.pairing.invalidCode')],
+    [pairingResult({ success: false, error: 'Invalid backend URL: no scheme' }), t('cloud.pairing.error')],
+    [pairingResult({ success: false, error: null }), t('cloud.pairing.error')],
   ])('a refused pairing %j shows %j and keeps the code', async (reply, shown) => {
     worldAgent().on('pair_device', reply);
     const input = (await openPairing()) as HTMLInputElement;
@@ -54,7 +54,7 @@ describe('onboarding', () => {
   });
 
   it('pairing into a family of two without a named profile logs the first in and completes onboarding', async () => {
-    let settings: Record<string, unknown> = { onboardingCompleted: false };
+    let settings = settingsRecord({ onboardingCompleted: false });
     let active: typeof ada | null = null;
     const agent = worldAgent({ profiles: [ada, can] })
       .on('pair_device', pairingResult({ success: true, deviceId: 'd1', profileId: null, familyId: 'f1', childName: null, error: null }))
@@ -68,7 +68,7 @@ describe('onboarding', () => {
       .on('is_pin_set', true)
       .on('login_profile', ({ profileId }: Record<string, unknown>) => {
         active = [ada, can].find((p) => p.id === profileId) ?? null;
-        return null;
+        return true;
       })
       .on('get_active_profile', () => active);
     const input = await openPairing();

@@ -33,12 +33,12 @@ describe('PIN set-up', () => {
       .on('get_profiles', () => profiles)
       .on('create_profile', ({ name }: Record<string, unknown>) => {
         profiles = [{ ...ada, name: String(name) }];
-        return profiles[0];
+        return profiles[0].id;
       })
       .on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }))
       .on('login_profile', () => {
         active = profiles[0];
-        return null;
+        return true;
       })
       .on('get_active_profile', () => active);
     renderApp('/pin-setup');
@@ -69,7 +69,7 @@ describe('PIN set-up', () => {
       .on('sync_with_cloud', syncResult({ success: false, error: 'Not registered' }))
       .on('login_profile', () => {
         active = ada;
-        return null;
+        return true;
       })
       .on('get_active_profile', () => active);
     renderApp('/pin-setup');

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
 import { FakeAgent } from '@/test/fakeAgent';
 import { useWindowVisibility, WINDOW_VISIBILITY_EVENT } from './windowVisibility';
+import type { WindowVisibility } from '@/lib/agentRecords';
 
 describe('window visibility', () => {
   it('follows the shell: seen only while visible, the focus apart, malformed payloads ignored', () => {
@@ -19,7 +20,8 @@ describe('window visibility', () => {
       [{ state: 'visible', focused: false }, { state: 'visible', focused: false, seen: true }],
     ];
     for (const [payload, expected] of steps) {
-      act(() => agent.emit(WINDOW_VISIBILITY_EVENT, payload));
+      // Some payloads are not what the shell sends: the page must still hold its ground.
+      act(() => agent.emit(WINDOW_VISIBILITY_EVENT, payload as WindowVisibility));
       expect(result.current).toEqual(expected);
     }
   });

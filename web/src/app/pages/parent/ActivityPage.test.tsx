@@ -4,10 +4,10 @@ import { renderApp, setUpDevice, worldAgent } from '@/test/appHarness';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
-import type { InstalledApp } from '@/lib/agentRecords';
+import type { ForegroundApp, InstalledApp } from '@/lib/agentRecords';
 import { filterInstalled, shownName } from '@/features/activity/installedApps';
 
-const app = (app_id: string, display_name: string | null, publisher: string | null = null): InstalledApp => ({
+const app = (app_id: string, display_name: string, publisher: string | null = null): InstalledApp => ({
   app_id,
   display_name,
   publisher,
@@ -21,10 +21,10 @@ const INSTALLED = [
   app('mac:bundle:com.apple.Safari', 'Safari', 'Apple'),
   app('mac:bundle:com.apple.finder', 'Finder'),
   app('mac:bundle:org.mozilla.firefox', 'Firefox', 'Mozilla'),
-  app('mac:bundle:com.valvesoftware.steam', null),
+  app('mac:bundle:com.valvesoftware.steam', ''),
 ];
 
-function openActivity(front: unknown, trusted = true) {
+function openActivity(front: ForegroundApp | null, trusted = true) {
   const agent = worldAgent(setUpDevice)
     .on('get_current_foreground_app', front)
     .on('get_pending_activity_count', 3)
@@ -41,11 +41,10 @@ describe('activity page', () => {
     expect(filterInstalled(INSTALLED, '  APPLE ').map((a) => a.display_name)).toEqual(['Safari', 'Finder']);
     expect(filterInstalled(INSTALLED, 'mozilla')).toHaveLength(1);
     expect(filterInstalled(INSTALLED, '')).toHaveLength(4);
-    expect(shownName({ appId: 'x.y', displayName: '  ', platform: null })).toBe('x.y');
-    expect(shownName({ appId: 'mac:bundle:org.gnome.Maps', displayName: null, platform: null })).toBe('org.gnome.Maps');
-    expect(shownName({ appId: 'win:exe:game.exe', displayName: '', platform: null })).toBe('game.exe');
-    expect(shownName({ appId: 'mac:bundle:', displayName: null, platform: null })).toBe('mac:bundle:');
-    expect(shownName({ appId: null, displayName: null, platform: null })).toBeNull();
+    expect(shownName({ appId: 'x.y', displayName: '  ', platform: 'macos' })).toBe('x.y');
+    expect(shownName({ appId: 'mac:bundle:org.gnome.Maps', displayName: '', platform: 'macos' })).toBe('org.gnome.Maps');
+    expect(shownName({ appId: 'win:exe:game.exe', displayName: '', platform: 'macos' })).toBe('game.exe');
+    expect(shownName({ appId: 'mac:bundle:', displayName: '', platform: 'macos' })).toBe('mac:bundle:');
   });
 
   it('shows the application in front, follows the agent when it changes, and kills it', async () => {

@@ -5,23 +5,24 @@ import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import { toast } from '@/lib/toast';
 import { lastSyncText } from '@/features/cloud/components/ConnectedCard';
+import { deviceConfig, pairingResult, syncResult } from '@/test/records';
 
 const codeBox = () => screen.getByTestId('pairing-code') as HTMLInputElement;
 const pairButton = () => screen.getByText(t('cloud.pairing.pair')).closest('button')!;
-const okSync = { success: true, settingsUpdated: false, scheduleEntries: 0, timeAdded: 0, error: null };
+const okSync = syncResult();
 
 /** An agent whose pairing state follows pair_device and unpair_device. */
 function cloudAgent(world: World, registered: boolean) {
-  let config = { isRegistered: registered, deviceId: registered ? 'a1b2c3d4e5f6' : null, lastSyncAt: null as string | null };
+  let config = deviceConfig({ isRegistered: registered, deviceId: registered ? 'a1b2c3d4e5f6' : null });
   const agent = worldAgent(world)
     .on('get_device_config', () => config)
-    .on('pair_device', ({ request }: Record<string, unknown>) => {
-      if ((request as { code: string }).code !== 'ABC123') return { success: false, error: 'Invalid pairing code' };
-      config = { isRegistered: true, deviceId: 'a1b2c3d4e5f6', lastSyncAt: null };
-      return { success: true, deviceId: 'a1b2c3d4e5f6', profileId: null, familyId: 'f1', childName: null, error: null };
+    .on('pair_device', ({ request }) => {
+      if (request.code !== 'ABC123') return pairingResult({ success: false, error: 'Invalid pairing code' });
+      config = deviceConfig({ isRegistered: true, deviceId: 'a1b2c3d4e5f6' });
+      return pairingResult({ success: true, deviceId: 'a1b2c3d4e5f6', familyId: 'f1' });
     })
     .on('unpair_device', () => {
-      config = { isRegistered: false, deviceId: null, lastSyncAt: null };
+      config = deviceConfig();
       return null;
     })
     .on('sync_with_cloud', () => {

@@ -9,14 +9,15 @@ import type { LocalProfile } from '@/lib/agentRecords';
 import { FORM_FIELDS, followStore, pickForm } from '@/features/settings/settingsForm';
 import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
 import { countdownMinutes } from '@/features/settings/components/ExpiryCard';
-import { cloudChanged, dailyState, syncResult } from '@/test/records';
+import { childRequest, cloudChanged, dailyState, syncResult } from '@/test/records';
+import type { SettingsRecord } from '@/lib/agentRecords';
 
 const bo: LocalProfile = { ...ada, id: 'p2', name: 'Bo' };
 const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** An agent that keeps the settings it is given, clamping the daily limit as a store might. */
-function dashboardAgent(world: World, stored: Record<string, unknown> = {}) {
-  let settings: Record<string, unknown> = { ...DEFAULT_SETTINGS, ...setUpDevice.settings, ...stored };
+function dashboardAgent(world: World, stored: Partial<SettingsRecord> = {}) {
+  let settings: SettingsRecord = { ...DEFAULT_SETTINGS, ...setUpDevice.settings, ...stored };
   const agent = worldAgent(world)
     .on('get_settings', () => settings)
     .on('update_settings', ({ settings: changed }: Record<string, unknown>) => {
@@ -179,7 +180,7 @@ describe('parent dashboard', () => {
       .on('get_settings', () => ({ ...DEFAULT_SETTINGS, ...setUpDevice.settings, dailyLimitMinutes: limits[active.id] }))
       .on('login_profile', ({ profileId }: Record<string, unknown>) => {
         active = profileId === 'p2' ? bo : ada;
-        return null;
+        return true;
       })
       .on('update_settings', ({ settings }: Record<string, unknown>) => {
         savedInto.push(active.id);
@@ -277,7 +278,7 @@ describe('parent dashboard', () => {
 
   it('answering a request answered elsewhere says so and drops it after the reload', async () => {
     const info = vi.spyOn(toast, 'info');
-    let pending = [{ id: 7, requestedMinutes: 30, reason: 'homework', status: 'pending', createdAt: '2024-05-06T16:05:00' }];
+    let pending = [childRequest({ id: 7, requestedMinutes: 30, reason: 'homework', createdAt: '2024-05-06T16:05:00' })];
     const { agent } = dashboardAgent(setUpDevice);
     agent.on('get_pending_requests', () => pending).on('respond_to_request', () => {
       pending = [];

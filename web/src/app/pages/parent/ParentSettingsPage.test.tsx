@@ -6,9 +6,10 @@ import { useAuthStore } from '@/features/auth/stores/authStore';
 import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
 import { toast } from '@/lib/toast';
 import { accountDate } from './AccountCard';
+import type { SettingsRecord } from '@/lib/agentRecords';
 
 function openSettings(account: (agent: ReturnType<typeof worldAgent>) => void) {
-  let settings: Record<string, unknown> = { ...DEFAULT_SETTINGS, ...setUpDevice.settings, uninstallProtectionEnabled: true };
+  let settings: SettingsRecord = { ...DEFAULT_SETTINGS, ...setUpDevice.settings, uninstallProtectionEnabled: true };
   const agent = worldAgent(setUpDevice)
     .on('get_settings', () => settings)
     .on('update_settings', ({ settings: changed }: Record<string, unknown>) => {

@@ -55,7 +55,7 @@ describe('profiles', () => {
 
   it('createProfile syncs (failure ignored) and reloads the list; a create failure is passed on', async () => {
     const agent = new FakeAgent()
-      .on('create_profile', null)
+      .on('create_profile', 'p9')
       .fail('sync_with_cloud', 'Not registered')
       .on('get_profiles', [ada]);
     await useAuthStore.getState().createProfile('Ada');

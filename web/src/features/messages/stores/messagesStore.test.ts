@@ -7,7 +7,7 @@ describe('messages store', () => {
   it('send stores the message, reloads and polls; a refused body is passed on', async () => {
     const agent = new FakeAgent()
       .on('send_message', localMessage({}))
-      .on('get_messages', { messages: [{ clientId: 'c1', body: 'hi' }], unread: 0 })
+      .on('get_messages', { messages: [localMessage({ clientId: 'c1', body: 'hi' })], unread: 0 })
       .on('poll_messages', { unread: 0, incoming: [] });
     await useMessagesStore.getState().send('hi');
     expect(agent.names().slice(0, 2)).toEqual(['send_message', 'get_messages']);

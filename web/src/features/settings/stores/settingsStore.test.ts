@@ -3,7 +3,7 @@ import { useSettingsStore } from './settingsStore';
 import { FakeAgent } from '@/test/fakeAgent';
 import { settingsRecord } from '@/test/records';
 
-const settingsReply = { dailyLimitMinutes: 90, language: 'en', autoStart: false, onboardingCompleted: true };
+const settingsReply = settingsRecord({ dailyLimitMinutes: 90, language: 'en', autoStart: false, onboardingCompleted: true });
 
 describe('loadSettings', () => {
   it('retries after 300 and 800 ms and ends loaded when the third attempt answers', async () => {
@@ -75,6 +75,13 @@ describe('updateSettings', () => {
     expect(agent.callsOf('update_settings')).toEqual([{ settings: partial }]);
     expect(agent.callsOf('set_autostart')).toEqual(autostartCalls);
     expect(useSettingsStore.getState().settings).toMatchObject(partial);
+  });
+
+  it('keeps a member sent as null, as the agent does, and takes the others', async () => {
+    useSettingsStore.setState({ settings: settingsRecord({ autoLoginProfileId: 'p1', dailyLimitMinutes: 90 }) });
+    new FakeAgent().on('update_settings', null);
+    await useSettingsStore.getState().updateSettings({ autoLoginProfileId: null, dailyLimitMinutes: 45 });
+    expect(useSettingsStore.getState().settings).toMatchObject({ autoLoginProfileId: 'p1', dailyLimitMinutes: 45 });
   });
 
   it('keeps the old values, stores the error and passes the failure on', async () => {

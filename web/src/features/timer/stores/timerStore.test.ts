@@ -5,8 +5,10 @@ import { allowedMinutes, isDayExpired, usedTotalMinutes } from '../budget';
 import { setManualStop } from '@/lib/browserStorage';
 import { FakeAgent } from '@/test/fakeAgent';
 import type { DailyState } from '@/lib/agentRecords';
+import { dailyState } from '@/test/records';
 
 const day = (over: Partial<DailyState> = {}): DailyState => ({
+  ...dailyState(),
   date: '2024-05-06',
   remainingMinutes: 30,
   usedMinutes: 90,
@@ -183,7 +185,7 @@ describe('loadDailyState', () => {
 
   it('falls back to 120 minutes left today with no running timer when the read fails', async () => {
     useTimerStore.setState({ isExpired: true });
-    new FakeAgent().fail('get_daily_state', 'No active profile').on('get_today_limit_minutes', null);
+    new FakeAgent().fail('get_daily_state', 'No active profile').fail('get_today_limit_minutes', 'No active profile');
     await useTimerStore.getState().loadDailyState();
     const state = useTimerStore.getState();
     expect(state.dailyState).toMatchObject({ date: dayjs().format('YYYY-MM-DD'), remainingMinutes: 120, usedMinutes: 0, isActive: false });

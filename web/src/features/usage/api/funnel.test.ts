@@ -26,7 +26,7 @@ describe('usage events', () => {
   });
 
   it('sends an event once while its first offer is still unanswered', async () => {
-    let answer: (value: unknown) => void = () => undefined;
+    let answer: (value: null) => void = () => undefined;
     const agent = new FakeAgent().on('record_app_event', () => new Promise((resolve) => (answer = resolve)));
     recordFunnelEvent('paired');
     recordFunnelEvent('paired');
