@@ -1,11 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { invoke, listen } from './bridge';
-import type { CommandName } from './agentCommands';
 import { FakeAgent } from '@/test/fakeAgent';
 import { cloudChanged, dailyState } from '@/test/records';
 
 describe('invoke', () => {
   it('posts the command with its arguments (an absent object is {}) and resolves with the reply', async () => {
+    // @ts-expect-error: a reply the agent never sends (its day carries every key) does not compile
+    new FakeAgent().on('get_daily_state', { remainingMinutes: 30 });
     const agent = new FakeAgent().on('get_daily_state', dailyState({ remainingMinutes: 30 })).on('verify_pin_cmd', true);
     await expect(invoke('get_daily_state')).resolves.toEqual(dailyState({ remainingMinutes: 30 }));
     await expect(invoke('verify_pin_cmd', { pin: '123456' })).resolves.toBe(true);
@@ -28,7 +29,10 @@ describe('invoke', () => {
 
   it('rejects unknown commands with the dispatcher text, as a string', async () => {
     new FakeAgent();
-    await expect(invoke('no_such_command' as CommandName)).rejects.toBe('Command no_such_command not found');
+    // @ts-expect-error: a command the agent lacks does not compile
+    await expect(invoke('no_such_command')).rejects.toBe('Command no_such_command not found');
+    // @ts-expect-error: nor does a settings key the agent does not know
+    await expect(invoke('update_settings', { settings: { dailyLimitMinute: 45 } })).rejects.toBe('Command update_settings not found');
   });
 
   it('rejects with a string when no shell is present', async () => {
@@ -43,6 +47,8 @@ describe('listen', () => {
     const unlisten = listen('cloud-changed', (p) => seen.push(p));
     agent.emit('cloud-changed', cloudChanged(['settings']));
     agent.emit('realtime-status', { connected: true });
+    // @ts-expect-error: a payload the agent never emits with the event does not compile
+    agent.emit('request-quit', 'yes');
     unlisten();
     unlisten();
     agent.emit('cloud-changed', cloudChanged(['profiles']));
