@@ -8,7 +8,7 @@ import dayjs from 'dayjs';
 import { toast } from '@/lib/toast';
 import { useMessagesStore } from '@/features/messages/stores/messagesStore';
 import { loginProfile } from '@/app/flows/login';
-import { childRequest, dailyState, localMessage, timeRequestState } from '@/test/records';
+import { childRequest, localMessage, timeRequestState } from '@/test/records';
 
 const literal = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const day = (fields: Record<string, unknown>): World => ({ ...setUpDevice, day: fields });

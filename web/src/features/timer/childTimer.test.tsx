@@ -4,6 +4,7 @@ import { enterParentMode, expectPath, renderApp, settle, setUpDevice, worldAgent
 import { button } from '@/test/pageActions';
 import { t } from '@/i18n';
 import { useTimerStore } from './stores/timerStore';
+import { dailyState } from '@/test/records';
 import { isManualStop, setManualStop } from '@/lib/browserStorage';
 import { toast } from '@/lib/toast';
 
@@ -192,7 +193,7 @@ describe('expiry screen', () => {
     const agent = worldAgent(day({ remainingMinutes: 0, usedMinutes: 120 })).on('mark_time_expired', null).on('set_overlay_mode', null);
     renderApp('/child');
     await expectPath('/time-expired');
-    act(() => useTimerStore.setState({ isExpired: false, dailyState: { date: '2024-05-06', remainingMinutes: 15, usedMinutes: 120, extraMinutes: 15, isActive: false } }));
+    act(() => useTimerStore.setState({ isExpired: false, dailyState: dailyState({ remainingMinutes: 15, usedMinutes: 120, extraMinutes: 15 }) }));
     await expectPath('/child');
     await waitFor(() => expect(agent.callsOf('set_overlay_mode')).toEqual([{ enable: true }, { enable: false }]));
   });
