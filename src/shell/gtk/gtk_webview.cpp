@@ -19,7 +19,7 @@
 namespace holvanta {
 namespace {
 constexpr const char* kHandlerName = "holvanta";
-constexpr guint kWebProcessMemoryLimitMb = 300;
+constexpr guint kWebProcessMemoryLimitMb = 160;
 
 std::string local_prefix() { return std::string(config::kAssetOrigin) + "/"; }
 
@@ -204,7 +204,10 @@ Status GtkShell::init_web_context() {
     log::info(log_target::kShell, "[Shell] GL renders in software here: the web views do not composite");
   // The engine lets a web process grow to a third of the machine's memory (at most 3 GB) before it
   // frees anything; the interface, on screen all day, is held to a small budget instead: past a
-  // third of it the engine drops its caches and collects, past half it does so harder. Never killed.
+  // third of it the engine drops its caches and collects, past half it does so harder, at its check
+  // every 30 seconds. Never killed. Half the budget sits just above what the child's home writes
+  // (70-80 MB) and below what the parent's pages leave behind them (100-130 MB): the code, heap and
+  // caches only they used are let go at the first check after the parent goes back to child mode.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
   web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
