@@ -23,8 +23,17 @@ describe('the parent PIN', () => {
     await agent.typePin(PARENT_PIN);
     await agent.waitForPath('/parent');
     await agent.byText(tr.parent.dashboard.childMode);
+    // A parent-only command with a PIN too short to be stored: refused for the length while the
+    // session lasts, for the session once it has ended.
+    const shortPin = () => agent.invoke('setup_pin', { pin: '1', secretQuestion: 'q', secretAnswer: 'a' });
+    await expect(shortPin()).rejects.toThrow('invalid_pin_length');
+    await agent.driver.executeScript('window.__e2eParentPage = true');
     await agent.click(tr.parent.dashboard.childMode);
     await agent.waitForPath('/child');
+    await agent.byText('Ada');
+    // The child's home is a new document, which holds nothing of the parent's pages.
+    expect(await agent.driver.executeScript('return window.__e2eParentPage === undefined')).toBe(true);
+    await expect(shortPin()).rejects.toThrow('parent_auth_required');
   });
 
   it('a forgotten PIN is reset with the secret answer, and the new PIN works', async () => {

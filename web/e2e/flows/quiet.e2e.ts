@@ -2,7 +2,9 @@
  * What the interface costs while nothing happens, on the real window: the PIN page waiting for its
  * digits and the child's home after the parent has been through the parent's pages cost what the
  * child's home costs on a fresh start. Measured as the wake-ups of the engine's threads in the agent
- * process (the display link, the drawing of frames), against the child's home fresh in the same run.
+ * process (the display link, the drawing of frames), against the child's home fresh in the same run;
+ * and the memory the web processes hold, which after the parent's pages comes back to the fresh
+ * home's once the engine next checks its budget.
  */
 import { describe, expect, it } from 'vitest';
 import { DEADLINE_MS, eventually, type Agent } from '../support/agent';
@@ -10,6 +12,7 @@ import { arrangeFamily } from '../support/arrange';
 import { enterParentMode, openFromHeader } from '../support/parent';
 import { useSuite } from '../support/suite';
 import { wakeupsOver, type Wakeups } from '../support/wakeups';
+import { webProcessesMb } from '../support/memory';
 import { tr } from '../../src/i18n/tr';
 
 const WINDOW_MS = 2000;
@@ -20,7 +23,6 @@ function agentPid(agent: Agent): number {
   return pid;
 }
 
-/** The quietest of three windows: what the page costs at rest, without the odd busy moment. */
 /** The style rules the document holds (the UI kit writes each component's into it). */
 function styleRules(agent: Agent): Promise<number> {
   return agent.driver.executeScript<number>(
@@ -28,9 +30,43 @@ function styleRules(agent: Agent): Promise<number> {
   );
 }
 
-async function atRest(pid: number): Promise<Wakeups> {
-  const windows = [await wakeupsOver(pid, WINDOW_MS), await wakeupsOver(pid, WINDOW_MS), await wakeupsOver(pid, WINDOW_MS)];
-  return windows.reduce((a, b) => (b.engine < a.engine ? b : a));
+/**
+ * The quietest of three windows: what the page costs at rest, without the odd busy moment; and the
+ * least memory its web processes held at the end of one, before or after a collection.
+ */
+async function atRest(pid: number): Promise<{ wakeups: Wakeups; memoryMb: number }> {
+  const windows: Wakeups[] = [];
+  let memoryMb = Infinity;
+  for (let i = 0; i < 3; i++) {
+    windows.push(await wakeupsOver(pid, WINDOW_MS));
+    memoryMb = Math.min(memoryMb, webProcessesMb(pid));
+  }
+  return { wakeups: windows.reduce((a, b) => (b.engine < a.engine ? b : a)), memoryMb };
+}
+
+/**
+ * The engine checks its web processes' memory against their budget every 30 seconds; a check must
+ * have come and done its work.
+ */
+const MEMORY_DEADLINE_MS = 45_000;
+/**
+ * The fresh home read 72-98 MB (less once the engine has collected), the home after the parent's
+ * pages 100-130 MB for as long as it stayed, and 62-80 MB once they were let go.
+ */
+const MEMORY_MARGIN_MB = 10;
+
+async function eventuallyAsLightAs(pid: number, freshMb: number): Promise<void> {
+  let last = NaN;
+  await eventually(
+    "the web processes to let go of the parent's pages",
+    async () => {
+      last = webProcessesMb(pid);
+      return last <= freshMb + MEMORY_MARGIN_MB;
+    },
+    MEMORY_DEADLINE_MS,
+  ).catch((error: unknown) => {
+    throw new Error(`${String(error)}: the web processes hold ${last.toFixed(1)} MB, the fresh child's home ${freshMb.toFixed(1)} MB`);
+  });
 }
 
 /**
@@ -65,7 +101,7 @@ describe('the interface at rest', () => {
     await agent.waitForPath('/child');
     await agent.settled();
     const pid = agentPid(agent);
-    const fresh = await atRest(pid);
+    const { wakeups: fresh, memoryMb: freshMb } = await atRest(pid);
     const freshRules = await styleRules(agent);
 
     await agent.driver.get('holvanta://localhost/pin-entry');
@@ -88,5 +124,6 @@ describe('the interface at rest', () => {
     await eventuallyAsQuietAs(pid, fresh, "the child's home to rest after the parent's pages");
     // What only the parent's pages used is let go: the styles of their components.
     expect(await styleRules(agent)).toBeLessThan(freshRules + 100);
+    await eventuallyAsLightAs(pid, freshMb);
   });
 });
