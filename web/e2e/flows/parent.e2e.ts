@@ -13,7 +13,7 @@ const TRAY_PARENT_PANEL = 'Ebeveyn Paneli';
 describe('the parent PIN', () => {
   const suite = useSuite({ trayHost: true });
 
-  it('the right PIN opens parent mode from the child header', async () => {
+  it('the right PIN opens parent mode from the child header, and back in child mode the parent is out', async () => {
     const { agent } = suite;
     await arrangeFamily(agent, { profiles: ['Ada'], active: 'Ada' });
     await agent.waitForPath('/child');
@@ -87,8 +87,13 @@ describe('the parent PIN', () => {
     await trayHost!.choose(TRAY_PARENT_PANEL);
     await inPageAt('/parent');
     await agent.byText(tr.parent.dashboard.title);
-    // Time again for what follows.
+    // Back to child mode loads the child's side anew, which finds the day used up.
+    await agent.click(tr.parent.dashboard.childMode);
+    await agent.waitForPath('/time-expired');
+    // Time again for what follows, which the parent, now out, gives with the PIN.
+    await agent.invoke('verify_pin_cmd', { pin: NEW_PIN });
     await agent.invoke('set_manual_time', { minutes: 60 });
+    await agent.invoke('end_parent_session');
   });
 
   it('repeated wrong PINs show the recovery link and then lock the PIN out', async () => {

@@ -22,6 +22,19 @@ describe('start-up', () => {
     expect(await screen.findByText("Holvanta'ya hoş geldin")).toBeTruthy();
   });
 
+  it("a return to child mode loads the page anew but is no start: it reports no start-up, and the next load does", async () => {
+    sessionStorage.setItem('holvanta.childModeReturn', '1');
+    const agent = worldAgent(setUpDevice);
+    const first = renderApp('/child');
+    await expectPath('/child');
+    await settle();
+    expect(agent.names()).toContain('get_daily_state');
+    expect(agent.names()).not.toContain('frontend_ready');
+    first.unmount();
+    renderApp('/child');
+    await waitFor(() => expect(agent.callsOf('frontend_ready')).toEqual([{ isExpired: false }]));
+  });
+
   it.each<[string, World]>([
     ['/onboarding', {}],
     ['/pin-setup', { settings: { onboardingCompleted: true } }],

@@ -1,6 +1,6 @@
 /**
  * Start-up: loads what every page needs, logs a profile in automatically when the settings say
- * so, reports `frontend_ready` once per page load, and then shows the routes (or the settings
+ * so, reports `frontend_ready` once per page load (not on a return to child mode), and then shows the routes (or the settings
  * error page when the settings could not be read).
  */
 import { useEffect, useRef, useState } from 'react';
@@ -19,6 +19,7 @@ import { loginProfile } from './flows/login';
 import { BootSpinner, SettingsErrorPage } from './components/BootScreens';
 import { ErrorScreen } from './components/ErrorScreen';
 import { appRouteElements } from './AppRoutes';
+import { takeChildModeReturn } from './layout/childModeReturn';
 
 function autoLoginProfileId(): string | null {
   const { autoLoginMode, lastActiveProfileId, autoLoginProfileId: specific } = useSettingsStore.getState().settings;
@@ -119,6 +120,7 @@ export function AppRoot() {
   useEffect(() => {
     if (!initialised || !settingsLoaded || readySent.current) return;
     readySent.current = true;
+    if (takeChildModeReturn()) return;
     windowApi.frontendReady(useTimerStore.getState().isExpired).catch((error: unknown) =>
       console.error('frontend_ready invoke failed:', error),
     );

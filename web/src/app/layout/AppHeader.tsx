@@ -17,21 +17,11 @@ import { windowApi } from '@/features/window/api/windowApi';
 import { normaliseLanguage } from '@/i18n';
 import { SyncStatusChip } from './SyncStatusChip';
 import { colors } from '../theme';
+import { returnToChildMode } from './childModeReturn';
 
 export type LayoutMode = 'child' | 'parent';
 
 const LOGO = '/logo.png';
-
-/**
- * Back to child mode ends the parent's session and loads the child's home as a new document. The
- * code, data and caches of the parent's pages stay in the engine while the document that loaded
- * them lives (60-80 MB more than a fresh child's home); a new document leaves them to the engine's
- * next collection. The child's home fills its stores from the agent, as at a start.
- */
-function backToChildMode(): void {
-  useAuthStore.getState().exitParentMode();
-  window.location.replace(paths.child);
-}
 
 export function AppHeader({ mode }: { mode: LayoutMode }) {
   const { t } = useTranslation();
@@ -120,7 +110,7 @@ export function AppHeader({ mode }: { mode: LayoutMode }) {
                 <Button type="text" icon={link.icon} aria-label={link.tip} onClick={() => navigate(link.to)} />
               </Tooltip>
             ))}
-            <Button type="primary" onClick={backToChildMode}>
+            <Button type="primary" onClick={returnToChildMode}>
               {t('parent.dashboard.childMode')}
             </Button>
           </>
