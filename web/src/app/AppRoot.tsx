@@ -1,7 +1,7 @@
 /**
  * Start-up: loads what every page needs, logs a profile in automatically when the settings say
- * so, reports `frontend_ready` once per page load (not on a return to child mode), and then shows the routes (or the settings
- * error page when the settings could not be read).
+ * so, reports `frontend_ready` once per page load (not on a return to child mode), and then shows
+ * the routes (or the settings error page when the settings could not be read).
  */
 import { useEffect, useRef, useState } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
