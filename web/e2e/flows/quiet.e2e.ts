@@ -8,8 +8,8 @@
  */
 import { describe, expect, it } from 'vitest';
 import { DEADLINE_MS, eventually, type Agent } from '../support/agent';
-import { arrangeFamily } from '../support/arrange';
-import { enterParentMode, openFromHeader } from '../support/parent';
+import { arrangeFamily, PARENT_PIN } from '../support/arrange';
+import { openFromHeader } from '../support/parent';
 import { useSuite } from '../support/suite';
 import { wakeupsOver, type Wakeups } from '../support/wakeups';
 import { webProcessesMb } from '../support/memory';
@@ -50,8 +50,9 @@ async function atRest(pid: number): Promise<{ wakeups: Wakeups; memoryMb: number
  */
 const MEMORY_DEADLINE_MS = 45_000;
 /**
- * The fresh home read 72-98 MB (less once the engine has collected), the home after the parent's
- * pages 100-130 MB for as long as it stayed, and 62-80 MB once they were let go.
+ * The fresh home reads 72-98 MB (less once the engine has checked it). The parent's pages left
+ * 97-130 MB, for as long as the home stayed, while the page changed in place; now a check brings
+ * the home back within a few MB of the fresh one.
  */
 const MEMORY_MARGIN_MB = 10;
 
@@ -104,7 +105,9 @@ describe('the interface at rest', () => {
     const { wakeups: fresh, memoryMb: freshMb } = await atRest(pid);
     const freshRules = await styleRules(agent);
 
-    await agent.driver.get('holvanta://localhost/pin-entry');
+    // In place, as the parent comes: each document the page loads leaves some memory with the engine.
+    await agent.click('Ada');
+    await agent.click(tr.child.dashboard.parentPanel);
     await agent.waitForPath('/pin-entry');
     const inPinBox = () => agent.driver.executeScript<boolean>('return !!document.activeElement?.matches(".pin-input input")');
     await eventually('the focus in the first PIN box', inPinBox);
@@ -115,7 +118,8 @@ describe('the interface at rest', () => {
     await eventuallyAsQuietAs(pid, fresh, 'the PIN page to wait quietly with the focus in its box');
     expect(await inPinBox(), 'the focus still in the PIN box').toBe(true);
 
-    await enterParentMode(agent);
+    await agent.typePin(PARENT_PIN);
+    await agent.waitForPath('/parent');
     await openFromHeader(agent, tr.settings.title, '/parent/settings');
     await openFromHeader(agent, tr.statistics.title, '/parent/statistics');
     await agent.css('[data-testid="usage-chart"], .ant-empty');
