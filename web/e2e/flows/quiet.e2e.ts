@@ -51,10 +51,11 @@ async function atRest(pid: number): Promise<{ wakeups: Wakeups; memoryMb: number
 const MEMORY_DEADLINE_MS = 45_000;
 /**
  * The fresh home reads 72-98 MB (less once the engine has checked it). The parent's pages left
- * 97-130 MB, for as long as the home stayed, while the page changed in place; now a check brings
- * the home back within a few MB of the fresh one.
+ * 97-130 MB (25-55 MB over the fresh home of the same run), for as long as the home stayed, while
+ * the page changed in place; now a check brings the home back to 10-15 MB over it. The margin sits
+ * between the two, so that a loaded machine's spread does not fail a sound page.
  */
-const MEMORY_MARGIN_MB = 10;
+const MEMORY_MARGIN_MB = 20;
 
 async function eventuallyAsLightAs(pid: number, freshMb: number): Promise<void> {
   let last = NaN;
