@@ -17,17 +17,6 @@ Result<Restriction> restriction_from_json(const Json& j) {
   return r;
 }
 
-Result<std::vector<Restriction>> restrictions_from_json(const Json& j) {
-  if (!j.is_array()) return fail("invalid type: expected a sequence", ErrorKind::Parse);
-  std::vector<Restriction> rules;
-  rules.reserve(j.size());
-  for (const auto& element : j) {
-    HV_ASSIGN(auto rule, restriction_from_json(element));
-    rules.push_back(std::move(rule));
-  }
-  return rules;
-}
-
 ActivityMonitor::ActivityMonitor(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
 
 std::optional<std::string> ActivityMonitor::profile_id() const {

@@ -48,8 +48,6 @@ inline constexpr std::chrono::seconds kKillThrottle{5};
 
 // Keys `app_id`, `display_name`, `mode` (required texts) and `app_match` (optional, nullable).
 Result<Restriction> restriction_from_json(const Json& j);
-// A JSON array of such objects; the first bad element's mismatch.
-Result<std::vector<Restriction>> restrictions_from_json(const Json& j);
 
 template <>
 struct JsonRecord<Restriction> {

@@ -51,10 +51,7 @@ MonoTime FakeClock::monotonic() const {
   std::lock_guard lock(mu_);
   return mono_;
 }
-WallTime FakeClock::boot_time() const {
-  std::lock_guard lock(mu_);
-  return boot_;
-}
+WallTime FakeClock::boot_time() const { return boot_; }
 std::chrono::nanoseconds FakeClock::since_boot() const {
   std::lock_guard lock(mu_);
   return since_boot_;
@@ -62,10 +59,6 @@ std::chrono::nanoseconds FakeClock::since_boot() const {
 void FakeClock::set_wall(WallTime t) {
   std::lock_guard lock(mu_);
   wall_ = t;
-}
-void FakeClock::set_boot_time(WallTime t) {
-  std::lock_guard lock(mu_);
-  boot_ = t;
 }
 void FakeClock::advance(std::chrono::nanoseconds d) {
   std::lock_guard lock(mu_);

@@ -70,7 +70,6 @@ class FakeClock final : public Clock {
   std::chrono::nanoseconds since_boot() const override;
 
   void set_wall(WallTime t);
-  void set_boot_time(WallTime t);
   // Time passing while the machine is awake: wall, monotonic and since-boot time move together.
   void advance(std::chrono::nanoseconds d);
   // The machine sleeping for `d`: wall and since-boot time move, monotonic time stands still.
@@ -82,7 +81,7 @@ class FakeClock final : public Clock {
   mutable std::mutex mu_;
   WallTime wall_;                        // guarded by mu_
   MonoTime mono_;                        // guarded by mu_
-  WallTime boot_;                        // guarded by mu_
+  const WallTime boot_;                  // set once
   std::chrono::nanoseconds since_boot_;  // guarded by mu_
 };
 

@@ -217,12 +217,6 @@ std::optional<size_t> script_index(const std::vector<std::string>& argv) {
 }
 }  // namespace
 
-std::optional<std::string> interpreter_script(const std::vector<std::string>& argv) {
-  auto i = script_index(argv);
-  if (!i) return std::nullopt;
-  return argv[*i];
-}
-
 ProgramName program_name(std::string_view exe, const std::vector<std::string>& argv, std::string_view comm) {
   std::string path(exe);
   if (path.ends_with(" (deleted)")) path.resize(path.size() - 10);

@@ -50,11 +50,6 @@ std::string base_name(std::string_view path);
 // nothing about the application.
 bool is_interpreter(std::string_view program_name);
 
-// The script an interpreter runs, from its command line (argv[0] is the interpreter): the first
-// argument that is not an option, or the module of "-m <module>"; none for "-c"/"-e" code, or when
-// there is no script.
-std::optional<std::string> interpreter_script(const std::vector<std::string>& argv);
-
 // The name and path that name a process's program: the executable's, or for an interpreter the
 // script's. `exe` is the link target of /proc/<pid>/exe (empty when unreadable, e.g. another
 // user's process, when argv[0] stands in for it), `comm` the stat name as the last resort. Whether
