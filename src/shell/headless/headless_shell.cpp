@@ -364,24 +364,6 @@ bool HeadlessShell::run_event(RunEventKind kind, std::optional<int> exit_code) {
   return prevent;
 }
 
-void HeadlessShell::choose_tray_item(const std::string& id) {
-  std::function<void(const std::string&)> handler;
-  {
-    std::lock_guard lock(mu_);
-    handler = tray_handler_;
-  }
-  if (handler) handler(id);
-}
-
-void HeadlessShell::second_launch() {
-  std::function<void()> handler;
-  {
-    std::lock_guard lock(mu_);
-    handler = second_instance_handler_;
-  }
-  if (handler) handler();
-}
-
 void HeadlessShell::add_window(const WindowSpec& spec, bool visible) {
   std::lock_guard lock(mu_);
   Window w;

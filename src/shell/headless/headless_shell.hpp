@@ -3,11 +3,11 @@
 // It keeps windows as records (label, spec, visible, minimised, focused, flags, position), records
 // every call in order in `calls()` ("show main", "focus main", "eval main <script>", ...), keeps
 // emitted events, the tray and the activation policy, and lets a test drive what a real shell would
-// deliver: invocations from a page (`invoke`), window events, run events, tray choices and second
-// launches. Nothing runs by itself: `post` queues work and `run_pending` runs it on the calling
-// thread, which is the main thread of the test (the thread that built the shell, or the one that
-// last called `run_pending`/`run`). A window is up while shown and not minimised: work waiting for
-// it (`when_window_up`) is queued when a call makes it so.
+// deliver: invocations from a page (`invoke`), window events and exit requests. Nothing runs by
+// itself: `post` queues work and `run_pending` runs it on the calling thread, which is the main
+// thread of the test (the thread that built the shell, or the one that last called
+// `run_pending`/`run`). A window is up while shown and not minimised: work waiting for it
+// (`when_window_up`) is queued when a call makes it so.
 //
 // Fault injection: `inject_failure(op, label)` makes the named operation ("show", "hide", "focus",
 // "unminimize", "close", "visible", "always_on_top", "fullscreen", "resizable", "closable",
@@ -122,10 +122,6 @@ class HeadlessShell final : public Shell {
   // Delivers a window event; answers whether a close request was refused. An accepted close
   // request closes the window and delivers Destroyed.
   bool window_event(const std::string& label, WindowEventKind kind);
-  // Delivers a run event; answers whether an exit request was refused.
-  bool run_event(RunEventKind kind, std::optional<int> exit_code = std::nullopt);
-  void choose_tray_item(const std::string& id);
-  void second_launch();
 
   // --- Setting up ---
   void add_window(const WindowSpec& spec, bool visible);
@@ -151,6 +147,8 @@ class HeadlessShell final : public Shell {
 
  private:
   Status check(const std::string& op, const std::string& label) const;  // mu_ held
+  // Delivers a run event; answers whether an exit request was refused.
+  bool run_event(RunEventKind kind, std::optional<int> exit_code = std::nullopt);
   Status window_op(const std::string& op, const std::string& label, const std::function<void(Window&)>& apply);
   bool up(const std::string& label) const;         // mu_ held
   void post_up_waiters(const std::string& label);  // mu_ held
