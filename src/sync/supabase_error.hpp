@@ -7,12 +7,12 @@
 // Plain values; no thread concerns.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "util/error.hpp"
 
 namespace holvanta {
 
@@ -58,23 +58,7 @@ struct SyncError {
   std::string display() const;
 };
 
-// Results of backend calls and sync steps. Like `Result` (util/error.hpp), dropping one unread is
-// a compiler warning: a failure nobody looks at is a failure nobody sees.
-template <typename T, typename E>
-class [[nodiscard]] ExpectedOf : public std::expected<T, E> {
- public:
-  using Base = std::expected<T, E>;
-  using Base::Base;
-  ExpectedOf() = default;
-  ExpectedOf(Base base) : Base(std::move(base)) {}  // NOLINT(google-explicit-constructor)
-
-  template <typename A, typename B>
-    requires std::same_as<A, ExpectedOf> && std::same_as<B, ExpectedOf>
-  friend bool operator==(const A& a, const B& b) {
-    return static_cast<const Base&>(a) == static_cast<const Base&>(b);
-  }
-};
-
+// Results of backend calls and sync steps; dropping one unread is a compiler warning.
 template <typename T>
 using SbResult = ExpectedOf<T, SupabaseError>;
 template <typename T>

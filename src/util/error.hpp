@@ -37,22 +37,25 @@ struct Error {
 };
 
 // A result nobody looks at is an error nobody sees, so dropping one is a compiler warning (an error in
-// the test build). The class adds nothing else to std::expected; both convert into each other.
-template <typename T>
-class [[nodiscard]] Result : public std::expected<T, Error> {
+// the test build). The class adds nothing else to std::expected; both convert into each other. The
+// backend client's and the sync steps' results use it with their own error types.
+template <typename T, typename E>
+class [[nodiscard]] ExpectedOf : public std::expected<T, E> {
  public:
-  using Base = std::expected<T, Error>;
+  using Base = std::expected<T, E>;
   using Base::Base;
-  Result() = default;
-  Result(Base base) : Base(std::move(base)) {}  // NOLINT(google-explicit-constructor)
+  ExpectedOf() = default;
+  ExpectedOf(Base base) : Base(std::move(base)) {}  // NOLINT(google-explicit-constructor)
 
   // Without this, comparing two results would pick std::expected's compare-with-a-value.
   template <typename A, typename B>
-    requires std::same_as<A, Result> && std::same_as<B, Result>
+    requires std::same_as<A, ExpectedOf> && std::same_as<B, ExpectedOf>
   friend bool operator==(const A& a, const B& b) {
     return static_cast<const Base&>(a) == static_cast<const Base&>(b);
   }
 };
+template <typename T>
+using Result = ExpectedOf<T, Error>;
 using Status = Result<void>;
 
 // Propagation: the one way a function hands a callee's error on unchanged. Both work with any
