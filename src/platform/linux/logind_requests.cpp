@@ -7,12 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/logind.hpp"
+
 namespace holvanta {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.login1";
-constexpr const char* kManagerPath = "/org/freedesktop/login1";
-constexpr const char* kManagerIface = "org.freedesktop.login1.Manager";
 constexpr int kCallTimeoutMs = 5000;
 
 Status failure_of(GError* err) {
@@ -25,7 +24,7 @@ Status failure_of(GError* err) {
 Result<GVariant*> call(GDBusConnection* bus, const char* path, const char* iface, const char* method, GVariant* args,
                        const GVariantType* reply_type) {
   GError* err = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, path, iface, method, args, reply_type,
+  GVariant* reply = g_dbus_connection_call_sync(bus, logind::kBus, path, iface, method, args, reply_type,
                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &err);
   if (!reply) return std::unexpected(failure_of(err).error());
   return reply;
@@ -48,23 +47,23 @@ void with_system_bus(Status (*work)(GDBusConnection*), Platform::SessionRequestD
 }
 
 Status terminate_own_session(GDBusConnection* bus) {
-  auto reply = call(bus, kManagerPath, kManagerIface, "GetSessionByPID",
+  auto reply = call(bus, logind::kPath, logind::kManager, "GetSessionByPID",
                     g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"));
   if (reply) {
     const gchar* session_path = nullptr;
     g_variant_get(*reply, "(&o)", &session_path);
-    Status ended = called(call(bus, session_path, "org.freedesktop.login1.Session", "Terminate", nullptr, nullptr));
+    Status ended = called(call(bus, session_path, logind::kSession, "Terminate", nullptr, nullptr));
     g_variant_unref(*reply);
     return ended;
   }
   // A process started outside the session's scope still knows its session from the environment.
   const char* id = std::getenv("XDG_SESSION_ID");
   if (!id || !*id) return std::unexpected(reply.error());
-  return called(call(bus, kManagerPath, kManagerIface, "TerminateSession", g_variant_new("(s)", id), nullptr));
+  return called(call(bus, logind::kPath, logind::kManager, "TerminateSession", g_variant_new("(s)", id), nullptr));
 }
 
 Status power_off(GDBusConnection* bus) {
-  return called(call(bus, kManagerPath, kManagerIface, "PowerOff", g_variant_new("(b)", FALSE), nullptr));
+  return called(call(bus, logind::kPath, logind::kManager, "PowerOff", g_variant_new("(b)", FALSE), nullptr));
 }
 
 class LogindSessionRequests final : public SessionRequests {

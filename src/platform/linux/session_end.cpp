@@ -7,15 +7,12 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/linux/logind.hpp"
 #include "util/log.hpp"
 #include "util/log_targets.hpp"
 
 namespace holvanta {
 namespace {
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
-constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
 constexpr const char* kSessionManager = "org.gnome.SessionManager";
 constexpr const char* kSessionManagerPath = "/org/gnome/SessionManager";
 constexpr const char* kClientPrivate = "org.gnome.SessionManager.ClientPrivate";
@@ -52,13 +49,13 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
   bool session_ending() override {
     if (ending_) return true;
     if (!system_) return false;
-    if (auto preparing = get_property(kLogindPath, kLogindManager, "PreparingForShutdown")) {
+    if (auto preparing = get_property(logind::kPath, logind::kManager, "PreparingForShutdown")) {
       bool yes = g_variant_is_of_type(preparing, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(preparing);
       g_variant_unref(preparing);
       if (yes) return true;
     }
     if (session_path_.empty()) return false;
-    if (auto state = get_property(session_path_.c_str(), kLogindSession, "State")) {
+    if (auto state = get_property(session_path_.c_str(), logind::kSession, "State")) {
       bool closing = g_variant_is_of_type(state, G_VARIANT_TYPE_STRING) &&
                      std::strcmp(g_variant_get_string(state, nullptr), "closing") == 0;
       g_variant_unref(state);
@@ -72,7 +69,7 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
   GVariant* get_property(const char* path, const char* iface, const char* name) {
     GError* err = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        system_, kLogind, path, kProperties, "Get", g_variant_new("(ss)", iface, name), G_VARIANT_TYPE("(v)"),
+        system_, logind::kBus, path, kProperties, "Get", g_variant_new("(ss)", iface, name), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kSignalQueryTimeoutMs, nullptr, &err);
     if (!reply) {
       g_clear_error(&err);
@@ -104,9 +101,9 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
     auto* self = static_cast<DbusSessionEndWatcher*>(data);
     self->system_ = bus;
     self->shutdown_sub_ = g_dbus_connection_signal_subscribe(
-        bus, kLogind, kLogindManager, "PrepareForShutdown", kLogindPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus, logind::kBus, logind::kManager, "PrepareForShutdown", logind::kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         &DbusSessionEndWatcher::prepare_for_shutdown, self, nullptr);
-    g_dbus_connection_call(bus, kLogind, kLogindPath, kLogindManager, "GetSessionByPID",
+    g_dbus_connection_call(bus, logind::kBus, logind::kPath, logind::kManager, "GetSessionByPID",
                            g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"),
                            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, self->cancel_,
                            &DbusSessionEndWatcher::session_by_pid, self);
@@ -136,9 +133,9 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
     // A process started outside its session's scope still knows the session from the environment.
     const char* id = std::getenv("XDG_SESSION_ID");
     if (!id || !*id) return;
-    g_dbus_connection_call(self->system_, kLogind, kLogindPath, kLogindManager, "GetSession", g_variant_new("(s)", id),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, self->cancel_,
-                           &DbusSessionEndWatcher::session_by_id, self);
+    g_dbus_connection_call(self->system_, logind::kBus, logind::kPath, logind::kManager, "GetSession",
+                           g_variant_new("(s)", id), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           kCallTimeoutMs, self->cancel_, &DbusSessionEndWatcher::session_by_id, self);
   }
 
   static void session_by_id(GObject* source, GAsyncResult* res, gpointer data) {
@@ -151,8 +148,8 @@ class DbusSessionEndWatcher final : public SessionEndWatcher {
     g_variant_get(reply, "(&o)", &path);
     session_path_ = path;
     g_variant_unref(reply);
-    state_sub_ = g_dbus_connection_signal_subscribe(system_, kLogind, kProperties, "PropertiesChanged",
-                                                    session_path_.c_str(), kLogindSession, G_DBUS_SIGNAL_FLAGS_NONE,
+    state_sub_ = g_dbus_connection_signal_subscribe(system_, logind::kBus, kProperties, "PropertiesChanged",
+                                                    session_path_.c_str(), logind::kSession, G_DBUS_SIGNAL_FLAGS_NONE,
                                                     &DbusSessionEndWatcher::session_properties_changed, this, nullptr);
   }
 

@@ -7,15 +7,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/logind.hpp"
 #include "platform/linux/process_table.hpp"
 
 namespace holvanta {
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kManager = "org.freedesktop.login1.Manager";
-constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProps = "org.freedesktop.DBus.Properties";
 constexpr auto kServicesRetryAfter = std::chrono::seconds(5);
 
@@ -164,8 +161,8 @@ void SessionServices::apply_signal(const char* member, GVariant* params) {
   GVariant* values = nullptr;
   GVariantIter* invalidated = nullptr;
   g_variant_get(params, "(&s@a{sv}as)", &iface, &values, &invalidated);
-  const bool session = std::string_view(iface) == kSession;
-  const bool manager = std::string_view(iface) == kManager;
+  const bool session = std::string_view(iface) == logind::kSession;
+  const bool manager = std::string_view(iface) == logind::kManager;
   gboolean b = FALSE;
   if (session && g_variant_lookup(values, "LockedHint", "b", &b)) s.screen_locked = b != FALSE;
   if (session && g_variant_lookup(values, "Active", "b", &b)) s.on_console = b != FALSE;
@@ -190,8 +187,8 @@ void SessionServices::watch(GDBusConnection* sys, const std::string& session_pat
                                                           nullptr));
   };
   subscribe(kProps, "PropertiesChanged", session_path.c_str());
-  subscribe(kProps, "PropertiesChanged", kLogindPath);
-  subscribe(kManager, "PrepareForSleep", kLogindPath);
+  subscribe(kProps, "PropertiesChanged", logind::kPath);
+  subscribe(logind::kManager, "PrepareForSleep", logind::kPath);
   g_main_context_pop_thread_default(signals_);
   watched_bus_ = sys;
   watched_path_ = session_path;
@@ -245,19 +242,19 @@ std::optional<std::string> SessionServices::logind_session() {
   GDBusConnection* sys = bus(true);
   if (!sys) return std::nullopt;
   if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
-    session_path_ =
-        object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSession", g_variant_new("(s)", id), "(o)"));
+    session_path_ = object_path_reply(
+        call(sys, logind::kBus, logind::kPath, logind::kManager, "GetSession", g_variant_new("(s)", id), "(o)"));
   }
   if (!session_path_) {
-    session_path_ = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetSessionByPID",
+    session_path_ = object_path_reply(call(sys, logind::kBus, logind::kPath, logind::kManager, "GetSessionByPID",
                                            g_variant_new("(u)", static_cast<guint32>(::getpid())), "(o)"));
   }
   if (!session_path_) {
-    auto user = object_path_reply(call(sys, kLogind, kLogindPath, kManager, "GetUser",
+    auto user = object_path_reply(call(sys, logind::kBus, logind::kPath, logind::kManager, "GetUser",
                                        g_variant_new("(u)", static_cast<guint32>(::getuid())), "(o)"));
     if (user) {
-      GVariant* r = call(sys, kLogind, user->c_str(), kProps, "Get",
-                         g_variant_new("(ss)", "org.freedesktop.login1.User", "Display"), "(v)");
+      GVariant* r =
+          call(sys, logind::kBus, user->c_str(), kProps, "Get", g_variant_new("(ss)", logind::kUser, "Display"), "(v)");
       if (r) {
         GVariant* v = nullptr;
         g_variant_get(r, "(v)", &v);
@@ -343,11 +340,12 @@ std::optional<SessionState> SessionServices::session_state() {
     }
     // Once a minute at most: logind may have been restarted under another unique name.
     if (sys) {
-      if (auto owner = name_owner(sys, kLogind)) watch(sys, *path, *owner);
+      if (auto owner = name_owner(sys, logind::kBus)) watch(sys, *path, *owner);
     }
     changed_ = false;
     std::optional<bool> locked, active;
-    if (GVariant* r = call(sys, kLogind, path->c_str(), kProps, "GetAll", g_variant_new("(s)", kSession), "(a{sv})")) {
+    if (GVariant* r = call(sys, logind::kBus, path->c_str(), kProps, "GetAll", g_variant_new("(s)", logind::kSession),
+                           "(a{sv})")) {
       GVariant* all = g_variant_get_child_value(r, 0);
       gboolean b = FALSE;
       if (g_variant_lookup(all, "LockedHint", "b", &b)) locked = b != FALSE;
@@ -359,7 +357,8 @@ std::optional<SessionState> SessionServices::session_state() {
       SessionState s;
       s.screen_locked = *locked;
       s.on_console = *active;
-      s.preparing_for_sleep = bool_property(sys, kLogind, kLogindPath, kManager, "PreparingForSleep").value_or(false);
+      s.preparing_for_sleep =
+          bool_property(sys, logind::kBus, logind::kPath, logind::kManager, "PreparingForSleep").value_or(false);
       logind_state_ = s;
       logind_read_at_ = now;
       return with_locker(s);
@@ -413,7 +412,7 @@ std::optional<std::vector<int32_t>> SessionServices::display_awake_pids() {
   }
 
   if (GDBusConnection* sys = bus(true)) {
-    GVariant* r = call(sys, kLogind, kLogindPath, kManager, "ListInhibitors", nullptr, "(a(ssssuu))");
+    GVariant* r = call(sys, logind::kBus, logind::kPath, logind::kManager, "ListInhibitors", nullptr, "(a(ssssuu))");
     if (r) {
       any_source = true;
       GVariantIter* it = nullptr;
@@ -438,7 +437,8 @@ std::optional<std::string> SessionServices::session_type() {
   if (session_type_) return session_type_;
   auto path = logind_session();
   if (!path) return std::nullopt;
-  GVariant* r = call(bus(true), kLogind, path->c_str(), kProps, "Get", g_variant_new("(ss)", kSession, "Type"), "(v)");
+  GVariant* r = call(bus(true), logind::kBus, path->c_str(), kProps, "Get",
+                     g_variant_new("(ss)", logind::kSession, "Type"), "(v)");
   if (!r) return std::nullopt;
   GVariant* v = nullptr;
   g_variant_get(r, "(v)", &v);
@@ -478,7 +478,7 @@ std::vector<int32_t> SessionServices::session_process_pids() {
   };
   add(peer_pid(bus(false)));
   GDBusConnection* sys = bus(true);
-  if (auto path = logind_session()) add(uint_property(sys, kLogind, path->c_str(), kSession, "Leader"));
+  if (auto path = logind_session()) add(uint_property(sys, logind::kBus, path->c_str(), logind::kSession, "Leader"));
   const std::string unit = "user@" + std::to_string(::getuid()) + ".service";
   if (auto unit_path = object_path_reply(call(sys, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
                                               "org.freedesktop.systemd1.Manager", "GetUnit",
