@@ -174,7 +174,8 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 
-  // 12. The activity monitor, the second managed state, and its thread.
+  // 12. The activity monitor, the second managed state, and its thread, which the session guard
+  //     shares (watchers.cpp says why).
   app.monitor = std::make_shared<ActivityMonitor>(app.clock);
   if (watchers) {
     HV_CHECK(watchers->start_activity_monitor(app.monitor));

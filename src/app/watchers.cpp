@@ -139,8 +139,10 @@ void Watchers::start_session_guard() {
 Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor) {
   app_.monitor = std::move(monitor);
   activity_ = std::make_unique<ActivityTicker>(*app_.monitor, *app_.platform, *app_.clock, *effects_);
-  // One wake-up a second for both: the monitor looks at the application in front, then the guard
-  // takes its answer. Each runs behind its own barrier, so one failing pass never skips the other.
+  // One thread for both: the guard acts on what the monitor saw in front in the same pass (a lock
+  // screen in front), which running them in order gives without a hand-over between threads, and
+  // the machine wakes once a second rather than twice. Each runs behind its own barrier, so one
+  // failing pass never skips the other.
   auto thread = TickThread::start({kWatchThreadName, std::chrono::seconds(1), log_target::kActivity, "[Watchers]"},
                                   [activity = activity_.get(), guard = guard_.get()] {
                                     run_guarded(log_target::kActivity, "[Activity]", [&] { activity->tick(); });
