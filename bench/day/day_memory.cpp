@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "commands/contexts.hpp"
 #include "fake_backend/fake_backend.hpp"
 #include "support/test_app.hpp"
 #include "support/tick_world.hpp"
@@ -111,7 +112,7 @@ int main() {
       throw std::runtime_error("could not store the registration");
     Watchers watchers(world);
     SyncSignal signal;
-    SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+    SyncScheduler scheduler(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
     long passes = 0;
     MonoTime next_pass = clock->monotonic();
 

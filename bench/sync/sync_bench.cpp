@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "store/profiles.hpp"
 #include "support/test_app.hpp"
@@ -44,7 +45,7 @@ void BM_RingToPass(benchmark::State& state) {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<std::chrono::steady_clock::time_point> pass_at;
-  SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+  SyncScheduler scheduler(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
   scheduler.set_pass_observer([&](uint32_t bits) {
     if (!(bits & JOB_BUDGET)) return;
     std::lock_guard lock(mu);
@@ -55,7 +56,7 @@ void BM_RingToPass(benchmark::State& state) {
   // second into one pass a second, which would be all this loop measured.
   DoorbellOptions options;
   options.timing.ring_merge = std::chrono::milliseconds(0);
-  RealtimeDoorbell doorbell(t.app, signal, options);
+  RealtimeDoorbell doorbell(sync_context(t.app), signal, options);
   scheduler.start();
   doorbell.start();
   env.backend.wait_ws_joined(1, 5s);
@@ -99,7 +100,7 @@ void BM_FullPass(benchmark::State& state) {
   size_t requests = 0, bytes = 0;
   for (auto _ : state) {
     env.backend.clear_requests();
-    SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+    SyncScheduler scheduler(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
     (void)scheduler.tick();  // the first tick runs 0x1ff
     auto sent = env.backend.requests();
     requests = sent.size();

@@ -2,6 +2,7 @@
 
 #include "app/process_state.hpp"
 #include "app/startup.hpp"
+#include "commands/contexts.hpp"
 #include "core/handle.hpp"
 #include "family/exit_flush.hpp"
 #include "monitor/activity_monitor.hpp"
@@ -35,7 +36,7 @@ void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
     }
   });
 
-  if (!run_bounded_exit_flush(app, limits))
+  if (!run_bounded_exit_flush(family_context(app), app.monitor, limits))
     log::warn(log_target::kCommandsSupabase, "[Shutdown] exit flush ran out of time");
 }
 

@@ -16,6 +16,7 @@
 #include "app/sync_steps.hpp"
 #include "app/tray.hpp"
 #include "app/watchers.hpp"
+#include "commands/contexts.hpp"
 #include "config/update_source.hpp"
 #include "core/main_thread.hpp"
 #include "monitor/activity_monitor.hpp"
@@ -109,8 +110,8 @@ Status start_fallback_show(const AppHandle& app) {
 // Both live as long as the process state, which stops them when the event loop has ended.
 void start_product_cloud_tasks(const AppHandle& app) {
   ProcessState& process = *app.process;
-  process.own("sync-scheduler", start_sync_scheduler(app, *process.sync_steps, process.sync_signal));
-  process.own("realtime-doorbell", start_realtime_doorbell(app, process.sync_signal));
+  process.own("sync-scheduler", start_sync_scheduler(sync_context(app), *process.sync_steps, process.sync_signal));
+  process.own("realtime-doorbell", start_realtime_doorbell(sync_context(app), process.sync_signal));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/os_user_admin.hpp"
 #include "app/process_state.hpp"
 #include "commands/activity.hpp"
+#include "commands/contexts.hpp"
 #include "commands/remote_commands.hpp"
 #include "commands/session.hpp"
 #include "core/handle.hpp"

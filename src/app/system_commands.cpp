@@ -3,6 +3,7 @@
 #include "app/dock.hpp"
 #include "app/os_user_admin.hpp"
 #include "app/shutdown.hpp"
+#include "commands/contexts.hpp"
 #include "commands/parent_auth.hpp"
 #include "core/handle.hpp"
 #include "family/notifications.hpp"
@@ -93,7 +94,7 @@ Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expir
       HV_CHECK(shell.focus_window(kMainWindow));
     }
   }
-  notify_parent(app, "child_app_started", Json::object());
+  notify_parent(family_context(app), "child_app_started", Json::object());
   return Json();
 }
 

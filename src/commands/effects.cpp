@@ -1,5 +1,6 @@
 #include "commands/effects.hpp"
 
+#include "commands/contexts.hpp"
 #include "core/handle.hpp"
 #include "core/sync_signal.hpp"
 #include "family/instant_push.hpp"
@@ -10,14 +11,14 @@
 namespace holvanta {
 
 void push_state_and_nudge(const AppHandle& app) {
-  spawn_instant_daily_state_push(app);
+  spawn_instant_daily_state_push(family_context(app));
   nudge_sync(app.process->sync_signal);
 }
 
 void raise_budget_job(SyncSignal& signal) { signal.raise(JOB_BUDGET); }
 
 void send_parent_notification(const AppHandle& app, std::string_view kind, const Json& params) {
-  notify_parent(app, kind, params);
+  notify_parent(family_context(app), kind, params);
 }
 
 Json child_name_params(Database& db, std::string_view profile_id) {

@@ -5,6 +5,7 @@
 
 #include "commands/activity.hpp"
 #include "commands/command_events.hpp"
+#include "commands/contexts.hpp"
 #include "commands/timer.hpp"
 #include "core/handle.hpp"
 #include "family/instant_push.hpp"
@@ -76,7 +77,7 @@ std::string run_timer(const AppHandle& app, const std::string& name, bool start)
   // The timer changed: that is what the parent asked for. The push only tells the backend sooner
   // (the budget job sends the day anyway), so its failure is logged apart.
   emit(app, kRemoteTimerStateApplied, std::string(name));
-  if (auto pushed = push_daily_state_now(app); !pushed)
+  if (auto pushed = push_daily_state_now(family_context(app)); !pushed)
     log::print("[Remote Command] {} daily_state push failed: {}", name, pushed.error().message);
   return kExecuted;
 }

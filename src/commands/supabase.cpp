@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/contexts.hpp"
 #include "core/handle.hpp"
 #include "core/process_state.hpp"
 #include "core/sync_signal.hpp"
@@ -64,7 +65,7 @@ Result<Json> sync_with_cloud(const AppHandle& app, AppState& state) {
     auto cleared = token ? clear_device_registration_of(*state.db, *app.clock, *token) : Result<bool>(false);
     if (cleared && *cleared) {
       log::print("[Sync] Device no longer exists in cloud, unpairing automatically...");
-      emit_device_unpaired(app);
+      emit_device_unpaired(event_sink(app));
     }
   }
   return Json(sync_result_to_json(result));

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/handle.hpp"
+#include "core/process_state.hpp"
 #include "family/notifications.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "store/app_state.hpp"
@@ -43,21 +43,21 @@ bool timed_out(const SyncError& e) { return e.kind == SyncError::Kind::Supabase 
 
 }  // namespace
 
-void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
-  if (!app.state) return;
-  Database& db = *app.state->db;
+void exit_flush(const FamilyContext& ctx, ActivityMonitor* monitor, std::chrono::milliseconds step) {
+  if (!ctx.state) return;
+  Database& db = *ctx.state->db;
   auto config = load_device_config(db);
   if (!config) return;
-  const auto paired = paired_service(*config, app.process->transport_factory);
+  const auto paired = paired_service(*config, ctx.process->transport_factory);
   if (!paired) return;
-  const std::optional<std::string> active = app.state->active_profile_id->get();
+  const std::optional<std::string> active = ctx.state->active_profile_id->get();
   const std::optional<std::string> child = active ? active : config->profile_id;
   if (!child) return;
-  auto day = today_daily_state(db, *app.clock, *child);
+  auto day = today_daily_state(db, *ctx.clock, *child);
   if (!day) return;
   const SyncService& service = *paired;
 
-  if (auto pushed = push_daily_state(bounded(service, step).client, *day, child, app.process->session_flags); pushed) {
+  if (auto pushed = push_daily_state(bounded(service, step).client, *day, child, ctx.process->session_flags); pushed) {
     log::print("[Shutdown] Offline daily_state pushed");
   } else if (timed_out(pushed.error())) {
     log::eprint("[Shutdown] push_daily_state timed out");
@@ -68,8 +68,8 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
   enqueue_parent_notification(bounded(service, step), "child_app_stopped", Json::object(), child_name_of(db, active),
                               kNotificationClickUrl);
 
-  if (app.monitor) {
-    std::vector<ActivitySegment> segments = take_activity_events(*app.monitor);
+  if (monitor) {
+    std::vector<ActivitySegment> segments = take_activity_events(*monitor);
     if (!segments.empty()) {
       auto inserted = insert_activity_events(bounded(service, step), serialize_activity_events(segments));
       if (inserted) {
@@ -80,7 +80,7 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
         } else {
           log::eprint("[Shutdown] Activity flush error: {}", SyncError::from(inserted.error()).display());
         }
-        requeue_activity_events(*app.monitor, std::move(segments));
+        requeue_activity_events(*monitor, std::move(segments));
       }
     }
   }
@@ -90,7 +90,8 @@ void exit_flush(const AppHandle& app, std::chrono::milliseconds step) {
     log::warn(log_target::kSupabaseSync, "[Sync] mark_offline failed: {}", offline.error().display());
 }
 
-bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits) {
+bool run_bounded_exit_flush(const FamilyContext& ctx, std::shared_ptr<ActivityMonitor> monitor,
+                            const ExitFlushLimits& limits) {
   struct Done {
     std::mutex mu;
     std::condition_variable cv;
@@ -100,9 +101,9 @@ bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits)
   const std::chrono::milliseconds step = limits.step;
   auto finished = limits.finished;
   try {
-    std::thread([app, done, step, finished] {
+    std::thread([ctx, monitor, done, step, finished] {
       try {
-        exit_flush(app, step);
+        exit_flush(ctx, monitor.get(), step);
       } catch (const std::exception& e) {
         log::error(log_target::kCommandsSupabase, "[Shutdown] exit flush failed: {}", e.what());
       } catch (...) {

@@ -14,10 +14,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+
+#include "family/family_context.hpp"
 
 namespace holvanta {
 
-struct AppHandle;
+class ActivityMonitor;
 
 struct ExitFlushLimits {
   std::chrono::milliseconds wait{5000};
@@ -26,7 +29,9 @@ struct ExitFlushLimits {
   std::function<void()> finished;
 };
 
-void exit_flush(const AppHandle& app, std::chrono::milliseconds step);
-bool run_bounded_exit_flush(const AppHandle& app, const ExitFlushLimits& limits);
+// `monitor` (none: no activity to send) holds the queued activity.
+void exit_flush(const FamilyContext& ctx, ActivityMonitor* monitor, std::chrono::milliseconds step);
+bool run_bounded_exit_flush(const FamilyContext& ctx, std::shared_ptr<ActivityMonitor> monitor,
+                            const ExitFlushLimits& limits);
 
 }  // namespace holvanta

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/handle.hpp"
+#include "core/process_state.hpp"
 #include "store/app_state.hpp"
 #include "store/daily_state.hpp"
 #include "store/device_config.hpp"
@@ -22,12 +22,12 @@ constexpr const char* kTimedOut = "Timed out while pushing daily state";
 
 }  // namespace
 
-Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limit) {
+Status push_daily_state_now(const FamilyContext& ctx, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::unique_lock flight(app.process->part<InstantPushGate>().flight, std::defer_lock);
+  std::unique_lock flight(ctx.process->part<InstantPushGate>().flight, std::defer_lock);
   if (!flight.try_lock_until(deadline)) return fail(kTimedOut);
-  if (!app.state || !app.clock) return fail("App state not available");
-  AppState& state = *app.state;
+  if (!ctx.state || !ctx.clock) return fail("App state not available");
+  AppState& state = *ctx.state;
 
   HV_ASSIGN(auto config, load_device_config(*state.db));
   HV_CHECK(require_paired(config));
@@ -35,23 +35,23 @@ Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limi
   if (!profile) profile = config.profile_id;
   if (!profile) return {};
 
-  HV_ASSIGN(auto day, today_daily_state(*state.db, *app.clock, *profile));
-  auto client = backend_client(config, app.process->transport_factory);
+  HV_ASSIGN(auto day, today_daily_state(*state.db, *ctx.clock, *profile));
+  auto client = backend_client(config, ctx.process->transport_factory);
   client.set_deadline(deadline);
-  auto reply = push_daily_state(client, day, *profile, app.process->session_flags);
+  auto reply = push_daily_state(client, day, *profile, ctx.process->session_flags);
   if (!reply) {
     const auto& e = reply.error();
     if (e.kind == SyncError::Kind::Supabase && e.supabase.timed_out) return fail(kTimedOut);
     return fail(reply.error().display());
   }
-  HV_ASSIGN(auto limit_minutes, effective_daily_limit(*state.db, *app.clock, *profile));
-  if (store_shared_budget(*state.db, *app.clock, *profile, day.date, *reply, static_cast<double>(limit_minutes)))
-    emit_cloud_changed(app, {"daily_state"}, std::nullopt);
+  HV_ASSIGN(auto limit_minutes, effective_daily_limit(*state.db, *ctx.clock, *profile));
+  if (store_shared_budget(*state.db, *ctx.clock, *profile, day.date, *reply, static_cast<double>(limit_minutes)))
+    emit_cloud_changed(ctx.emit, {"daily_state"}, std::nullopt);
   return {};
 }
 
-void instant_daily_state_push(const AppHandle& app) {
-  auto r = push_daily_state_now(app);
+void instant_daily_state_push(const FamilyContext& ctx) {
+  auto r = push_daily_state_now(ctx);
   if (r)
     log::print("[InstantSync] Daily state pushed successfully");
   else if (r.error().message == kDeviceNotRegisteredText)
@@ -61,9 +61,9 @@ void instant_daily_state_push(const AppHandle& app) {
     log::print("[InstantSync] Daily state push failed: {}", r.error().message);
 }
 
-void spawn_instant_daily_state_push(const AppHandle& app) {
-  if (!app.runtime) return;
-  InstantPushGate& gate = app.process->part<InstantPushGate>();
+void spawn_instant_daily_state_push(const FamilyContext& ctx) {
+  if (!ctx.runtime) return;
+  InstantPushGate& gate = ctx.process->part<InstantPushGate>();
   {
     std::lock_guard lock(gate.mu);
     if (gate.spawned) {
@@ -72,10 +72,10 @@ void spawn_instant_daily_state_push(const AppHandle& app) {
     }
     gate.spawned = true;
   }
-  app.runtime->spawn([app] {
-    InstantPushGate& own = app.process->part<InstantPushGate>();
+  ctx.runtime->spawn([ctx] {
+    InstantPushGate& own = ctx.process->part<InstantPushGate>();
     for (;;) {
-      instant_daily_state_push(app);
+      instant_daily_state_push(ctx);
       std::lock_guard lock(own.mu);
       if (!own.again) {
         own.spawned = false;

@@ -17,15 +17,14 @@
 #include <chrono>
 #include <mutex>
 
+#include "family/family_context.hpp"
 #include "util/error.hpp"
 
 namespace holvanta {
 
-struct AppHandle;
-
 inline constexpr std::chrono::milliseconds kInstantPushLimit{3000};
 
-// The pushes of this run, a part of the process state (`app.process->part<InstantPushGate>()`).
+// The pushes of this run, a part of the process state (`ctx.process->part<InstantPushGate>()`).
 struct InstantPushGate {
   std::timed_mutex flight;  // held by the push in flight
   std::mutex mu;
@@ -33,8 +32,8 @@ struct InstantPushGate {
   bool again = false;    // guarded by mu: another push was asked for meanwhile
 };
 
-Status push_daily_state_now(const AppHandle& app, std::chrono::milliseconds limit = kInstantPushLimit);
-void instant_daily_state_push(const AppHandle& app);
-void spawn_instant_daily_state_push(const AppHandle& app);
+Status push_daily_state_now(const FamilyContext& ctx, std::chrono::milliseconds limit = kInstantPushLimit);
+void instant_daily_state_push(const FamilyContext& ctx);
+void spawn_instant_daily_state_push(const FamilyContext& ctx);
 
 }  // namespace holvanta

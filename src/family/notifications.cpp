@@ -1,6 +1,6 @@
 #include "family/notifications.hpp"
 
-#include "core/handle.hpp"
+#include "core/process_state.hpp"
 #include "store/app_state.hpp"
 #include "store/profiles.hpp"
 #include "sync/sync_service.hpp"
@@ -11,20 +11,20 @@
 
 namespace holvanta {
 
-void notify_parent(const AppHandle& app, std::string_view kind, const Json& params) {
-  if (!app.state || !app.runtime) return;
-  auto service = sync_service_from_config(*app.state->db, new_transport(app.process->transport_factory));
+void notify_parent(const FamilyContext& ctx, std::string_view kind, const Json& params) {
+  if (!ctx.state || !ctx.runtime) return;
+  auto service = sync_service_from_config(*ctx.state->db, new_transport(ctx.process->transport_factory));
   if (!service) return;
   Json sent = params;
   std::optional<std::string> child_name;
-  if (auto active = app.state->active_profile_id->get()) {
-    if (auto profiles = list_profiles(*app.state->db)) {
+  if (auto active = ctx.state->active_profile_id->get()) {
+    if (auto profiles = list_profiles(*ctx.state->db)) {
       for (const auto& p : *profiles)
         if (p.id == *active) child_name = p.name;
     }
     if (sent.is_object()) sent["child_id"] = *active;
   }
-  app.runtime->spawn([service = std::move(*service), kind = std::string(kind), sent = std::move(sent),
+  ctx.runtime->spawn([service = std::move(*service), kind = std::string(kind), sent = std::move(sent),
                       child_name = std::move(child_name)] {
     enqueue_parent_notification(service, kind, sent, child_name, kNotificationClickUrl);
   });

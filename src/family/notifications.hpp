@@ -14,17 +14,16 @@
 #include <string>
 #include <string_view>
 
+#include "family/family_context.hpp"
 #include "sync/cloud_calls.hpp"
 #include "sync/supabase_client.hpp"
 #include "util/json_fwd.hpp"
 
 namespace holvanta {
 
-struct AppHandle;
-
 inline constexpr const char* kNotificationClickUrl = "/app";
 
-void notify_parent(const AppHandle& app, std::string_view kind, const Json& params);
+void notify_parent(const FamilyContext& ctx, std::string_view kind, const Json& params);
 void enqueue_parent_notification(const SyncService& service, std::string_view kind, const Json& params,
                                  const std::optional<std::string>& child_name, std::string_view click_url);
 

@@ -16,7 +16,6 @@
 #include <thread>
 #include <utility>
 
-#include "shell/shell.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "sync/realtime_protocol.hpp"
@@ -97,9 +96,8 @@ class Watchdog {
 
 }  // namespace
 
-std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app) {
-  if (!app.state) return std::nullopt;
-  auto config = load_device_config(*app.state->db);
+std::optional<RealtimeCredentials> realtime_credentials(const AppState& state) {
+  auto config = load_device_config(*state.db);
   // The socket's address is built from the URL and key, so both must be there besides the pairing.
   if (!config || pairing_of(*config) != Pairing::Paired || config->supabase_url.empty() ||
       config->supabase_anon_key.empty())
@@ -107,15 +105,15 @@ std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app) {
   return RealtimeCredentials{config->supabase_url, config->supabase_anon_key, *config->device_token};
 }
 
-void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connected) {
+void set_realtime_status(const EventSink& emit, SyncSignal& signal, bool connected) {
   if (signal.connected.exchange(connected) == connected) return;
   signal.notify();
   log::info(log_target::kRealtime, "[Doorbell] {}", connected ? "connected" : "disconnected, polling");
-  if (app.shell) emit_wire_event(*app.shell, kRealtimeStatus, RealtimeStatus{connected});
+  emit_event(emit, kRealtimeStatus, RealtimeStatus{connected});
 }
 
 struct RealtimeDoorbell::Impl {
-  AppHandle app;
+  SyncContext context;
   SyncSignal& signal;
   DoorbellOptions options;
   asio::io_context ioc;
@@ -130,10 +128,10 @@ struct RealtimeDoorbell::Impl {
   uint64_t merged = 0;   // rings held since the last summary line
   std::chrono::steady_clock::time_point summary_due{};
 
-  Impl(AppHandle a, SyncSignal& s, DoorbellOptions o) : app(std::move(a)), signal(s), options(std::move(o)) {}
+  Impl(SyncContext c, SyncSignal& s, DoorbellOptions o) : context(std::move(c)), signal(s), options(std::move(o)) {}
 
   const DoorbellTiming& timing() const { return options.timing; }
-  MonoTime now() const { return app.clock->monotonic(); }
+  MonoTime now() const { return context.clock->monotonic(); }
 
   awaitable<void> sleep(milliseconds d) {
     asio::steady_timer t(co_await asio::this_coro::executor, d);
@@ -143,9 +141,9 @@ struct RealtimeDoorbell::Impl {
   awaitable<void> supervisor() {
     Backoff backoff(timing().backoff_base, timing().backoff_max, timing().long_connection);
     for (;;) {
-      auto creds = realtime_credentials(app);
+      auto creds = realtime_credentials(*context.state);
       if (!creds) {
-        set_realtime_status(app, signal, false);
+        set_realtime_status(context.emit, signal, false);
         co_await sleep(timing().no_credentials_wait);
         continue;
       }
@@ -159,10 +157,10 @@ struct RealtimeDoorbell::Impl {
       } catch (...) {
         error = std::string("connection failed");
       }
-      set_realtime_status(app, signal, false);
+      set_realtime_status(context.emit, signal, false);
       if (error) log::warn(log_target::kRealtime, "[Doorbell] {}", *error);
       milliseconds wait = backoff.after_session(error.has_value(), now() - started);
-      if (timing().jitter) wait += jitter(app.clock->wall());
+      if (timing().jitter) wait += jitter(context.clock->wall());
       {
         std::lock_guard lock(mu);
         waits.push_back(wait);
@@ -281,7 +279,7 @@ struct RealtimeDoorbell::Impl {
     watchdog.disarm();
 
     // 4. Joined.
-    set_realtime_status(app, signal, true);
+    set_realtime_status(context.emit, signal, true);
     signal.raise(JOB_PARENT_CHANGES);
     auto joined = std::make_shared<Joined<WS>>(ws, creds, now(), ex);
     ws->control_callback([this, j = joined.get()](websocket::frame_type kind, beast::string_view) {
@@ -406,7 +404,7 @@ struct RealtimeDoorbell::Impl {
         ++j->counter;
       } else {
         next_recheck += timing().recheck;
-        auto current = realtime_credentials(app);
+        auto current = realtime_credentials(*context.state);
         if (current && *current == j->creds) continue;
         j->end = std::optional<std::string>();  // a clean end
         j->watchdog.arm(timing().send, [ws = j->ws] { drop(*ws); });
@@ -419,8 +417,8 @@ struct RealtimeDoorbell::Impl {
   }
 };
 
-RealtimeDoorbell::RealtimeDoorbell(AppHandle app, SyncSignal& signal, DoorbellOptions options)
-    : impl_(std::make_unique<Impl>(std::move(app), signal, std::move(options))) {}
+RealtimeDoorbell::RealtimeDoorbell(SyncContext context, SyncSignal& signal, DoorbellOptions options)
+    : impl_(std::make_unique<Impl>(std::move(context), signal, std::move(options))) {}
 
 RealtimeDoorbell::~RealtimeDoorbell() { stop(); }
 
@@ -447,8 +445,8 @@ void RealtimeDoorbell::set_ring_observer(std::function<void(uint32_t)> observer)
   impl_->ring_observer = std::move(observer);
 }
 
-std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app, SyncSignal& signal) {
-  auto doorbell = std::make_unique<RealtimeDoorbell>(app, signal);
+std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const SyncContext& context, SyncSignal& signal) {
+  auto doorbell = std::make_unique<RealtimeDoorbell>(context, signal);
   doorbell->start();
   return doorbell;
 }

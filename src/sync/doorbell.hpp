@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "core/handle.hpp"
 #include "core/sync_signal.hpp"
+#include "sync/sync_context.hpp"
 
 namespace holvanta {
 
@@ -42,7 +42,7 @@ struct RealtimeCredentials {
 
 // None when the configuration cannot be read, is not registered, lacks the URL or key, or has no
 // token (an empty token passes).
-std::optional<RealtimeCredentials> realtime_credentials(const AppHandle& app);
+std::optional<RealtimeCredentials> realtime_credentials(const AppState& state);
 
 struct DoorbellTiming {
   std::chrono::milliseconds connect{15'000};
@@ -66,11 +66,11 @@ struct DoorbellOptions {
 };
 // Publishes a change of the joined state: swaps the flag; on a real change wakes the scheduler,
 // logs "[Doorbell] connected" / "[Doorbell] disconnected, polling" and emits "realtime-status".
-void set_realtime_status(const AppHandle& app, SyncSignal& signal, bool connected);
+void set_realtime_status(const EventSink& emit, SyncSignal& signal, bool connected);
 
 class RealtimeDoorbell {
  public:
-  RealtimeDoorbell(AppHandle app, SyncSignal& signal, DoorbellOptions options = {});
+  RealtimeDoorbell(SyncContext context, SyncSignal& signal, DoorbellOptions options = {});
   ~RealtimeDoorbell();
   RealtimeDoorbell(const RealtimeDoorbell&) = delete;
   RealtimeDoorbell& operator=(const RealtimeDoorbell&) = delete;
@@ -90,6 +90,6 @@ class RealtimeDoorbell {
   std::unique_ptr<Impl> impl_;
 };
 
-std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const AppHandle& app, SyncSignal& signal);
+std::unique_ptr<RealtimeDoorbell> start_realtime_doorbell(const SyncContext& context, SyncSignal& signal);
 
 }  // namespace holvanta

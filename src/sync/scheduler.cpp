@@ -4,7 +4,7 @@
 
 #include <fmt/core.h>
 
-#include "shell/shell.hpp"
+#include "core/process_state.hpp"
 #include "store/app_state.hpp"
 #include "store/device_config.hpp"
 #include "store/usage_logs.hpp"
@@ -98,18 +98,18 @@ struct FlagRelease {
 
 }  // namespace
 
-SyncScheduler::SyncScheduler(AppHandle app, SyncSteps steps, SyncSignal& signal)
-    : app_(std::move(app)), steps_(std::move(steps)), signal_(signal) {}
+SyncScheduler::SyncScheduler(SyncContext context, SyncSteps steps, SyncSignal& signal)
+    : ctx_(std::move(context)), steps_(std::move(steps)), signal_(signal) {}
 
 SyncScheduler::~SyncScheduler() { stop(); }
 
 SyncScheduler::Tick SyncScheduler::tick() {
   Tick out;
-  const MonoTime now = app_.clock->monotonic();
+  const MonoTime now = ctx_.clock->monotonic();
   const bool joined = signal_.connected.load(std::memory_order_acquire);
   bool timer_running = false;
-  if (app_.state) {
-    auto open = open_usage_log_id(*app_.state->db);
+  if (ctx_.state) {
+    auto open = open_usage_log_id(*ctx_.state->db);
     timer_running = open && open->has_value();
   }
   PollColumn column = joined          ? PollColumn::Joined
@@ -122,7 +122,7 @@ SyncScheduler::Tick SyncScheduler::tick() {
     return out;
   }
   bool expected = false;
-  if (!app_.state || !app_.state->sync_in_progress->compare_exchange_strong(expected, true)) {
+  if (!ctx_.state || !ctx_.state->sync_in_progress->compare_exchange_strong(expected, true)) {
     signal_.pending.fetch_or(bits);
     signal_.notify();
     out.busy = true;
@@ -130,7 +130,7 @@ SyncScheduler::Tick SyncScheduler::tick() {
     return out;
   }
   {
-    FlagRelease release{*app_.state->sync_in_progress};
+    FlagRelease release{*ctx_.state->sync_in_progress};
     if (observer_) observer_(bits);
     run_pass(bits);
   }
@@ -140,8 +140,8 @@ SyncScheduler::Tick SyncScheduler::tick() {
 }
 
 void SyncScheduler::run_pass(uint32_t started) {
-  AppState& state = *app_.state;
-  auto service = sync_service_from_config(*state.db, new_transport(app_.process->transport_factory));
+  AppState& state = *ctx_.state;
+  auto service = sync_service_from_config(*state.db, new_transport(ctx_.process->transport_factory));
   if (!service) return;
   service->client.set_cancel(cancel_);
 
@@ -161,10 +161,10 @@ void SyncScheduler::run_pass(uint32_t started) {
     } else if (outcome->device_not_found) {
       // Only the pairing this pass spoke for: one made while it ran stays.
       const auto& token = service->client.device_token();
-      auto cleared = token ? clear_device_registration_of(*state.db, *app_.clock, *token) : Result<bool>(false);
+      auto cleared = token ? clear_device_registration_of(*state.db, *ctx_.clock, *token) : Result<bool>(false);
       if (cleared && *cleared) {
         log::warn(log_target::kSyncScheduler, "[Scheduler] Device no longer exists in the cloud, unpairing");
-        emit_device_unpaired(app_);
+        emit_device_unpaired(ctx_.emit);
       } else {
         log::warn(log_target::kSyncScheduler,
                   "[Scheduler] Device not found, but the device was paired again meanwhile");
@@ -224,13 +224,13 @@ void SyncScheduler::run_pass(uint32_t started) {
   }
   if (bits & JOB_OS_ACCOUNT) run("account report", steps_.report_os_account, state.active_profile_id->get());
 
-  if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *app_.clock);
+  if (bits & JOB_PARENT_CHANGES) (void)set_last_sync_at(*state.db, *ctx_.clock);
   if (!domains.empty() || adopted) {
     log::info(log_target::kSyncScheduler, "[Scheduler] ran {}, changed {}", format_job_bits(bits),
               domain_list(domains));
     if (std::find(domains.begin(), domains.end(), "settings") != domains.end() && steps_.apply_dock_policy)
       guarded("Dock policy", [&] { steps_.apply_dock_policy(); });
-    emit_cloud_changed(app_, domains, adopted);
+    emit_cloud_changed(ctx_.emit, domains, adopted);
   } else if (bits & ~JOB_ACTIVE_APP) {
     log::debug(log_target::kSyncScheduler, "[Scheduler] ran {}", format_job_bits(bits));
   }
@@ -273,8 +273,8 @@ void SyncScheduler::stop() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SyncSteps steps, SyncSignal& signal) {
-  auto scheduler = std::make_unique<SyncScheduler>(app, std::move(steps), signal);
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const SyncContext& context, SyncSteps steps, SyncSignal& signal) {
+  auto scheduler = std::make_unique<SyncScheduler>(context, std::move(steps), signal);
   scheduler->start();
   return scheduler;
 }

@@ -38,10 +38,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/handle.hpp"
 #include "core/sync_signal.hpp"
 #include "sync/config_pull.hpp"
 #include "sync/supabase_client.hpp"
+#include "sync/sync_context.hpp"
 #include "sync/sync_steps.hpp"
 #include "util/clock.hpp"
 
@@ -73,7 +73,7 @@ std::chrono::nanoseconds idle_wait(const DuePlan& plan, MonoTime now);
 void renew_rows(LastRuns& last, uint32_t bits, MonoTime at);
 class SyncScheduler {
  public:
-  SyncScheduler(AppHandle app, SyncSteps steps, SyncSignal& signal);
+  SyncScheduler(SyncContext context, SyncSteps steps, SyncSignal& signal);
   ~SyncScheduler();
   SyncScheduler(const SyncScheduler&) = delete;
   SyncScheduler& operator=(const SyncScheduler&) = delete;
@@ -97,7 +97,7 @@ class SyncScheduler {
  private:
   void run_pass(uint32_t bits);
 
-  AppHandle app_;
+  SyncContext ctx_;
   SyncSteps steps_;
   SyncSignal& signal_;
   LastRuns last_{};  // touched by the ticking thread only
@@ -110,6 +110,6 @@ class SyncScheduler {
 };
 
 // Starts the scheduler on a thread of its own; the returned object stops it when destroyed.
-std::unique_ptr<SyncScheduler> start_sync_scheduler(const AppHandle& app, SyncSteps steps, SyncSignal& signal);
+std::unique_ptr<SyncScheduler> start_sync_scheduler(const SyncContext& context, SyncSteps steps, SyncSignal& signal);
 
 }  // namespace holvanta

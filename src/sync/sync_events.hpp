@@ -2,19 +2,28 @@
 //
 // - "cloud-changed" {"domains": [...in pass order, duplicates kept], "activeProfileId": id | null}
 // - "device-unpaired" null
-// Emission goes through the application handle's shell, from any thread; a missing shell or a
-// failed emit is ignored.
+// Emission goes through the context's event sink, from any thread; a missing sink or a failed
+// emit is ignored.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/wire.hpp"
 
 namespace holvanta {
 
-struct AppHandle;
+// Sends one event with its payload to the web interface, from any thread; a failed send is ignored.
+using EventSink = std::function<void(std::string_view event, const Json& payload)>;
+
+// Sends a described event through `emit` (nothing without a sink).
+template <typename Payload>
+void emit_event(const EventSink& emit, const WireEvent<Payload>& event, const std::type_identity_t<Payload>& payload) {
+  if (emit) emit(event.name, Wire<Payload>::write(payload));
+}
 
 struct CloudChanged {
   std::vector<std::string> domains;
@@ -45,8 +54,8 @@ inline constexpr WireEvent<WireNull> kDeviceUnpaired{"device-unpaired"};
 // Also the reply of `get_realtime_status`.
 inline constexpr WireEvent<RealtimeStatus> kRealtimeStatus{"realtime-status"};
 
-void emit_cloud_changed(const AppHandle& app, const std::vector<std::string>& domains,
+void emit_cloud_changed(const EventSink& emit, const std::vector<std::string>& domains,
                         const std::optional<std::string>& active_profile_id);
-void emit_device_unpaired(const AppHandle& app);
+void emit_device_unpaired(const EventSink& emit);
 
 }  // namespace holvanta

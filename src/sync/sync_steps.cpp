@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "core/handle.hpp"
 #include "core/process_state.hpp"
 #include "monitor/activity_monitor.hpp"
 #include "platform/platform.hpp"
@@ -35,16 +34,6 @@ bool site_tracking_enabled(AppState& state) {
 }
 
 }  // namespace
-
-SyncStepDeps sync_step_deps(const AppHandle& app) {
-  SyncStepDeps deps;
-  deps.state = app.state;
-  deps.clock = app.clock;
-  deps.monitor = app.monitor;
-  deps.platform = app.platform;
-  deps.process = app.process;
-  return deps;
-}
 
 SyncSteps make_sync_steps(SyncStepDeps deps) {
   auto d = std::make_shared<const SyncStepDeps>(std::move(deps));

@@ -23,7 +23,6 @@ namespace holvanta {
 
 class ActivityMonitor;
 class AppState;
-struct AppHandle;
 class Clock;
 class Platform;
 class ProcessState;
@@ -82,10 +81,6 @@ struct SyncStepDeps {
   OsAccountInputs os_account;
   std::function<void(const SyncService&)> run_remote_commands;
 };
-
-// The handle's own parts of the dependencies (state, clock, monitor, platform, its process state
-// held weakly, since the set lives inside it); the composition adds the rest.
-SyncStepDeps sync_step_deps(const AppHandle& app);
 
 // Fills every slot. The set owns the process-wide memory of its steps (the account report sent
 // this run, the last running-applications push): build it once per process.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/sync_steps.hpp"
+#include "commands/contexts.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "family/exit_flush.hpp"
 #include "family/pairing.hpp"
@@ -295,7 +296,7 @@ class HostileBackend : public ::testing::Test {
 TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
   SyncSignal& signal = t.app.process->sync_signal;
   SessionGuard guard({*t.app.state, *clock, *platform, t.app.process->session_flags, effects});
-  SyncScheduler scheduler(t.app, compose_sync_steps(t.app), signal);
+  SyncScheduler scheduler(sync_context(t.app), compose_sync_steps(t.app), signal);
   DoorbellOptions bell_options;
   bell_options.timing = {.connect = 500ms,
                          .send = 500ms,
@@ -308,7 +309,7 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
                          .backoff_max = 200ms,
                          .long_connection = 2s,
                          .jitter = false};
-  RealtimeDoorbell doorbell(t.app, signal, bell_options);
+  RealtimeDoorbell doorbell(sync_context(t.app), signal, bell_options);
   std::mutex mu;
   std::condition_variable cv;
   uint32_t rang = 0;  // guarded by mu
@@ -360,7 +361,8 @@ TEST_F(HostileBackend, EveryQueuedLogArrivesOnceAndBothLoopsGoOnAfterTheStorm) {
     if (std::string(storm.name) == "hangs") {
       // The exit flush against a backend that never answers ends within its bound.
       const auto started = std::chrono::steady_clock::now();
-      EXPECT_TRUE(run_bounded_exit_flush(t.app, {})) << "the flush ended within its wait";
+      EXPECT_TRUE(run_bounded_exit_flush(family_context(t.app), t.app.monitor, {}))
+          << "the flush ended within its wait";
       EXPECT_LT(std::chrono::steady_clock::now() - started, 5s + 500ms);
     }
   }
@@ -489,7 +491,7 @@ TEST(HostileReplies, ErrorTextsAndLogLinesKeepAFewHundredBytesOfAReplyAndNoCrede
 
     // Each step's error text reaches the log: "[Scheduler] Config pull failed: {}" and the like.
     testing::LogCapture logs;
-    SyncScheduler scheduler(t.app, compose_sync_steps(t.app), t.app.process->sync_signal);
+    SyncScheduler scheduler(sync_context(t.app), compose_sync_steps(t.app), t.app.process->sync_signal);
     EXPECT_EQ(scheduler.tick().bits, JOB_ALL);
     const auto texts = logs.messages();
     EXPECT_GT(texts.size(), 5u);

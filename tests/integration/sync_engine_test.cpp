@@ -6,6 +6,7 @@
 
 #include "app/command_table.hpp"
 #include "app/sync_steps.hpp"
+#include "commands/contexts.hpp"
 #include "commands/supabase.hpp"
 #include "core/command_args.hpp"
 #include "fake_backend/backend_fixture.hpp"
@@ -44,7 +45,7 @@ TEST(SyncEngine, AHungBackendEndsThePassWithinTheTimeLimitAndFreesTheFlag) {
   env.backend.script(kDaily, {.hang = true});
   env.backend.script("/rest/v1/rpc/device_heartbeat", {.hang = true});
   SyncSignal signal;
-  SyncScheduler s(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+  SyncScheduler s(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
   auto start = std::chrono::steady_clock::now();
   auto tick = s.tick();
   auto took = std::chrono::steady_clock::now() - start;
@@ -62,7 +63,7 @@ TEST(SyncEngine, StoppingTheSchedulerAbandonsARequestInFlight) {
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script(kDaily, {.hang = true});
   SyncSignal signal;
-  SyncScheduler s(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+  SyncScheduler s(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
   s.start();
   ASSERT_TRUE(env.backend.wait_for_requests(kDaily, 1, 3s));
   auto start = std::chrono::steady_clock::now();
@@ -81,13 +82,13 @@ TEST(SyncEngine, ARingReachesAPassWellUnderASecond) {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> passes;
-  SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+  SyncScheduler scheduler(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
   scheduler.set_pass_observer([&](uint32_t bits) {
     std::lock_guard lock(mu);
     passes.emplace_back(bits, std::chrono::steady_clock::now());
     cv.notify_all();
   });
-  RealtimeDoorbell doorbell(t.app, signal);
+  RealtimeDoorbell doorbell(sync_context(t.app), signal);
   scheduler.start();
   doorbell.start();
   ASSERT_TRUE(env.backend.wait_ws_joined(1, 5s));
@@ -126,13 +127,13 @@ TEST(SyncEngine, ARingFloodStartsAtMostAboutOnePassASecond) {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<uint32_t> passes;  // guarded by mu
-  SyncScheduler scheduler(t.app, make_sync_steps(sync_step_deps(t.app)), signal);
+  SyncScheduler scheduler(sync_context(t.app), make_sync_steps(sync_step_deps(t.app)), signal);
   scheduler.set_pass_observer([&](uint32_t bits) {
     std::lock_guard lock(mu);
     passes.push_back(bits);
     cv.notify_all();
   });
-  RealtimeDoorbell doorbell(t.app, signal);
+  RealtimeDoorbell doorbell(sync_context(t.app), signal);
   scheduler.start();
   doorbell.start();
   ASSERT_TRUE(env.backend.wait_ws_joined(1, 5s));
@@ -211,7 +212,7 @@ TEST(SyncProfileMirror, AReplyThatDoesNotDropTheChildKeepsItsLoginAndItsDay) {
 
     LogCapture logs;
     SyncSignal& signal = t.app.process->sync_signal;
-    SyncScheduler scheduler(t.app, compose_sync_steps(t.app), signal);
+    SyncScheduler scheduler(sync_context(t.app), compose_sync_steps(t.app), signal);
     for (int pull = 0; pull < 2; ++pull) {
       SCOPED_TRACE(pull);
       if (pull) signal.raise(JOB_CONFIG | JOB_BUDGET);

@@ -11,6 +11,7 @@
 #include "app/command_table.hpp"
 #include "app/dock.hpp"
 #include "app/sync_steps.hpp"
+#include "commands/contexts.hpp"
 #include "core/command_args.hpp"
 #include "core/process_state.hpp"
 #include "fake_backend/backend_fixture.hpp"
@@ -79,11 +80,11 @@ TEST(SyncRings, EachRingBringsTheParentsChangeWithinOnePass) {
   ASSERT_TRUE(d.t.db().lock()->execute("UPDATE settings SET pin_hash = 'x' WHERE id = 1"));
   apply_dock_policy(d.t.app);
   SyncSignal signal;
-  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  SyncScheduler scheduler(sync_context(d.t.app), *d.t.app.process->sync_steps, signal);
   // Each ring here is checked alone, right after its pass: none is merged with the one before.
   DoorbellOptions options;
   options.timing.ring_merge = 0ms;
-  RealtimeDoorbell doorbell(d.t.app, signal, options);
+  RealtimeDoorbell doorbell(sync_context(d.t.app), signal, options);
   doorbell.start();
   ASSERT_TRUE(d.env.backend.wait_ws_joined(1, 5s));
   ASSERT_TRUE(poll_until([&] { return (signal.pending.load() & JOB_PARENT_CHANGES) == JOB_PARENT_CHANGES; }, 5s));
@@ -190,7 +191,7 @@ TEST(SyncUploads, WhatTheDeviceRecordsReachesTheBackendAfterAFailedUpload) {
                            "/rest/v1/rpc/device_insert_site_visits", "/rest/v1/rpc/device_set_running_apps"};
   for (const char* path : failing) d.env.backend.script(path, {.status = 503, .body = "busy", .times = 1});
   SyncSignal signal;
-  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  SyncScheduler scheduler(sync_context(d.t.app), *d.t.app.process->sync_steps, signal);
   (void)scheduler.tick();
   for (const char* table : {"usage_logs", "activity_events", "site_visits", "running_apps"})
     EXPECT_TRUE(d.env.backend.table(table).empty()) << table;
@@ -226,7 +227,7 @@ TEST(SyncBodies, EveryBodyTheDeviceSendsIsCompactWithItsKeysInOrder) {
     a.installed = {InstalledAppEntry{"com.example.game", "Game", std::string("Maker"), "/Applications/Game.app", ""}};
   });
   SyncSignal signal;
-  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  SyncScheduler scheduler(sync_context(d.t.app), *d.t.app.process->sync_steps, signal);
   EXPECT_EQ(scheduler.tick().bits, JOB_ALL);
   ASSERT_TRUE(run_command(d.t.app, "sync_with_cloud"));
   // The fake has no feedback route: the body still reaches it and is checked.
@@ -279,7 +280,7 @@ TEST(SyncInstalledApps, TheDailyPushSendsWhatTheListCommandAnswers) {
 TEST(SyncRequests, AnApprovalReachesTodaysBudgetOnceWhenItsAcknowledgementFails) {
   Device d;
   SyncSignal signal;
-  SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+  SyncScheduler scheduler(sync_context(d.t.app), *d.t.app.process->sync_steps, signal);
   (void)scheduler.tick();
   const double before = d.today().extra_minutes;
   std::string id =
@@ -387,7 +388,7 @@ TEST(SyncDrivers, TheSchedulerAndBothCommandsRunTheOneSetEachInItsOwnOrder) {
     d.t.app.process->sync_steps = std::make_shared<const SyncSteps>(recording_steps(ran, c.failing));
     if (std::string(c.driver) == "scheduler") {
       SyncSignal signal;
-      SyncScheduler scheduler(d.t.app, *d.t.app.process->sync_steps, signal);
+      SyncScheduler scheduler(sync_context(d.t.app), *d.t.app.process->sync_steps, signal);
       EXPECT_EQ(scheduler.tick().bits, 0x1ffu);
     } else {
       auto reply = run_command(d.t.app, c.driver);

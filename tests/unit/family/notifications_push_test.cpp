@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "commands/contexts.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "family/instant_push.hpp"
 #include "family/notifications.hpp"
@@ -24,7 +25,7 @@ TEST(NotifyParent, SendsNothingWhileUnpaired) {
   BackendFixture env;
   TestApp t{AppBuilder().transport(env.factory)};
   testing::LogCapture printed;
-  notify_parent(t.app, "time_paused", Json::object());
+  notify_parent(family_context(t.app), "time_paused", Json::object());
   EXPECT_TRUE(env.backend.requests().empty());
   EXPECT_EQ(printed.count_starting("[Notification]"), 0u);
 }
@@ -36,13 +37,13 @@ TEST(NotifyParent, AddsTheActiveChildAndItsName) {
   ASSERT_TRUE(upsert_profile(t.db(), "p-ada", "Ada", std::nullopt));
   t.app.state->active_profile_id->set("p-ada");
   testing::LogCapture printed;
-  notify_parent(t.app, "time_paused", Json::object());
+  notify_parent(family_context(t.app), "time_paused", Json::object());
   // The profile was deleted: the id still goes, the name does not.
   t.app.state->active_profile_id->set("p-gone");
-  notify_parent(t.app, "screen_locked", Json::object());
+  notify_parent(family_context(t.app), "screen_locked", Json::object());
   // A log-out: no active profile, the sender's name wins.
   t.app.state->active_profile_id->set(std::nullopt);
-  notify_parent(t.app, "session_logout", Json{{"child_name", "Ada"}});
+  notify_parent(family_context(t.app), "session_logout", Json{{"child_name", "Ada"}});
 
   auto notes = env.backend.notifications();
   ASSERT_EQ(notes.size(), 3u);
@@ -60,7 +61,7 @@ TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
   t.pair_with(env.backend, "tok");
   env.backend.script("/rest/v1/rpc/device_enqueue_notification", {401, "denied"});
   testing::LogCapture printed;
-  notify_parent(t.app, "time_resumed", Json::object());
+  notify_parent(family_context(t.app), "time_resumed", Json::object());
   EXPECT_TRUE(printed.has("[Notification] Failed to enqueue 'time_resumed': API error: denied"));
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_enqueue_notification").size(), 1u);
 }
@@ -68,18 +69,18 @@ TEST(NotifyParent, AFailedSendIsPrintedAndNotRetried) {
 TEST(InstantPush, GuardsAndTheNoProfileCase) {
   BackendFixture env;
   TestApp t{AppBuilder().transport(env.factory)};
-  auto r = push_daily_state_now(t.app);
+  auto r = push_daily_state_now(family_context(t.app));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Device not registered");
   testing::LogCapture printed;
-  instant_daily_state_push(t.app);
+  instant_daily_state_push(family_context(t.app));
   // Each change of the budget pushes: on a device without a family, at the level nothing prints.
   EXPECT_EQ(printed.messages(log::Level::Debug),
             std::vector<std::string>{"[InstantSync] Daily state push failed: Device not registered"});
   EXPECT_TRUE(printed.messages([](const auto& l) { return l.level != log::Level::Debug; }).empty());
 
   t.pair_with(env.backend, "tok");
-  EXPECT_TRUE(push_daily_state_now(t.app));  // no active and no stored profile: nothing to send
+  EXPECT_TRUE(push_daily_state_now(family_context(t.app)));  // no active and no stored profile: nothing to send
   EXPECT_TRUE(env.backend.requests().empty());
 }
 
@@ -92,10 +93,10 @@ TEST(InstantPush, PushesTheStoredDayAndReportsAChangedSharedBudget) {
   env.backend.set_shared_budget(
       "p1", Json::parse(R"([{"used_minutes":10,"extra_minutes":0,"manual_minutes":0,"manual_limit_minutes":null}])"),
       0);
-  ASSERT_TRUE(push_daily_state_now(t.app));
+  ASSERT_TRUE(push_daily_state_now(family_context(t.app)));
   ASSERT_EQ(t.events("cloud-changed").size(), 1u);
   EXPECT_EQ(t.events("cloud-changed")[0].payload.dump(), R"({"domains":["daily_state"],"activeProfileId":null})");
-  ASSERT_TRUE(push_daily_state_now(t.app));
+  ASSERT_TRUE(push_daily_state_now(family_context(t.app)));
   EXPECT_EQ(t.events("cloud-changed").size(), 1u);  // the same share again changes nothing
   EXPECT_EQ(env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").size(), 2u);
 }
@@ -107,7 +108,7 @@ TEST(InstantPush, AHungBackendTimesOutWithinTheLimit) {
   ASSERT_TRUE(upsert_profile(t.db(), "p1", "Ada", std::nullopt));
   env.backend.script("/rest/v1/rpc/device_upsert_daily_state", {.hang = true});
   auto start = std::chrono::steady_clock::now();
-  auto r = push_daily_state_now(t.app, 300ms);
+  auto r = push_daily_state_now(family_context(t.app), 300ms);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Timed out while pushing daily state");
@@ -123,12 +124,12 @@ TEST(InstantPush, PushesRequestedMeanwhileFoldIntoOneThatSendsTheNewestDay) {
                      {200, R"({"success":true,"others":[],"adjust":0})", {}, 300ms, false, false, 1});
   auto day = today_daily_state(t.db(), *t.app.clock, "p1");
   ASSERT_TRUE(day);
-  spawn_instant_daily_state_push(t.app);
+  spawn_instant_daily_state_push(family_context(t.app));
   ASSERT_TRUE(env.backend.wait_for_requests("/rest/v1/rpc/device_upsert_daily_state", 1, 2s));
   for (double used : {5.0, 9.0}) {
     day->used_minutes = used;
     ASSERT_TRUE(save_daily_state(t.db(), "p1", *day));
-    spawn_instant_daily_state_push(t.app);
+    spawn_instant_daily_state_push(family_context(t.app));
   }
   t.app.runtime->drain();
   auto pushes = env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "fake_backend/test_certs.hpp"
 #include "store/device_config.hpp"
@@ -61,7 +62,7 @@ struct DoorbellEnv {
 TEST(Doorbell, JoinsTheDeviceChannelAndTurnsRingsIntoJobBits) {
   DoorbellEnv e;
   e.pair();
-  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, quick());
   bell.start();
   ASSERT_TRUE(e.backend.wait_ws_joined(1, 3s));
   // The join raises 0x01f and marks the doorbell connected.
@@ -95,7 +96,7 @@ TEST(Doorbell, ADroppedSocketReconnectsWithGrowingBackoff) {
   DoorbellEnv e;
   e.pair();
   testing::LogCapture logs;
-  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, quick());
   bell.start();
   ASSERT_TRUE(eventually(e.signal, [&] { return e.signal.connected.load(); }));
   e.backend.set_ws_mode(WsMode::RefuseJoin);
@@ -127,7 +128,7 @@ TEST(Doorbell, JoinsWithTheSchemeInAnyCase) {
   url = "HTTP://" + url.substr(7);
   ASSERT_TRUE(save_supabase_credentials(e.t.db(), *e.t.app.clock, url, e.backend.anon_key()));
   ASSERT_TRUE(save_device_registration(e.t.db(), *e.t.app.clock, "dev-1", "tok", std::nullopt, "family-1"));
-  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, quick());
   bell.start();
   EXPECT_TRUE(e.backend.wait_ws_joined(1, 3s));
   bell.stop();
@@ -137,7 +138,7 @@ TEST(Doorbell, JoinsWithTheSchemeInAnyCase) {
 TEST(Doorbell, MalformedFramesAreSkippedAndTheChannelStaysJoined) {
   DoorbellEnv e;
   e.pair();
-  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, quick());
   bell.start();
   ASSERT_TRUE(eventually(e.signal, [&] { return e.signal.connected.load(); }));
   e.signal.take();
@@ -162,7 +163,7 @@ TEST(Doorbell, TheRecordOfWaitsStaysBounded) {
   auto options = quick();
   options.timing.backoff_base = 1ms;
   options.timing.backoff_max = 1ms;
-  RealtimeDoorbell bell(e.t.app, e.signal, options);
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, options);
   bell.start();
   ASSERT_TRUE(e.backend.wait_ws_connections(80, 20s));
   bell.stop();
@@ -175,7 +176,7 @@ TEST(Doorbell, ASilentServerIsLeftAfterTheSilenceLimit) {
   e.pair();
   e.backend.set_ws_mode(WsMode::NoHeartbeatReply);
   testing::LogCapture logs;
-  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, quick());
   bell.start();
   ASSERT_TRUE(e.backend.wait_ws_connections(2, 5s));
   bell.stop();
@@ -187,7 +188,7 @@ TEST(Doorbell, ASilentServerIsLeftAfterTheSilenceLimit) {
 TEST(Doorbell, UnpairingClosesTheSocketCleanlyAtTheNextRecheck) {
   DoorbellEnv e;
   e.pair();
-  RealtimeDoorbell bell(e.t.app, e.signal, quick());
+  RealtimeDoorbell bell(sync_context(e.t.app), e.signal, quick());
   bell.start();
   ASSERT_TRUE(e.backend.wait_ws_joined(1, 3s));
   ASSERT_TRUE(clear_device_registration(e.t.db(), *e.t.app.clock));
@@ -208,7 +209,7 @@ TEST(Doorbell, RefusesASelfSignedCertificate) {
   ASSERT_TRUE(save_device_registration(t.db(), *t.app.clock, "dev-1", "tok", std::nullopt, "family-1"));
   auto options = quick();
   options.ca_file = certs.ca_file;
-  RealtimeDoorbell bell(t.app, signal, options);
+  RealtimeDoorbell bell(sync_context(t.app), signal, options);
   bell.start();
   ASSERT_TRUE(eventually(signal, [&] { return bell.waits().size() >= 2; }));
   bell.stop();
@@ -218,7 +219,7 @@ TEST(Doorbell, RefusesASelfSignedCertificate) {
   // The same server with a certificate from the trusted CA is joined.
   FakeBackend good({.tls = true, .cert_file = certs.server_cert, .key_file = certs.server_key});
   ASSERT_TRUE(save_supabase_credentials(t.db(), *t.app.clock, good.url(), good.anon_key()));
-  RealtimeDoorbell bell2(t.app, signal, options);
+  RealtimeDoorbell bell2(sync_context(t.app), signal, options);
   bell2.start();
   EXPECT_TRUE(good.wait_ws_joined(1, 3s));
   bell2.stop();

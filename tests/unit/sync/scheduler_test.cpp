@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "fake_backend/backend_fixture.hpp"
 #include "store/daily_state.hpp"
 #include "store/profiles.hpp"
@@ -100,7 +101,7 @@ struct SchedulerEnv {
 
 TEST(SchedulerTest, FirstTickRunsEveryJobAndAnUnpairedPassStillRenewsItsRows) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
+  SyncScheduler s(sync_context(e.t.app), e.budget_steps(), e.signal);
   auto first = s.tick();
   EXPECT_EQ(first.bits, 0x1ffu);
   EXPECT_TRUE(e.env.backend.requests().empty());
@@ -124,7 +125,7 @@ TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
     throw std::length_error("odd reply");
   };
   steps.report_active_app = [&](const SyncService&) { ++later_steps; };
-  SyncScheduler s(e.t.app, steps, e.signal);
+  SyncScheduler s(sync_context(e.t.app), steps, e.signal);
   auto first = s.tick();
   EXPECT_EQ(first.bits, 0x1ffu);
   EXPECT_EQ(later_steps, 1);
@@ -139,7 +140,7 @@ TEST(SchedulerTest, AThrowingStepEndsOnlyThatStep) {
 
 TEST(SchedulerTest, ABusyFlagPutsTheBitsBackAndRenewsNothing) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
+  SyncScheduler s(sync_context(e.t.app), e.budget_steps(), e.signal);
   e.t.app.state->sync_in_progress->store(true);
   auto t = s.tick();
   EXPECT_TRUE(t.busy);
@@ -153,7 +154,7 @@ TEST(SchedulerTest, BudgetPassPushesTheDayAndFallsBackToAHeartbeat) {
   SchedulerEnv e;
   e.t.pair_with(e.env.backend, "tok", "child-1");
   ASSERT_TRUE(upsert_profile(e.t.db(), "child-1", "Ada", std::nullopt));
-  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
+  SyncScheduler s(sync_context(e.t.app), e.budget_steps(), e.signal);
   (void)s.tick();
   EXPECT_EQ(e.env.backend.requests_to("/rest/v1/rpc/device_upsert_daily_state").size(), 1u);
   EXPECT_TRUE(e.env.backend.requests_to("/rest/v1/rpc/device_heartbeat").empty());
@@ -179,7 +180,7 @@ TEST(SchedulerTest, DeviceNotFoundUnpairsAndEndsThePass) {
     o.device_not_found = true;
     return o;
   };
-  SyncScheduler s(e.t.app, steps, e.signal);
+  SyncScheduler s(sync_context(e.t.app), steps, e.signal);
   EXPECT_EQ(s.tick().bits, 0x1ffu);
   auto config = load_device_config(e.t.db());
   ASSERT_TRUE(config);
@@ -202,7 +203,7 @@ TEST(SchedulerTest, DeviceNotFoundKeepsAPairingMadeDuringThePass) {
     o.device_not_found = true;
     return o;
   };
-  SyncScheduler s(e.t.app, steps, e.signal);
+  SyncScheduler s(sync_context(e.t.app), steps, e.signal);
   (void)s.tick();
   auto config = load_device_config(e.t.db());
   ASSERT_TRUE(config);
@@ -224,7 +225,7 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
     return o;
   };
   steps.apply_dock_policy = [&] { dock = true; };
-  SyncScheduler s(e.t.app, steps, e.signal);
+  SyncScheduler s(sync_context(e.t.app), steps, e.signal);
   (void)s.tick();
   e.signal.raise(JOB_CONFIG);
   (void)s.tick();
@@ -240,7 +241,7 @@ TEST(SchedulerTest, AnAppliedConfigurationReportsItsDomainsOnlyWhenItChanged) {
 
 TEST(SchedulerTest, AnOpenUsageLogMakesCommandsAndRestrictionsDueEveryTenSeconds) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
+  SyncScheduler s(sync_context(e.t.app), e.budget_steps(), e.signal);
   (void)s.tick();
   ASSERT_TRUE(upsert_profile(e.t.db(), "p", "Ada", std::nullopt));
   ASSERT_TRUE(insert_usage_log(e.t.db(), "p", timefmt::local_date(e.clock->wall()),
@@ -254,7 +255,7 @@ TEST(SchedulerTest, AnOpenUsageLogMakesCommandsAndRestrictionsDueEveryTenSeconds
 
 TEST(SchedulerTest, StopEndsTheLoopPromptly) {
   SchedulerEnv e;
-  SyncScheduler s(e.t.app, e.budget_steps(), e.signal);
+  SyncScheduler s(sync_context(e.t.app), e.budget_steps(), e.signal);
   s.start();
   auto start = std::chrono::steady_clock::now();
   s.stop();
