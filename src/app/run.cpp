@@ -8,6 +8,7 @@
 #include "app/startup.hpp"
 #include "config/app_config.hpp"
 #include "core/process_state.hpp"
+#include "monitor/activity_monitor.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/session_end.hpp"
 #include "shell/desktop/engine_environment.hpp"
@@ -133,6 +134,9 @@ int run(RunOptions run_options) {
   // Four workers for tasks; four blocking threads for enumeration and the timed waits of toasts and
   // the Dock re-application.
   app->runtime = std::make_shared<Runtime>(4, 4);
+  // Needs nothing but the clock, so it exists before any handler can reach it; set-up starts its
+  // thread. Only `state` waits for set-up, which runs before the loop delivers the first command.
+  app->monitor = std::make_shared<ActivityMonitor>(app->clock);
   install_handlers(app);
 
   int code = app->shell->run([app] {

@@ -175,9 +175,10 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 
-  // 12. The activity monitor, the second managed state, and its thread, which the session guard
-  //     shares (watchers.cpp says why).
-  app.monitor = std::make_shared<ActivityMonitor>(app.clock);
+  // 12. The activity monitor, the second managed state (built with the handle; here for a handle
+  //     that came without one), and its thread, which the session guard shares (watchers.cpp says
+  //     why).
+  if (!app.monitor) app.monitor = std::make_shared<ActivityMonitor>(app.clock);
   if (watchers) {
     HV_CHECK(watchers->start_activity_monitor(app.monitor));
   }

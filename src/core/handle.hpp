@@ -1,10 +1,13 @@
 // The application handle: what a command body, a background thread or a task reaches the rest of the
 // program through.
 //
-// Filled by `run` and set-up in start-up order: shell, platform, clock and runtime first; `state`
-// when set-up registers `AppState`; `monitor` when it registers the activity monitor. Readers that
-// can run before set-up has finished check for null. `process` exists from the start: a new handle
-// brings a fresh `ProcessState`. Copies share everything.
+// Filled by `run` before any handler is installed: shell, platform, clock, runtime and the activity
+// monitor; `state` when set-up registers `AppState`, which happens before the shell's loop delivers
+// the first command. Readers that can run before set-up has finished check for null. `process`
+// exists from the start: a new handle brings a fresh `ProcessState`. Copies share everything.
+//
+// The floors below the commands never take the handle: the sync engine and the family get narrow
+// contexts made from it (commands/contexts.hpp).
 #pragma once
 
 #include <chrono>
