@@ -8,8 +8,9 @@
 // error of `decode_args` (core/command_args.hpp).
 //
 // The handler made by `make_invoke_handler` holds the handle weakly (the shell keeps the handler and
-// the handle keeps the shell). The handle is shared with start-up, which fills in `state` and `monitor` before the
-// shell delivers the first invocation; tasks take a copy of it when they start.
+// the handle keeps the shell). The handle is shared with start-up, which fills in `state` before the
+// shell delivers the first invocation (`run` builds the rest first); tasks take a copy of it when
+// they start.
 #pragma once
 
 #include <functional>
