@@ -44,7 +44,6 @@ bool timed_out(const SyncError& e) { return e.kind == SyncError::Kind::Supabase 
 }  // namespace
 
 void exit_flush(const FamilyContext& ctx, ActivityMonitor* monitor, std::chrono::milliseconds step) {
-  if (!ctx.state) return;
   Database& db = *ctx.state->db;
   auto config = load_device_config(db);
   if (!config) return;

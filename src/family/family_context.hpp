@@ -2,7 +2,8 @@
 // with, handed to them by the composition and the commands: the store, the clock, the process-wide
 // state (its transport, the session flags, the push gate), the runtime their tasks run on and the
 // way out to the web interface. The activity monitor, which only the exit flush needs, is passed to
-// it on its own. Copies share everything.
+// it on its own. `state`, `clock` and `process` are required: a context is made once the store is
+// open. Copies share everything.
 #pragma once
 
 #include <memory>

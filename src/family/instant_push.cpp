@@ -26,7 +26,6 @@ Status push_daily_state_now(const FamilyContext& ctx, std::chrono::milliseconds 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock flight(ctx.process->part<InstantPushGate>().flight, std::defer_lock);
   if (!flight.try_lock_until(deadline)) return fail(kTimedOut);
-  if (!ctx.state || !ctx.clock) return fail("App state not available");
   AppState& state = *ctx.state;
 
   HV_ASSIGN(auto config, load_device_config(*state.db));

@@ -12,7 +12,7 @@
 namespace holvanta {
 
 void notify_parent(const FamilyContext& ctx, std::string_view kind, const Json& params) {
-  if (!ctx.state || !ctx.runtime) return;
+  if (!ctx.runtime) return;
   auto service = sync_service_from_config(*ctx.state->db, new_transport(ctx.process->transport_factory));
   if (!service) return;
   Json sent = params;

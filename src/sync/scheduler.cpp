@@ -107,11 +107,8 @@ SyncScheduler::Tick SyncScheduler::tick() {
   Tick out;
   const MonoTime now = ctx_.clock->monotonic();
   const bool joined = signal_.connected.load(std::memory_order_acquire);
-  bool timer_running = false;
-  if (ctx_.state) {
-    auto open = open_usage_log_id(*ctx_.state->db);
-    timer_running = open && open->has_value();
-  }
+  auto open = open_usage_log_id(*ctx_.state->db);
+  const bool timer_running = open && open->has_value();
   PollColumn column = joined          ? PollColumn::Joined
                       : timer_running ? PollColumn::NotJoinedTimerRunning
                                       : PollColumn::NotJoinedIdle;
@@ -122,7 +119,7 @@ SyncScheduler::Tick SyncScheduler::tick() {
     return out;
   }
   bool expected = false;
-  if (!ctx_.state || !ctx_.state->sync_in_progress->compare_exchange_strong(expected, true)) {
+  if (!ctx_.state->sync_in_progress->compare_exchange_strong(expected, true)) {
     signal_.pending.fetch_or(bits);
     signal_.notify();
     out.busy = true;
