@@ -52,10 +52,11 @@ Status approve_into(Database& db, const Clock& clock, std::string_view child_id,
     day.extra_minutes += static_cast<double>(minutes);
     return {};
   }
-  HV_ASSIGN(auto settings, load_profile_settings(db, child_id));
   const double m = minutes < 0 ? 0.0 : static_cast<double>(minutes);
-  auto effective = effective_daily_limit(db, clock, child_id);
-  const double limit = static_cast<double>(effective ? *effective : settings.daily_limit_minutes);
+  // Today's limit or nothing: the plain daily limit in its place would set the wrong allowance on a
+  // scheduled day, and an error leaves the approval to the next pass.
+  HV_ASSIGN(const int32_t effective, effective_daily_limit(db, clock, child_id));
+  const double limit = static_cast<double>(effective);
   const double total = ((day.day_adjust + limit) + day.manual_minutes) + day.others_bonus - day.others_used;
   day.manual_minutes = (day.used_minutes + m) + (day.manual_minutes - total);
   day.extra_minutes = 0;

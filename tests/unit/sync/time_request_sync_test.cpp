@@ -3,6 +3,7 @@
 #include "store/applied_requests.hpp"
 #include "store/child_requests.hpp"
 #include "store/daily_state.hpp"
+#include "store/database_lock.hpp"
 #include "store/settings.hpp"
 #include "support/scoped_env.hpp"
 #include "sync/time_request_sync.hpp"
@@ -83,6 +84,32 @@ TEST(ApprovedRequests, AnApprovalAddsItsMinutesOrSetsTheRemainingTimeForAManualA
     EXPECT_EQ(after.manual_limit, c.manual_limit) << c.name;
     EXPECT_EQ(*is_request_applied(e.db(), id), row["child_id"] == "child-1") << c.name;
   }
+}
+
+// A manual adjustment on a day whose scheduled limit cannot be read sets no allowance from the plain
+// daily limit: the approval waits, unapplied, for a pass that can read it.
+TEST(ApprovedRequests, AManualAdjustmentWaitsWhileTodaysLimitCannotBeRead) {
+  RequestEnv e;
+  auto exec = [&](const char* sql) { ASSERT_TRUE(e.db().lock()->execute(sql)) << sql; };
+  exec("UPDATE profile_settings SET use_weekly_schedule = 1 WHERE profile_id = 'child-1'");
+  exec(
+      "INSERT INTO profile_weekly_schedule (profile_id, day_of_week, limit_minutes, enabled) VALUES "
+      "('child-1', 0, 'none', 1), ('child-1', 1, 'none', 1), ('child-1', 2, 'none', 1), ('child-1', 3, 'none', 1), "
+      "('child-1', 4, 'none', 1), ('child-1', 5, 'none', 1), ('child-1', 6, 'none', 1)");
+  std::string id = e.env.backend.add_time_request(
+      {{"child_id", "child-1"}, {"status", "approved"}, {"requested_minutes", 45}, {"reason", "manual_adjustment"}});
+  const DailyState before = e.today();
+
+  EXPECT_FALSE(e.apply());
+  EXPECT_EQ(e.today(), before);
+  EXPECT_FALSE(*is_request_applied(e.db(), id));
+  EXPECT_TRUE(e.env.backend.applied_marks().empty());
+
+  exec("UPDATE profile_weekly_schedule SET limit_minutes = 90 WHERE profile_id = 'child-1'");
+  EXPECT_EQ(e.apply(), 45);
+  EXPECT_EQ(e.today().remaining_minutes, 45);
+  EXPECT_EQ(e.today().manual_limit, 90.0);
+  EXPECT_TRUE(*is_request_applied(e.db(), id));
 }
 
 TEST(ApprovedRequests, AnApprovalReachesTheBudgetOnceWhenItsAcknowledgementFailsAndThePassRepeats) {
