@@ -173,11 +173,6 @@ std::string local_date(WallTime t) {
   return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-std::string utc_date(WallTime t) {
-  std::tm tm = utc_tm(t);
-  return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
-
 int local_weekday(WallTime t) { return local_tm(t).tm_wday; }
 
 Result<Ymd> parse_date(std::string_view s) {

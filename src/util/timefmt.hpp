@@ -42,8 +42,6 @@ std::tm utc_tm(WallTime t);
 
 // "%Y-%m-%d" of t in local time.
 std::string local_date(WallTime t);
-// "%Y-%m-%d" of t in UTC.
-std::string utc_date(WallTime t);
 // 0 = Sunday .. 6 = Saturday, local time.
 int local_weekday(WallTime t);
 

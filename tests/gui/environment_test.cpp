@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "process_support.hpp"
 #include "program_store.hpp"
 #include "store/sqlite.hpp"
@@ -85,7 +87,8 @@ std::string system_date() {
 
 // The date in UTC shifted by `hours`.
 std::string date_at_offset(int hours) {
-  return holvanta::timefmt::utc_date(std::chrono::system_clock::now() + std::chrono::hours(hours));
+  const std::tm tm = holvanta::timefmt::utc_tm(std::chrono::system_clock::now() + std::chrono::hours(hours));
+  return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
 std::vector<std::string> stored_dates(const fs::path& data, const char* sql) {
