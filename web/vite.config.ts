@@ -44,7 +44,7 @@ export default defineConfig(({ mode }) => ({
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
-    testTimeout: 20000,
+    testTimeout: 40000,
     // A build with a backend, as the product is built; a test stubs these away for one without.
     env: { VITE_BACKEND_URL: 'https://backend.test', VITE_BACKEND_PUBLISHABLE_KEY: 'anon-test-key' },
   },

@@ -4,8 +4,9 @@ import { resetAllStores } from '@/lib/storeRegistry';
 import { clearListeners, installEmitHook } from '@/lib/bridge';
 import { applyLanguage } from '@/i18n';
 
-// A loaded machine (CI, parallel builds) answers slowly; waits are generous, never sleeps.
-configure({ asyncUtilTimeout: 5000 });
+// A loaded machine (CI, parallel builds) answers slowly, and the first render of a lazily loaded
+// page pays for its import (seconds there): waits are generous, never sleeps.
+configure({ asyncUtilTimeout: 15000 });
 
 // jsdom lacks what the UI kit measures with.
 if (!window.matchMedia) {
