@@ -13,28 +13,9 @@ import type {
   SyncResult,
   TimeRequestState,
 } from '@/lib/agentContract.generated';
+import { DEFAULT_SETTINGS } from '@/features/settings/stores/settingsStore';
 
-export const settingsRecord = (fields: Partial<SettingsRecord> = {}): SettingsRecord => ({
-  dailyLimitMinutes: 120,
-  warningMinutes: 10,
-  timeExpiredAction: 'screen',
-  hiddenMode: false,
-  language: 'tr',
-  onboardingCompleted: false,
-  autoStart: false,
-  pauseRequiresPin: false,
-  autoStartTimer: false,
-  childName: null,
-  useWeeklySchedule: false,
-  autoLoginMode: 'last_active',
-  autoLoginProfileId: null,
-  lastActiveProfileId: null,
-  timeExpiredCountdownMinutes: 5,
-  showExpiredActionButtons: true,
-  autoUpdate: false,
-  uninstallProtectionEnabled: true,
-  ...fields,
-});
+export const settingsRecord = (fields: Partial<SettingsRecord> = {}): SettingsRecord => ({ ...DEFAULT_SETTINGS, ...fields });
 
 export const dailyState = (fields: Partial<DailyState> = {}): DailyState => ({
   profileId: 'p1',

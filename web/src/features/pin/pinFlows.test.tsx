@@ -8,6 +8,18 @@ import { syncResult } from '@/test/records';
 
 const noProfile: World = { ...setUpDevice, activeProfile: null };
 
+/** Sets up 482913 as the PIN and picks the pet question, from the set-up's first step. */
+async function chooseThePinAndThePetQuestion() {
+  await screen.findByText(t('pin.setup.title'));
+  typePin('482913');
+  fireEvent.click(button('common.next'));
+  await screen.findByText(t('pin.setup.confirmPin'));
+  typePin('482913');
+  fireEvent.click(button('common.next'));
+  fireEvent.mouseDown(await screen.findByRole('combobox'));
+  fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.pet')));
+}
+
 describe('PIN set-up', () => {
   it('a different confirmation shows the mismatch, empties the confirmation and never reaches the agent', async () => {
     const agent = worldAgent({ settings: { onboardingCompleted: true } });
@@ -42,15 +54,7 @@ describe('PIN set-up', () => {
       })
       .on('get_active_profile', () => active);
     renderApp('/pin-setup');
-    await screen.findByText(t('pin.setup.title'));
-    typePin('482913');
-    fireEvent.click(button('common.next'));
-    await screen.findByText(t('pin.setup.confirmPin'));
-    typePin('482913');
-    fireEvent.click(button('common.next'));
-    await screen.findByText(t('pin.secretQuestion.title'));
-    fireEvent.mouseDown(screen.getByRole('combobox'));
-    fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.pet')));
+    await chooseThePinAndThePetQuestion();
     fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: ' Pamuk ' } });
     fireEvent.click(button('common.finish'));
     await expectPath('/child');
@@ -73,14 +77,7 @@ describe('PIN set-up', () => {
       })
       .on('get_active_profile', () => active);
     renderApp('/pin-setup');
-    await screen.findByText(t('pin.setup.title'));
-    typePin('482913');
-    fireEvent.click(button('common.next'));
-    await screen.findByText(t('pin.setup.confirmPin'));
-    typePin('482913');
-    fireEvent.click(button('common.next'));
-    fireEvent.mouseDown(await screen.findByRole('combobox'));
-    fireEvent.click(await screen.findByText(t('pin.secretQuestion.questions.pet')));
+    await chooseThePinAndThePetQuestion();
     fireEvent.change(screen.getByTestId('secret-answer'), { target: { value: 'Pamuk' } });
     fireEvent.click(button('common.finish'));
     await expectPath('/child');
