@@ -52,7 +52,7 @@ struct Device {
   DailyState today() { return *today_daily_state(t.db(), *t.app.clock, "child-1"); }
 
   BackendFixture env;
-  TestApp t{AppBuilder().clock(system_clock()).transport(env.factory).with_platform()};
+  TestApp t{AppBuilder().clock(system_clock()).transport(env.factory)};
   std::shared_ptr<FakePlatform> platform = t.platform;
 };
 

@@ -15,19 +15,15 @@ TestApp::TestApp(const AppBuilder& parts) : tmp(parts.prefix_) {
     clock = std::make_shared<FakeClock>(*start);
     app.clock = clock;
   }
-  if (parts.shell_) {
-    shell = std::make_shared<HeadlessShell>();
-    app.shell = shell;
-  }
-  if (parts.platform_) {
-    platform = std::make_shared<FakePlatform>();
-    app.platform = platform;
-  }
-  if (parts.runtime_ == AppBuilder::RuntimeKind::Inline) app.runtime = Runtime::inline_for_tests();
-  if (parts.runtime_ == AppBuilder::RuntimeKind::Threads) app.runtime = std::make_shared<Runtime>(2, 1);
-  if (parts.monitor_) app.monitor = std::make_shared<ActivityMonitor>();
+  shell = std::make_shared<HeadlessShell>();
+  app.shell = shell;
+  platform = std::make_shared<FakePlatform>();
+  app.platform = platform;
+  app.runtime = parts.runtime_ == AppBuilder::RuntimeKind::Threads ? std::make_shared<Runtime>(2, 1)
+                                                                   : Runtime::inline_for_tests();
+  app.monitor = std::make_shared<ActivityMonitor>(app.clock);
   if (parts.transport_) app.process->transport_factory = parts.transport_;
-  if (parts.store_) open_store(dir);
+  if (parts.store_) open_store(parts.store_folder_.empty() ? dir : dir / parts.store_folder_);
 }
 
 TestApp::~TestApp() {

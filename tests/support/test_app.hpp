@@ -1,13 +1,14 @@
-// One application for a test, put together from the parts the test asks for: a store in a
-// temporary folder, a fake clock and the process's time zone, a HeadlessShell, a FakePlatform, a
-// backend transport, a runtime and an activity monitor.
+// One application for a test, whole as the running program's handle is once start-up has opened
+// the store: a store in a temporary folder, a fake clock and the process's time zone, a
+// HeadlessShell, a FakePlatform, a runtime, an activity monitor on the clock, and the backend
+// transport.
 //
-// `AppBuilder` says what to build; every part is optional and, left alone, takes the default
-// written next to it below. `TestApp` is what it builds and owns it all: the time zone is the
-// builder's while the TestApp lives and the process's own again afterwards, and the temporary
-// folder goes with it. A TestApp is used from the test's thread; the parts keep their own thread
-// contracts. Building fails with an exception (a store that cannot be opened, a start time that
-// does not parse), which ends the test that asked for it.
+// `AppBuilder` says how to build it; each part, left alone, takes the default written next to it
+// below. The one part a test may leave out is the store, for the tests of start-up, which opens it. `TestApp` is what
+// it builds and owns it all: the time zone is the builder's while the TestApp lives and the process's own again
+// afterwards, and the temporary folder goes with it. A TestApp is used from the test's thread; the parts keep their own
+// thread contracts. Building fails with an exception (a store that cannot be opened, a start time that does not parse),
+// which ends the test that asked for it.
 #pragma once
 
 #include <filesystem>
@@ -39,7 +40,7 @@ class AppBuilder {
   // The fake clock's own default moment, written out.
   static constexpr std::string_view kDefaultStart = "2025-12-18T00:00:00Z";
 
-  enum class RuntimeKind { None, Inline, Threads };
+  enum class RuntimeKind { Inline, Threads };
 
   // The process's local time zone while the application lives (default kDefaultTimeZone).
   AppBuilder& time_zone(std::string tz) {
@@ -61,18 +62,15 @@ class AppBuilder {
     clock_ = std::move(clock);
     return *this;
   }
-  // No store: `TestApp::open_store` opens it later, as start-up would (default: a fresh store
-  // in the temporary folder, with AppState registered).
+  // No store yet, as `run` hands the handle to start-up: start-up, or `TestApp::open_store`,
+  // opens it (default: a fresh store in the temporary folder, with AppState registered).
   AppBuilder& without_store() {
     store_ = false;
     return *this;
   }
-  AppBuilder& without_shell() {  // default: a HeadlessShell
-    shell_ = false;
-    return *this;
-  }
-  AppBuilder& with_platform() {  // default: none
-    platform_ = true;
+  // The store's folder below the temporary one (default: the temporary folder itself).
+  AppBuilder& store_in(std::filesystem::path relative) {
+    store_folder_ = std::move(relative);
     return *this;
   }
   // The factory every backend client of the application gets its transport from (default: the
@@ -86,10 +84,6 @@ class AppBuilder {
     runtime_ = kind;
     return *this;
   }
-  AppBuilder& without_monitor() {  // default: an ActivityMonitor
-    monitor_ = false;
-    return *this;
-  }
   AppBuilder& folder_prefix(std::string prefix) {
     prefix_ = std::move(prefix);
     return *this;
@@ -101,11 +95,9 @@ class AppBuilder {
   std::string start_{kDefaultStart};
   std::shared_ptr<Clock> clock_;
   bool store_ = true;
-  bool shell_ = true;
-  bool platform_ = false;
+  std::filesystem::path store_folder_;
   TransportFactory transport_;
   RuntimeKind runtime_ = RuntimeKind::Inline;
-  bool monitor_ = true;
   std::string prefix_ = "holvanta-app";
 };
 

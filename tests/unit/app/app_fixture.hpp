@@ -1,7 +1,8 @@
 // A whole application around the core for tests (time zone UTC, 2025-06-15 12:00): the store
 // opened as start-up would in the platform's data folder, a HeadlessShell with a hidden "main"
-// window, a FakePlatform, a FakeClock, an inline runtime, a recorder of the delays tasks wait out,
-// and a capture of every log line.
+// window, a FakePlatform, a FakeClock, an inline runtime, an activity monitor, a recorder of the
+// delays tasks wait out, and a capture of every log line. The tests of start-up itself take the
+// handle as `run` hands it over, without the store (`StoreLeftToSetup`).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +48,10 @@ class DelayRecorder {
 
 class AppFixture : public ::testing::Test {
  protected:
-  AppFixture() {
+  struct StoreLeftToSetup {};
+  AppFixture() : AppFixture(parts().store_in("data")) {}
+  explicit AppFixture(StoreLeftToSetup) : AppFixture(parts().without_store()) {}
+  explicit AppFixture(AppBuilder builder) : t(builder) {
     platform->set([&](FakePlatform::Answers& a) {
       a.home = dir / "home";
       a.data_dir = dir / "data";
@@ -99,13 +103,11 @@ class AppFixture : public ::testing::Test {
     app.state->parent_auth->with([&](ParentAuth& a) { a.session_until = clock->monotonic() + std::chrono::hours(1); });
   }
 
-  TestApp t{AppBuilder()
-                .time_zone("UTC")
-                .start_at("2025-06-15T12:00:00Z")
-                .without_store()
-                .with_platform()
-                .without_monitor()
-                .folder_prefix("holvanta-app")};
+  static AppBuilder parts() {
+    return AppBuilder().time_zone("UTC").start_at("2025-06-15T12:00:00Z").folder_prefix("holvanta-app");
+  }
+
+  TestApp t;
   const std::filesystem::path dir = t.dir;
   std::shared_ptr<FakeClock> clock = t.clock;
   std::shared_ptr<FakePlatform> platform = t.platform;

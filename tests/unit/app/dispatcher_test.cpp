@@ -293,7 +293,6 @@ TEST(EventTable, NamesEachEventOnceWithItsPayload) {
 class DispatchTest : public AppFixture {
  protected:
   void SetUp() override {
-    open_state();
     handle = std::make_shared<AppHandle>(app);
     install_handlers(handle);
   }

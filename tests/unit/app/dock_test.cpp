@@ -34,7 +34,6 @@ TEST(DockDecision, WantedIconFromItsInputs) {
 
 class DockTest : public AppFixture {
  protected:
-  void SetUp() override { open_state(); }
   void hidden_mode_with_pin() {
     set_hidden_mode(true, true);
     set_pin();

@@ -41,10 +41,7 @@ TEST(Overlay, PlacementOnTheMainDisplay) {
   EXPECT_EQ(toast_position(tiny, 1.0), std::make_pair(38, 48));  // never past the top-left margin
 }
 
-class OverlayTest : public AppFixture {
- protected:
-  void SetUp() override { open_state(); }
-};
+using OverlayTest = AppFixture;
 
 TEST_F(OverlayTest, PagesGetEnglishOnlyForALanguageStartingWithEn) {
   struct Case {

@@ -21,8 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AppFixture;
 
+// Start-up opens the store itself.
 class StartupTest : public AppFixture {
  protected:
+  StartupTest() : AppFixture(StoreLeftToSetup{}) {}
   ~StartupTest() override { app.process->stop_services(); }
 
   SetupOptions options() {
@@ -76,11 +78,12 @@ TEST_F(StartupTest, FirstRunOpensTheStoreMarksTheRunAndBuildsTheTray) {
   std::filesystem::create_directories(plist.parent_path());
   std::ofstream(plist) << "<plist/>";
 
+  const auto monitor = app.monitor;
   ASSERT_TRUE(setup(app, options()));
 
   EXPECT_FALSE(std::filesystem::exists(plist));
   ASSERT_TRUE(app.state);
-  ASSERT_TRUE(app.monitor);
+  EXPECT_EQ(app.monitor, monitor);  // the one the handlers were installed with
   EXPECT_TRUE(std::filesystem::exists(dir / "data" / "holvanta.db"));
   EXPECT_EQ(scalar<int64_t>("SELECT clean_exit FROM settings WHERE id = 1"), 0);
   EXPECT_EQ(scalar<std::string>("SELECT app_heartbeat_at FROM settings WHERE id = 1"), now_text());

@@ -21,7 +21,6 @@ using P = ActivationPolicy;
 class SystemCommandsTest : public AppFixture {
  protected:
   void SetUp() override {
-    open_state();
     handle = std::make_shared<AppHandle>(app);
     install_handlers(handle);
   }

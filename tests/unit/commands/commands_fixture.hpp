@@ -124,7 +124,6 @@ class CommandsTest : public ::testing::Test {
   TestApp t_{AppBuilder()
                  .time_zone("Europe/Istanbul")
                  .start_at("2025-03-10T10:00:00+03:00")  // a Monday
-                 .with_platform()
                  .transport([t = transport_] { return t; })
                  .folder_prefix("holvanta-commands")};
   const std::filesystem::path dir_ = t_.dir;

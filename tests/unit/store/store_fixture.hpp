@@ -55,13 +55,8 @@ class StoreTest : public ::testing::Test {
     return r ? *r : -1;
   }
 
-  TestApp t_{AppBuilder()
-                 .time_zone("Europe/Istanbul")
-                 .start_at("2025-03-10T12:00:00+03:00")
-                 .without_shell()
-                 .runtime(AppBuilder::RuntimeKind::None)
-                 .without_monitor()
-                 .folder_prefix("holvanta-test")};
+  TestApp t_{
+      AppBuilder().time_zone("Europe/Istanbul").start_at("2025-03-10T12:00:00+03:00").folder_prefix("holvanta-test")};
   FakeClock& clock_ = *t_.clock;
   std::shared_ptr<Database> db_ = t_.app.state->db;
   std::string child_;  // the profile "Child" that a new store starts with
