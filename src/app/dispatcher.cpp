@@ -18,10 +18,6 @@ void run_row(const CommandSpec& row, const AppHandle& app, const Json& args, boo
     reply.err(fmt::format("state not managed for field `state` on command `{}`", row.name));
     return;
   }
-  if ((row.inject & kInjectMonitor) && !app.monitor) {
-    reply.err(fmt::format("state not managed for field `monitor` on command `{}`", row.name));
-    return;
-  }
   // Nothing a page sends may end the thread that answers it, the decoding of its arguments included.
   Result<Json> result = [&]() -> Result<Json> {
     try {

@@ -9,7 +9,7 @@ std::optional<bool> detect_os_user_admin(const AppHandle& app) {
   auto& cache = app.process->part<AppProcessState>().os_user_admin;
   std::lock_guard lock(cache.mu);
   if (!cache.known) {
-    cache.value = app.platform ? app.platform->user_is_admin() : std::nullopt;
+    cache.value = app.platform->user_is_admin();
     cache.known = true;
   }
   return cache.value;

@@ -62,7 +62,6 @@ std::string encode_query_value(std::string_view text) {
 }
 
 std::string ui_lang(const AppHandle& app) {
-  if (!app.state || !app.state->db) return "tr";
   auto s = load_settings(*app.state->db);
   if (s && s->language.starts_with("en")) return "en";
   return "tr";

@@ -9,7 +9,7 @@
 
 namespace holvanta {
 namespace {
-bool quit_allowed(const AppHandle& app) { return app.state && app.state->quit_allowed->get(); }
+bool quit_allowed(const AppHandle& app) { return app.state->quit_allowed->get(); }
 }  // namespace
 
 bool exit_request_allowed(bool allowed, std::optional<int> exit_code) {

@@ -19,14 +19,13 @@ void on_app_exit(const AppHandle& app, const ExitFlushLimits& limits) {
   if (app.process->part<AppProcessState>().exit_started.exchange(true)) return;
   // Nothing may reopen a log or a segment behind the closing steps.
   stop_watchers(app);
-  if (!app.state || !app.state->db) return;
   Database& db = *app.state->db;
 
   if (auto st = set_clean_exit(db, 1); !st) {
     log::error(log_target::kCommandsSupabase, "[Shutdown] Failed to mark a clean exit: {}", st.error().message);
   }
 
-  if (app.monitor) app.monitor->close_segment_at(app.clock->wall());
+  app.monitor->close_segment_at(app.clock->wall());
   close_open_off_timer_segment(db, *app.clock);
 
   app.state->active_profile_id->with([&](std::optional<std::string>& id) {

@@ -175,10 +175,8 @@ Status setup(AppHandle& app, const SetupOptions& options) {
   app.process->apply_dock_policy = [](const AppHandle& a) { apply_dock_policy(a); };
   apply_dock_policy(app);
 
-  // 12. The activity monitor, the second managed state (built with the handle; here for a handle
-  //     that came without one), and its thread, which the session guard shares (watchers.cpp says
-  //     why).
-  if (!app.monitor) app.monitor = std::make_shared<ActivityMonitor>(app.clock);
+  // 12. The activity monitor's thread (the monitor itself came with the handle), which the session
+  //     guard shares (watchers.cpp says why).
   if (watchers) {
     HV_CHECK(watchers->start_activity_monitor(app.monitor));
   }
@@ -212,7 +210,7 @@ Status setup(AppHandle& app, const SetupOptions& options) {
 }
 
 void delayed_startup_show(const AppHandle& app) {
-  if (app.state && app.state->frontend_is_ready->get()) return;
+  if (app.state->frontend_is_ready->get()) return;
   to_main(app, [shell = app.shell] {
     if (!shell->has_window("main")) return;
     (void)shell->show_window("main");

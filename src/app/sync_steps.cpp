@@ -37,7 +37,6 @@ SyncSteps compose_sync_steps(const AppHandle& app) {
   };
   // The one enumeration that the installed-applications command and the remote refresh use too.
   deps.os_account.scan_installed_apps = [base]() -> Result<std::vector<InstalledApp>> {
-    if (!base.platform || !base.runtime) return fail("no platform to scan");
     return scan_installed_apps(*base.runtime, *base.platform);
   };
   deps.run_remote_commands = [with_process](const SyncService& service) {

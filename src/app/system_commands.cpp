@@ -69,16 +69,16 @@ Result<Json> show_window(const AppHandle& app) {
 }
 
 Result<Json> system_shutdown(const AppHandle& app) {
-  if (app.platform) app.platform->request_shutdown(log_refusal("shut-down"));
+  app.platform->request_shutdown(log_refusal("shut-down"));
   return Json();
 }
 
 Result<Json> system_logout(const AppHandle& app) {
-  if (app.platform) app.platform->request_logout(log_refusal("log-out"));
+  app.platform->request_logout(log_refusal("log-out"));
   return Json();
 }
 
-Result<Json> is_site_tracking_on(const AppHandle& app) { return app.state && is_site_tracking_enabled(*app.state); }
+Result<Json> is_site_tracking_on(const AppHandle& app) { return is_site_tracking_enabled(*app.state); }
 
 Result<Json> frontend_ready(const AppHandle& app, AppState& state, bool is_expired) {
   Shell& shell = *app.shell;

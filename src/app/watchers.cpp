@@ -46,9 +46,7 @@ class AppMonitorEffects final : public MonitorEffects {
     carry_out_expired_action(action);
   }
   void carry_out_expired_action(const std::string& action) override {
-    to_main(app_, [app = app_, action] {
-      if (app.state) (void)execute_time_expired_action(app, *app.state, action);
-    });
+    to_main(app_, [app = app_, action] { (void)execute_time_expired_action(app, *app.state, action); });
   }
 
  private:
@@ -72,7 +70,6 @@ void run_guarded(const char* target, const char* tag, Pass pass) {
 }
 
 int64_t minutes_left(const AppHandle& app) {
-  if (!app.state) return 0;
   auto profile = app.state->active_profile_id->get();
   if (!profile) return 0;
   auto day = today_daily_state(*app.state->db, *app.clock, *profile);
@@ -161,7 +158,6 @@ Status Watchers::start_activity_monitor(std::shared_ptr<ActivityMonitor> monitor
 }
 
 void Watchers::start_site_visits() {
-  if (!app_.monitor) return;
   sites_ = std::make_unique<SiteTracker>(*app_.state, *app_.monitor, *app_.platform, *app_.clock,
                                          app_.process->session_flags);
   auto thread = TickThread::start_paced({"site-visits", std::chrono::seconds(2), log_target::kSites, "[Sites]"},

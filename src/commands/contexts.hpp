@@ -14,9 +14,8 @@
 
 namespace holvanta {
 
-// The handle's shell as an event sink (empty without a shell).
+// The handle's shell as an event sink.
 inline EventSink event_sink(const AppHandle& app) {
-  if (!app.shell) return {};
   return [shell = app.shell](std::string_view event, const Json& payload) { shell->emit(std::string(event), payload); };
 }
 

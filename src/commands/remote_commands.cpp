@@ -28,7 +28,6 @@ constexpr const char* kFailed = "failed";
 
 template <typename Payload>
 void emit(const AppHandle& app, const WireEvent<Payload>& event, const std::type_identity_t<Payload>& payload) {
-  if (!app.shell) return;
   try {
     emit_wire_event(*app.shell, event, payload);
   } catch (...) {
@@ -57,7 +56,6 @@ void end_session(const SyncService& service, const AppHandle& app, const RemoteC
   client.set_deadline(std::chrono::steady_clock::now() + kSessionReportLimit);
   (void)mark_command_executed(client, c.id, kExecuted);
   log::info(log_target::kCommandsSupabase, "[Remote Command] {}", c.command);
-  if (!app.platform) return;
   auto refused = [command = c.command](const Status& outcome) {
     if (!outcome) log::print("[Remote Command] {} refused by the system: {}", command, outcome.error().message);
   };
@@ -90,7 +88,7 @@ std::string run_kill(const AppHandle& app, const RemoteCommand& c) {
              spec.pid ? fmt::format("Some({})", *spec.pid) : "None",
              spec.app_id ? fmt::format("Some(\"{}\")", *spec.app_id) : "None",
              spec.process_name ? fmt::format("Some(\"{}\")", *spec.process_name) : "None");
-  const KillResult result = app.platform ? kill_matching_processes(*app.platform, spec) : KillResult{};
+  const KillResult result = kill_matching_processes(*app.platform, spec);
   log::print("[Remote Command] kill_process: killed=[{}] failed=[{}]", fmt::join(result.killed_pids, ", "),
              fmt::join(result.matched_but_failed, ", "));
   return result.killed_pids.empty() ? kFailed : kExecuted;
@@ -104,7 +102,7 @@ std::string run_apply_restrictions(const SyncService& service, const AppHandle& 
       log::print("[Remote Command] apply_restrictions fetch failed: {}", SyncError::from(rows.error()).display());
       return kFailed;
     }
-    if (app.monitor) replace_restrictions(*app.monitor, parse_restriction_rows(*rows));
+    replace_restrictions(*app.monitor, parse_restriction_rows(*rows));
   }
   emit(app, kRemoteApplyRestrictions, WireNull{});
   return kExecuted;
@@ -112,9 +110,7 @@ std::string run_apply_restrictions(const SyncService& service, const AppHandle& 
 
 std::string run_refresh_installed(const SyncService& service, const AppHandle& app) {
   std::vector<InstalledApp> apps;
-  if (app.runtime && app.platform) {
-    if (auto scanned = scan_installed_apps(*app.runtime, *app.platform)) apps = std::move(*scanned);
-  }
+  if (auto scanned = scan_installed_apps(*app.runtime, *app.platform)) apps = std::move(*scanned);
   if (apps.empty()) {
     log::error(log_target::kCommandsSupabase,
                "[Remote Command] refresh_installed_apps: enumerate returned 0 rows — marking failed");
@@ -201,7 +197,6 @@ void run_remote_commands(const SyncService& service, const AppHandle& app) {
   }
   const std::vector<RemoteCommand> commands = read_remote_commands(*fetched);
   for (const auto& c : commands) log::print("[Sync] Remote command received: {} (id: {})", c.command, c.id);
-  if (!app.state) return;
   Database& db = *app.state->db;
   (void)prune_remote_commands(db, *app.clock);
 

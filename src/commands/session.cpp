@@ -42,11 +42,11 @@ void end_login(const AppHandle& app, const std::string& profile_id, std::string_
   state.active_profile_id->with([&](std::optional<std::string>& id) {
     if (id == profile_id) id.reset();
   });
-  if (app.monitor) set_monitor_profile(*app.monitor, std::nullopt);
+  set_monitor_profile(*app.monitor, std::nullopt);
 }
 
 void end_login_if_active(const AppHandle& app, const std::string& profile_id) {
-  if (!app.state || app.state->active_profile_id->get() != profile_id) return;
+  if (app.state->active_profile_id->get() != profile_id) return;
   end_login(app, profile_id, "failed to close the session of a removed profile");
 }
 

@@ -42,7 +42,7 @@ Result<Guarded> take_guards(const AppHandle& app, AppState& state) {
 
 // The step set start-up composed; before start-up (tests) the sync engine's own steps.
 std::shared_ptr<const SyncSteps> steps_of(const AppHandle& app) {
-  if (app.process && app.process->sync_steps) return app.process->sync_steps;
+  if (app.process->sync_steps) return app.process->sync_steps;
   return std::make_shared<const SyncSteps>(make_sync_steps(sync_step_deps(app)));
 }
 

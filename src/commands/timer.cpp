@@ -250,7 +250,6 @@ void end_session(const AppHandle& app, const std::string& action) {
       }
     });
   };
-  if (!app.platform) return refused(fail("no platform"));
   if (action == "logout")
     app.platform->request_logout(refused);
   else

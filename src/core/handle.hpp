@@ -1,10 +1,15 @@
 // The application handle: what a command body, a background thread or a task reaches the rest of the
 // program through.
 //
-// Filled by `run` before any handler is installed: shell, platform, clock, runtime and the activity
-// monitor; `state` when set-up registers `AppState`, which happens before the shell's loop delivers
-// the first command. Readers that can run before set-up has finished check for null. `process`
-// exists from the start: a new handle brings a fresh `ProcessState`. Copies share everything.
+// Whole whenever anything reaches it, so no member is tested for null: `run` (app/run.cpp) sets
+// shell, platform, clock, runtime and the activity monitor before it installs a handler, and `state`
+// is the store, which may only be opened after the single-instance claim and the wait for a store
+// held elsewhere, so set-up registers it. Set-up runs inside `Shell::run` before the loop starts
+// (gtk_shell.cpp): commands, window and run events, signals and second launches are all delivered by
+// that loop, and the threads and tasks that read the handle are started by set-up after `state`. A
+// failed set-up tears the windows down without delivering anything. The dispatcher alone still
+// answers a command that finds no store with an error rather than reaching it. `process` exists from
+// the start: a new handle brings a fresh `ProcessState`. Copies share everything.
 //
 // The floors below the commands never take the handle: the sync engine and the family get narrow
 // contexts made from it (commands/contexts.hpp).

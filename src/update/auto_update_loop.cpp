@@ -20,7 +20,6 @@ AutoUpdateLoop::~AutoUpdateLoop() {
 }
 
 bool AutoUpdateLoop::pass() {
-  if (!app_.state || !app_.state->db) return true;
   auto settings = load_settings(*app_.state->db);
   if (!settings || !settings->auto_update) return true;
   auto found = self_update_->check_update();

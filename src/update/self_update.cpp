@@ -20,9 +20,7 @@ namespace {
 constexpr auto kNoticeCloseDelay = std::chrono::milliseconds(500);
 constexpr auto kRestartDelay = std::chrono::milliseconds(2500);
 
-void set_clean_exit_mark(const AppHandle& app, int32_t clean) {
-  if (app.state && app.state->db) (void)set_clean_exit(*app.state->db, clean);
-}
+void set_clean_exit_mark(const AppHandle& app, int32_t clean) { (void)set_clean_exit(*app.state->db, clean); }
 
 }  // namespace
 
@@ -68,7 +66,7 @@ Status SelfUpdate::install_available_update(const AppHandle& app, const update::
   }
 
   log::info(log_target::kAutoUpdate, "[AutoUpdate] Installed, restarting");
-  if (app.state) app.state->quit_allowed->set(true);
+  app.state->quit_allowed->set(true);
   app_sleep(app, kRestartDelay);
   start_relaunch_helper();
   app.shell->restart();
