@@ -2,12 +2,20 @@
 import { fireEvent, screen } from '@testing-library/react';
 import { t } from '@/i18n';
 
-const pinBoxes = () => document.querySelectorAll<HTMLInputElement>('.pin-input input');
+const pinBoxes = (scope = '') => document.querySelectorAll<HTMLInputElement>(`${scope} .pin-input input`);
+
+function typeInto(boxes: NodeListOf<HTMLInputElement>, pin: string): void {
+  pin.split('').forEach((digit, index) => fireEvent.change(boxes[index], { target: { value: digit } }));
+}
 
 /** Types the digits one box at a time into the page's PIN input. */
 export function typePin(pin: string): void {
-  const boxes = pinBoxes();
-  pin.split('').forEach((digit, index) => fireEvent.change(boxes[index], { target: { value: digit } }));
+  typeInto(pinBoxes(), pin);
+}
+
+/** Types the digits into the PIN input of the open dialog. */
+export function typeDialogPin(pin: string): void {
+  typeInto(pinBoxes('.ant-modal'), pin);
 }
 
 /** The digits the PIN input holds. */

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
-import { button } from '@/test/pageActions';
+import { button, typeDialogPin } from '@/test/pageActions';
 import { t } from '@/i18n';
 import { useAuthStore } from '@/features/auth/stores/authStore';
 import dayjs from 'dayjs';
@@ -146,8 +146,7 @@ describe('lock screen', () => {
     expect(screen.getByText(t('screenLock.since', { time: '14:05' }))).toBeTruthy();
     fireEvent.click(button('screenLock.parentUnlock'));
     await screen.findByText(t('screenLock.pinDescription'));
-    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
-    '482913'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    typeDialogPin('482913');
     await expectPath('/child');
     expect(useAuthStore.getState().isParentMode).toBe(false);
     expect(agent.callsOf('unlock_screen_with_pin')).toEqual([{ pin: '482913' }]);
@@ -184,8 +183,7 @@ describe('child home and expiry screen wiring', () => {
     await expectPath('/time-expired');
     fireEvent.click(button('timeExpired.parentUnlock'));
     const before = agent.names().length;
-    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
-    '482913'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    typeDialogPin('482913');
     await expectPath('/parent');
     expect(useAuthStore.getState().isParentMode).toBe(true);
     expect(agent.callsOf('set_overlay_mode').at(-1)).toEqual({ enable: false });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { ada, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
-import { button, pinValue, typePin } from '@/test/pageActions';
+import { button, pinValue, typeDialogPin, typePin } from '@/test/pageActions';
 import { applyLanguage, t } from '@/i18n';
 import { questionLabel } from './secretQuestion';
 import { syncResult } from '@/test/records';
@@ -212,8 +212,7 @@ describe('PIN prompts', () => {
     fireEvent.click(button('child.dashboard.start'));
     fireEvent.click(await screen.findByText(t('child.dashboard.pause')));
     await screen.findByText(t('child.dashboard.pauseRequiresPin'));
-    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
-    '000000'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    typeDialogPin('000000');
     fireEvent.click(screen.getByText(t('common.confirm')).closest('button')!);
     await waitFor(() => expect(agent.callsOf('verify_pin_cmd')).toHaveLength(1));
     await act(async () => answer(false));

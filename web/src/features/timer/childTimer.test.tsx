@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { enterParentMode, expectPath, renderApp, settle, setUpDevice, worldAgent, type World } from '@/test/appHarness';
-import { button } from '@/test/pageActions';
+import { button, typeDialogPin } from '@/test/pageActions';
 import { t } from '@/i18n';
 import { useTimerStore } from './stores/timerStore';
 import { dailyState } from '@/test/records';
@@ -152,8 +152,7 @@ describe('child home', () => {
     fireEvent.click(button('child.dashboard.start'));
     fireEvent.click(await screen.findByText(t('child.dashboard.pause')));
     await screen.findByText(t('child.dashboard.pauseRequiresPin'));
-    const boxes = document.querySelectorAll<HTMLInputElement>('.ant-modal .pin-input input');
-    '482913'.split('').forEach((d, i) => fireEvent.change(boxes[i], { target: { value: d } }));
+    typeDialogPin('482913');
     await screen.findByText(t('child.dashboard.start'));
     expect(agent.names()).toContain('stop_timer');
     expect(agent.names()).toContain('end_parent_session');
