@@ -46,9 +46,10 @@ async function atRest(pid: number): Promise<{ wakeups: Wakeups; memoryMb: number
 
 /**
  * The engine checks its web processes' memory against their budget every 30 seconds; a check must
- * have come and done its work.
+ * have come and done its work, and on a loaded machine the first may come before the old document
+ * is gone. The old in-place change never came down, however long it waited.
  */
-const MEMORY_DEADLINE_MS = 45_000;
+const MEMORY_DEADLINE_MS = 100_000;
 /**
  * The fresh home reads 72-98 MB (less once the engine has checked it). The parent's pages left
  * 97-130 MB (25-55 MB over the fresh home of the same run), for as long as the home stayed, while
