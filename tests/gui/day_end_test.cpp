@@ -179,8 +179,11 @@ void other_days(const std::string& program, PrivateDesktop& desktop, DisplayWatc
       check(late >= 0ms && late <= 2s, "within two seconds of the allowance");
     }
     auto today = stored_day(data, holvanta::timefmt::local_date(std::chrono::system_clock::now()));
-    check(today && !today->active && today->remaining == 0 && std::abs(today->used - 2.0) < 1e-9,
-          "the day is ended with exactly its two minutes used");
+    // The guard closes the log at the tick that sees the allowance gone, up to the two seconds above
+    // late: that use is counted, whole seconds of it.
+    check(today && !today->active && today->remaining == 0 && today->used >= 2.0 - 1e-9 &&
+              today->used <= 2.0 + 2.0 / 60 + 1e-9,
+          "the day is ended with its two minutes used, and no more than the seconds it ended late");
     check(display.wait_until([&] { return display.mapped("main") == true; }, kStepDeadline),
           "the agent brings the minimised window back");
     check(eventually([&] { return page_heard_expiry(data); }), "the page hears daily-state-changed expired");
