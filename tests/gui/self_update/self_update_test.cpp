@@ -270,7 +270,9 @@ int main(int argc, char** argv) {
   check(eventually([&] { return !fs::exists(install_dir / ".holvanta.previous"); }, kStartDeadline),
         "the new program confirms its start and the previous version is removed");
   check(ht::read_file(installed) == *new_program, "the installed program is the new one");
-  check(folder(install_dir) == std::vector<std::string>{"holvanta"}, "nothing else is left beside it");
+  // The new program clears what the install left in its own time after it confirms its start.
+  check(eventually([&] { return folder(install_dir) == std::vector<std::string>{"holvanta"}; }, kStartDeadline),
+        "nothing else is left beside it");
   check(
       eventually([&] { return column(db_file, "SELECT run_version FROM settings") == std::vector<std::string>{next}; }),
       "the new program records itself as " + next);
